@@ -1,0 +1,20 @@
+import { defineConfig } from 'vite'
+import solid from 'vite-plugin-solid'
+import tailwindcss from '@tailwindcss/vite'
+
+// index.html and the other files served as they are live in static/; the code lives beside it
+// (shell/, client/, session/, realestate/). The build lands in dist/, which the context generator
+// turns into the host's embedded asset table.
+export default defineConfig({
+  root: 'static',
+  base: '/',
+  plugins: [solid(), tailwindcss()],
+  server: { port: 1420, strictPort: true, fs: { allow: ['..'] } },
+  worker: { format: 'es' },
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    assetsInlineLimit: 0,
+  },
+})
