@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace weft {
@@ -37,5 +38,9 @@ struct AssetNotFound {
   std::string path;
   std::string message() const { return "asset not found: " + path; }
 };
+
+// Answers a request for the app's own content from the table: trailing "/", percent-decoding, the
+// fallbacks to "<path>.html", "<path>/index.html" and "index.html" (so client-side routes get the page shell).
+std::variant<AssetResponse, AssetNotFound> resolve_own_content(const AssetProvider& assets, std::string_view request_path);
 
 }  // namespace weft
