@@ -63,6 +63,10 @@ void Window::show() {
   on_main([](detail::NativeWindow& w) { w.show(); });
 }
 
+void Window::with_webview(std::function<void(void* platform_webview)> fn) {
+  on_main([fn = std::move(fn)](detail::NativeWindow& w) { fn(w.web_view()); });
+}
+
 std::string Window::url() const { return native_ ? native_->committed_url() : std::string(); }
 
 WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, std::string path)

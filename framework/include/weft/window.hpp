@@ -48,6 +48,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void show();
   // The main-frame URL of the document last committed (empty before the first load). Main thread.
   std::string url() const;
+  // Runs `fn` on the main thread with the platform's web view (a WebKitWebView* here).
+  void with_webview(std::function<void(void* platform_webview)> fn);
 
   // Backend side; main thread only.
   detail::NativeWindow* native() const { return native_.get(); }

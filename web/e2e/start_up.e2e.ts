@@ -1,0 +1,42 @@
+import { existsSync, statSync } from 'node:fs'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { type AppSession, appBinary, freePort, invokeInPage, launchApp } from './harness'
+
+describe('start-up', () => {
+  let app: AppSession
+  let port: number
+
+  beforeAll(async () => {
+    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
+    port = await freePort()
+    app = await launchApp({ env: { ZELVO_PORT: String(port) } })
+  })
+  afterAll(async () => {
+    await app?.close()
+  })
+
+  it('shows the embedded page with the start-up values and the command bridge', async () => {
+    const { driver } = app
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    expect(await driver.getTitle()).toBe('Korth')
+    // The page's own module ran and rendered into the mount element.
+    await driver.wait(
+      () => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'),
+      15_000,
+    )
+
+    const zelvo = await driver.executeScript<{ port: number; updaterEnabled: boolean }>('return window.__ZELVO__')
+    expect(zelvo.port).toBe(port)
+    expect(zelvo.updaterEnabled).toBe(true)
+
+    expect(await driver.executeScript('return Object.keys(window.__WEFT__)')).toEqual(
+      expect.arrayContaining([
+        'app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window',
+      ]),
+    )
+    expect(await invokeInPage(driver, 'nope')).toEqual({ ok: false, error: 'Command nope not found' })
+
+    const shot = await app.screenshot('start-up')
+    expect(statSync(shot).size).toBeGreaterThan(1000)
+  })
+})
