@@ -1,4 +1,5 @@
 import { existsSync, statSync } from 'node:fs'
+import { createServer, type Server } from 'node:http'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type AppSession, appBinary, freePort, invokeInPage, launchApp } from './harness'
 
@@ -38,5 +39,38 @@ describe('start-up', () => {
 
     const shot = await app.screenshot('start-up')
     expect(statSync(shot).size).toBeGreaterThan(1000)
+  })
+
+  it('gives a page from anywhere else neither start-up values nor the command bridge', async () => {
+    const { driver } = app
+    const server: Server = createServer((_, res) => {
+      res.writeHead(200, { 'content-type': 'text/html' })
+      res.end('<!doctype html><title>elsewhere</title><p>not our page</p>')
+    })
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+    try {
+      const { port: foreignPort } = server.address() as { port: number }
+      await driver.get(`http://127.0.0.1:${foreignPort}/`)
+      expect(await driver.getTitle()).toBe('elsewhere')
+      expect(await driver.executeScript('return [typeof window.__WEFT__, typeof window.__ZELVO__]')).toEqual([
+        'undefined',
+        'undefined',
+      ])
+      // Even talking to the message channel directly gets nothing done.
+      const reply = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const channel = window.webkit?.messageHandlers?.weft;
+         if (!channel) return done('no channel');
+         channel.postMessage(JSON.stringify({ cmd: 'nope', args: {} })).then(done, (e) => done('error: ' + e))`,
+      )
+      if (reply !== 'no channel') {
+        expect(JSON.parse(reply as string)).toEqual({
+          ok: false,
+          error: "Page commands are only accepted from the app's own pages",
+        })
+      }
+    } finally {
+      server.close()
+    }
   })
 })
