@@ -22,15 +22,6 @@ struct Sample {
   std::string_view key;
 };
 
-std::string grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,8 +35,8 @@ int main(int argc, char** argv) {
     raw += entry.size;
     if (!largest || entry.size > largest->size) largest = &entry;
   }
-  std::printf("asset table: %zu files, %s bytes stored, %s bytes raw\n", table.entries().size(),
-              grouped(stored).c_str(), grouped(raw).c_str());
+  std::printf("asset table: %zu files, %llu bytes stored, %llu bytes raw\n", table.entries().size(),
+              static_cast<unsigned long long>(stored), static_cast<unsigned long long>(raw));
 
   std::vector<Sample> samples, largest_samples;
   for (int round = 0; round < rounds; ++round) {
@@ -69,7 +60,7 @@ int main(int argc, char** argv) {
   };
   report("serve any asset", samples);
   if (largest) {
-    std::string label = "serve the largest (" + std::string(largest->key) + ", " + grouped(largest->size) + " bytes)";
+    std::string label = "serve the largest (" + std::string(largest->key) + ", " + std::to_string(largest->size) + " bytes)";
     report(label.c_str(), largest_samples);
   }
   return 0;

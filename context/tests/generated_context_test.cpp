@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "korth/build_settings.hpp"
 #include "korth/generated_context.hpp"
 #include "weft/page_scripts.hpp"
 
@@ -42,8 +43,7 @@ TEST(GeneratedContext, ServiceSettingsHoldOnlyDeepLinkAndUpdater) {
   ASSERT_EQ(updater.size(), 2u);
   ASSERT_TRUE(updater.at("endpoints").is_array());
   ASSERT_EQ(updater.at("endpoints").size(), 1u);
-  std::string endpoint = updater.at("endpoints")[0].get<std::string>();
-  EXPECT_TRUE(endpoint.starts_with("https://") && endpoint.ends_with("/latest.json")) << endpoint;
+  EXPECT_EQ(updater.at("endpoints")[0], korth::build_settings::updater_endpoint);
 
   // The key is the Base64 text of a two-line minisign public key file.
   std::string pubkey = updater.at("pubkey").get<std::string>();
