@@ -28,6 +28,7 @@ const Case cases[] = {
     {"/assets/app%2DAb12Cd34.js", "/assets/app-Ab12Cd34.js", "text/javascript"},
     {"/assets\\style-x.css", "/assets/style-x.css", "text/css"},
     {"/./assets//data.json", "/assets/data.json", "application/json"},
+    {"/assets/caf%C3%A9%20menu.txt", "/assets/caf\xC3\xA9 menu.txt", "text/plain"},
     {"/about", "/about.html", "text/html"},
     {"/docs/", "/docs/index.html", "text/html"},
     // Routes of the page and files the table lacks get the page shell, typed by its content.

@@ -43,8 +43,7 @@ std::string asm_string(const std::string& text) {
   return out + "\"";
 }
 
-}  // namespace
-
+// A C++ string literal for arbitrary bytes.
 std::string cpp_literal(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -62,6 +61,8 @@ std::string cpp_literal(const std::string& text) {
   }
   return out + "\"";
 }
+
+}  // namespace
 
 void emit_table(const std::vector<PackedFile>& files, const fs::path& dir, const std::string& name) {
   fs::create_directories(dir);

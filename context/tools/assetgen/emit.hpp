@@ -15,7 +15,4 @@ namespace assetgen {
 // defines korth::<name>_asset_index() over the blob symbol korth_<name>_assets_blob.
 void emit_table(const std::vector<PackedFile>& files, const std::filesystem::path& dir, const std::string& name);
 
-// A C++ string literal for arbitrary bytes.
-std::string cpp_literal(const std::string& text);
-
 }  // namespace assetgen
