@@ -45,7 +45,7 @@ void run() {
     std::_Exit(kFatalExitCode);
   }
   auto app = builder.build(std::move(*context));
-  if (!app) fatal_error("error while running the app", app.error().message);
+  if (!app) fatal_error("Failed to run the application", app.error().message);
   app.value().run(on_run_event);
 }
 

@@ -92,6 +92,8 @@ export interface LaunchOptions {
 
 export interface AppSession {
   driver: WebDriver
+  /** The app's XDG_DATA_HOME for this run (removed again by close()). */
+  dataHome: string
   /** Output of the driver and of the app it started. */
   log(): string
   /** Writes a screenshot of the window to web/e2e/artifacts/<name>.png and returns its path. */
@@ -110,7 +112,10 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     rmSync(scratch, { recursive: true, force: true })
   }
   try {
-    const x = await startXvfb()
+    // KORTH_E2E_DISPLAY=:0 shows the window on that display instead of a private Xvfb one.
+    const x = process.env.KORTH_E2E_DISPLAY
+      ? { proc: undefined, display: process.env.KORTH_E2E_DISPLAY }
+      : await startXvfb()
     xvfb = x.proc
     const driverPort = await freePort()
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
@@ -147,6 +152,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
 
     return {
       driver,
+      dataHome: path.join(scratch, 'data'),
       log: () => output,
       async screenshot(name: string) {
         mkdirSync(artifactsDir, { recursive: true })

@@ -1,5 +1,6 @@
 import { existsSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
+import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type AppSession, appBinary, freePort, invokeInPage, launchApp } from './harness'
 
@@ -36,6 +37,13 @@ describe('start-up', () => {
       ]),
     )
     expect(await invokeInPage(driver, 'nope')).toEqual({ ok: false, error: 'Command nope not found' })
+
+    // The own scheme counts as secure, and website data lives in the app's data folder.
+    expect(
+      await driver.executeScript(`localStorage.setItem('e2e', 'kept')
+        return [isSecureContext, typeof crypto.randomUUID(), localStorage.getItem('e2e')]`),
+    ).toEqual([true, 'string', 'kept'])
+    await driver.wait(() => existsSync(path.join(app.dataHome, 'io.kor.desktop')), 10_000)
 
     const shot = await app.screenshot('start-up')
     expect(statSync(shot).size).toBeGreaterThan(1000)

@@ -19,13 +19,13 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto& core = *static_cast<AppCore*>(data);
   // WebDriver matches the session's name against the capability browserName.
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  auto owner = GPtr<WebKitApplicationInfo, &webkit_application_info_unref>::adopt(webkit_application_info_new());
+  WebKitApplicationInfo* info = owner.get();
   const std::string& name = core.context.config.product_name;
   webkit_application_info_set_name(info, name.empty() ? "weft" : name.c_str());
   const auto& v = core.context.package.version;
   webkit_application_info_set_version(info, guint64(v.major), guint64(v.minor), guint64(v.patch));
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 

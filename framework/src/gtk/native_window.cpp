@@ -81,11 +81,10 @@ void NativeWindow::add_start_up_scripts() {
   const std::string pattern = std::string(kOwnContentScheme) + "://" + std::string(kOwnContentHost) + "/*";
   const gchar* allow[] = {pattern.c_str(), nullptr};
   for (auto& source : scripts) {
-    WebKitUserScript* script =
+    auto script = GPtr<WebKitUserScript, &webkit_user_script_unref>::adopt(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content_manager_.get(), script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+    webkit_user_content_manager_add_script(content_manager_.get(), script.get());
   }
 }
 

@@ -21,26 +21,24 @@ struct ParsedUri {
 
 std::optional<ParsedUri> parse_request_uri(const char* uri) {
   GErrorOwner error;
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, error.out());
+  auto parsed = GPtr<GUri, &g_uri_unref>::adopt(g_uri_parse(uri, G_URI_FLAGS_ENCODED, error.out()));
   if (!parsed) return std::nullopt;
-  ParsedUri out{g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "", g_uri_get_path(parsed)};
-  g_uri_unref(parsed);
-  return out;
+  const char* host = g_uri_get_host(parsed.get());
+  return ParsedUri{host ? host : "", g_uri_get_path(parsed.get())};
 }
 
 void fail(WebKitURISchemeRequest* request, const std::string& message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  GErrorOwner error;
+  error.error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error.error);
 }
 
 void respond(WebKitURISchemeRequest* request, AssetResponse asset) {
   auto* body = new std::vector<std::uint8_t>(std::move(asset.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
-  auto stream = GPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  const auto length = gint64(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
+  auto bytes = GPtr<GBytes, &g_bytes_unref>::adopt(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
+  auto stream = GPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto length = gint64(body->size());
 
   auto response = GPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
