@@ -109,6 +109,25 @@ TEST(Responder, AnswersOnceAndLaterAnswersAreIgnored) {
   EXPECT_EQ(got, 1);
 }
 
+TEST(Services, InitialisedInRegistrationOrderWithTheirOwnSettings) {
+  struct Recorder : weft::Plugin {
+    Recorder(std::string n, std::vector<std::string>& log) : name_(std::move(n)), log_(log) {}
+    std::string_view name() const override { return name_; }
+    void initialize(const weft::AppHandle&, const json& config) override { log_.push_back(name_ + "=" + config.dump()); }
+    std::string name_;
+    std::vector<std::string>& log_;
+  };
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<weft::Plugin>> plugins;
+  for (auto name : {"deep-link", "store", "updater"}) plugins.push_back(std::make_unique<Recorder>(name, log));
+  weft::AppContext context;
+  context.config.plugins["updater"] = {{"pubkey", "k"}};
+  context.config.plugins["deep-link"] = {{"desktop", {{"schemes", {"zelvo"}}}}};
+  weft::testing::headless_app(std::move(context), std::move(plugins));
+  EXPECT_EQ(log, (std::vector<std::string>{R"(deep-link={"desktop":{"schemes":["zelvo"]}})", "store=null",
+                                           R"(updater={"pubkey":"k"})"}));
+}
+
 TEST(StateRegistry, FirstRegistrationWinsAndLookupIsByType) {
   auto app = make_app();
   struct Counter {

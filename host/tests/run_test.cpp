@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "context_thread.hpp"
@@ -69,6 +70,16 @@ TEST(Run, AContextThatBreaksOffEndsTheProgramWith101AndOneLine) {
             "thread 'generated weft context creation' failed: invalid compiled-in version \"1.x\"\n"
             "the generated Weft `Context` panicked during creation\n");
 }
+
+#ifdef KORTH_EXE
+TEST(Run, AnAppThatCannotBeBuiltEndsWith101AndTheFrameworksError) {
+  auto f = run_without_display(KORTH_EXE);
+  EXPECT_EQ(f.exit_code, 101);
+  EXPECT_EQ(f.out, "");
+  EXPECT_TRUE(f.err.starts_with("Failed to run the application: cannot open the display")) << f.err;
+  EXPECT_EQ(std::count(f.err.begin(), f.err.end(), '\n'), 1) << f.err;
+}
+#endif
 
 TEST(Run, TheContextThreadHasItsOwnLargeStackAndEnds) {
   // Runs the failing builder linked into this test: the thread reports and the caller goes on.

@@ -1,6 +1,6 @@
 // Starts Korth under a private Xvfb display with WebKitWebDriver and hands out a WebDriver session.
 // Everything started here is stopped again in close(), also after a failed test.
-import { spawn, type ChildProcess } from 'node:child_process'
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
 import os from 'node:os'
@@ -92,6 +92,8 @@ export interface LaunchOptions {
 
 export interface AppSession {
   driver: WebDriver
+  /** The X display the window is on. */
+  display: string
   /** The app's XDG_DATA_HOME for this run (removed again by close()). */
   dataHome: string
   /** Output of the driver and of the app it started. */
@@ -152,6 +154,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
 
     return {
       driver,
+      display: x.display,
       dataHome: path.join(scratch, 'data'),
       log: () => output,
       async screenshot(name: string) {
@@ -190,4 +193,15 @@ export async function invokeInPage(
     command,
     args,
   )
+}
+
+/**
+ * Sends real X input to the app's window with xdotool (WebDriver's own input goes straight into
+ * the page and never reaches the window's key handling). Example: sendX(app, 'key', 'ctrl+equal').
+ */
+export function sendX(app: AppSession, ...args: string[]) {
+  const env = { ...process.env, DISPLAY: app.display }
+  // Without a window manager nothing focuses the window, so focus it first.
+  execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
+  execFileSync('xdotool', args, { env })
 }
