@@ -38,14 +38,17 @@ void Window::eval(std::string script) {
   on_main([script = std::move(script)](detail::NativeWindow& w) { w.eval(script); });
 }
 
-void Window::emit(std::string_view event, const nlohmann::json& payload) {
+std::string event_script(std::string_view event, const nlohmann::json& payload) {
   using nlohmann::json;
   const auto replace = json::error_handler_t::replace;
   // ASCII-only JSON is also valid JavaScript source, whatever the payload holds.
-  std::string script = "(function(){var w=window.__WEFT__;if(w&&w.event&&w.event._dispatch)w.event._dispatch(" +
-                       json(std::string(event)).dump(-1, ' ', true, replace) + "," +
-                       payload.dump(-1, ' ', true, replace) + ");})();";
-  on_main([script = std::move(script)](detail::NativeWindow& w) {
+  return "(function(){var w=window.__WEFT__;if(w&&w.event&&w.event._dispatch)w.event._dispatch(" +
+         json(std::string(event)).dump(-1, ' ', true, replace) + "," + payload.dump(-1, ' ', true, replace) +
+         ");})();";
+}
+
+void Window::emit(std::string_view event, const nlohmann::json& payload) {
+  on_main([script = event_script(event, payload)](detail::NativeWindow& w) {
     // Events are for the app's own pages only.
     if (is_own_content_url(w.committed_url())) w.eval(script);
   });

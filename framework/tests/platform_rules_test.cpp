@@ -56,6 +56,13 @@ TEST(OwnContent, OnlyTheOwnSchemeAndHostCount) {
   for (const auto& c : cases) EXPECT_EQ(weft::is_own_content_url(c.url), c.own) << c.url;
 }
 
+TEST(Events, TheDeliveryScriptIsPlainAsciiWhateverThePayload) {
+  const auto script = weft::event_script("deep-link-cli", "zelvo://open?x=\u00e9\u2028</script>");
+  EXPECT_EQ(script,
+            "(function(){var w=window.__WEFT__;if(w&&w.event&&w.event._dispatch)w.event._dispatch("
+            "\"deep-link-cli\",\"zelvo://open?x=\\u00e9\\u2028</script>\");})();");
+}
+
 TEST(ProcessArguments, TheAutomationSwitchIsMatchedExactly) {
   using weft::detail::has_switch;
   EXPECT_TRUE(has_switch({"korth", "--automation"}, "--automation"));

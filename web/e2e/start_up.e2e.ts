@@ -38,6 +38,18 @@ describe('start-up', () => {
     )
     expect(await invokeInPage(driver, 'nope')).toEqual({ ok: false, error: 'Command nope not found' })
 
+    // Host events reach listeners by name; once-listeners fire once; unlisten stops delivery.
+    expect(
+      await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+        const event = window.__WEFT__.event, got = []
+        event.listen('ping', (e) => got.push(e.payload)).then(async (unlisten) => {
+          await event.once('ping', (e) => got.push('once ' + e.payload))
+          event._dispatch('ping', 1); event._dispatch('ping', 2); event._dispatch('other', 9)
+          unlisten(); event._dispatch('ping', 3)
+          done(got)
+        })`),
+    ).toEqual([1, 'once 1', 2])
+
     // The own scheme counts as secure, and website data lives in the app's data folder.
     expect(
       await driver.executeScript(`localStorage.setItem('e2e', 'kept')

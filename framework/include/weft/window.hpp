@@ -29,6 +29,9 @@ std::string own_content_url(std::string_view path);
 // True for URLs of the app's own content (scheme and host compared exactly, as WebKit reports them).
 bool is_own_content_url(std::string_view url);
 
+// The script that hands an event to the page's listeners (window.__WEFT__.event.listen).
+std::string event_script(std::string_view event, const nlohmann::json& payload);
+
 // Called on the main thread for each navigation of the window's webview; true lets it proceed.
 using NavigationHandler = std::function<bool(const std::string& url)>;
 
