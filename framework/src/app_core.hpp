@@ -1,7 +1,9 @@
 // The shared core behind App, AppHandle and Window.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +24,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   AppContext context;
   StateRegistry state;
   TaskPool tasks{"weft-task"};
-  TaskPool blocking{"weft-blocking"};
+  TaskPool blocking{"weft-blocking", 64};
+  // Answers own-content requests; a page that loads hundreds of modules at once must not get a
+  // thread for each.
+  TaskPool assets{"weft-assets", std::max(2u, std::thread::hardware_concurrency())};
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler invoke_handler;
   SetupHook setup;

@@ -69,8 +69,8 @@ bool tcp_connect(const std::string& host, std::uint16_t port, std::chrono::milli
 
 }  // namespace rt
 
-TaskPool::TaskPool(std::string name, std::chrono::milliseconds idle_timeout)
-    : name_(std::move(name)), idle_timeout_(idle_timeout) {}
+TaskPool::TaskPool(std::string name, std::size_t max_threads, std::chrono::milliseconds idle_timeout)
+    : name_(std::move(name)), max_threads_(max_threads), idle_timeout_(idle_timeout) {}
 
 TaskPool::~TaskPool() {
   std::unique_lock lock(mutex_);
@@ -82,8 +82,8 @@ TaskPool::~TaskPool() {
 void TaskPool::submit(std::function<void()> job) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(job));
-  if (idle_ >= queue_.size()) {  // an idle thread will take it
-    wake_.notify_one();
+  if (idle_ >= queue_.size() || (max_threads_ != 0 && threads_ >= max_threads_)) {
+    wake_.notify_one();  // an idle thread takes it, or the next one to finish its job
     return;
   }
   ++threads_;

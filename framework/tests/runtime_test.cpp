@@ -43,6 +43,23 @@ TEST(TaskPool, TasksThatWaitForLaterTasksDoNotStarve) {
   EXPECT_EQ(done, waiters);
 }
 
+TEST(TaskPool, ALimitedPoolQueuesBeyondItsLimit) {
+  weft::TaskPool pool("test-pool", 2);
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<int> done{0};
+  for (int i = 0; i < 6; ++i) {
+    pool.submit([&, open] {
+      open.wait();
+      ++done;
+    });
+  }
+  EXPECT_EQ(pool.thread_count(), 2u);
+  gate.set_value();
+  for (int i = 0; i < 500 && done < 6; ++i) weft::rt::sleep_for(10ms);
+  EXPECT_EQ(done, 6);
+}
+
 TEST(TcpConnect, TrueWhenSomethingListensFalseOtherwise) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

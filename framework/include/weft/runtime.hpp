@@ -24,13 +24,15 @@ bool tcp_connect(const std::string& host, std::uint16_t port, std::chrono::milli
 
 }  // namespace rt
 
-// Threads that run queued jobs. The pool grows whenever every thread is busy, because tasks here
-// block (they wait for a server, a child process or another task); a fixed pool could starve the
-// very task the others wait for. Threads that stay idle for a while end.
+// Threads that run queued jobs. Without a limit (max_threads 0) the pool grows whenever every thread
+// is busy, because tasks here block (they wait for a server, a child process or another task); a
+// fixed pool could starve the very task the others wait for. Pools for work that never waits on
+// other jobs (file reads, decompression) take a limit. Threads that stay idle for a while end.
 // A job that throws ends only itself, with one line on standard error.
 class TaskPool {
  public:
-  explicit TaskPool(std::string name, std::chrono::milliseconds idle_timeout = std::chrono::seconds(10));
+  explicit TaskPool(std::string name, std::size_t max_threads = 0,
+                    std::chrono::milliseconds idle_timeout = std::chrono::seconds(10));
   ~TaskPool();  // waits for running jobs to finish
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
@@ -42,6 +44,7 @@ class TaskPool {
   void worker_loop();
 
   std::string name_;
+  std::size_t max_threads_;
   std::chrono::milliseconds idle_timeout_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;

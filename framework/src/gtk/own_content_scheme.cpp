@@ -65,7 +65,7 @@ void on_request(WebKitURISchemeRequest* raw, gpointer data) {
   }
   // Decompressing a large script takes a while, so it happens off the main thread.
   auto request = std::make_shared<RequestPtr>(ref_object(raw));
-  core.blocking.submit([&core, request, path = uri->path] {
+  core.assets.submit([&core, request, path = uri->path] {
     auto answer = std::make_shared<std::variant<AssetResponse, AssetNotFound>>(
         resolve_own_content(*core.context.assets, path));
     core.dispatch([request, answer] {
