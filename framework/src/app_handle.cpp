@@ -1,9 +1,25 @@
+#include <cxxabi.h>
 #include <glib.h>
+
+#include <cstdlib>
 
 #include "app_core.hpp"
 #include "gtk/backend.hpp"
 
 namespace weft {
+
+namespace {
+std::string type_name(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  return name;
+}
+}  // namespace
+
+StateNotManaged::StateNotManaged(const std::type_info& type)
+    : std::runtime_error("state not managed for " + type_name(type) + "; register it with manage() first") {}
 
 AppHandle::AppHandle(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
 

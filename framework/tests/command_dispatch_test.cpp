@@ -6,6 +6,12 @@
 #include "command_dispatch.hpp"
 #include "weft/testing.hpp"
 
+namespace probe {
+struct Unregistered {
+  int n = 0;
+};
+}  // namespace probe
+
 namespace {
 
 using nlohmann::json;
@@ -41,6 +47,10 @@ weft::AppHandle make_app() {
         }
         if (request.command == "forget") return true;  // claims it and never answers
         if (request.command == "explode") throw std::runtime_error("handler broke");
+        if (request.command == "needs_state") {
+          r.resolve(app.state<probe::Unregistered>()->n);
+          return true;
+        }
         return false;
       });
 }
@@ -72,6 +82,8 @@ TEST(CommandDispatch, RoutesAndAnswersEveryCall) {
       {"plugin:echo", json::object(), false, "Command plugin:echo not found"},
       {"explode", json::object(), false, "handler broke"},
       {"forget", json::object(), false, "Command forget ended without an answer"},
+      {"needs_state", json::object(), false,
+       "state not managed for probe::Unregistered; register it with manage() first"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <typeinfo>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,11 @@ namespace detail {
 struct AppCore;
 }
 
+class StateNotManaged : public std::runtime_error {
+ public:
+  explicit StateNotManaged(const std::type_info& type);
+};
+
 class AppHandle {
  public:
   explicit AppHandle(std::shared_ptr<detail::AppCore> core);
@@ -30,6 +37,10 @@ class AppHandle {
   bool manage(std::shared_ptr<T> value) const;
   template <class T>
   std::shared_ptr<T> try_state() const;
+  // Like try_state, but throws StateNotManaged when absent: inside a page command that rejects the
+  // call with the error's text, inside a task it ends the task.
+  template <class T>
+  std::shared_ptr<T> state() const;
 
   // Windows
   std::shared_ptr<Window> get_window(std::string_view label) const;
@@ -72,6 +83,13 @@ bool AppHandle::manage(std::shared_ptr<T> value) const {
 template <class T>
 std::shared_ptr<T> AppHandle::try_state() const {
   return registry().try_get<T>();
+}
+
+template <class T>
+std::shared_ptr<T> AppHandle::state() const {
+  auto value = registry().try_get<T>();
+  if (!value) throw StateNotManaged(typeid(T));
+  return value;
 }
 
 }  // namespace weft
