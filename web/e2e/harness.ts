@@ -75,7 +75,12 @@ function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
   })
 }
 
+// Groups still running when the test process ends (a test run cut short) are stopped on the way out.
+const liveGroups = new Set<ChildProcess>()
+process.once('exit', () => liveGroups.forEach(killGroup))
+
 function killGroup(proc: ChildProcess | undefined) {
+  if (proc) liveGroups.delete(proc)
   if (!proc?.pid || proc.exitCode !== null) return
   try {
     process.kill(-proc.pid, 'SIGKILL')  // the driver and the app it launched share its group
@@ -119,6 +124,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       ? { proc: undefined, display: process.env.KORTH_E2E_DISPLAY }
       : await startXvfb()
     xvfb = x.proc
+    if (xvfb) liveGroups.add(xvfb)
     const driverPort = await freePort()
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -137,6 +143,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         ...options.env,
       },
     })
+    liveGroups.add(driverProc)
     driverProc.stdout!.on('data', (d) => (output += d))
     driverProc.stderr!.on('data', (d) => (output += d))
     await waitUntilListening(driverPort, 15_000, 'WebKitWebDriver', driverProc)
