@@ -202,6 +202,17 @@ export async function invokeInPage(
   )
 }
 
+/** The titles of the visible top-level windows on the app's display. */
+export function windowTitles(app: AppSession): string[] {
+  const env = { ...process.env, DISPLAY: app.display }
+  try {
+    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.', 'getwindowname', '%@'], { env })
+    return out.toString().split('\n').filter(Boolean)
+  } catch {
+    return []  // xdotool fails when no window matches
+  }
+}
+
 /**
  * Sends real X input to the app's window with xdotool (WebDriver's own input goes straight into
  * the page and never reaches the window's key handling). Example: sendX(app, 'key', 'ctrl+equal').

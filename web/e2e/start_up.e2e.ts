@@ -2,7 +2,7 @@ import { existsSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp } from './harness'
+import { type AppSession, appBinary, freePort, invokeInPage, launchApp, windowTitles } from './harness'
 
 describe('start-up', () => {
   let app: AppSession
@@ -21,6 +21,7 @@ describe('start-up', () => {
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     expect(await driver.getTitle()).toBe('Korth')
+    expect(windowTitles(app)).toContain('Korth')
     // The page's own module ran and rendered into the mount element.
     await driver.wait(
       () => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'),
