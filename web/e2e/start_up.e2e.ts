@@ -22,6 +22,8 @@ describe('start-up', () => {
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     expect(await driver.getTitle()).toBe('Korth')
     expect(windowTitles(app)).toContain('Korth')
+    // The window takes the primary monitor's logical size (the test display is 1920 x 1080 at scale 1).
+    expect(await driver.executeScript('return [window.innerWidth, window.innerHeight]')).toEqual([1920, 1080])
     // The page's own module ran and rendered into the mount element.
     await driver.wait(
       () => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'),
