@@ -1,0 +1,215 @@
+// The account service stand-in: an OAuth 2.0 authorization server with PKCE on 127.0.0.1.
+//   GET  /.well-known/oauth-authorization-server   metadata (RFC 8414)
+//   GET  /.well-known/jwks.json                     the public signing key
+//   GET  /authorize                                 approves at once: 302 to redirect_uri?code=..&state=..
+//   POST /token                                     authorization_code and refresh_token grants
+// Tokens are ES256 JWTs signed with a key pair made when the server starts, so a token from an
+// earlier run no longer verifies.
+import { createHash, randomBytes, randomUUID } from 'node:crypto'
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
+import { exportJWK, generateKeyPair, SignJWT, type CryptoKey, type JWK } from 'jose'
+
+export const CLIENT_ID = 'zelvo'
+export const REDIRECT_URI = 'zelvo://auth/callback'
+const CODE_LIFETIME_MS = 60_000
+
+export interface AccountUser {
+  id: string
+  email?: string
+}
+
+export interface AccountServerOptions {
+  port?: number
+  /** Lifetime of the access tokens it hands out. */
+  accessTtlSeconds?: number
+  /** The account that every sign-in yields. */
+  user?: AccountUser
+}
+
+export interface AccessClaims {
+  type?: unknown
+  properties?: unknown
+  iss?: string
+  /** Seconds since the epoch. */
+  exp?: number
+  nbf?: number
+}
+
+export interface AccountServer {
+  server: Server
+  origin: string
+  /** The issuer: the same text as the origin. */
+  issuer: string
+  /** Signs an access token with this run's key (or another key, to make one that fails to verify). */
+  signAccess(claims: AccessClaims, key?: CryptoKey): Promise<string>
+  /** A refresh token that the token endpoint accepts once. */
+  issueRefresh(): string
+  /** Codes and refresh grants the token endpoint has answered, for tests that count them. */
+  readonly grants: { code: number; refresh: number }
+  close(): Promise<void>
+}
+
+interface PendingCode {
+  challenge: string
+  redirectUri: string
+  clientId: string
+  expires: number
+}
+
+function sendJson(res: ServerResponse, status: number, body: unknown) {
+  res.writeHead(status, { 'content-type': 'application/json', 'cache-control': 'no-store' })
+  res.end(JSON.stringify(body))
+}
+
+function readBody(req: IncomingMessage, limit = 64 * 1024): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let text = ''
+    req.setEncoding('utf8')
+    req.on('data', (chunk: string) => {
+      text += chunk
+      if (text.length > limit) reject(new Error('request body too large'))
+    })
+    req.on('end', () => resolve(text))
+    req.on('error', reject)
+  })
+}
+
+const s256 = (verifier: string) => createHash('sha256').update(verifier).digest('base64url')
+const opaque = () => randomBytes(32).toString('base64url')
+
+export async function startAccountServer(options: AccountServerOptions = {}): Promise<AccountServer> {
+  const { privateKey, publicKey } = await generateKeyPair('ES256')
+  const kid = randomUUID()
+  const jwk: JWK = { ...(await exportJWK(publicKey)), kid, alg: 'ES256', use: 'sig' }
+  const user = options.user ?? { id: 'user-stand-in', email: 'stand-in@example.com' }
+  const accessTtl = options.accessTtlSeconds ?? 3600
+  const codes = new Map<string, PendingCode>()
+  const refreshTokens = new Set<string>()
+  const grants = { code: 0, refresh: 0 }
+  let issuer = ''
+
+  async function signAccess(claims: AccessClaims, key: CryptoKey = privateKey) {
+    const now = Math.floor(Date.now() / 1000)
+    const { iss, exp, nbf, ...rest } = claims
+    const jwt = new SignJWT({ ...rest })
+      .setProtectedHeader({ alg: 'ES256', kid })
+      .setIssuer(iss ?? issuer)
+      .setSubject(`user:${user.id}`)
+      .setIssuedAt(now)
+      .setExpirationTime(exp ?? now + accessTtl)
+    if (nbf !== undefined) jwt.setNotBefore(nbf)
+    return jwt.sign(key)
+  }
+
+  function issueRefresh() {
+    const token = opaque()
+    refreshTokens.add(token)
+    return token
+  }
+
+  async function tokenPair() {
+    return {
+      access_token: await signAccess({ type: 'user', properties: { ...user } }),
+      refresh_token: issueRefresh(),
+      token_type: 'Bearer',
+      expires_in: accessTtl,
+    }
+  }
+
+  function authorize(url: URL, res: ServerResponse) {
+    const q = url.searchParams
+    const redirectUri = q.get('redirect_uri')
+    // Never redirect anywhere but the registered address: that would hand a code to a stranger.
+    if (q.get('client_id') !== CLIENT_ID || redirectUri !== REDIRECT_URI) {
+      return sendJson(res, 400, { error: 'invalid_request', error_description: 'unknown client or redirect_uri' })
+    }
+    const back = new URL(redirectUri)
+    const state = q.get('state')
+    if (state !== null) back.searchParams.set('state', state)
+    const challenge = q.get('code_challenge')
+    if (q.get('response_type') !== 'code' || q.get('code_challenge_method') !== 'S256' || !challenge) {
+      back.searchParams.set('error', 'invalid_request')
+    } else {
+      const code = opaque()
+      codes.set(code, { challenge, redirectUri, clientId: CLIENT_ID, expires: Date.now() + CODE_LIFETIME_MS })
+      back.searchParams.set('code', code)
+    }
+    res.writeHead(302, { location: back.toString(), 'cache-control': 'no-store' })
+    res.end()
+  }
+
+  async function token(req: IncomingMessage, res: ServerResponse) {
+    const form = new URLSearchParams(await readBody(req))
+    const grant = form.get('grant_type')
+    if (grant === 'authorization_code') {
+      const code = form.get('code') ?? ''
+      const pending = codes.get(code)
+      codes.delete(code)  // a code is good for one attempt, right or wrong
+      const verifier = form.get('code_verifier') ?? ''
+      if (
+        !pending ||
+        pending.expires < Date.now() ||
+        form.get('client_id') !== pending.clientId ||
+        form.get('redirect_uri') !== pending.redirectUri ||
+        s256(verifier) !== pending.challenge
+      ) {
+        return sendJson(res, 400, { error: 'invalid_grant' })
+      }
+      grants.code++
+      return sendJson(res, 200, await tokenPair())
+    }
+    if (grant === 'refresh_token') {
+      const refresh = form.get('refresh_token') ?? ''
+      // Refresh tokens rotate: the one used is gone afterwards.
+      if (!refreshTokens.delete(refresh)) return sendJson(res, 400, { error: 'invalid_grant' })
+      grants.refresh++
+      return sendJson(res, 200, await tokenPair())
+    }
+    return sendJson(res, 400, { error: 'unsupported_grant_type' })
+  }
+
+  const server = createServer((req, res) => {
+    // The page calls from its own scheme's origin.
+    res.setHeader('access-control-allow-origin', '*')
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, { 'access-control-allow-methods': 'GET, POST', 'access-control-allow-headers': 'content-type' })
+      return void res.end()
+    }
+    const url = new URL(req.url ?? '/', issuer)
+    const route = `${req.method} ${url.pathname}`
+    if (route === 'GET /.well-known/oauth-authorization-server') {
+      return sendJson(res, 200, {
+        issuer,
+        authorization_endpoint: `${issuer}/authorize`,
+        token_endpoint: `${issuer}/token`,
+        jwks_uri: `${issuer}/.well-known/jwks.json`,
+        response_types_supported: ['code'],
+        grant_types_supported: ['authorization_code', 'refresh_token'],
+        code_challenge_methods_supported: ['S256'],
+        token_endpoint_auth_methods_supported: ['none'],
+      })
+    }
+    if (route === 'GET /.well-known/jwks.json') return sendJson(res, 200, { keys: [jwk] })
+    if (route === 'GET /authorize') return authorize(url, res)
+    if (route === 'POST /token') {
+      return void token(req, res).catch(() => sendJson(res, 400, { error: 'invalid_request' }))
+    }
+    sendJson(res, 404, { error: 'not_found' })
+  })
+
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject)
+    server.listen(options.port ?? 0, '127.0.0.1', () => resolve())
+  })
+  issuer = `http://127.0.0.1:${(server.address() as { port: number }).port}`
+
+  return {
+    server,
+    origin: issuer,
+    issuer,
+    signAccess,
+    issueRefresh,
+    grants,
+    close: () => new Promise((resolve) => server.close(() => resolve())),
+  }
+}
