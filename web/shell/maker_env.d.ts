@@ -1,0 +1,7 @@
+/// <reference types="vite/client" />
+// Build settings of the maker's service addresses (see maker_urls.ts).
+interface ImportMetaEnv {
+  readonly VITE_KORTH_ACCOUNT_ISSUER?: string
+  readonly VITE_KORTH_WEB_SITE?: string
+  readonly VITE_KORTH_WEB_DOMAIN?: string
+}
