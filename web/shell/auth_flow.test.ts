@@ -1,0 +1,152 @@
+// @vitest-environment node
+import { generateKeyPair } from 'jose'
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
+import { createAccountClient } from './account_client'
+import { beginSignIn, CLIENT_ID, completeSignIn, PKCE_KEY, restoreSignIn, signOut, TOKENS_KEY, type AuthStorage } from './auth_flow'
+
+function memoryStorage(initial: Record<string, string> = {}) {
+  const items = new Map(Object.entries(initial))
+  const storage: AuthStorage & { items: Map<string, string>; flushes: number } = {
+    items,
+    flushes: 0,
+    getItem: async (k) => items.get(k) ?? null,
+    setItem: async (k, v) => void items.set(k, v),
+    removeItem: async (k) => void items.delete(k),
+    flush: async () => void storage.flushes++,
+  }
+  return storage
+}
+
+let account: AccountServer
+const now = () => Math.floor(Date.now() / 1000)
+const client = () => createAccountClient({ issuer: account.issuer, clientId: CLIENT_ID })
+
+beforeAll(async () => {
+  account = await startAccountServer({ user: { id: 'u-1', email: 'an@example.com' } })
+})
+afterAll(() => account.close())
+beforeEach(() => {
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+/** Follows the authorization URL the way the browser would and returns the redirect's parameters. */
+async function approve(url: string) {
+  const response = await fetch(url, { redirect: 'manual' })
+  expect(response.status).toBe(302)
+  const back = new URL(response.headers.get('location')!)
+  expect(`${back.protocol}//${back.host}${back.pathname}`).toBe('zelvo://auth/callback')
+  return { code: back.searchParams.get('code')!, state: back.searchParams.get('state') ?? undefined }
+}
+
+describe('sign-in through the account service', () => {
+  it('opens a PKCE authorization request, exchanges the code and signs in', async () => {
+    const storage = memoryStorage()
+    const opened: string[] = []
+    await beginSignIn(client(), storage, (url) => opened.push(url))
+    const url = new URL(opened[0])
+    expect(`${url.origin}${url.pathname}`).toBe(`${account.issuer}/authorize`)
+    expect(Object.fromEntries(url.searchParams)).toMatchObject({
+      client_id: 'zelvo', redirect_uri: 'zelvo://auth/callback', response_type: 'code', code_challenge_method: 'S256',
+    })
+    const challenge = JSON.parse(storage.items.get(PKCE_KEY)!)
+    expect(challenge.verifier).toMatch(/^[A-Za-z0-9_-]{86}$/)
+    expect(challenge.state).toBe(url.searchParams.get('state'))
+
+    const outcome = await completeSignIn(client(), storage, await approve(opened[0]))
+    expect(outcome).toMatchObject({ signedIn: true, user: { id: 'u-1', email: 'an@example.com' } })
+    expect(storage.items.has(PKCE_KEY)).toBe(false)
+    expect(JSON.parse(storage.items.get(TOKENS_KEY)!).access).toBe(outcome.signedIn && outcome.accessToken)
+    expect(storage.flushes).toBeGreaterThan(0)
+  })
+
+  it.each([
+    ['a state from an earlier sign-in', 'first'],
+    ['a missing state', 'none'],
+  ])('refuses %s without exchanging the code', async (_, which) => {
+    const storage = memoryStorage()
+    const opened: string[] = []
+    await beginSignIn(client(), storage, (url) => opened.push(url))
+    await beginSignIn(client(), storage, (url) => opened.push(url))  // pressing sign-in again
+    const first = await approve(opened[0])
+    const grants = account.grants.code
+    const detail = which === 'first' ? first : { code: first.code }
+    expect(await completeSignIn(client(), storage, detail)).toEqual({ signedIn: false })
+    expect(account.grants.code).toBe(grants)
+    expect(storage.items.has(PKCE_KEY)).toBe(true)
+  })
+
+  it('only logs a callback when no challenge is stored, and signs out both keys', async () => {
+    const storage = memoryStorage()
+    expect(await completeSignIn(client(), storage, { code: 'c', state: 's' })).toEqual({ signedIn: false })
+    expect(console.error).toHaveBeenCalledWith('[Auth] No PKCE challenge found')
+
+    const stored = memoryStorage({ [TOKENS_KEY]: '{}', [PKCE_KEY]: '{}' })
+    await signOut(stored)
+    expect([...stored.items.keys()]).toEqual([])
+  })
+
+  it('reports a refused code exchange and keeps the challenge', async () => {
+    const storage = memoryStorage({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v'.repeat(86) }) })
+    expect(await completeSignIn(client(), storage, { code: 'made-up', state: 's' })).toEqual({ signedIn: false })
+    expect(console.error).toHaveBeenCalledWith('[Auth] Token exchange failed', expect.anything())
+    expect(storage.items.has(PKCE_KEY)).toBe(true)
+  })
+})
+
+describe('verifying the stored sign-in at start', () => {
+  it.each([
+    ['a valid pair', async () => ({ access: await account.signAccess({ type: 'user', properties: { id: 'u-1' } }), refresh: 'r' }), 'signed in', 'kept'],
+    ['an access token without an id', async () => ({ access: await account.signAccess({ type: 'user', properties: {} }), refresh: 'r' }), 'unknown', 'kept'],
+    ['an expired access token with a good refresh token', async () => ({
+      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
+      refresh: account.issueRefresh(),
+    }), 'signed in', 'replaced'],
+    ['an expired access token with a used refresh token', async () => ({
+      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
+      refresh: 'never-issued',
+    }), 'signed out', 'deleted'],
+    ['a bad signature', async () => ({
+      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' } }, (await generateKeyPair('ES256')).privateKey),
+      refresh: account.issueRefresh(),
+    }), 'signed out', 'deleted'],
+    ['a wrong issuer', async () => ({
+      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, iss: 'https://elsewhere.example' }),
+      refresh: account.issueRefresh(),
+    }), 'signed out', 'deleted'],
+    ['a subject that is not a user', async () => ({ access: await account.signAccess({ type: 'service', properties: { id: 'x' } }), refresh: 'r' }), 'signed out', 'deleted'],
+    ['a token not valid yet', async () => ({ access: await account.signAccess({ type: 'user', nbf: now() + 60 }), refresh: 'r' }), 'signed out', 'deleted'],
+    ['a value that is not JSON', async () => 'not json', 'signed out', 'deleted'],
+  ])('%s', async (_, make, expected, afterwards) => {
+    const pair = await make()
+    const stored = typeof pair === 'string' ? pair : JSON.stringify(pair)
+    const storage = memoryStorage({ [TOKENS_KEY]: stored })
+    const outcome = await restoreSignIn(client(), storage)
+    expect(outcome.signedIn ? (outcome.user.id === 'unknown' ? 'unknown' : 'signed in') : 'signed out').toBe(expected)
+    const now = storage.items.get(TOKENS_KEY)
+    expect(now === undefined ? 'deleted' : now === stored ? 'kept' : 'replaced').toBe(afterwards)
+    if (afterwards === 'replaced') {
+      expect(outcome.signedIn && outcome.accessToken).toBe(JSON.parse(now!).access)
+      expect(storage.flushes).toBe(1)
+    }
+  })
+
+  it('keeps the stored pair when the account service cannot be reached', async () => {
+    const gone = await startAccountServer()
+    const issuer = gone.issuer
+    const access = await gone.signAccess({ type: 'user', properties: { id: 'u-1' } })
+    await gone.close()
+    const stored = JSON.stringify({ access, refresh: 'r' })
+    const storage = memoryStorage({ [TOKENS_KEY]: stored })
+    expect(await restoreSignIn(createAccountClient({ issuer, clientId: CLIENT_ID }), storage)).toEqual({ signedIn: false })
+    expect(storage.items.get(TOKENS_KEY)).toBe(stored)
+    expect(console.error).toHaveBeenCalledWith('[Auth] Token verification failed', expect.anything())
+  })
+
+  it('with nothing stored, is signed out without asking the service', async () => {
+    const request = vi.fn()
+    const offline = createAccountClient({ issuer: account.issuer, clientId: CLIENT_ID, fetch: request })
+    expect(await restoreSignIn(offline, memoryStorage())).toEqual({ signedIn: false })
+    expect(request).not.toHaveBeenCalled()
+  })
+})
