@@ -1,0 +1,38 @@
+// Holds the page back until the local agent server answers.
+import { createResource, Show, type JSX } from 'solid-js'
+
+type Zelvo = { serverReady?: boolean }
+type Weft = { core: { invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown> } }
+
+/** The host's readiness check as the gate runs it: at once when the host already said so. */
+export async function waitForServer(
+  zelvo: Zelvo | undefined = (window as { __ZELVO__?: Zelvo }).__ZELVO__,
+  invoke: (cmd: string) => Promise<unknown> = (cmd) => ((window as { __WEFT__?: Weft }).__WEFT__!.core.invoke(cmd)),
+): Promise<true> {
+  if (zelvo?.serverReady === true) return true
+  try {
+    await invoke('ensure_server_started')
+  } catch (failure) {
+    throw failure instanceof Error ? failure : new Error(String(failure), { cause: failure })
+  }
+  return true
+}
+
+export function StartingServerScreen(): JSX.Element {
+  return (
+    <div data-component="server-gate" class="flex h-screen w-full flex-col items-center justify-center bg-[var(--background-base)]">
+      <div class="animate-pulse text-[4.5rem] font-bold leading-none tracking-[0.05em] text-[var(--text-weak)] opacity-30">Korth</div>
+      <div class="text-14-regular mt-8 text-[var(--text-weak)]">Starting server...</div>
+    </div>
+  )
+}
+
+export function ServerGate(props: { children?: JSX.Element; check?: () => Promise<true> }): JSX.Element {
+  // Read while rendering, so a rejection reaches the error boundary above with the host's text.
+  const [ready] = createResource(props.check ?? (() => waitForServer()))
+  return (
+    <Show when={ready()} fallback={<StartingServerScreen />}>
+      {props.children}
+    </Show>
+  )
+}
