@@ -54,6 +54,11 @@ export function createDesktopFetch(http: DesktopServices['http']): typeof fetch 
     if (signal?.aborted) throw cancelled()
     const rid = await http.fetch({ method: request.method, url: request.url, headers, body })
 
+    if (signal?.aborted) {
+      void http.fetchCancel(rid).catch(() => {})
+      throw cancelled()
+    }
+
     let onAbort: (() => void) | undefined
     const aborted = new Promise<never>((_, reject) => {
       onAbort = () => {
@@ -62,8 +67,7 @@ export function createDesktopFetch(http: DesktopServices['http']): typeof fetch 
       }
     })
     aborted.catch(() => {})
-    if (signal?.aborted) onAbort!()
-    else signal?.addEventListener('abort', () => onAbort!(), { once: true })
+    signal?.addEventListener('abort', () => onAbort!(), { once: true })
 
     const head = await Promise.race([http.fetchSend(rid), aborted])
 
