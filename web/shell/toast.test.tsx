@@ -65,7 +65,7 @@ describe('toasts', () => {
     await vi.waitFor(() => expect(screen.queryByText('A')).toBeNull())
     fireEvent.click(screen.getByText('Later'))
     await vi.waitFor(() => expect(screen.queryByText('B')).toBeNull())
-    expect(error).toHaveBeenCalledWith('[Toast] action failed:', expect.any(Error))
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith('[Toast] action failed:', expect.any(Error)))
   })
 
   it('a focused toast closes on Escape', async () => {

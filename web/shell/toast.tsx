@@ -21,8 +21,8 @@ function runAction(action: ToastAction) {
   if (action.onClick === 'dismiss') return
   // The toast does not wait for the action, and its outcome is the action's own business.
   try {
-    const result = action.onClick()
-    if (result instanceof Promise) result.catch((error) => console.error('[Toast] action failed:', error))
+    const result = action.onClick() as PromiseLike<unknown> | undefined
+    if (typeof result?.then === 'function') result.then(undefined, (error) => console.error('[Toast] action failed:', error))
   } catch (error) {
     console.error('[Toast] action failed:', error)
   }
