@@ -40,9 +40,9 @@ function createDialogManager(): DialogManager {
       const node = (
         <Kobalte modal defaultOpen onOpenChange={(open) => !open && requestClose()}>
           <Portal>
-            <div
+            <Kobalte.Overlay
               data-component="dialog-overlay"
-              onClick={(event) => {
+              onClick={(event: MouseEvent) => {
                 if (event.target === event.currentTarget) setTimeout(requestClose, 0)
               }}
             />

@@ -18,7 +18,7 @@ interface WeftCore {
 
 interface WeftGlobal {
   core: WeftCore
-  os?: { type?: string }
+  os?: { type?: () => string }
 }
 
 function weft(): WeftGlobal {
@@ -36,6 +36,19 @@ async function listen<T>(event: string, handler: (payload: T) => void): Promise<
   const callback = core.transformCallback((e) => handler((e as { payload: T }).payload))
   const id = await invoke<number>('plugin:event|listen', { event, target: { kind: 'Any' }, handler: callback })
   return () => void invoke('plugin:event|unlisten', { event, eventId: id }).catch(() => {})
+}
+
+function bytesToBase64(bytes: Uint8Array): string {
+  let text = ''
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000))
+  return btoa(text)
+}
+
+function base64ToBytes(data: string): Uint8Array {
+  const text = atob(data)
+  const bytes = new Uint8Array(text.length)
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i)
+  return bytes
 }
 
 function storeHandle(rid: number): StoreHandle {
@@ -61,7 +74,7 @@ function menuItem(item: MenuItemSpec, actions: Map<string, () => void>): unknown
 
 export function weftServices(): DesktopServices {
   return {
-    osType: () => weft().os?.type ?? 'linux',
+    osType: () => weft().os?.type?.() ?? 'linux',
     dialog: {
       open: (options) => invoke('plugin:dialog|open', { options }),
       save: (options) => invoke('plugin:dialog|save', { options }),
@@ -96,12 +109,12 @@ export function weftServices(): DesktopServices {
     http: {
       fetch: (r) =>
         invoke('plugin:http|fetch', {
-          clientConfig: { method: r.method, url: r.url, headers: r.headers, data: r.body ? Array.from(r.body) : null },
+          clientConfig: { method: r.method, url: r.url, headers: r.headers, data: r.body ? bytesToBase64(r.body) : null },
         }),
       fetchSend: (rid) => invoke<HttpResponseHead>('plugin:http|fetch_send', { rid }),
       fetchReadBody: async (rid): Promise<HttpBodyChunk> => {
-        const chunk = await invoke<{ data: number[]; done: boolean }>('plugin:http|fetch_read_body', { rid })
-        return { data: Uint8Array.from(chunk.data ?? []), done: chunk.done }
+        const chunk = await invoke<{ data: string; end: boolean }>('plugin:http|fetch_read_body', { rid })
+        return { data: base64ToBytes(chunk.data ?? ''), done: chunk.end }
       },
       fetchCancel: (rid) => invoke('plugin:http|fetch_cancel', { rid }),
     },
@@ -111,7 +124,7 @@ export function weftServices(): DesktopServices {
     },
     updater: {
       check: async () => {
-        const found = await invoke<{ rid: number; version: string } | null>('plugin:updater|check', {})
+        const found = await invoke<{ rid: number; version: string } | null>('plugin:updater|check')
         if (!found) return null
         const handle: UpdateHandle = {
           version: found.version,
