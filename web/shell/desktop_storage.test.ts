@@ -55,15 +55,17 @@ describe('desktop storage adapter', () => {
     expect(handle.delete.mock.calls).toEqual([['b']])
   })
 
-  it('answers a read of a key whose write is in flight with the value being written', async () => {
-    const { adapter, handle } = setup({ k: 'stale' })
+  it('answers reads of keys in a flush being written with the values being written', async () => {
+    const { adapter, handle } = setup({ k: 'stale', later: 'stale' })
     let release!: () => void
-    handle.set.mockImplementationOnce(() => new Promise((r) => (release = r)))
+    handle.set.mockImplementationOnce(() => new Promise((r) => (release = r))).mockImplementationOnce(async () => {})
     await adapter.setItem('k', 'fresh')
+    await adapter.setItem('later', 'fresh too')
     const flushing = adapter.flush()
     await vi.advanceTimersByTimeAsync(0)
     expect(handle.set).toHaveBeenCalledOnce()
     expect(await adapter.getItem('k')).toBe('fresh')
+    expect(await adapter.getItem('later')).toBe('fresh too')
     release()
     await flushing
     expect(await adapter.getItem('k')).toBe('stale') // the fake kept its old value: the store answers now

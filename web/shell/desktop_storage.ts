@@ -64,7 +64,6 @@ export function createStorageFactory(load: (name: string) => Promise<StoreHandle
     const answer = (change: Change) => (change === REMOVED ? null : change)
 
     async function write(store: StoreHandle, key: string, change: Change) {
-      inFlight.set(key, change)
       try {
         if (change === REMOVED) await store.delete(key)
         else await store.set(key, change)
@@ -82,6 +81,8 @@ export function createStorageFactory(load: (name: string) => Promise<StoreHandle
         while (pending.size > 0) {
           const round = [...pending]
           pending.clear()
+          // The whole round answers reads until each entry is written, not only the one being written.
+          for (const [key, change] of round) inFlight.set(key, change)
           for (const [key, change] of round) await write(store, key, change)
         }
       })().finally(() => {
