@@ -1,4 +1,5 @@
 // A scripted server for tests: answers by method and path, records every request.
+import { createRoot } from 'solid-js'
 import { vi } from 'vitest'
 import { createBus } from './event_bus'
 import type { GlobalSDK } from './global_sdk'
@@ -20,7 +21,7 @@ export function fakeServer(routes: Record<string, Answer>) {
     return Response.json(value)
   })
   vi.stubGlobal('fetch', fetch)
-  const bus = createBus<ServerEvent>()
+  const bus = createRoot(() => createBus<ServerEvent>())
   const sdk: GlobalSDK = {
     url: 'http://server',
     client: makeServerClient({ baseUrl: 'http://server', fetch, throwOnError: true }),
