@@ -51,8 +51,14 @@ describe.skipIf(!available)('against zelvo-cli', () => {
   const platform = memoryPlatform()
   const toast = vi.fn()
 
+  const answers: string[] = []
+
   function build() {
-    platform.fetch = (input, init) => fetch(input, init)
+    platform.fetch = (input, init) => {
+      const request = new Request(input, init)
+      if (/\/permissions\//.test(request.url)) answers.push(request.url)
+      return fetch(request)
+    }
     const sdk = createGlobalSDK(url, platform)
     const sync = createGlobalSync({ sdk, toast })
     const permission = createPermission(sdk, sync, platform)
@@ -100,18 +106,36 @@ describe.skipIf(!available)('against zelvo-cli', () => {
     expect(store.agent.length).toBeGreaterThan(0)
   })
 
-  it('a reply streams into the directory store from prompt to idle, parts upserted in place', async () => {
+  async function openSession(title: string) {
     const directory = app.sync.data.path.directory
     const { sync, sdk } = createRoot(() => {
       const sdk = createSDK(app.sdk, platform, directory)
       return { sdk, sync: createSync(app.sync, sdk) }
     })
-    const created = await sdk.client.session.create({ title: 'integration' })
+    const created = await sdk.client.session.create({ title })
     const sessionID = created.data.id as string
     const statuses: string[] = []
     sdk.event.on('session.status', (e) => {
       if (e.properties.sessionID === sessionID) statuses.push(e.properties.status.type)
     })
+    return { directory, sync, sdk, sessionID, statuses }
+  }
+
+  it('auto-accept answers an edit permission once and the reply goes on', async () => {
+    const { directory, sync, sdk, sessionID, statuses } = await openSession('auto-accept')
+    app.permission.enableAutoAccept(sessionID, directory)
+    await sdk.client.session.prompt({ sessionID, parts: [{ type: 'text', text: 'edit it #permission' }] })
+    await vi.waitFor(() => expect(statuses.at(-1)).toBe('idle'), { timeout: 15_000 })
+    expect(answers).toHaveLength(1)
+    expect(sync.data.permission[sessionID] ?? []).toEqual([])
+    const messages = sync.data.message[sessionID]
+    const parts = sync.data.part[messages[messages.length - 1].id]
+    const edit = parts.find((p) => p.type === 'tool' && p.tool === 'edit') as { state: { status: string } }
+    expect(edit.state.status).toBe('completed')
+  }, 30_000)
+
+  it('a reply streams into the directory store from prompt to idle, parts upserted in place', async () => {
+    const { sync, sdk, sessionID, statuses } = await openSession('integration')
     await sdk.client.session.prompt({ sessionID, parts: [{ type: 'text', text: 'hello there' }] })
     await vi.waitFor(() => expect(statuses.at(-1)).toBe('idle'), { timeout: 15_000 })
     await vi.waitFor(() => expect(app.notifications.session.all(sessionID)).toHaveLength(1), { timeout: 5_000 })
