@@ -121,6 +121,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
       return
     }
     console.log('[GlobalSync] health check passed')
+    const loads = clock('global').begin()
     try {
       await Promise.all([
         withRetry(() => client.path.get()).then((r) => {
@@ -128,7 +129,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
           console.log('[GlobalSync] path loaded')
         }),
         withRetry(() => client.project.list()).then((r) => {
-          const projects = usableProjects(r.data ?? [])
+          const projects = mergeSnapshot(data.project, usableProjects(r.data ?? []), (p) => p.id, (id) => loads.touched(`project:${id}`))
           set('project', projects)
           console.log('[GlobalSync] projects loaded:', projects.length)
         }),
@@ -146,6 +147,8 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     } catch (failure) {
       console.log('[GlobalSync] bootstrap failed:', failure)
       set('error', failure)
+    } finally {
+      loads.end()
     }
   }
 
@@ -247,6 +250,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
 
   sdk.event.listen(({ name, details }) => {
     if (name === 'global') {
+      if (details.type === 'project.updated') clock('global').mark(`project:${details.properties?.id}`)
       return applyGlobalEvent(data, set, details, {
         rebootstrapAll() {
           void bootstrap()

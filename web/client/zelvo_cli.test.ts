@@ -1,4 +1,5 @@
 // @vitest-environment node
+/// <reference types="node" />
 // Runs the client against a real zelvo-cli stand-in started for this file. Skipped, with a message,
 // while the stand-in has not been built (cmake --build build).
 import { spawn, type ChildProcess } from 'node:child_process'
@@ -130,7 +131,7 @@ describe.skipIf(!available)('against zelvo-cli', () => {
     expect(sync.data.permission[sessionID] ?? []).toEqual([])
     const messages = sync.data.message[sessionID]
     const parts = sync.data.part[messages[messages.length - 1].id]
-    const edit = parts.find((p) => p.type === 'tool' && p.tool === 'edit') as { state: { status: string } }
+    const edit = parts.find((p) => p.type === 'tool' && p.tool === 'edit') as unknown as { state: { status: string } }
     expect(edit.state.status).toBe('completed')
   }, 30_000)
 
