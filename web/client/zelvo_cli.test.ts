@@ -72,16 +72,22 @@ describe.skipIf(!available)('against zelvo-cli', () => {
     return { sdk, sync, permission, notifications }
   }
 
-  beforeAll(async () => {
-    folder = mkdtempSync(join(tmpdir(), 'korth-client-'))
-    const port = await freePort()
-    url = `http://127.0.0.1:${port}`
+  let port: number
+
+  async function startServer() {
     server = spawn(binary, ['serve', `--port=${port}`], {
       cwd: folder,
       env: { ...process.env, XDG_STATE_HOME: join(folder, 'state') },
       stdio: ['pipe', 'ignore', 'ignore'],
     })
     await waitForHealth(url)
+  }
+
+  beforeAll(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'korth-client-'))
+    port = await freePort()
+    url = `http://127.0.0.1:${port}`
+    await startServer()
     vi.spyOn(console, 'log').mockImplementation(() => {})
     createRoot((d) => {
       dispose = d
@@ -147,5 +153,24 @@ describe.skipIf(!available)('against zelvo-cli', () => {
     expect(new Set(ids).size).toBe(ids.length)
     expect([...ids].sort()).toEqual(ids)
     expect(parts.some((p) => p.type === 'text' && String(p.text).includes('hello there'))).toBe(true)
+  }, 30_000)
+
+  it('the event stream comes back after the server restarts', async () => {
+    const { sdk, sessionID } = await openSession('before restart')
+    const seen: string[] = []
+    sdk.event.on('session.updated', (e) => seen.push(e.properties.info.title))
+    await new Promise<void>((done) => {
+      server.once('exit', () => done())
+      server.kill('SIGTERM')
+    })
+    await startServer()
+    // The stream reconnects after the server's retry delay; keep changing the title until it shows.
+    await vi.waitFor(
+      async () => {
+        await sdk.client.session.update({ sessionID, title: 'after restart' })
+        expect(seen).toContain('after restart')
+      },
+      { timeout: 15_000, interval: 500 },
+    )
   }, 30_000)
 })
