@@ -100,9 +100,7 @@ async function callOperation(
   const config = transport.getConfig() as Config & { throwOnError?: boolean }
   const throwOnError = overrides.throwOnError ?? config.throwOnError ?? false
   const realFetch = (config.fetch ?? ((request: Request) => globalThis.fetch(request))) as (r: Request) => Promise<Response>
-  let sent: Request | undefined
   const fetch = async (request: Request) => {
-    sent = request
     try {
       return await realFetch(request)
     } catch (cause) {
@@ -126,7 +124,7 @@ async function callOperation(
     if (!(failure instanceof FetchFailure)) throw failure
     const error = failure.cause || {}
     if (throwOnError) throw error
-    return { error, request: failure.request ?? sent! }
+    return { error, request: failure.request }
   }
 }
 
