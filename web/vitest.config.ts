@@ -5,7 +5,7 @@ export default defineConfig({
   plugins: [solid()],
   resolve: { conditions: ['development', 'browser'] },
   test: {
-    include: ['shell/**/*.test.{ts,tsx}', 'client/**/*.test.{ts,tsx}', 'session/**/*.test.{ts,tsx}', 'realestate/**/*.test.{ts,tsx}'],
+    include: ['app/**/*.test.{ts,tsx}', 'shell/**/*.test.{ts,tsx}', 'client/**/*.test.{ts,tsx}', 'session/**/*.test.{ts,tsx}', 'realestate/**/*.test.{ts,tsx}'],
     environment: 'jsdom',
   },
 })

@@ -1,0 +1,79 @@
+// The `Auth` context: the signed-in account and its access token, kept in `auth.dat`.
+import { createContext, createSignal, onCleanup, onMount, useContext, type Accessor, type JSX } from 'solid-js'
+import { createAccountClient, type AccountClient } from './account_client'
+import { beginSignIn, CLIENT_ID, completeSignIn, restoreSignIn, signOut, type AccountUser, type AuthStorage, type SignIn } from './auth_flow'
+import { ACCOUNT_ISSUER } from './maker_urls'
+import { usePlatform } from './platform'
+
+export interface AuthValue {
+  user: Accessor<AccountUser | null>
+  accessToken: Accessor<string | null>
+  isAuthenticated: Accessor<boolean>
+  isLoading: Accessor<boolean>
+  login(): void
+  logout(): void
+}
+
+const AuthContext = createContext<AuthValue>()
+
+export function useAuth(): AuthValue {
+  const value = useContext(AuthContext)
+  if (!value) throw new Error('useAuth must be used within an AuthProvider')
+  return value
+}
+
+// The metadata and key set are fetched once per run, so one client serves the page's whole life.
+let sharedClient: AccountClient | undefined
+const accountClient = () => (sharedClient ??= createAccountClient({ issuer: ACCOUNT_ISSUER, clientId: CLIENT_ID }))
+
+export function AuthProvider(props: { children?: JSX.Element; client?: AccountClient }): JSX.Element {
+  const platform = usePlatform()
+  const storage: AuthStorage = platform.storage!('auth.dat')
+  const client = props.client ?? accountClient()
+  const [user, setUser] = createSignal<AccountUser | null>(null)
+  const [accessToken, setAccessToken] = createSignal<string | null>(null)
+  const [isLoading, setLoading] = createSignal(true)
+
+  const apply = (outcome: SignIn) => {
+    if (!outcome.signedIn) return
+    setUser(outcome.user)
+    setAccessToken(outcome.accessToken)
+  }
+
+  async function onCallback(event: Event) {
+    const detail = (event as CustomEvent<{ code?: string; state?: string } | undefined>).detail
+    if (!detail?.code) return
+    setLoading(true)
+    try {
+      const outcome = await completeSignIn(client, storage, { code: detail.code, state: detail.state })
+      apply(outcome)
+      if (outcome.signedIn) window.dispatchEvent(new CustomEvent('zelvo:auth-success'))
+    } catch (error) {
+      console.error('[Auth] Sign-in failed', error)
+    } finally {
+      setLoading(false)
+    }
+  }
+
+  onMount(() => {
+    window.addEventListener('zelvo:auth-callback', onCallback)
+    restoreSignIn(client, storage)
+      .then(apply, (error) => console.error('[Auth] Token verification failed', error))
+      .finally(() => setLoading(false))
+  })
+  onCleanup(() => window.removeEventListener('zelvo:auth-callback', onCallback))
+
+  const value: AuthValue = {
+    user,
+    accessToken,
+    isAuthenticated: () => user() !== null && accessToken() !== null,
+    isLoading,
+    login: () => void beginSignIn(client, storage, (url) => platform.openLink(url)).catch((error) => console.error('[Auth] Sign-in could not start', error)),
+    logout: () => {
+      setUser(null)
+      setAccessToken(null)
+      void signOut(storage)
+    },
+  }
+  return <AuthContext.Provider value={value}>{props.children}</AuthContext.Provider>
+}

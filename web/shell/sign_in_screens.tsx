@@ -1,0 +1,116 @@
+// What the sign-in looks like: the gate in front of the signed-in app, the splash, the login
+// screen, and the page a browser lands on after signing in.
+import { createSignal, Match, onCleanup, onMount, Show, Switch, type JSX } from 'solid-js'
+import { useAuth } from './auth'
+
+export function FlameGlyph(props: { class?: string }): JSX.Element {
+  return (
+    <svg data-component="flame-glyph" class={props.class} viewBox="0 0 24 24" fill="none" aria-hidden="true">
+      <defs>
+        <linearGradient id="flameGradient" x1="0%" y1="100%" x2="0%" y2="0%">
+          <stop offset="0%" stop-color="#ff6b35" />
+          <stop offset="50%" stop-color="#f7931e" />
+          <stop offset="100%" stop-color="#ffd700" />
+        </linearGradient>
+      </defs>
+      <path
+        fill="url(#flameGradient)"
+        d="M8.5 14.5A2.5 2.5 0 0 0 11 12c0-1.38-.5-2-1-3-1.072-2.143-.224-4.054 2-6 .5 2.5 2 4.9 4 6.5 2 1.6 3 3.5 3 5.5a7 7 0 1 1-14 0c0-1.153.433-2.294 1-3a2.5 2.5 0 0 0 2.5 2.5z"
+      />
+    </svg>
+  )
+}
+
+export function AuthSplash(): JSX.Element {
+  return (
+    <div data-component="auth-splash" class="flex h-screen w-full flex-col items-center justify-center bg-[var(--background-base)]">
+      <FlameGlyph class="size-24 animate-pulse opacity-50" />
+      <div class="mt-6 text-6xl font-bold tracking-widest text-[var(--text-base)]">Korth</div>
+    </div>
+  )
+}
+
+export function LoginScreen(): JSX.Element {
+  const auth = useAuth()
+  return (
+    <div data-component="login-screen" class="flex h-screen w-full flex-col items-center justify-center bg-[var(--background-base)]">
+      <FlameGlyph class="size-40" />
+      <h1 class="mt-6 text-[4.5rem] font-black leading-none tracking-[-0.02em] text-[var(--text-strong)]">Korth</h1>
+      <button
+        type="button"
+        data-slot="login-button"
+        class="group mt-16 rounded-xl border-2 border-[var(--border-base)] bg-[var(--surface-base)] px-12 py-4 shadow-sm transition-all duration-200 hover:border-[var(--border-focus)] hover:bg-[var(--surface-base-hover)] hover:shadow-[var(--shadow-md)]"
+        onClick={() => auth.login()}
+      >
+        <span class="text-base font-semibold text-[var(--text-base)] transition-colors duration-200 group-hover:text-[var(--text-strong)]">
+          Đăng nhập
+        </span>
+      </button>
+    </div>
+  )
+}
+
+export function AuthGate(props: { children?: JSX.Element }): JSX.Element {
+  const auth = useAuth()
+  return (
+    <Switch fallback={<LoginScreen />}>
+      <Match when={auth.isLoading()}>
+        <AuthSplash />
+      </Match>
+      <Match when={auth.isAuthenticated()}>{props.children}</Match>
+    </Switch>
+  )
+}
+
+const COPIED_FOR_MS = 2000
+const HAND_OVER_AFTER_MS = 100
+
+export function AuthCallbackPage(): JSX.Element {
+  const query = new URLSearchParams(window.location.search)
+  const code = query.get('code') ?? undefined
+  const state = query.get('state') ?? ''
+  const [copied, setCopied] = createSignal(false)
+  let copyTimer: ReturnType<typeof setTimeout> | undefined
+
+  onMount(() => {
+    if (!code) return
+    const timer = setTimeout(() => {
+      window.location.href = `zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`
+    }, HAND_OVER_AFTER_MS)
+    onCleanup(() => clearTimeout(timer))
+  })
+  onCleanup(() => clearTimeout(copyTimer))
+
+  async function copy() {
+    if (!code) return
+    try {
+      await navigator.clipboard.writeText(code)
+    } catch (error) {
+      console.error('[Auth] Could not copy the code', error)
+      return
+    }
+    if (copied()) return  // a second press within the 2 s does not extend them
+    setCopied(true)
+    copyTimer = setTimeout(() => setCopied(false), COPIED_FOR_MS)
+  }
+
+  return (
+    <div data-component="auth-callback" class="flex h-screen w-full flex-col items-center justify-center gap-6 bg-[var(--background-base)] p-8">
+      <h1 class="text-2xl font-bold">Authentication Successful!</h1>
+      <p class="text-[var(--text-weak)]">Please return to the Korth app.</p>
+      <Show when={code}>
+        {(value) => (
+          <div class="flex flex-col items-center gap-3 rounded-lg border border-[var(--border-base)] bg-[var(--surface-base)] p-4">
+            <p class="text-sm text-[var(--text-weak)]">If the app didn't open automatically, copy this code:</p>
+            <code data-slot="auth-code" class="max-w-[28rem] break-all rounded bg-[var(--background-base)] px-2 py-1 font-mono text-sm">
+              {value()}
+            </code>
+            <button type="button" data-slot="copy-code" class="rounded-md bg-[var(--surface-strong)] px-3 py-1 text-sm" onClick={copy}>
+              {copied() ? 'Copied!' : 'Copy Code'}
+            </button>
+          </div>
+        )}
+      </Show>
+    </div>
+  )
+}
