@@ -25,10 +25,10 @@ describe('DesktopPlatform', () => {
 
   it('openLink returns at once and swallows a refusal', async () => {
     const { services, platform } = setup()
-    services.shell.open.mockRejectedValue('Not allowed to open url file:///etc')
-    expect(platform.openLink('file:///etc')).toBeUndefined()
+    services.shell.open.mockRejectedValue('Not allowed to open url https://kor.example/')
+    expect(platform.openLink('https://kor.example/')).toBeUndefined()
     await Promise.resolve()
-    expect(services.shell.open).toHaveBeenCalledWith('file:///etc')
+    expect(services.shell.open).toHaveBeenCalledWith('https://kor.example/')
   })
 
   it('flushes writes still inside the write-behind window on pagehide and before a restart', async () => {

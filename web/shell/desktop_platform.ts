@@ -5,6 +5,7 @@ import { createNotify } from './desktop_notify'
 import type { DesktopServices } from './desktop_services'
 import { createStorageFactory } from './desktop_storage'
 import { createUpdater } from './desktop_update'
+import { guardedOpenLink } from './open_link'
 import type { Platform } from './platform'
 
 export const APP_VERSION: string = pkg.version
@@ -43,7 +44,7 @@ export function createDesktopPlatform({ services, updaterEnabled, target }: Desk
       services.dialog.open({ directory: false, multiple: options?.multiple ?? false, title: options?.title ?? 'Choose a file' }),
     saveFilePickerDialog: (options) =>
       services.dialog.save({ title: options?.title ?? 'Save file', defaultPath: options?.defaultPath }),
-    openLink: (url) => void services.shell.open(url).catch(() => {}),
+    openLink: guardedOpenLink((url) => services.shell.open(url)),
     storage: storage.storage,
     flushStorage: storage.flushAll,
     checkUpdate: updater.checkUpdate,
