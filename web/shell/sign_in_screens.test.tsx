@@ -1,0 +1,114 @@
+import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { AccountClient, Verification } from './account_client'
+import { AuthProvider, useAuth } from './auth'
+import { PKCE_KEY, TOKENS_KEY } from './auth_flow'
+import { PlatformProvider, type Platform } from './platform'
+import { AuthCallbackPage, AuthGate } from './sign_in_screens'
+
+function fakes(stored: Record<string, string> = {}) {
+  const items = new Map(Object.entries(stored))
+  const storage = {
+    getItem: async (k: string) => items.get(k) ?? null,
+    setItem: async (k: string, v: string) => void items.set(k, v),
+    removeItem: async (k: string) => void items.delete(k),
+  }
+  const platform = { platform: 'desktop', openLink: vi.fn(), notify: vi.fn(), storage: () => storage } as unknown as Platform
+  let answer!: (v: Verification) => void
+  const client = {
+    verify: vi.fn(() => new Promise<Verification>((resolve) => (answer = resolve))),
+    exchange: vi.fn(async () => ({ access: 'a2', refresh: 'r2' })),
+    authorize: vi.fn(async () => ({ url: 'https://acct.example/authorize', state: 's', verifier: 'v' })),
+  } as unknown as AccountClient
+  return { items, platform, client, answer: (v: Verification) => answer(v) }
+}
+
+function SignOut() {
+  const auth = useAuth()
+  return (
+    <button type="button" onClick={() => auth.logout()}>
+      app for {auth.user()?.id}
+    </button>
+  )
+}
+
+const mount = (f: ReturnType<typeof fakes>) =>
+  render(() => (
+    <PlatformProvider value={f.platform}>
+      <AuthProvider client={f.client}>
+        <AuthGate>
+          <SignOut />
+        </AuthGate>
+      </AuthProvider>
+    </PlatformProvider>
+  ))
+
+const user: Verification = { ok: true, subject: { type: 'user', properties: { id: 'u-1' } } }
+
+describe('auth gate', () => {
+  afterEach(cleanup)
+  beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => {}))
+
+  it('shows the login screen at once when nothing is stored, and starts a sign-in from it', async () => {
+    const f = fakes()
+    mount(f)
+    fireEvent.click(await screen.findByText('Đăng nhập'))
+    await vi.waitFor(() => expect(f.platform.openLink).toHaveBeenCalledWith('https://acct.example/authorize'))
+    expect(JSON.parse(f.items.get(PKCE_KEY)!)).toEqual({ state: 's', verifier: 'v' })
+  })
+
+  it('shows the splash while the stored sign-in is verified, then the app; signing out shows the login screen', async () => {
+    const f = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }) })
+    const { container } = mount(f)
+    await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalled())
+    expect(container.querySelector('[data-component="auth-splash"]')).toBeTruthy()
+    f.answer(user)
+    fireEvent.click(await screen.findByText('app for u-1'))
+    expect(await screen.findByText('Đăng nhập')).toBeTruthy()
+    expect(f.items.has(TOKENS_KEY)).toBe(false)
+  })
+
+  it('shows the splash, not the login screen, during a code exchange', async () => {
+    const f = fakes({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }) })
+    const { container } = mount(f)
+    await screen.findByText('Đăng nhập')
+    const success = vi.fn()
+    window.addEventListener('zelvo:auth-success', success, { once: true })
+    window.dispatchEvent(new CustomEvent('zelvo:auth-callback', { detail: { code: 'c', state: 's' } }))
+    await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledWith('a2', 'r2'))
+    expect(container.querySelector('[data-component="auth-splash"]')).toBeTruthy()
+    f.answer(user)
+    expect(await screen.findByText('app for u-1')).toBeTruthy()
+    expect(success).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe('callback page', () => {
+  afterEach(() => {
+    cleanup()
+    vi.useRealTimers()
+    window.history.replaceState(null, '', '/')
+  })
+
+  it('without a code shows only the heading and the return text', () => {
+    window.history.replaceState(null, '', '/auth/callback')
+    render(() => <AuthCallbackPage />)
+    expect(screen.getByText('Authentication Successful!')).toBeTruthy()
+    expect(screen.getByText('Please return to the Korth app.')).toBeTruthy()
+    expect(screen.queryByText('Copy Code')).toBeNull()
+  })
+
+  it('keeps "Copied!" until 2 s after the first press', async () => {
+    vi.useFakeTimers()
+    window.history.replaceState(null, '', '/auth/callback?code=abc%2F1&state=s')
+    Object.assign(navigator, { clipboard: { writeText: vi.fn(async () => {}) } })
+    render(() => <AuthCallbackPage />)
+    expect(screen.getByText('abc/1')).toBeTruthy()
+    fireEvent.click(screen.getByText('Copy Code'))
+    await vi.advanceTimersByTimeAsync(1500)
+    fireEvent.click(screen.getByText('Copied!'))
+    await vi.advanceTimersByTimeAsync(600)
+    expect(screen.getByText('Copy Code')).toBeTruthy()
+    expect(navigator.clipboard.writeText).toHaveBeenCalledWith('abc/1')
+  })
+})
