@@ -1,0 +1,19 @@
+// Where the layout lives: the global store file, and how a pruned view's own stores are removed.
+import { createStore } from 'solid-js/store'
+import { createPersistedStore, removePersistedKey, StoreKey } from '../client/persisted_store'
+import type { ClientPlatform } from '../client/platform_types'
+import { layoutDefaults, type LayoutDeps } from '../shell/layout'
+import { loadedValue } from './persisted_ready'
+
+export function layoutStore(platform: ClientPlatform): LayoutDeps {
+  return {
+    persisted: () => {
+      const [store, setStore, load] = createPersistedStore(platform, StoreKey.global('layout', ['layout.v6']), createStore(layoutDefaults()))
+      return [store, setStore, loadedValue(load)]
+    },
+    removeScopedStore: (owner, name, legacyKey) => {
+      void removePersistedKey(platform, StoreKey.scoped(owner.directory, owner.session, name))
+      void removePersistedKey(platform, legacyKey)
+    },
+  }
+}
