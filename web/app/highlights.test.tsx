@@ -68,7 +68,7 @@ describe('release notes at start', () => {
   it('shows the new highlights 500 ms after reading the feed and then stores the version', async () => {
     const m = mount('1.1.60', json(feed))
     await vi.waitFor(() => expect(m.fetch).toHaveBeenCalled())
-    expect(String(m.fetch.mock.calls[0][0])).toMatch(/\/changelog\.json$/)
+    expect(String((m.fetch.mock.calls[0] as unknown[])[0])).toMatch(/\/changelog\.json$/)
     await vi.advanceTimersByTimeAsync(400)
     expect(screen.queryByText('New map')).toBeNull()
     await vi.advanceTimersByTimeAsync(200)
