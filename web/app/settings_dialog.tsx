@@ -9,7 +9,7 @@ export function SettingsDialog(): JSX.Element {
   const platform = usePlatform()
   return (
     <Dialog title={language.t('settings.tab.general') ?? 'General'}>
-      <p data-slot="settings-version" class="text-14-regular text-[var(--text-weak)]">
+      <p data-slot="settings-version" class="text-14-regular text-text-weak">
         Korth {platform.version}
       </p>
     </Dialog>

@@ -99,13 +99,13 @@ export function CommandPalette(props: { options: Accessor<CommandOption[]> }): J
         {(option) => (
           <div data-slot="command-row" class="flex w-full items-center gap-2">
             <div class="flex min-w-0 flex-1 flex-col text-left">
-              <span class="text-[var(--text-strong)]">{option.title}</span>
+              <span class="text-text-strong">{option.title}</span>
               <Show when={option.description}>
-                <span class="truncate text-[var(--text-weak)]">{option.description}</span>
+                <span class="truncate text-text-weak">{option.description}</span>
               </Show>
             </div>
             <Show when={option.keybind}>
-              <span class="text-12-regular text-[var(--text-weaker)]">{formatKeybind(option.keybind)}</span>
+              <span class="text-12-regular text-text-weaker">{formatKeybind(option.keybind)}</span>
             </Show>
           </div>
         )}

@@ -9,11 +9,11 @@ export function ErrorPage(props: { error: unknown }): JSX.Element {
     platform.restart?.().catch((error) => console.error('[ErrorPage] restart failed:', formatError(error)))
   }
   return (
-    <div data-component="error-page" class="flex h-full w-full items-center justify-center bg-[var(--background-base)]">
+    <div data-component="error-page" class="flex h-full w-full items-center justify-center bg-background-base">
       <div class="flex w-2/3 max-w-[48rem] flex-col items-center gap-8">
         <div class="flex flex-col items-center gap-2 text-center">
-          <h1 class="text-lg font-medium text-[var(--text-strong)]">Đã xảy ra lỗi</h1>
-          <p class="text-sm text-[var(--text-weak)]">Đã có lỗi xảy ra khi tải ứng dụng.</p>
+          <h1 class="text-lg font-medium text-text-strong">Đã xảy ra lỗi</h1>
+          <p class="text-sm text-text-weak">Đã có lỗi xảy ra khi tải ứng dụng.</p>
         </div>
         <div data-component="text-field" data-slot="error-details" class="w-full">
           <label class="sr-only" for="error-page-details">
@@ -33,7 +33,7 @@ export function ErrorPage(props: { error: unknown }): JSX.Element {
           </button>
         </div>
         <Show when={platform.version}>
-          <p class="text-sm text-[var(--text-weak)]">Phiên bản: {platform.version}</p>
+          <p class="text-sm text-text-weak">Phiên bản: {platform.version}</p>
         </Show>
       </div>
     </div>

@@ -12,7 +12,7 @@ export function WindowDragBar(props: { services: Pick<DesktopServices, 'osType'>
       <div
         data-component="window-drag-bar"
         data-weft-drag-region=""
-        class="fixed top-0 right-px left-px z-50 h-8 border-b border-[var(--border-weak-base)] bg-[var(--background-base)]"
+        class="fixed top-0 right-px left-px z-50 h-8 border-b border-border-weak-base bg-background-base"
       />
     </Show>
   )

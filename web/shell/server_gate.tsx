@@ -20,9 +20,9 @@ export async function waitForServer(
 
 export function StartingServerScreen(): JSX.Element {
   return (
-    <div data-component="server-gate" class="flex h-screen w-full flex-col items-center justify-center bg-[var(--background-base)]">
-      <div class="animate-pulse text-[4.5rem] font-bold leading-none tracking-[0.05em] text-[var(--text-weak)] opacity-30">Korth</div>
-      <div class="text-14-regular mt-8 text-[var(--text-weak)]">Starting server...</div>
+    <div data-component="server-gate" class="flex h-screen w-full flex-col items-center justify-center bg-background-base">
+      <div class="animate-pulse text-[4.5rem] font-bold leading-none tracking-[0.05em] text-text-weak opacity-30">Korth</div>
+      <div class="text-14-regular mt-8 text-text-weak">Starting server...</div>
     </div>
   )
 }

@@ -23,9 +23,9 @@ export function FlameGlyph(props: { class?: string }): JSX.Element {
 
 export function AuthSplash(): JSX.Element {
   return (
-    <div data-component="auth-splash" class="flex h-screen w-full flex-col items-center justify-center bg-[var(--background-base)]">
+    <div data-component="auth-splash" class="flex h-screen w-full flex-col items-center justify-center bg-background-base">
       <FlameGlyph class="size-24 animate-pulse opacity-50" />
-      <div class="mt-6 text-6xl font-bold tracking-widest text-[var(--text-base)]">Korth</div>
+      <div class="mt-6 text-6xl font-bold tracking-widest text-text-base">Korth</div>
     </div>
   )
 }
@@ -33,16 +33,16 @@ export function AuthSplash(): JSX.Element {
 export function LoginScreen(): JSX.Element {
   const auth = useAuth()
   return (
-    <div data-component="login-screen" class="flex h-screen w-full flex-col items-center justify-center bg-[var(--background-base)]">
+    <div data-component="login-screen" class="flex h-screen w-full flex-col items-center justify-center bg-background-base">
       <FlameGlyph class="size-40" />
-      <h1 class="mt-6 text-[4.5rem] font-black leading-none tracking-[-0.02em] text-[var(--text-strong)]">Korth</h1>
+      <h1 class="mt-6 text-[4.5rem] font-black leading-none tracking-[-0.02em] text-text-strong">Korth</h1>
       <button
         type="button"
         data-slot="login-button"
-        class="group mt-16 rounded-xl border-2 border-[var(--border-base)] bg-[var(--surface-base)] px-12 py-4 shadow-sm transition-all duration-200 hover:border-[var(--border-focus)] hover:bg-[var(--surface-base-hover)] hover:shadow-[var(--shadow-md)]"
+        class="group mt-16 rounded-xl border-2 border-border-base bg-surface-base px-12 py-4 shadow-sm transition-all duration-200 hover:border-border-focus hover:bg-surface-base-hover hover:shadow-md"
         onClick={() => auth.login()}
       >
-        <span class="text-base font-semibold text-[var(--text-base)] transition-colors duration-200 group-hover:text-[var(--text-strong)]">
+        <span class="text-[16px] font-semibold leading-6 text-text-base transition-colors duration-200 group-hover:text-text-strong">
           Đăng nhập
         </span>
       </button>
@@ -95,17 +95,17 @@ export function AuthCallbackPage(): JSX.Element {
   }
 
   return (
-    <div data-component="auth-callback" class="flex h-screen w-full flex-col items-center justify-center gap-6 bg-[var(--background-base)] p-8">
+    <div data-component="auth-callback" class="flex h-screen w-full flex-col items-center justify-center gap-6 bg-background-base p-8">
       <h1 class="text-2xl font-bold">Authentication Successful!</h1>
-      <p class="text-[var(--text-weak)]">Please return to the Korth app.</p>
+      <p class="text-text-weak">Please return to the Korth app.</p>
       <Show when={code}>
         {(value) => (
-          <div class="flex flex-col items-center gap-3 rounded-lg border border-[var(--border-base)] bg-[var(--surface-base)] p-4">
-            <p class="text-sm text-[var(--text-weak)]">If the app didn't open automatically, copy this code:</p>
-            <code data-slot="auth-code" class="max-w-[28rem] break-all rounded bg-[var(--background-base)] px-2 py-1 font-mono text-sm">
+          <div class="flex flex-col items-center gap-3 rounded-lg border border-border-base bg-surface-base p-4">
+            <p class="text-sm text-text-weak">If the app didn't open automatically, copy this code:</p>
+            <code data-slot="auth-code" class="max-w-[28rem] break-all rounded bg-background-base px-2 py-1 font-mono text-sm">
               {value()}
             </code>
-            <button type="button" data-slot="copy-code" class="rounded-md bg-[var(--surface-strong)] px-3 py-1 text-sm" onClick={copy}>
+            <button type="button" data-slot="copy-code" class="rounded-md bg-surface-strong px-3 py-1 text-sm" onClick={copy}>
               {copied() ? 'Copied!' : 'Copy Code'}
             </button>
           </div>
