@@ -12,3 +12,20 @@ endif()
 add_executable(weft_access_tests ${CMAKE_CURRENT_LIST_DIR}/../tests/access_authority_test.cpp)
 target_link_libraries(weft_access_tests PRIVATE weft_access GTest::gtest_main)
 gtest_discover_tests(weft_access_tests)
+
+# Service engines: plain C++ over GLib/libsoup/libsodium, no GTK, so they test without a display.
+pkg_check_modules(WEFT_SVC_DEPS REQUIRED IMPORTED_TARGET libsoup-3.0 gio-2.0 libsodium)
+set(WEFT_SERVICES_SRC ${CMAKE_CURRENT_LIST_DIR}/../src/services)
+add_library(weft_service_engines STATIC
+  ${WEFT_SERVICES_SRC}/atomic_file.cpp
+  ${WEFT_SERVICES_SRC}/store_engine.cpp
+)
+target_include_directories(weft_service_engines PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
+target_link_libraries(weft_service_engines PUBLIC weft_access PkgConfig::WEFT_SVC_DEPS Threads::Threads)
+set_target_properties(weft_service_engines PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_executable(weft_service_engine_tests
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/store_engine_test.cpp
+)
+target_link_libraries(weft_service_engine_tests PRIVATE weft_service_engines GTest::gtest_main)
+gtest_discover_tests(weft_service_engine_tests)
