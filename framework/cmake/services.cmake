@@ -19,6 +19,7 @@ set(WEFT_SERVICES_SRC ${CMAKE_CURRENT_LIST_DIR}/../src/services)
 add_library(weft_service_engines STATIC
   ${WEFT_SERVICES_SRC}/atomic_file.cpp
   ${WEFT_SERVICES_SRC}/store_engine.cpp
+  ${WEFT_SERVICES_SRC}/http_fetch.cpp
 )
 target_include_directories(weft_service_engines PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(weft_service_engines PUBLIC weft_access PkgConfig::WEFT_SVC_DEPS Threads::Threads)
@@ -26,6 +27,7 @@ set_target_properties(weft_service_engines PROPERTIES POSITION_INDEPENDENT_CODE 
 
 add_executable(weft_service_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/../tests/store_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/http_fetch_test.cpp
 )
 target_link_libraries(weft_service_engine_tests PRIVATE weft_service_engines GTest::gtest_main)
 gtest_discover_tests(weft_service_engine_tests)

@@ -1,0 +1,138 @@
+#include "http_fetch.hpp"
+
+#include <libsoup/soup.h>
+
+#include "gobject_ptr.hpp"
+
+namespace weft::services {
+
+struct HttpFetcher::Request {
+  GObjectPtr<SoupSession> session;
+  GObjectPtr<SoupMessage> message;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GObjectPtr<GInputStream> body;
+  std::mutex io;  // one send or read at a time per request
+};
+
+namespace {
+
+std::string unknown_request(HttpFetcher::Rid rid) {
+  return "Request " + std::to_string(rid) + " is no longer open: it ended, failed or was cancelled. Send it again.";
+}
+
+}  // namespace
+
+HttpFetcher::HttpFetcher() = default;
+HttpFetcher::~HttpFetcher() {
+  std::lock_guard lock(mutex_);
+  for (auto& [rid, r] : requests_) g_cancellable_cancel(r->cancellable.get());
+}
+
+Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const std::vector<const AccessScope*>& scopes) {
+  if (!url_scope_admits(scopes, request.url))
+    return failure<Rid>("url not allowed on the configured scope: " + request.url);
+
+  auto r = std::make_shared<Request>();
+  ErrorSlot error;
+  GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), error.out());
+  if (!uri) return failure<Rid>("The URL " + request.url + " is not valid (" + error.message() + "): check the address.");
+  r->message.reset(soup_message_new_from_uri(request.method.c_str(), uri));
+  g_uri_unref(uri);
+  if (!r->message) return failure<Rid>("The request to " + request.url + " could not be made: check its method and address.");
+
+  SoupMessageHeaders* headers = soup_message_get_request_headers(r->message.get());
+  for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (request.body && !request.body->empty()) {
+    GBytes* bytes = g_bytes_new(request.body->data(), request.body->size());
+    soup_message_set_request_body_from_bytes(r->message.get(), nullptr, bytes);
+    g_bytes_unref(bytes);
+  }
+  r->session.reset(soup_session_new());
+
+  std::lock_guard lock(mutex_);
+  Rid rid = next_rid_++;
+  requests_.emplace(rid, std::move(r));
+  return rid;
+}
+
+std::shared_ptr<HttpFetcher::Request> HttpFetcher::find(Rid rid) const {
+  std::lock_guard lock(mutex_);
+  auto found = requests_.find(rid);
+  return found == requests_.end() ? nullptr : found->second;
+}
+
+Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
+  auto r = find(rid);
+  if (!r) return failure<FetchResponseHead>(unknown_request(rid));
+  std::lock_guard io(r->io);
+  if (r->body) return failure<FetchResponseHead>("Request " + std::to_string(rid) + " was already sent.");
+
+  ErrorSlot error;
+  r->body.reset(soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
+  if (!r->body) {
+    bool cancelled = error.cancelled() || g_cancellable_is_cancelled(r->cancellable.get());
+    cancel(rid);
+    if (cancelled) return failure<FetchResponseHead>(kRequestCancelled);
+    GCharPtr url(g_uri_to_string(soup_message_get_uri(r->message.get())));
+    return failure<FetchResponseHead>("The request to " + std::string(url.get()) + " failed: " + error.message() +
+                                      ". Check that the server is running and reachable.");
+  }
+
+  FetchResponseHead head;
+  head.rid = rid;
+  head.status = soup_message_get_status(r->message.get());
+  if (const char* reason = soup_message_get_reason_phrase(r->message.get())) head.status_text = reason;
+  GCharPtr url(g_uri_to_string(soup_message_get_uri(r->message.get())));
+  head.url = url.get();
+  soup_message_headers_foreach(
+      soup_message_get_response_headers(r->message.get()),
+      [](const char* name, const char* value, gpointer list) {
+        static_cast<HeaderList*>(list)->emplace_back(name, value);
+      },
+      &head.headers);
+  return head;
+}
+
+Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
+  auto r = find(rid);
+  if (!r) return failure<BodyChunk>(unknown_request(rid));
+  std::lock_guard io(r->io);
+  if (!r->body) return failure<BodyChunk>("Request " + std::to_string(rid) + " has not been sent yet: send it first.");
+
+  BodyChunk chunk;
+  chunk.bytes.resize(max);
+  ErrorSlot error;
+  gssize n = g_input_stream_read(r->body.get(), chunk.bytes.data(), max, r->cancellable.get(), error.out());
+  if (n < 0) {
+    bool cancelled = error.cancelled() || g_cancellable_is_cancelled(r->cancellable.get());
+    cancel(rid);
+    if (cancelled) return failure<BodyChunk>(kRequestCancelled);
+    return failure<BodyChunk>("Reading the response body failed: " + error.message() + ". Try the request again.");
+  }
+  chunk.bytes.resize(static_cast<std::size_t>(n));
+  if (n == 0) {
+    chunk.end = true;
+    std::lock_guard lock(mutex_);
+    requests_.erase(rid);
+  }
+  return chunk;
+}
+
+void HttpFetcher::cancel(Rid rid) {
+  std::shared_ptr<Request> r;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = requests_.find(rid);
+    if (found == requests_.end()) return;
+    r = std::move(found->second);
+    requests_.erase(found);
+  }
+  g_cancellable_cancel(r->cancellable.get());
+}
+
+std::size_t HttpFetcher::open_requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_.size();
+}
+
+}  // namespace weft::services
