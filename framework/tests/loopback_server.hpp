@@ -28,10 +28,10 @@ class LoopbackServer {
           },
           this, nullptr);
       soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+      loop_ = g_main_loop_new(context_, FALSE);
       GSList* uris = soup_server_get_uris(server_);
       port.set_value(static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data))));
       g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-      loop_ = g_main_loop_new(context_, FALSE);
       g_main_loop_run(loop_);
       soup_server_disconnect(server_);
       g_object_unref(server_);
