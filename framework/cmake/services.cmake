@@ -20,6 +20,9 @@ add_library(weft_service_engines STATIC
   ${WEFT_SERVICES_SRC}/atomic_file.cpp
   ${WEFT_SERVICES_SRC}/store_engine.cpp
   ${WEFT_SERVICES_SRC}/http_fetch.cpp
+  ${WEFT_SERVICES_SRC}/minisign.cpp
+  ${WEFT_SERVICES_SRC}/semver.cpp
+  ${WEFT_SERVICES_SRC}/updater_engine.cpp
 )
 target_include_directories(weft_service_engines PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(weft_service_engines PUBLIC weft_access PkgConfig::WEFT_SVC_DEPS Threads::Threads)
@@ -28,6 +31,9 @@ set_target_properties(weft_service_engines PROPERTIES POSITION_INDEPENDENT_CODE 
 add_executable(weft_service_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/../tests/store_engine_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/http_fetch_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/semver_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/updater_engine_test.cpp
 )
 target_link_libraries(weft_service_engine_tests PRIVATE weft_service_engines GTest::gtest_main)
+target_compile_definitions(weft_service_engine_tests PRIVATE WEFT_MAKER_SERVICES_DIR="${CMAKE_SOURCE_DIR}/standin/maker-services")
 gtest_discover_tests(weft_service_engine_tests)
