@@ -23,6 +23,8 @@ add_library(weft_service_engines STATIC
   ${WEFT_SERVICES_SRC}/minisign.cpp
   ${WEFT_SERVICES_SRC}/semver.cpp
   ${WEFT_SERVICES_SRC}/updater_engine.cpp
+  ${WEFT_SERVICES_SRC}/os_info.cpp
+  ${WEFT_SERVICES_SRC}/window_state.cpp
 )
 target_include_directories(weft_service_engines PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(weft_service_engines PUBLIC weft_access PkgConfig::WEFT_SVC_DEPS Threads::Threads)
@@ -33,6 +35,7 @@ add_executable(weft_service_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/../tests/http_fetch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/semver_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/updater_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/os_window_state_test.cpp
 )
 target_link_libraries(weft_service_engine_tests PRIVATE weft_service_engines GTest::gtest_main)
 target_compile_definitions(weft_service_engine_tests PRIVATE WEFT_MAKER_SERVICES_DIR="${CMAKE_SOURCE_DIR}/standin/maker-services")
