@@ -87,8 +87,9 @@ TEST_F(AuthorizeTest, Decisions) {
   for (const auto& c : cases) {
     auto decision = authority.authorize(c.command, c.caller);
     EXPECT_EQ(std::holds_alternative<Admission>(decision), c.admitted) << c.command << " from " << c.caller.window_label;
-    if (auto* refusal = std::get_if<Refusal>(&decision))
+    if (auto* refusal = std::get_if<Refusal>(&decision)) {
       EXPECT_EQ(refusal->message, std::string("Command ") + c.command + " not allowed by ACL");
+    }
   }
 }
 
