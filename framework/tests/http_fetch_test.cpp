@@ -114,6 +114,7 @@ TEST_F(HttpFetchTest, CancelMidBodyEndsTheWaitingRead) {
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error(), kRequestCancelled);
   EXPECT_EQ(fetcher.open_requests(), 0u);
+  EXPECT_EQ(fetcher.read_body(rid).error(), kRequestCancelled) << "a read that lost the race to the cancel";
 }
 
 TEST_F(HttpFetchTest, ConnectionFailureSaysWhatToCheck) {

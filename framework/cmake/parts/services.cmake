@@ -77,3 +77,7 @@ if(TARGET weft)
   target_include_directories(weft PRIVATE ${WEFT_SERVICES_SRC})
   target_link_libraries(weft PUBLIC weft_access PRIVATE weft_service_engines PkgConfig::WEFT_SVC_GTK)
 endif()
+
+# End-to-end helper: a stand-in for the desktop's notification service.
+add_executable(weft-fake-notifyd ${WEFT_DIR}/tests/tools/fake_notification_daemon.cpp)
+target_link_libraries(weft-fake-notifyd PRIVATE PkgConfig::WEFT_SVC_DEPS)

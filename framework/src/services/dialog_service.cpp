@@ -85,8 +85,8 @@ void open_chooser(GtkWindow* parent, const std::string& command, const json& opt
     }
   }
   add_filters(chooser, options.is_object() ? options.value("filters", json::array()) : json::array());
-  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response),
-                   new PendingDialog{std::move(responder), command, multiple});
+  auto* pending = new PendingDialog{std::move(responder), command, multiple};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -97,7 +97,7 @@ void open_message(GtkWindow* parent, const std::string& command, const json& arg
   std::string kind = text("kind", "info");
   GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR
                         : command == "message" ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT, type,
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
                                              GTK_BUTTONS_NONE, "%s", text("message", "").c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text("title", "Korth").c_str());
   if (command == "message") {
@@ -109,8 +109,8 @@ void open_message(GtkWindow* parent, const std::string& command, const json& arg
     gtk_dialog_add_button(GTK_DIALOG(dialog), text("cancelLabel", "Cancel").c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), text("okLabel", "OK").c_str(), GTK_RESPONSE_OK);
   }
-  g_signal_connect(dialog, "response", G_CALLBACK(on_message_response),
-                   new PendingDialog{std::move(responder), command, false});
+  auto* pending = new PendingDialog{std::move(responder), command, false};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
   gtk_widget_show(dialog);
 }
 

@@ -16,7 +16,8 @@ struct HttpFetcher::Request {
 
 namespace {
 
-std::string unknown_request(HttpFetcher::Rid rid) {
+std::string unknown_request(HttpFetcher::Rid rid, bool cancelled) {
+  if (cancelled) return kRequestCancelled;
   return "Request " + std::to_string(rid) + " is no longer open: it ended, failed or was cancelled. Send it again.";
 }
 
@@ -63,7 +64,7 @@ std::shared_ptr<HttpFetcher::Request> HttpFetcher::find(Rid rid) const {
 
 Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   auto r = find(rid);
-  if (!r) return failure<FetchResponseHead>(unknown_request(rid));
+  if (!r) return failure<FetchResponseHead>(unknown_request(rid, was_cancelled(rid)));
   std::lock_guard io(r->io);
   if (r->body) return failure<FetchResponseHead>("Request " + std::to_string(rid) + " was already sent.");
 
@@ -71,7 +72,7 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   r->body.reset(soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
   if (!r->body) {
     bool cancelled = error.cancelled() || g_cancellable_is_cancelled(r->cancellable.get());
-    cancel(rid);
+    drop(rid);
     if (cancelled) return failure<FetchResponseHead>(kRequestCancelled);
     GCharPtr url(g_uri_to_string(soup_message_get_uri(r->message.get())));
     return failure<FetchResponseHead>("The request to " + std::string(url.get()) + " failed: " + error.message() +
@@ -95,7 +96,7 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
 
 Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
   auto r = find(rid);
-  if (!r) return failure<BodyChunk>(unknown_request(rid));
+  if (!r) return failure<BodyChunk>(unknown_request(rid, was_cancelled(rid)));
   std::lock_guard io(r->io);
   if (!r->body) return failure<BodyChunk>("Request " + std::to_string(rid) + " has not been sent yet: send it first.");
 
@@ -105,7 +106,7 @@ Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
   gssize n = g_input_stream_read(r->body.get(), chunk.bytes.data(), max, r->cancellable.get(), error.out());
   if (n < 0) {
     bool cancelled = error.cancelled() || g_cancellable_is_cancelled(r->cancellable.get());
-    cancel(rid);
+    drop(rid);
     if (cancelled) return failure<BodyChunk>(kRequestCancelled);
     return failure<BodyChunk>("Reading the response body failed: " + error.message() + ". Try the request again.");
   }
@@ -118,16 +119,27 @@ Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
   return chunk;
 }
 
+void HttpFetcher::drop(Rid rid) {
+  std::lock_guard lock(mutex_);
+  requests_.erase(rid);
+}
+
 void HttpFetcher::cancel(Rid rid) {
   std::shared_ptr<Request> r;
   {
     std::lock_guard lock(mutex_);
     auto found = requests_.find(rid);
     if (found == requests_.end()) return;
+    cancelled_.insert(rid);
     r = std::move(found->second);
     requests_.erase(found);
   }
   g_cancellable_cancel(r->cancellable.get());
+}
+
+bool HttpFetcher::was_cancelled(Rid rid) const {
+  std::lock_guard lock(mutex_);
+  return cancelled_.count(rid) > 0;
 }
 
 std::size_t HttpFetcher::open_requests() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,9 +61,12 @@ class HttpFetcher {
  private:
   struct Request;
   std::shared_ptr<Request> find(Rid rid) const;
+  bool was_cancelled(Rid rid) const;
+  void drop(Rid rid);
 
   mutable std::mutex mutex_;
   std::map<Rid, std::shared_ptr<Request>> requests_;
+  std::set<Rid> cancelled_;  // so a read racing its own cancel says so instead of "no longer open"
   Rid next_rid_ = 1;
 };
 

@@ -22,7 +22,7 @@ class WindowStateService final : public Plugin {
   void window_created(const AppHandle&, Window& window) override {
     auto parts = native_parts(window);
     if (!parts.window) return;
-    restore(window.label(), parts.window);
+    restore(window.label().c_str(), parts.window);
     g_signal_connect(parts.window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(parts.window, "window-state-event", G_CALLBACK(on_state), this);
     g_object_set_data_full(G_OBJECT(parts.window), "weft-window-label", g_strdup(window.label().c_str()), g_free);
