@@ -11,6 +11,7 @@
 #include "korth/build_settings.hpp"
 #include "korth/semver.hpp"
 #include "weft/page_scripts.hpp"
+#include "weft/services.hpp"
 #include "window_icon.hpp"
 
 namespace korth {
@@ -92,6 +93,7 @@ weft::AppContext build_generated_context() {
       weft::WindowIcon{.rgba = window_icon_rgba, .width = window_icon_size, .height = window_icon_size};
   context.app_icon = std::nullopt;
   context.page_api_scripts = weft::PageApiScripts{weft::core_page_script()};
+  for (auto script : weft::service_page_scripts()) context.page_api_scripts->push_back(script);
   return context;
 }
 
