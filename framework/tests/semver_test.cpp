@@ -1,4 +1,4 @@
-#include "services/semver.hpp"
+#include "weft/semver.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "release_standin.hpp"
-#include "services/semver.hpp"
+#include "weft/semver.hpp"
 #include "test_folder.hpp"
 
 namespace weft::services {

@@ -22,6 +22,7 @@ add_library(weft_service_engines STATIC
   ${WEFT_SERVICES_SRC}/updater_engine.cpp
   ${WEFT_SERVICES_SRC}/os_info.cpp
   ${WEFT_SERVICES_SRC}/window_state.cpp
+  ${WEFT_SERVICES_SRC}/url_opening.cpp
 )
 target_include_directories(weft_service_engines PUBLIC ${WEFT_DIR}/src)
 target_link_libraries(weft_service_engines PUBLIC weft_access PkgConfig::WEFT_SVC_DEPS Threads::Threads)
@@ -33,6 +34,7 @@ add_executable(weft_service_engine_tests
   ${WEFT_DIR}/tests/semver_test.cpp
   ${WEFT_DIR}/tests/updater_engine_test.cpp
   ${WEFT_DIR}/tests/os_window_state_test.cpp
+  ${WEFT_DIR}/tests/outside_links_test.cpp
 )
 target_link_libraries(weft_service_engine_tests PRIVATE weft_service_engines GTest::gtest_main)
 target_compile_definitions(weft_service_engine_tests PRIVATE WEFT_MAKER_SERVICES_DIR="${PROJECT_SOURCE_DIR}/standin/maker-services")
@@ -57,7 +59,6 @@ if(TARGET weft)
   pkg_check_modules(WEFT_SVC_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 gdk-pixbuf-2.0)
   target_sources(weft PRIVATE
     ${WEFT_SERVICES_SRC}/plugin_support.cpp
-    ${WEFT_SERVICES_SRC}/url_opening.cpp
     ${WEFT_SERVICES_SRC}/gtk_window_access.cpp
     ${WEFT_SERVICES_SRC}/drag_drop.cpp
     ${WEFT_SERVICES_SRC}/core_services.cpp

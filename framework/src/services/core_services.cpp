@@ -164,19 +164,19 @@ class ImageService final : public Plugin {
       if (rgba.size() != w * h * 4) throw BadArguments("plugin:image|new: rgba must hold width x height x 4 bytes");
       responder.resolve(keep({std::move(rgba), w, h}));
     } else if (command == "from_bytes" || command == "from_path") {
-      ErrorSlot error;
-      GObjectPtr<GdkPixbuf> pixbuf;
+      GErrorOwner error;
+      GPtr<GdkPixbuf> pixbuf;
       if (command == "from_path") {
-        pixbuf.reset(gdk_pixbuf_new_from_file(args.text("path").c_str(), error.out()));
+        pixbuf = GPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(args.text("path").c_str(), error.out()));
       } else {
         auto bytes = args.value("bytes").get<std::vector<std::uint8_t>>();
-        GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+        auto loader = GPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
         if (gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), error.out()) &&
             gdk_pixbuf_loader_close(loader.get(), error.out()))
-          if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader.get())) pixbuf.reset(GDK_PIXBUF(g_object_ref(p)));
+          if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader.get())) pixbuf = detail::ref_object(p);
       }
-      if (!pixbuf) return responder.reject("The image could not be read: " + error.message()), true;
-      GObjectPtr<GdkPixbuf> with_alpha(gdk_pixbuf_add_alpha(pixbuf.get(), FALSE, 0, 0, 0));
+      if (!pixbuf) return responder.reject("The image could not be read: " + error_text(error)), true;
+      auto with_alpha = GPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(pixbuf.get(), FALSE, 0, 0, 0));
       int w = gdk_pixbuf_get_width(with_alpha.get()), h = gdk_pixbuf_get_height(with_alpha.get());
       int stride = gdk_pixbuf_get_rowstride(with_alpha.get());
       const guint8* px = gdk_pixbuf_read_pixels(with_alpha.get());

@@ -7,10 +7,10 @@
 namespace weft::services {
 
 struct HttpFetcher::Request {
-  GObjectPtr<SoupSession> session;
-  GObjectPtr<SoupMessage> message;
-  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
-  GObjectPtr<GInputStream> body;
+  GPtr<SoupSession> session;
+  GPtr<SoupMessage> message;
+  GPtr<GCancellable> cancellable = GPtr<GCancellable>::adopt(g_cancellable_new());
+  GPtr<GInputStream> body;
   std::mutex io;  // one send or read at a time per request
 };
 
@@ -34,10 +34,10 @@ Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const s
     return failure<Rid>("url not allowed on the configured scope: " + request.url);
 
   auto r = std::make_shared<Request>();
-  ErrorSlot error;
+  GErrorOwner error;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), error.out());
-  if (!uri) return failure<Rid>("The URL " + request.url + " is not valid (" + error.message() + "): check the address.");
-  r->message.reset(soup_message_new_from_uri(request.method.c_str(), uri));
+  if (!uri) return failure<Rid>("The URL " + request.url + " is not valid (" + error_text(error) + "): check the address.");
+  r->message = GPtr<SoupMessage>::adopt(soup_message_new_from_uri(request.method.c_str(), uri));
   g_uri_unref(uri);
   if (!r->message) return failure<Rid>("The request to " + request.url + " could not be made: check its method and address.");
 
@@ -48,7 +48,7 @@ Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const s
     soup_message_set_request_body_from_bytes(r->message.get(), nullptr, bytes);
     g_bytes_unref(bytes);
   }
-  r->session.reset(soup_session_new());
+  r->session = GPtr<SoupSession>::adopt(soup_session_new());
 
   std::lock_guard lock(mutex_);
   Rid rid = next_rid_++;
@@ -68,14 +68,14 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   std::lock_guard io(r->io);
   if (r->body) return failure<FetchResponseHead>("Request " + std::to_string(rid) + " was already sent.");
 
-  ErrorSlot error;
-  r->body.reset(soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
+  GErrorOwner error;
+  r->body = GPtr<GInputStream>::adopt(soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
   if (!r->body) {
-    bool cancelled = error.cancelled() || g_cancellable_is_cancelled(r->cancellable.get());
+    bool cancelled = is_cancelled(error) || g_cancellable_is_cancelled(r->cancellable.get());
     drop(rid);
     if (cancelled) return failure<FetchResponseHead>(kRequestCancelled);
-    GCharPtr url(g_uri_to_string(soup_message_get_uri(r->message.get())));
-    return failure<FetchResponseHead>("The request to " + std::string(url.get()) + " failed: " + error.message() +
+    GFreeOwner url(g_uri_to_string(soup_message_get_uri(r->message.get())));
+    return failure<FetchResponseHead>("The request to " + std::string(url.text) + " failed: " + error_text(error) +
                                       ". Check that the server is running and reachable.");
   }
 
@@ -83,8 +83,8 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   head.rid = rid;
   head.status = soup_message_get_status(r->message.get());
   if (const char* reason = soup_message_get_reason_phrase(r->message.get())) head.status_text = reason;
-  GCharPtr url(g_uri_to_string(soup_message_get_uri(r->message.get())));
-  head.url = url.get();
+  GFreeOwner url(g_uri_to_string(soup_message_get_uri(r->message.get())));
+  head.url = url.text;
   soup_message_headers_foreach(
       soup_message_get_response_headers(r->message.get()),
       [](const char* name, const char* value, gpointer list) {
@@ -102,13 +102,13 @@ Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
 
   BodyChunk chunk;
   chunk.bytes.resize(max);
-  ErrorSlot error;
+  GErrorOwner error;
   gssize n = g_input_stream_read(r->body.get(), chunk.bytes.data(), max, r->cancellable.get(), error.out());
   if (n < 0) {
-    bool cancelled = error.cancelled() || g_cancellable_is_cancelled(r->cancellable.get());
+    bool cancelled = is_cancelled(error) || g_cancellable_is_cancelled(r->cancellable.get());
     drop(rid);
     if (cancelled) return failure<BodyChunk>(kRequestCancelled);
-    return failure<BodyChunk>("Reading the response body failed: " + error.message() + ". Try the request again.");
+    return failure<BodyChunk>("Reading the response body failed: " + error_text(error) + ". Try the request again.");
   }
   chunk.bytes.resize(static_cast<std::size_t>(n));
   if (n == 0) {

@@ -20,7 +20,7 @@ constexpr std::string_view kClickedEvent = "notification://clicked";
 
 struct Shared {
   std::optional<AppHandle> app;
-  GObjectPtr<GDBusConnection> bus;
+  GPtr<GDBusConnection> bus;
   std::string bus_error;
   std::string app_name;
   std::mutex mutex;
@@ -41,14 +41,14 @@ Result<std::uint32_t> post(Shared& s, const json& options) {
   const gchar* actions[] = {"default", "Open", nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  ErrorSlot error;
+  GErrorOwner error;
   GVariant* reply = g_dbus_connection_call_sync(
       s.bus.get(), kBusName, kObjectPath, kInterface, "Notify",
       g_variant_new("(susss^asa{sv}i)", s.app_name.c_str(), 0u, icon.c_str(), title.c_str(), body.c_str(), actions,
                     &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out());
   if (!reply)
-    return failure<std::uint32_t>("The notification could not be shown: " + error.message() +
+    return failure<std::uint32_t>("The notification could not be shown: " + error_text(error) +
                                   ". Check that the desktop's notification service is running.");
   guint32 id = 0;
   g_variant_get(reply, "(u)", &id);
@@ -95,10 +95,10 @@ class NotificationService final : public Plugin {
   void initialize(const AppHandle& app, const nlohmann::json&) override {
     shared_->app = app;
     shared_->app_name = app.config().product_name;
-    ErrorSlot error;
-    shared_->bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    GErrorOwner error;
+    shared_->bus = GPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!shared_->bus) {
-      shared_->bus_error = "no session bus: " + error.message();
+      shared_->bus_error = "no session bus: " + error_text(error);
       return;
     }
     // Subscribed from the main thread, so clicks arrive on the main loop.

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "plugin_support.hpp"
+#include "process_args.hpp"
 #include "weft/plugin.hpp"
 #include "weft/process_end.hpp"
 #include "weft/services.hpp"
@@ -35,13 +35,6 @@ void run_process_end_actions() {
 
 namespace services {
 namespace {
-
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-  return args;
-}
 
 // Replaces this process with a fresh start of the same program and arguments. Every inherited
 // descriptor above the standard three is closed first, so the single-instance socket and the old
@@ -79,7 +72,7 @@ class ProcessService final : public Plugin {
       return true;
     }
     if (command == "restart") {
-      auto args = own_arguments();
+      auto args = detail::process_arguments();
       at_process_end([args] { exec_self(args); });
       responder.resolve(nullptr);
       app.exit(0);

@@ -1,9 +1,9 @@
-#include "semver.hpp"
+#include "weft/semver.hpp"
 
 #include <charconv>
 #include <string>
 
-namespace weft::services {
+namespace weft {
 
 namespace {
 
@@ -77,4 +77,4 @@ int compare_semver(const SemVer& a, const SemVer& b) {
   return a.pre.size() == b.pre.size() ? 0 : (a.pre.size() < b.pre.size() ? -1 : 1);
 }
 
-}  // namespace weft::services
+}  // namespace weft

@@ -1,21 +1,14 @@
 // Services with little to do on this platform: deep-link's first-start links, the clipboard (no
 // command granted), and the menu and tray (they only matter on macOS and answer harmlessly here).
 #include <atomic>
-#include <fstream>
 
 #include "plugin_support.hpp"
+#include "process_args.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
 
 namespace weft::services {
 namespace {
-
-std::vector<std::string> first_start_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-  return args;
-}
 
 class DeepLinkService final : public Plugin {
  public:
@@ -26,7 +19,7 @@ class DeepLinkService final : public Plugin {
     if (config.is_object() && config.contains("desktop") && config["desktop"].is_object())
       for (const auto& s : config["desktop"].value("schemes", json::array()))
         if (s.is_string()) schemes.push_back(s.get<std::string>() + "://");
-    auto args = first_start_arguments();
+    auto args = detail::process_arguments();
     for (std::size_t i = 1; i < args.size(); ++i)
       for (const auto& prefix : schemes)
         if (args[i].starts_with(prefix)) current_.push_back(args[i]);

@@ -7,7 +7,7 @@
 
 #include "atomic_file.hpp"
 #include "http_fetch.hpp"
-#include "semver.hpp"
+#include "weft/semver.hpp"
 
 namespace weft::services {
 

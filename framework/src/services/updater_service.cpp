@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "plugin_support.hpp"
-#include "semver.hpp"
+#include "weft/semver.hpp"
 #include "updater_engine.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"

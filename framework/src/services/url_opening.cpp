@@ -20,9 +20,9 @@ bool is_outside_link(std::string_view url) {
 }
 
 Result<Unit> open_with_desktop(const std::string& url) {
-  ErrorSlot error;
+  GErrorOwner error;
   if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out()))
-    return failure<Unit>("Could not open " + url + ": " + error.message() +
+    return failure<Unit>("Could not open " + url + ": " + error_text(error) +
                          ". Check that a default application is set for this kind of link.");
   return Unit{};
 }
@@ -31,13 +31,13 @@ Result<Unit> reveal_in_file_manager(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec))
     return failure<Unit>("Cannot show " + path + " in its folder: it does not exist.");
-  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GCharPtr uri(g_file_get_uri(file.get()));
-  ErrorSlot error;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  auto file = GPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  GFreeOwner uri(g_file_get_uri(file.get()));
+  GErrorOwner error;
+  auto bus = GPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
   if (bus) {
-    const gchar* uris[] = {uri.get(), nullptr};
-    ErrorSlot call_error;
+    const gchar* uris[] = {uri.text, nullptr};
+    GErrorOwner call_error;
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
         "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, call_error.out());
@@ -46,10 +46,10 @@ Result<Unit> reveal_in_file_manager(const std::string& path) {
       return Unit{};
     }
   }
-  GObjectPtr<GFile> parent(g_file_get_parent(file.get()));
+  auto parent = GPtr<GFile>::adopt(g_file_get_parent(file.get()));
   if (!parent) return failure<Unit>("Cannot show " + path + ": it has no folder.");
-  GCharPtr folder(g_file_get_uri(parent.get()));
-  return open_with_desktop(folder.get());
+  GFreeOwner folder(g_file_get_uri(parent.get()));
+  return open_with_desktop(folder.text);
 }
 
 }  // namespace weft::services
