@@ -1,4 +1,4 @@
-import { pluginInvoke, transformCallback } from './invoke'
+import { pluginInvoke, weftGlobal } from './invoke'
 
 export interface WeftEvent<T> {
   event: string
@@ -20,9 +20,9 @@ export interface DragDropPayload {
 }
 
 export async function listen<T>(event: string, handler: (event: WeftEvent<T>) => void): Promise<UnlistenFn> {
-  const handlerId = transformCallback((e) => handler(e as WeftEvent<T>))
-  const eventId = await pluginInvoke<number>('event', 'listen', { event, target: { kind: 'Any' }, handler: handlerId })
-  return () => void pluginInvoke('event', 'unlisten', { event, eventId }).catch(() => undefined)
+  const weft = weftGlobal()
+  if (!weft) throw 'The desktop framework is not available: open this page in the Korth app.'
+  return weft.event.listen(event, (e) => handler(e as WeftEvent<T>))
 }
 
 export async function once<T>(event: string, handler: (event: WeftEvent<T>) => void): Promise<UnlistenFn> {

@@ -4,11 +4,16 @@ export type InvokeArgs = Record<string, unknown>
 
 export interface WeftCore {
   invoke<T>(cmd: string, args?: InvokeArgs): Promise<T>
-  transformCallback(callback: (payload: unknown) => void, once?: boolean): number
+}
+
+export interface WeftEventApi {
+  // Listeners live in the page; the host delivers events to them by name.
+  listen(event: string, handler: (event: { event: string; id: number; payload: unknown }) => void): Promise<() => void>
 }
 
 export interface WeftGlobal {
   core: WeftCore
+  event: WeftEventApi
   [member: string]: unknown
 }
 
@@ -27,9 +32,3 @@ export function invoke<T>(cmd: string, args: InvokeArgs = {}): Promise<T> {
 // "plugin:<service>|<command>"
 export const pluginInvoke = <T>(service: string, command: string, args: InvokeArgs = {}): Promise<T> =>
   invoke<T>(`plugin:${service}|${command}`, args)
-
-export function transformCallback(callback: (payload: unknown) => void, once = false): number {
-  const weft = weftGlobal()
-  if (!weft) throw new Error('The desktop framework is not available: open this page in the Korth app.')
-  return weft.core.transformCallback(callback, once)
-}

@@ -13,17 +13,26 @@ type Call = [string, Record<string, unknown>]
 describe('weft service wrappers', () => {
   let calls: Call[]
   let answers: Record<string, unknown>
+  let listeners: [string, (e: unknown) => void][]
+  let unlistened: string[]
 
   beforeEach(() => {
     calls = []
     answers = {}
+    listeners = []
+    unlistened = []
     ;(globalThis as Record<string, unknown>).__WEFT__ = {
       core: {
         invoke: vi.fn(async (cmd: string, args: Record<string, unknown>) => {
           calls.push([cmd, args])
           return answers[cmd] ?? null
         }),
-        transformCallback: vi.fn(() => 41),
+      },
+      event: {
+        listen: vi.fn(async (name: string, handler: (e: unknown) => void) => {
+          listeners.push([name, handler])
+          return () => unlistened.push(name)
+        }),
       },
     }
   })
@@ -55,14 +64,14 @@ describe('weft service wrappers', () => {
     expect(calls.at(-1)).toEqual(['plugin:store|get', { rid: 7, key: 'b' }])
   })
 
-  it('listen registers a callback and unlisten names the event id', async () => {
-    answers['plugin:event|listen'] = 5
-    const unlisten = await event.listen(event.DRAG_DROP, () => undefined)
+  it('listens through the page-side event registry and unlistens', async () => {
+    const got: unknown[] = []
+    const unlisten = await event.listen<{ paths: string[] }>(event.DRAG_DROP, (e) => got.push(e.payload.paths))
+    listeners[0][1]({ event: 'weft://drag-drop', id: 1, payload: { paths: ['/a'] } })
     unlisten()
-    expect(calls).toEqual([
-      ['plugin:event|listen', { event: 'weft://drag-drop', target: { kind: 'Any' }, handler: 41 }],
-      ['plugin:event|unlisten', { event: 'weft://drag-drop', eventId: 5 }],
-    ])
+    expect(listeners[0][0]).toBe('weft://drag-drop')
+    expect(got).toEqual([['/a']])
+    expect(unlistened).toEqual(['weft://drag-drop'])
   })
 
   it('updater check wraps a found update and maps none to null', async () => {
