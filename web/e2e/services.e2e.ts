@@ -127,6 +127,12 @@ describe('stock services', () => {
     const seen = lineFrom(daemon, /Build finished\|All tests passed/)
     await app!.driver.executeScript("new Notification('Build finished', { body: 'All tests passed' })")
     expect(await seen).toMatch(/^notify \d+ Build finished\|All tests passed$/)
+
+    // The stand-in clicks notifications whose title ends in "[click]": the page's onclick runs.
+    await app!.driver.executeScript(
+      "const n = new Notification('Session done [click]'); n.onclick = () => { window.__clickedNotification = true }",
+    )
+    await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), 10_000)
   })
 
   it('keeps store values and the window size across a restart', async () => {

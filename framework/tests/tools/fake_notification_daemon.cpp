@@ -32,9 +32,24 @@ void on_call(GDBusConnection* bus, const gchar*, const gchar* path, const gchar*
     std::printf("notify %u %s|%s\n", id, summary, body);
     std::fflush(stdout);
     g_dbus_method_invocation_return_value(call, g_variant_new("(u)", id));
-    if (std::string(summary).ends_with("[click]"))
-      g_dbus_connection_emit_signal(bus, nullptr, path, iface, "ActionInvoked", g_variant_new("(us)", id, "default"),
-                                    nullptr);
+    if (std::string(summary).ends_with("[click]")) {
+      // A person clicks a moment after the notification shows, not before its id reached the app.
+      struct Click {
+        GDBusConnection* bus;
+        std::string path, iface;
+        guint32 id;
+      };
+      g_timeout_add(
+          200,
+          [](gpointer p) {
+            auto* c = static_cast<Click*>(p);
+            g_dbus_connection_emit_signal(c->bus, nullptr, c->path.c_str(), c->iface.c_str(), "ActionInvoked",
+                                          g_variant_new("(us)", c->id, "default"), nullptr);
+            delete c;
+            return G_SOURCE_REMOVE;
+          },
+          new Click{bus, path, iface, id});
+    }
   } else if (g_strcmp0(method, "GetCapabilities") == 0) {
     const gchar* caps[] = {"actions", "body", nullptr};
     g_dbus_method_invocation_return_value(call, g_variant_new("(^as)", caps));
