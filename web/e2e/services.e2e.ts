@@ -1,7 +1,7 @@
 // The framework's stock services seen from the page in the real window: the page API members, the
 // access rules, the store across a restart, HTTP streaming with cancel, notifications, window state.
-import { spawn, type ChildProcess } from 'node:child_process'
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs'
 import { createServer, type Server, type ServerResponse } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
@@ -154,5 +154,49 @@ describe('stock services', () => {
     expect(value).toEqual({ value: 42 })
     const rect = await again.driver.manage().window().getRect()
     expect([rect.width, rect.height]).toEqual([1000, 700])
+  }, 60_000)
+
+  // Last: after the restart the WebDriver session is gone, so the new process is observed from outside.
+  it('restarts through the normal exit sequence and comes back', async () => {
+    const d = app!.driver
+    const display = app!.display
+    const korthWindowPid = () => {
+      try {
+        const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], { env: { ...process.env, DISPLAY: display } })
+        const id = ids.toString().trim().split('\n')[0]
+        return execFileSync('xdotool', ['getwindowpid', id], { env: { ...process.env, DISPLAY: display } }).toString().trim()
+      } catch {
+        return ''
+      }
+    }
+    // exec keeps the pid; the restarted program starts web engine helper processes of its own.
+    const helpers = (p: string) => {
+      try {
+        return readdirSync(`/proc/${p}/task`).flatMap((t) =>
+          readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').trim().split(/\s+/).filter(Boolean),
+        )
+      } catch {
+        return []
+      }
+    }
+    const pid = korthWindowPid()
+    expect(pid).not.toBe('')
+    const oldHelpers = helpers(pid)
+    expect(oldHelpers.length).toBeGreaterThan(0)
+    await d.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      window.__WEFT__.store.load('restart.dat').then((s) => s.set('kept', true)).then(done, done)`)
+    await d.executeScript("window.__WEFT__.core.invoke('plugin:process|restart')").catch(() => undefined)
+
+    // The exit sequence saved the store; the same process then runs the program again (exec keeps the pid).
+    const file = path.join(xdg.XDG_DATA_HOME, identifier, 'restart.dat')
+    await d.wait(async () => existsSync(file), 10_000).catch(() => undefined)
+    expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ kept: true })
+    const restarted = () => {
+      const now = helpers(pid)
+      return korthWindowPid() === pid && now.some((h) => !oldHelpers.includes(h))
+    }
+    for (let i = 0; i < 60 && !restarted(); i++) await new Promise((r) => setTimeout(r, 250))
+    expect(restarted()).toBe(true)
+    expect(readFileSync(`/proc/${pid}/comm`, 'utf8').trim()).toBe('korth')
   }, 60_000)
 })

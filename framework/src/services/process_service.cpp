@@ -54,7 +54,10 @@ namespace {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  ::execv("/proc/self/exe", argv.data());
+  // The program's real path, so the new process carries its own name rather than "exe".
+  char program[4096] = {};
+  ssize_t n = ::readlink("/proc/self/exe", program, sizeof program - 1);
+  ::execv(n > 0 ? program : "/proc/self/exe", argv.data());
   std::perror("Korth could not restart itself; start it again by hand");
   std::_Exit(1);
 }
