@@ -517,6 +517,9 @@ json echo_user(App& app, const std::string& dir, json& session, const json& body
   auto message_id = body.value("messageID", std::string());
   if (message_id.empty()) message_id = ids::ascending("msg");
   if (message_id.rfind("msg", 0) != 0) throw bad_request("ID " + message_id + " does not start with msg");
+  if (auto existing = app.store().message(message_id); existing && (*existing)["sessionID"] != session["id"]) {
+    throw bad_request("Message id " + message_id + " is already used by another session. Send the prompt with a new id.");
+  }
   auto model = body.contains("model") && body["model"].is_object()
                    ? body["model"]
                    : json{{"providerID", catalog::kScriptedProvider}, {"modelID", "scripted"}};

@@ -110,6 +110,8 @@ void Pty::terminate() {
   if (impl_->pid > 0) {
     ::kill(-impl_->pid, SIGHUP);
     ::kill(-impl_->pid, SIGKILL);
+    // Right after the fork the child may not lead its own group yet; it must die all the same.
+    ::kill(impl_->pid, SIGKILL);
     int status = 0;
     ::waitpid(impl_->pid, &status, 0);
     impl_->pid = 0;
