@@ -4,12 +4,19 @@
 
 namespace zelvo {
 
-std::deque<EventFrame> Subscriber::take(bool& overflowed) {
+std::deque<EventFrame> Subscriber::take(bool& overflowed, std::size_t max_bytes) {
   std::lock_guard lock(mutex_);
-  wake_pending_ = false;
   overflowed = overflowed_;
   std::deque<EventFrame> out;
-  out.swap(queue_);
+  std::size_t bytes = 0;
+  while (!queue_.empty() && (out.empty() || bytes + queue_.front().text->size() <= max_bytes)) {
+    bytes += queue_.front().text->size();
+    out.push_back(std::move(queue_.front()));
+    queue_.pop_front();
+  }
+  queued_bytes_ -= bytes;
+  // Still holding frames: the reader is woken again by its own next take, not by the bus.
+  wake_pending_ = !queue_.empty();
   return out;
 }
 
@@ -23,11 +30,13 @@ void Subscriber::push(const EventFrame& frame) {
   {
     std::lock_guard lock(mutex_);
     if (overflowed_) return;
-    if (queue_.size() >= capacity_) {
+    if (queued_bytes_ + frame.text->size() > capacity_) {
       overflowed_ = true;
       std::deque<EventFrame>().swap(queue_);
+      queued_bytes_ = 0;
     } else {
       queue_.push_back(frame);
+      queued_bytes_ += frame.text->size();
     }
     wake = !wake_pending_;
     wake_pending_ = true;
@@ -51,7 +60,11 @@ void EventBus::publish(const std::optional<std::string>& directory, const std::s
     frame.id = next_id_++;
     frame.text = std::make_shared<const std::string>(frame_text(frame.id, item));
     history_.push_back(frame);
-    if (history_.size() > history_capacity_) history_.pop_front();
+    history_bytes_ += frame.text->size();
+    while (history_.size() > 1 && history_bytes_ > history_capacity_) {
+      history_bytes_ -= history_.front().text->size();
+      history_.pop_front();
+    }
     std::erase_if(subscribers_, [](const auto& weak) { return weak.expired(); });
     for (auto& weak : subscribers_) {
       if (auto strong = weak.lock()) targets.push_back(std::move(strong));

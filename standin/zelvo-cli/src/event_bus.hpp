@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,10 +26,10 @@ struct EventFrame {
 // and its connection is cut so that the client reconnects and catches up from the history.
 class Subscriber {
  public:
-  Subscriber(std::size_t capacity, std::function<void()> wake) : capacity_(capacity), wake_(std::move(wake)) {}
+  Subscriber(std::size_t capacity_bytes, std::function<void()> wake) : capacity_(capacity_bytes), wake_(std::move(wake)) {}
 
-  // Everything queued so far; `overflowed` tells the connection to give up.
-  std::deque<EventFrame> take(bool& overflowed);
+  // Queued frames up to about `max_bytes` (at least one); `overflowed` tells the connection to give up.
+  std::deque<EventFrame> take(bool& overflowed, std::size_t max_bytes = SIZE_MAX);
   std::size_t queued();
 
  private:
@@ -37,6 +38,7 @@ class Subscriber {
 
   std::mutex mutex_;
   std::deque<EventFrame> queue_;
+  std::size_t queued_bytes_ = 0;
   std::size_t capacity_;
   bool overflowed_ = false;
   bool wake_pending_ = false;
@@ -45,8 +47,10 @@ class Subscriber {
 
 class EventBus {
  public:
-  explicit EventBus(std::size_t history = 2048, std::size_t queue_capacity = 8192)
-      : history_capacity_(history), queue_capacity_(queue_capacity) {}
+  // Both bounds are in bytes of frame text: the history kept for reconnecting readers, and what one
+  // reader may have queued before it counts as too slow.
+  explicit EventBus(std::size_t history_bytes = 8u << 20, std::size_t queue_bytes = 16u << 20)
+      : history_capacity_(history_bytes), queue_capacity_(queue_bytes) {}
 
   // Sends {"directory"?, "payload": {"type", "properties"}} to every subscriber; no directory means global.
   void publish(const std::optional<std::string>& directory, const std::string& type, json properties);
@@ -63,6 +67,7 @@ class EventBus {
   std::mutex mutex_;
   std::uint64_t next_id_ = 1;
   std::deque<EventFrame> history_;
+  std::size_t history_bytes_ = 0;
   std::size_t history_capacity_;
   std::size_t queue_capacity_;
   std::vector<std::weak_ptr<Subscriber>> subscribers_;

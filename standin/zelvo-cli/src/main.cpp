@@ -1,4 +1,5 @@
 // zelvo-cli: `--version`, or `serve --port=N` on 127.0.0.1. Test switches are environment variables (see README).
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,6 +67,9 @@ int serve(std::uint16_t port) {
   wait_only = wait_only || env_flag("ZELVO_TEST_NEVER_LISTEN");
 
   ::signal(SIGPIPE, SIG_IGN);
+  // Event frames are made on a turn's thread and freed on the I/O thread; with one malloc arena per
+  // thread that hand-over left the peak memory ten times higher while a reply streamed to many readers.
+  ::mallopt(M_ARENA_MAX, 2);
   asio::io_context io(1);
 
   zelvo::ServerOptions options;

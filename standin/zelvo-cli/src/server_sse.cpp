@@ -8,6 +8,9 @@
 namespace zelvo {
 namespace {
 
+// Frames are copied into one chunk per write; this bounds that copy per reader.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
 // One reader of /global/event. Frames come from its bus subscription; writes go out one chunk at a time,
 // everything queued meanwhile joined into the next chunk.
 class EventStream : public Closable, public std::enable_shared_from_this<EventStream> {
@@ -55,7 +58,7 @@ class EventStream : public Closable, public std::enable_shared_from_this<EventSt
   void pull() {
     if (closed_ || writing_) return;
     bool overflowed = false;
-    auto frames = subscriber_->take(overflowed);
+    auto frames = subscriber_->take(overflowed, kChunkBytes);
     if (overflowed) {
       // Cut without the final chunk: the client sees a broken stream, reconnects with Last-Event-ID
       // and catches up from the bus history.

@@ -76,8 +76,18 @@ TEST(EventBus, FramesCarryIdsAndReachEverySubscriberInOrder) {
   EXPECT_EQ(b->take(overflowed).size(), 2u);
 }
 
+TEST(EventBus, TakeHandsOutABoundedBatch) {
+  EventBus bus;
+  auto reader = bus.subscribe(nullptr);
+  for (int i = 0; i < 10; ++i) bus.publish(std::nullopt, "x", json::object());
+  bool overflowed = false;
+  auto size = reader->take(overflowed, 1).size();  // never less than one frame
+  EXPECT_EQ(size, 1u);
+  EXPECT_EQ(reader->take(overflowed).size(), 9u);
+}
+
 TEST(EventBus, ASlowSubscriberOverflowsAloneAndOthersKeepEverything) {
-  EventBus bus(16, 4);
+  EventBus bus(1 << 20, 300);  // room for about four frames
   auto slow = bus.subscribe(nullptr);
   auto fast = bus.subscribe(nullptr);
   bool overflowed = false;
@@ -93,7 +103,8 @@ TEST(EventBus, ASlowSubscriberOverflowsAloneAndOthersKeepEverything) {
 }
 
 TEST(EventBus, ReplaysFromTheHistoryAfterLastEventId) {
-  EventBus bus(3);
+  auto frame_size = EventBus::frame_text(1, {{"payload", {{"type", "x"}, {"properties", {{"n", 0}}}}}}).size();
+  EventBus bus(frame_size * 2);  // keeps the last two
   for (int i = 0; i < 5; ++i) bus.publish(std::nullopt, "x", {{"n", i}});
   bool overflowed = false;
   auto frames = bus.subscribe(nullptr, 3)->take(overflowed);
