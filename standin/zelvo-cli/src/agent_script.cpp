@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -165,7 +166,9 @@ class Turn {
       std::ifstream in(path, std::ios::binary);
       before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    bool existed = std::filesystem::exists(path);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << after;
+    app_.emit(dir_, "file.watcher.updated", {{"file", path.string()}, {"event", existed ? "change" : "add"}});
     auto diff = file_diff(relative, path.string(), before, after);
     auto session_diff = app_.store().diff(sid_);
     json kept = json::array();

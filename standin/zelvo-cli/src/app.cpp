@@ -183,6 +183,20 @@ bool App::abort(const std::string& session_id) {
   return any;
 }
 
+void App::abort_and_wait(const std::string& session_id) {
+  std::vector<std::shared_ptr<Run>> stopping;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& run : runs_) {
+      if (run->session_id == session_id) {
+        run->thread.request_stop();
+        stopping.push_back(run);
+      }
+    }
+  }
+  for (auto& run : stopping) run->wait_done(std::stop_token());
+}
+
 bool App::busy(const std::string& session_id) {
   std::lock_guard lock(mutex_);
   for (auto& run : runs_) {

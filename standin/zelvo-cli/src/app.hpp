@@ -99,6 +99,8 @@ class App {
   // Turns of the scripted agent. A turn started while another runs in the same session waits for it.
   void start_run(const std::string& session_id, const std::string& directory, RunBody body);
   bool abort(const std::string& session_id);
+  // Stops the session's turns and waits until they have written their last records.
+  void abort_and_wait(const std::string& session_id);
   bool busy(const std::string& session_id);
   json statuses(const std::string& directory);
   void set_status(const std::string& directory, const std::string& session_id, const json& status);

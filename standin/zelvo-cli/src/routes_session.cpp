@@ -47,7 +47,8 @@ void add_session_routes(Router& r, App& app) {
     auto id = q.param("sessionID");
     auto session = app.session(id);
     auto dir = app.session_directory(id);
-    app.abort(id);
+    // A turn still writing would leave parts of a deleted session behind.
+    app.abort_and_wait(id);
     app.store().delete_session(id);
     app.emit(dir, "session.deleted", {{"info", session}});
     return Response::of(true);

@@ -213,7 +213,7 @@ TEST(Agent, FullScriptWithPermissionOnceAndQuestionRejected) {
   EXPECT_EQ(by_tool["question"][0]["state"]["status"], "error");
 
   auto types = types_of(events.items);
-  for (auto type : {"todo.updated", "session.diff"}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+  for (auto type : {"todo.updated", "session.diff", "file.watcher.updated"}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
   bool reasoning_heading = false;
   for (const auto& item : events.items) {
     const auto& part = item["payload"]["properties"]["part"];
