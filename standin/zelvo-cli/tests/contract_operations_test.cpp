@@ -125,12 +125,7 @@ TEST_F(Operations, RefusesForeignHostsAndOrigins) {
 TEST_F(Operations, WorkingDirectoryFromHeaderOrQuery) {
   auto accented = running->project.path + "/dự án";
   fs::create_directories(accented);
-  std::string encoded;
-  for (unsigned char c : accented) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%%%02X", c);
-    encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(buf);
-  }
+  auto encoded = uri_component(accented);
   EXPECT_EQ(call("GET", "/path", nullptr, {{"x-quenra-directory", encoded}}).json_body()["directory"], accented);
   EXPECT_EQ(call("GET", "/path?directory=" + encoded).json_body()["directory"], accented);
   EXPECT_EQ(call("GET", "/path", nullptr, {{"x-quenra-directory", running->project.path + "/src/"}}).json_body()["directory"],

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -323,6 +324,16 @@ json Running::create_session() const {
   auto result = call("POST", "/session", json::object());
   if (result.status != 200) throw std::runtime_error("session.create failed: " + result.body);
   return result.json_body();
+}
+
+std::string uri_component(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+    out += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+  }
+  return out;
 }
 
 std::vector<std::string> types_of(const std::vector<json>& items) {

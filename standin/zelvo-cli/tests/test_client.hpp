@@ -96,6 +96,9 @@ class EventReader {
 
 std::vector<std::string> types_of(const std::vector<json>& items);
 
+// The text as the page percent-encodes a directory: every byte but letters and digits escaped.
+std::string uri_component(const std::string& text);
+
 // A server on its own state folder, started in its own project folder.
 struct Running {
   explicit Running(std::map<std::string, std::string> env = {});

@@ -96,12 +96,7 @@ TEST(Transport, ResolvesTheRequestDirectory) {
   test::TempDir temp;
   auto accented = temp.path + "/café";
   fs::create_directories(accented);
-  std::string percent;
-  for (unsigned char c : accented) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%%%02X", c);
-    percent += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(buf);
-  }
+  auto percent = test::uri_component(accented);
   struct Case {
     std::map<std::string, std::string> headers, query;
     std::string expected;
