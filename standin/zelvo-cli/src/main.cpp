@@ -9,6 +9,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -114,13 +117,23 @@ int serve(std::uint16_t port) {
     if (!ec) shutdown(signal == SIGINT ? "SIGINT" : "SIGTERM");
   });
 
+  // The host keeps our standard input open; its end means the host has gone. The reader thread
+  // outlives this function, so it only posts while `watch->io` is still set.
+  struct StdinWatch {
+    std::mutex mutex;
+    asio::io_context* io = nullptr;
+    std::function<void()> on_end;
+  };
+  auto watch = std::make_shared<StdinWatch>();
   if (!env_flag("ZELVO_IGNORE_STDIN")) {
-    // The host keeps our standard input open; its end means the host has gone.
-    std::thread([&io, &shutdown] {
+    watch->io = &io;
+    watch->on_end = [&shutdown] { shutdown("end of standard input"); };
+    std::thread([watch] {
       char buffer[256];
       while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
       }
-      asio::post(io, [&shutdown] { shutdown("end of standard input"); });
+      std::lock_guard lock(watch->mutex);
+      if (watch->io) asio::post(*watch->io, watch->on_end);
     }).detach();
   }
 
@@ -145,6 +158,10 @@ int serve(std::uint16_t port) {
   }
 
   io.run();
+  {
+    std::lock_guard lock(watch->mutex);
+    watch->io = nullptr;
+  }
   return failed ? 1 : 0;
 }
 
