@@ -62,7 +62,7 @@ json oauth_method(const std::string& provider_id, int index) {
   if (provider_id == "openai") {
     return json{{"url", "https://example.invalid/oauth/openai"},
                 {"method", "auto"},
-                {"instructions", "Complete the sign-in in your browser; this window continues by itself."}};
+                {"instructions", "Enter this code in your browser to confirm the sign-in: ZELVO-5678"}};
   }
   return nullptr;
 }

@@ -104,6 +104,9 @@ void add_global_routes(Router& r, App& app) {
     auto type = body.value("type", std::string("api"));
     if (type != "api" && type != "oauth") throw bad_request("Unknown credential type \"" + type + "\". Use \"api\".");
     auto key = body.value("key", std::string());
+    if (provider == catalog::kScriptedProvider) {
+      throw bad_request("The scripted provider is built into this server and is always connected.");
+    }
     // The key itself is neither logged nor stored: only that the provider is connected.
     app.set_provider_connected(provider, type, !key.empty() || type == "oauth");
     return Response::of(true);

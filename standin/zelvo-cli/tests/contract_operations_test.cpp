@@ -185,13 +185,18 @@ TEST_F(Operations, ProviderConnectionsKeepNoSecret) {
   EXPECT_EQ(call("PUT", "/auth/openai", {{"type", "api"}, {"key", ""}}).status, 200);
   EXPECT_FALSE(connected("openai"));
   expect_error(call("PUT", "/auth/nobody", {{"type", "api"}, {"key", "x"}}), 404);
+  expect_error(call("PUT", "/auth/zelvo", {{"type", "api"}, {"key", ""}}), 400);  // built in: refusing beats a silent no-op
+  EXPECT_TRUE(connected("zelvo"));
 
   auto authorize = call("POST", "/provider/anthropic/oauth/authorize", {{"method", 0}}).json_body();
   EXPECT_EQ(authorize["method"], "code");
   expect_error(call("POST", "/provider/anthropic/oauth/callback", {{"method", 0}, {"code", "wrong"}}), 400, "ProviderAuthError");
   EXPECT_EQ(call("POST", "/provider/anthropic/oauth/callback", {{"method", 0}, {"code", "ZELVO-1234"}}).status, 200);
   EXPECT_TRUE(connected("anthropic"));
-  EXPECT_EQ(call("POST", "/provider/openai/oauth/authorize", {{"method", 0}}).json_body()["method"], "auto");
+  auto automatic = call("POST", "/provider/openai/oauth/authorize", {{"method", 0}}).json_body();
+  EXPECT_EQ(automatic["method"], "auto");
+  EXPECT_NE(automatic["instructions"].get<std::string>().find(": "), std::string::npos);  // the page shows what follows
+  expect_error(call("POST", "/provider/openai/oauth/authorize", {{"method", 1}}), 400);
   EXPECT_EQ(call("POST", "/provider/openai/oauth/callback", {{"method", 0}}).status, 200);
   EXPECT_TRUE(connected("openai"));
 
