@@ -57,7 +57,8 @@ bool Run::done() {
   return done_;
 }
 
-App::App(ServerOptions options, std::unique_ptr<Store> store) : options_(std::move(options)), store_(std::move(store)) {}
+App::App(ServerOptions options, std::unique_ptr<Store> store, std::size_t event_queue_bytes)
+    : options_(std::move(options)), store_(std::move(store)), bus_(8u << 20, event_queue_bytes) {}
 
 App::~App() { shutdown(); }
 
@@ -198,11 +199,10 @@ void App::abort_and_wait(const std::string& session_id) {
 }
 
 bool App::busy(const std::string& session_id) {
+  // By status, not by thread: a turn that has reported idle is finished for every caller,
+  // even while its thread is still on the way out.
   std::lock_guard lock(mutex_);
-  for (auto& run : runs_) {
-    if (run->session_id == session_id && !run->done()) return true;
-  }
-  return false;
+  return statuses_.count(session_id) > 0;
 }
 
 json App::statuses(const std::string& directory) {

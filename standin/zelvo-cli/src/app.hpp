@@ -69,7 +69,7 @@ struct PendingRequest {
 // (running turns, pending permissions and questions, terminals).
 class App {
  public:
-  App(ServerOptions options, std::unique_ptr<Store> store);
+  App(ServerOptions options, std::unique_ptr<Store> store, std::size_t event_queue_bytes = 16u << 20);
   ~App();
 
   const ServerOptions& options() const { return options_; }

@@ -412,3 +412,24 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
+  Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "65536"}});
+  auto sid = running.create_session()["id"].get<std::string>();
+  EventReader slow(running.port(), {}, 4096);  // connected, then never read while the reply streams
+  EventReader reader(running.port());
+  send_prompt(running, sid, "#long:1000", 1);
+  ASSERT_TRUE(reader.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 30s));
+  EXPECT_FALSE(reader.closed());
+
+  slow.wait_for([](const auto&) { return false; }, 2s);
+  EXPECT_TRUE(slow.closed());
+  EXPECT_FALSE(idle(slow.items, sid));
+  EXPECT_LT(slow.items.size(), reader.items.size());
+}
+
+}  // namespace
+}  // namespace zelvo::test

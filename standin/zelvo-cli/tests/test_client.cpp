@@ -19,8 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int connect_loopback(std::uint16_t port) {
+int connect_loopback(std::uint16_t port, int receive_buffer = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -229,8 +230,8 @@ HttpResult call(std::uint16_t port, const std::string& method, const std::string
   return http(port, method, target, text, headers);
 }
 
-EventReader::EventReader(std::uint16_t port, std::map<std::string, std::string> headers) {
-  fd_ = connect_loopback(port);
+EventReader::EventReader(std::uint16_t port, std::map<std::string, std::string> headers, int receive_buffer) {
+  fd_ = connect_loopback(port, receive_buffer);
   send_all(fd_, request_text(port, "GET", "/global/event", "", headers));
   auto deadline = Clock::now() + 5s;
   while (Clock::now() < deadline && head.empty()) {

@@ -69,7 +69,8 @@ HttpResult call(std::uint16_t port, const std::string& method, const std::string
 // One connection to /global/event.
 class EventReader {
  public:
-  explicit EventReader(std::uint16_t port, std::map<std::string, std::string> headers = {});
+  // `receive_buffer` (bytes) shrinks the socket's receive window, to play a reader that cannot keep up.
+  explicit EventReader(std::uint16_t port, std::map<std::string, std::string> headers = {}, int receive_buffer = 0);
   ~EventReader();
   // Raw response head and every byte of the body (de-chunked) read so far.
   std::string head;
