@@ -301,6 +301,8 @@ TEST(Agent, AbortStopsAtOnceAndLeavesConsistentRecords) {
       if (p.contains("part")) return p["part"]["sessionID"] == sid && p["part"]["messageID"] != prompt.message_id;
       return p["sessionID"] == sid;
     }));
+    // Undoing is refused while the turn still works.
+    EXPECT_EQ(running.call("POST", "/session/" + sid + "/revert", {{"messageID", prompt.message_id}}).status, 400);
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(running.call("POST", "/session/" + sid + "/abort").json_body(), true);
     ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 3s)) << c.text;
