@@ -82,3 +82,10 @@ endif()
 # End-to-end helper: a stand-in for the desktop's notification service.
 add_executable(weft-fake-notifyd ${WEFT_DIR}/tests/tools/fake_notification_daemon.cpp)
 target_link_libraries(weft-fake-notifyd PRIVATE PkgConfig::WEFT_SVC_DEPS)
+
+if(TARGET weft)
+  add_executable(weft_service_command_tests ${WEFT_DIR}/tests/service_commands_test.cpp)
+  target_include_directories(weft_service_command_tests PRIVATE ${WEFT_DIR}/tests)
+  target_link_libraries(weft_service_command_tests PRIVATE weft GTest::gtest_main)
+  gtest_discover_tests(weft_service_command_tests)
+endif()
