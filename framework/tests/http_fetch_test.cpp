@@ -73,6 +73,14 @@ TEST_F(HttpFetchTest, RefusesUrlsOutsideTheScope) {
   }
 }
 
+TEST_F(HttpFetchTest, RefusesHeadersThatCouldSplitTheRequest) {
+  for (auto header : {std::pair<std::string, std::string>{"x-a", "1\r\nx-injected: 2"}, {"x-b\n", "1"}, {"", "1"}}) {
+    auto rid = start(server.url("/echo"), "GET", {header});
+    ASSERT_FALSE(rid.ok()) << header.first;
+    EXPECT_NE(rid.error().find("cannot hold line breaks"), std::string::npos);
+  }
+}
+
 TEST_F(HttpFetchTest, StreamsABodyInChunksThenMarksTheEnd) {
   auto rid = start(server.url("/hello")).value();
   auto head = fetcher.send(rid);

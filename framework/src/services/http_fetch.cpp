@@ -42,7 +42,12 @@ Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const s
   if (!r->message) return failure<Rid>("The request to " + request.url + " could not be made: check its method and address.");
 
   SoupMessageHeaders* headers = soup_message_get_request_headers(r->message.get());
-  for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : request.headers) {
+    // A line break would let a value start a header (or a request) of its own.
+    if (name.empty() || (name + value).find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+      return failure<Rid>("The request header \"" + name + "\" is not valid: names and values cannot hold line breaks.");
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
   if (request.body && !request.body->empty()) {
     GBytes* bytes = g_bytes_new(request.body->data(), request.body->size());
     soup_message_set_request_body_from_bytes(r->message.get(), nullptr, bytes);
