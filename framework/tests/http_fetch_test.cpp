@@ -79,6 +79,7 @@ TEST_F(HttpFetchTest, RefusesHeadersThatCouldSplitTheRequest) {
     ASSERT_FALSE(rid.ok()) << header.first;
     EXPECT_NE(rid.error().find("cannot hold line breaks"), std::string::npos);
   }
+  EXPECT_NE(start(server.url("/echo"), "GET /x HTTP/1.1\r\n").error().find("method"), std::string::npos);
 }
 
 TEST_F(HttpFetchTest, StreamsABodyInChunksThenMarksTheEnd) {

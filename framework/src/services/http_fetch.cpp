@@ -33,6 +33,10 @@ Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const s
   if (!url_scope_admits(scopes, request.url))
     return failure<Rid>("url not allowed on the configured scope: " + request.url);
 
+  if (request.method.empty() ||
+      request.method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-.^_`|~") !=
+          std::string::npos)
+    return failure<Rid>("The request method \"" + request.method + "\" is not valid: use one such as GET or POST.");
   auto r = std::make_shared<Request>();
   GErrorOwner error;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), error.out());
