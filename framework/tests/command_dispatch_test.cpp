@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "command_dispatch.hpp"
+#include "page_call.hpp"
 #include "weft/access_authority.hpp"
 #include "weft/testing.hpp"
 
@@ -18,10 +19,8 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Answer {
-  bool ok;
-  json value;
-};
+using weft::test::Answer;
+using weft::test::call;
 
 class EchoService : public weft::Plugin {
  public:
@@ -69,16 +68,6 @@ weft::AppHandle make_app() {
         }
         return false;
       });
-}
-
-Answer call(const weft::AppHandle& app, std::string command, json args = json::object(), std::string window = "main",
-            std::string origin = "korth://localhost/") {
-  auto answer = std::make_shared<std::promise<Answer>>();
-  weft::testing::invoke(app, {std::move(command), std::move(args), std::move(window), std::move(origin)},
-                        [answer](bool ok, json value) { answer->set_value({ok, std::move(value)}); });
-  auto f = answer->get_future();
-  if (f.wait_for(5s) != std::future_status::ready) return {false, "no answer"};
-  return f.get();
 }
 
 TEST(CommandDispatch, RoutesAndAnswersEveryCall) {

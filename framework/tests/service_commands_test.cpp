@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 
+#include "page_call.hpp"
 #include "test_folder.hpp"
 #include "weft/access_authority.hpp"
 #include "weft/services.hpp"
@@ -14,13 +14,7 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Answer {
-  bool ok;
-  json value;
-  bool operator==(const Answer&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Answer& a) { return out << (a.ok ? "ok " : "error ") << a.value.dump(); }
+using weft::test::Answer;
 
 weft::AccessScope urls(std::initializer_list<const char*> patterns) {
   weft::AccessScope s;
@@ -64,12 +58,7 @@ class ServiceCommands : public ::testing::Test {
   }
 
   Answer call(std::string command, json args = json::object(), std::string window = "main") {
-    auto answer = std::make_shared<std::promise<Answer>>();
-    weft::testing::invoke(*app, {std::move(command), std::move(args), std::move(window), "korth://localhost/"},
-                          [answer](bool ok, json value) { answer->set_value({ok, std::move(value)}); });
-    auto f = answer->get_future();
-    if (f.wait_for(5s) != std::future_status::ready) return {false, "no answer"};
-    return f.get();
+    return weft::test::call(*app, std::move(command), std::move(args), std::move(window));
   }
 
   weft::test::TempFolder home;
