@@ -89,3 +89,9 @@ if(TARGET weft)
   target_link_libraries(weft_service_command_tests PRIVATE weft GTest::gtest_main)
   gtest_discover_tests(weft_service_command_tests)
 endif()
+
+# End-to-end helper: a window that offers files for dragging onto the app.
+if(TARGET weft)
+  add_executable(weft-drag-source ${WEFT_DIR}/tests/tools/drag_source.cpp)
+  target_link_libraries(weft-drag-source PRIVATE PkgConfig::WEFT_SVC_GTK)
+endif()
