@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type AppSession, appBinary, freePort, invokeInPage, launchApp, repoRoot } from './harness'
 
 const identifier = 'io.kor.desktop'
+const startLink = 'zelvo://auth/callback?code=abc&state=xyz'
 const notifyd = path.join(repoRoot, 'build/bin/weft-fake-notifyd')
 
 function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 10_000): Promise<string> {
@@ -42,7 +43,10 @@ describe('stock services', () => {
   }
 
   const launch = async () => {
-    app = await launchApp({ env: { ...xdg, DBUS_SESSION_BUS_ADDRESS: busAddress, ZELVO_PORT: String(await freePort()) } })
+    app = await launchApp({
+      env: { ...xdg, DBUS_SESSION_BUS_ADDRESS: busAddress, ZELVO_PORT: String(await freePort()) },
+      args: [startLink],
+    })
     await app.driver.wait(async () => (await app!.driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     return app
   }
@@ -90,6 +94,7 @@ describe('stock services', () => {
     )
     expect(await app!.driver.executeScript('return [window.__WEFT__.os.type(), window.__WEFT__.os.family(), window.__WEFT__.os.exeExtension()]'))
       .toEqual(['linux', 'unix', ''])
+    expect(await invokeInPage(app!.driver, 'plugin:deep-link|get_current')).toEqual({ ok: true, value: [startLink] })
     // Members are read-only.
     expect(await app!.driver.executeScript("'use strict'; try { window.__WEFT__.store = 1; return 'changed' } catch (e) { return 'kept' }")).toBe('kept')
   })
