@@ -79,7 +79,7 @@ describe('createPersistedStore', () => {
   it('falls back to local storage with the file name as prefix', async () => {
     localStorage.clear()
     localStorage.setItem('k.old', '{"a":4}')
-    const noFiles = { platform: 'web', notify: () => {} }
+    const noFiles = { platform: 'web', notify: async () => {} }
     createRoot(() => {
       const [store, set, , ready] = createPersistedStore(noFiles, StoreKey.global('k', ['k.old']), createStore({ a: 0, b: [1] }))
       expect(ready()).toBe(true)
