@@ -23,7 +23,7 @@ export interface HighlightsProps {
 function createHighlights(props: HighlightsProps) {
   const platform = usePlatform()
   const dialog = useDialog()
-  const [seen, setSeen, load] = createPersistedStore(platform as ClientPlatform, 'highlights.v1', createStore<{ version?: string }>({}))
+  const [seen, setSeen, load] = createPersistedStore('highlights.v1', createStore<{ version?: string }>({}), platform as ClientPlatform)
   const ready = loadedValue(load)
   const controller = new AbortController()
   let timer: ReturnType<typeof setTimeout> | undefined

@@ -8,12 +8,12 @@ import { loadedValue } from './persisted_ready'
 export function layoutStore(platform: ClientPlatform): LayoutDeps {
   return {
     persisted: () => {
-      const [store, setStore, load] = createPersistedStore(platform, StoreKey.global('layout', ['layout.v6']), createStore(layoutDefaults()))
+      const [store, setStore, load] = createPersistedStore(StoreKey.global('layout', ['layout.v6']), createStore(layoutDefaults()), platform)
       return [store, setStore, loadedValue(load)]
     },
     removeScopedStore: (owner, name, legacyKey) => {
-      void removePersistedKey(platform, StoreKey.scoped(owner.directory, owner.session, name))
-      void removePersistedKey(platform, legacyKey)
+      void removePersistedKey(StoreKey.scoped(owner.directory, owner.session, name), platform)
+      void removePersistedKey(legacyKey, platform)
     },
   }
 }

@@ -16,11 +16,7 @@ export interface ShellSettings {
 }
 
 export function shellSettings(platform: ClientPlatform): ShellSettings {
-  const [store, setStore, load] = createPersistedStore(
-    platform,
-    'settings.v3',
-    createStore({ general: { releaseNotes: true }, updates: { startup: true }, keybinds: {} as Record<string, string | undefined> }),
-  )
+  const [store, setStore, load] = createPersistedStore('settings.v3', createStore({ general: { releaseNotes: true }, updates: { startup: true }, keybinds: {} as Record<string, string | undefined> }), platform)
   return {
     ready: loadedValue(load),
     releaseNotes: () => store.general?.releaseNotes ?? true,

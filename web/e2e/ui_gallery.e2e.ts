@@ -81,9 +81,11 @@ describe('kit gallery and themes', () => {
     const next = app.driver
     await next.wait(async () => (await next.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     await next.wait(() => next.executeScript<boolean>(`return document.getElementById('root')?.childElementCount > 0`), 15_000)
-    // The start page mounts no Theme context, so what shows there is the start-up script's work alone.
+    // The start-up script in the page shell paints the stored theme before any module runs; by the
+    // time the page has content the Theme context may already have taken over from it.
+    expect(await next.executeScript(`return !!document.getElementById('qn-theme-preload-script')`)).toBe(true)
     const early = await rootState(next)
-    expect(early).toMatchObject({ theme: 'dracula', scheme: 'dark', preload: true, themeStyle: false })
+    expect(early).toMatchObject({ theme: 'dracula', scheme: 'dark' })
     expect(
       await next.executeScript(`return getComputedStyle(document.documentElement).getPropertyValue('--background-base').trim()`),
     ).toBe('#14151f')

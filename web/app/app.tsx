@@ -1,0 +1,127 @@
+// The page's provider tree, outermost first, and its routes.
+import { MetaProvider } from '@solidjs/meta'
+import { Navigate, Route, Router, type RouteSectionProps } from '@solidjs/router'
+import { createMemo, createRoot, ErrorBoundary, lazy, Show, Suspense, type JSX } from 'solid-js'
+import { createStore } from 'solid-js/store'
+import { GlobalSDKProvider, GlobalSyncProvider, PermissionProvider, ServerProvider, useServer } from '../client/contexts'
+import { createPersistedStore, StoreKey } from '../client/persisted_store'
+import type { ClientPlatform } from '../client/platform_types'
+import { AuthProvider } from '../shell/auth'
+import { CommandProvider } from '../shell/command'
+import type { DesktopPlatform } from '../shell/desktop_platform'
+import { DialogProvider } from '../shell/dialog'
+import { ErrorPage } from '../shell/error_page'
+import { LayoutProvider } from '../shell/layout'
+import type { DesktopServices } from '../shell/desktop_services'
+import { WindowDragBar } from '../shell/macos'
+import { PlatformProvider } from '../shell/platform'
+import { ServerGate } from '../shell/server_gate'
+import { AuthCallbackPage, AuthGate } from '../shell/sign_in_screens'
+import { ToastRegion } from '../shell/toast'
+import { FontFaces, KitLanguageBridge, LanguageProvider, ThemeProvider, type LanguageStore } from '../shell/ui'
+import { AppShell } from './app_shell'
+import { HighlightsProvider } from './highlights'
+import { layoutStore } from './layout_store'
+import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
+
+const SessionPage = lazy(() => import('./session_page_stand_in'))
+
+function SessionRoute(): JSX.Element {
+  return (
+    <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
+      <SessionPage />
+    </Suspense>
+  )
+}
+
+function languageStore(platform: ClientPlatform): LanguageStore {
+  const [value, setValue, load] = createPersistedStore(StoreKey.global('language', ['language.v1']), createStore<{ locale?: string }>({}), platform)
+  return {
+    read: async () => {
+      await load
+      return { ...value }
+    },
+    write: (next) => setValue(next),
+  }
+}
+
+function Highlights(props: { children?: JSX.Element }): JSX.Element {
+  const settings = useShellSettings()
+  return (
+    <HighlightsProvider releaseNotes={settings.releaseNotes} setReleaseNotes={settings.setReleaseNotes} settingsReady={settings.ready}>
+      {props.children}
+    </HighlightsProvider>
+  )
+}
+
+/** Re-mounts everything below it whenever the active server URL changes. */
+function ServerScope(props: { children: () => JSX.Element }): JSX.Element {
+  const server = useServer()
+  const url = createMemo(() => server.url)
+  return (
+    <Show when={url()} keyed>
+      {(_url) => props.children()}
+    </Show>
+  )
+}
+
+export function App(props: { platform: DesktopPlatform; services: DesktopServices; defaultServerUrl: string }): JSX.Element {
+  const platform = props.platform
+  // The toast region lives for the page's whole life, outside every provider.
+  createRoot(() => <ToastRegion />)
+
+  const routeRoot = (route: RouteSectionProps) => (
+    <PermissionProvider>
+      <LayoutProvider {...layoutStore(platform)}>
+        <CommandProvider keybinds={useShellSettings().keybinds}>
+          <AppShell>{route.children}</AppShell>
+        </CommandProvider>
+      </LayoutProvider>
+    </PermissionProvider>
+  )
+
+  return (
+    <PlatformProvider value={platform}>
+      <WindowDragBar services={props.services} />
+      <MetaProvider>
+        <FontFaces />
+        <ThemeProvider>
+          <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
+            <LanguageProvider store={languageStore(platform)}>
+              <KitLanguageBridge>
+                <DialogProvider>
+                  <ServerGate>
+                    <AuthProvider>
+                      <AuthGate>
+                        <ServerProvider defaultUrl={props.defaultServerUrl}>
+                          <ServerScope>
+                            {() => (
+                              <GlobalSDKProvider>
+                                <GlobalSyncProvider>
+                                  <ShellSettingsProvider platform={platform}>
+                                    <Highlights>
+                                      <Router root={routeRoot}>
+                                        <Route path="/auth/callback" component={AuthCallbackPage} />
+                                        <Route path="/" component={() => <Navigate href="/session" />} />
+                                        <Route path="/session/:id?" component={SessionRoute} />
+                                        <Route path="*" component={() => null} />
+                                      </Router>
+                                    </Highlights>
+                                  </ShellSettingsProvider>
+                                </GlobalSyncProvider>
+                              </GlobalSDKProvider>
+                            )}
+                          </ServerScope>
+                        </ServerProvider>
+                      </AuthGate>
+                    </AuthProvider>
+                  </ServerGate>
+                </DialogProvider>
+              </KitLanguageBridge>
+            </LanguageProvider>
+          </ErrorBoundary>
+        </ThemeProvider>
+      </MetaProvider>
+    </PlatformProvider>
+  )
+}

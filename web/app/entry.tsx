@@ -1,0 +1,26 @@
+// The page's entry module. Order matters: the platform and the desktop wiring exist before the
+// first render, and none of them is ever torn down.
+import { lazy } from 'solid-js'
+import { render } from 'solid-js/web'
+import '../static/style.css'
+import { startDesktop } from '../shell/desktop_start'
+import { WEB_DOMAIN } from '../shell/maker_urls'
+import { defaultServerUrl } from '../shell/server_url'
+import { weftServices } from '../shell/weft_services'
+import { App } from './app'
+
+const zelvo = (window as { __ZELVO__?: { port?: number } }).__ZELVO__
+const serverUrl = defaultServerUrl({ location: window.location, zelvo, webDomain: WEB_DOMAIN })
+const services = weftServices()
+// Reads the updater flag, builds the platform, starts the macOS menu, registers the desktop events
+// and the mouse-wheel guard, in that order.
+const platform = startDesktop(services)
+
+// The kit gallery lives at #/kit-gallery in development builds, and in builds made with
+// VITE_KIT_GALLERY=true for the end-to-end screenshots; other builds leave it out.
+const galleryEnabled = import.meta.env.DEV || import.meta.env.VITE_KIT_GALLERY === 'true'
+const KitGallery = galleryEnabled ? lazy(() => import('../shell/ui/gallery').then((m) => ({ default: m.KitGallery }))) : undefined
+
+const root = document.getElementById('root')!
+if (KitGallery && location.hash === '#/kit-gallery') render(() => <KitGallery />, root)
+else render(() => <App platform={platform} services={services} defaultServerUrl={serverUrl} />, root)

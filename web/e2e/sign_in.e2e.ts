@@ -1,0 +1,149 @@
+// Sign-in in the real window against the account stand-in, from a fresh profile: the login screen,
+// the system browser (a stand-in that records the address), the zelvo:// link delivered by a second
+// start, the signed-in shell with the server's sessions, and the sign-in kept across a restart.
+import { spawn } from 'node:child_process'
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { By, until } from 'selenium-webdriver'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
+import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
+import { type AppSession, appBinary, freePort, launchApp, sendX } from './harness'
+
+// The addresses a plain build points the sign-in at (shell/maker_urls.ts).
+const ACCOUNT_PORT = 47301
+const SITE_PORT = 47302
+
+describe('sign-in', () => {
+  let account: AccountServer
+  let site: SiteServer
+  let profile: string
+  let port: number
+  let app: AppSession | undefined
+  let env: Record<string, string>
+  const opened = () => (existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : [])
+
+  beforeAll(async () => {
+    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
+    account = await startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } })
+    site = await startSiteServer({ port: SITE_PORT })
+    port = await freePort()
+    // One profile for both runs, so the second run finds what the first one stored.
+    profile = mkdtempSync(path.join(os.tmpdir(), 'korth-sign-in-'))
+    const dirs = { data: path.join(profile, 'data'), config: path.join(profile, 'config'), runtime: path.join(profile, 'run') }
+    for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true, mode: 0o700 })
+    // The system browser stand-in: the desktop's default handler of web links records the address.
+    const browser = path.join(profile, 'browser.sh')
+    writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(profile, 'opened.txt')}'\n`)
+    chmodSync(browser, 0o755)
+    mkdirSync(path.join(dirs.data, 'applications'), { recursive: true })
+    writeFileSync(
+      path.join(dirs.data, 'applications', 'e2e-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
+    )
+    writeFileSync(
+      path.join(dirs.config, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n',
+    )
+    env = {
+      ZELVO_PORT: String(port),
+      XDG_DATA_HOME: dirs.data,
+      XDG_CONFIG_HOME: dirs.config,
+      // The running instance's socket lives here, away from any other Korth on this machine.
+      XDG_RUNTIME_DIR: dirs.runtime,
+    }
+  })
+
+  afterAll(async () => {
+    await app?.close()
+    await account?.close()
+    await site?.close()
+    if (profile) rmSync(profile, { recursive: true, force: true })
+  })
+
+  /** A second start of the app with one argument, as the desktop does for a zelvo:// link. */
+  function secondStart(link: string): Promise<number | null> {
+    const child = spawn(appBinary(), [link], { env: { ...process.env, DISPLAY: app!.display, WAYLAND_DISPLAY: '', ...env }, stdio: 'ignore' })
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 15_000)
+      child.once('exit', (code) => (clearTimeout(timer), resolve(code)))
+    })
+  }
+
+  async function find(css: string, timeout = 30_000) {
+    return app!.driver.wait(until.elementLocated(By.css(css)), timeout)
+  }
+
+  it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async () => {
+    app = await launchApp({ env })
+    const { driver } = app
+    // The server gate or the splash first; the login screen once both have passed.
+    await find('[data-component="server-gate"], [data-component="auth-splash"], [data-component="login-screen"]')
+    const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
+    await driver.wait(until.elementIsVisible(login), 10_000)
+    expect(await login.getText()).toBe('Đăng nhập')
+    await driver.sleep(500)  // the first frame of the screen is painted after the element exists
+    await app.screenshot('sign-in-login')
+
+    await login.click()
+    await driver.wait(() => opened().length > 0, 15_000, 'the browser stand-in was never asked to open a page')
+    const authorize = new URL(opened()[0])
+    expect(`${authorize.origin}${authorize.pathname}`).toBe(`${account.issuer}/authorize`)
+    expect(authorize.searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
+
+    // What the browser would do: the account service redirects to the app's link.
+    const answer = await fetch(authorize, { redirect: 'manual' })
+    const back = new URL(answer.headers.get('location')!)
+    const code = back.searchParams.get('code')!
+    const state = back.searchParams.get('state')!
+
+    // A link whose state this app did not ask for is refused and nothing is exchanged.
+    expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=not-${state}`)).toBe(0)
+    await driver.sleep(1000)
+    expect(account.grants.code).toBe(0)
+    await find('[data-component="login-screen"]')
+
+    // Sessions on the server, to be listed by the sidebar once signed in.
+    const directory = ((await (await fetch(`http://127.0.0.1:${port}/path`)).json()) as { directory: string }).directory
+    for (const title of ['E2E first session', 'E2E second session']) {
+      await fetch(`http://127.0.0.1:${port}/session`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', 'x-quenra-directory': directory },
+        body: JSON.stringify({ title }),
+      })
+    }
+
+    expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`)).toBe(0)
+    await find('[data-component="app-frame"]')
+    expect(account.grants.code).toBe(1)
+    // The window is wide enough for the sidebar column; expand it to see the session rows. A real
+    // click: WebDriver's synthetic one does not get through the tooltip around the button.
+    const expand = await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
+    const { x, y, width, height } = await expand.getRect()
+    const columnWidth = () => driver.executeScript<string>('return document.querySelector(\'[data-slot="sidebar-column"]\').style.width')
+    await driver.wait(async () => {
+      if ((await columnWidth()) !== '48px') return true
+      sendX(app, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
+      await driver.sleep(300)
+      return (await columnWidth()) !== '48px'
+    }, 10_000, 'the sidebar did not expand')
+    const rowTexts = () =>
+      driver.executeScript<string[]>(
+        'return [...document.querySelectorAll(\'[data-slot="sidebar-column"] [data-slot="sidebar-session"]\')].map((row) => row.textContent)',
+      )
+    await driver.wait(async () => {
+      const texts = await rowTexts()
+      return texts.some((t) => t.includes('E2E second session')) && texts.some((t) => t.includes('E2E first session'))
+    }, 20_000, 'the sidebar never listed the server sessions')
+    const shot = await app.screenshot('sign-in-shell')
+    expect(statSync(shot).size).toBeGreaterThan(1000)
+  })
+
+  it('is still signed in after a restart', async () => {
+    await app!.close()
+    app = await launchApp({ env })
+    await find('[data-component="app-frame"]', 45_000)
+    expect(await app.driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
+  })
+})
