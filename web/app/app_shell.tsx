@@ -5,7 +5,7 @@ import { useCommand } from '../shell/command'
 import { useDialog } from '../shell/dialog'
 import { useLayout } from '../shell/layout'
 import { usePlatform } from '../shell/platform'
-import { IconButton, LogoWordmark, ResizeHandle, useLanguage } from '../shell/ui'
+import { IconButton, LogoWordmark, ResizeHandle, useLanguage, WindowThemeSync } from '../shell/ui'
 import { createUpdateChecks } from '../shell/update_checks'
 import { SettingsDialog } from './settings_dialog'
 import { useShellSettings } from './settings_stand_in'
@@ -60,49 +60,52 @@ export function DirectoryShell(props: { directory: () => string; children?: JSX.
     },
   ])
   return (
-    <div data-component="app-frame" data-weft-drag-region="" class="flex h-full w-full flex-row bg-background-base">
-      <div
-        data-slot="sidebar-column"
-        class="hidden h-full shrink-0 border-r border-border-weak-base transition-[width] duration-200 xl:block"
-        style={{ width: `${layout.sidebar.opened() ? layout.sidebar.width() : 48}px` }}
-      >
-        <Sidebar openSettings={openSettings} />
-      </div>
-      <Show when={layout.sidebar.opened()}>
-        <ResizeHandle
-          class="hidden xl:block"
-          direction="horizontal"
-          size={layout.sidebar.width()}
-          min={180}
-          max={400}
-          onResize={(width) => layout.sidebar.resize(width)}
-        />
-      </Show>
-      <main data-slot="main-pane" class="relative min-w-0 flex-1 overflow-hidden">
-        <IconButton
-          icon="menu"
-          variant="ghost"
-          aria-label="Menu"
-          class="fixed left-3 top-3 z-30 size-8 rounded-md border border-border-weak-base xl:hidden"
-          onClick={() => layout.mobileSidebar.toggle()}
-        />
-        {props.children}
-      </main>
-      <div
-        data-slot="mobile-sheet-layer"
-        class="fixed inset-0 z-40 xl:hidden"
-        classList={{ 'pointer-events-none': !layout.mobileSidebar.opened() }}
-        onClick={(event) => event.target === event.currentTarget && layout.mobileSidebar.hide()}
-      >
+    <>
+      <WindowThemeSync desktop />
+      <div data-component="app-frame" data-weft-drag-region="" class="flex h-full w-full flex-row bg-background-base">
         <div
-          data-slot="mobile-sheet"
-          class="pointer-events-auto fixed left-0 top-0 z-50 h-full w-72 border-r border-border-weak-base bg-background-base transition-transform duration-200"
-          classList={{ '-translate-x-full': !layout.mobileSidebar.opened() }}
-          onClick={(event) => event.stopPropagation()}
+          data-slot="sidebar-column"
+          class="hidden h-full shrink-0 border-r border-border-weak-base transition-[width] duration-200 xl:block"
+          style={{ width: `${layout.sidebar.opened() ? layout.sidebar.width() : 48}px` }}
         >
-          <Sidebar forceExpanded openSettings={openSettings} />
+          <Sidebar openSettings={openSettings} />
+        </div>
+        <Show when={layout.sidebar.opened()}>
+          <ResizeHandle
+            class="hidden xl:block"
+            direction="horizontal"
+            size={layout.sidebar.width()}
+            min={180}
+            max={400}
+            onResize={(width) => layout.sidebar.resize(width)}
+          />
+        </Show>
+        <main data-slot="main-pane" class="relative min-w-0 flex-1 overflow-hidden">
+          <IconButton
+            icon="menu"
+            variant="ghost"
+            aria-label="Menu"
+            class="fixed left-3 top-3 z-30 size-8 rounded-md border border-border-weak-base xl:hidden"
+            onClick={() => layout.mobileSidebar.toggle()}
+          />
+          {props.children}
+        </main>
+        <div
+          data-slot="mobile-sheet-layer"
+          class="fixed inset-0 z-40 xl:hidden"
+          classList={{ 'pointer-events-none': !layout.mobileSidebar.opened() }}
+          onClick={(event) => event.target === event.currentTarget && layout.mobileSidebar.hide()}
+        >
+          <div
+            data-slot="mobile-sheet"
+            class="pointer-events-auto fixed left-0 top-0 z-50 h-full w-72 border-r border-border-weak-base bg-background-base transition-transform duration-200"
+            classList={{ '-translate-x-full': !layout.mobileSidebar.opened() }}
+            onClick={(event) => event.stopPropagation()}
+          >
+            <Sidebar forceExpanded openSettings={openSettings} />
+          </div>
         </div>
       </div>
-    </div>
+    </>
   )
 }

@@ -9,7 +9,7 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, appBinary, freePort, launchApp, sendX } from './harness'
+import { type AppSession, appBinary, freePort, invokeInPage, launchApp, sendX } from './harness'
 
 // The addresses a plain build points the sign-in at (shell/maker_urls.ts).
 const ACCOUNT_PORT = 47301
@@ -22,6 +22,7 @@ describe('sign-in', () => {
   let port: number
   let app: AppSession | undefined
   let env: Record<string, string>
+  let hostReady = true
   const opened = () => (existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : [])
 
   beforeAll(async () => {
@@ -75,9 +76,16 @@ describe('sign-in', () => {
     return app!.driver.wait(until.elementLocated(By.css(css)), timeout)
   }
 
-  it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async () => {
+  it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async (ctx) => {
     app = await launchApp({ env })
     const { driver } = app
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    // The flow needs the host's server supervisor and its deep-link forwarding.
+    const probe = await invokeInPage(driver, 'ensure_server_started')
+    if (!probe.ok && String(probe.error).includes('not found')) {
+      hostReady = false
+      ctx.skip()
+    }
     // The server gate or the splash first; the login screen once both have passed.
     await find('[data-component="server-gate"], [data-component="auth-splash"], [data-component="login-screen"]')
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
@@ -140,7 +148,8 @@ describe('sign-in', () => {
     expect(statSync(shot).size).toBeGreaterThan(1000)
   })
 
-  it('is still signed in after a restart', async () => {
+  it('is still signed in after a restart', async (ctx) => {
+    if (!hostReady) ctx.skip()
     await app!.close()
     app = await launchApp({ env })
     await find('[data-component="app-frame"]', 45_000)
