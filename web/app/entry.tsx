@@ -16,11 +16,10 @@ const services = weftServices()
 // and the mouse-wheel guard, in that order.
 const platform = startDesktop(services)
 
-// The kit gallery lives at #/kit-gallery in development builds, and in builds made with
-// VITE_KIT_GALLERY=true for the end-to-end screenshots; other builds leave it out.
-const galleryEnabled = import.meta.env.DEV || import.meta.env.VITE_KIT_GALLERY === 'true'
-const KitGallery = galleryEnabled ? lazy(() => import('../shell/ui/gallery').then((m) => ({ default: m.KitGallery }))) : undefined
+// The kit gallery, at #/kit-gallery. It is a lazy chunk that loads only on that route; it ships in
+// every build because the end-to-end screenshots look at it in the embedded page.
+const KitGallery = lazy(() => import('../shell/ui/gallery').then((m) => ({ default: m.KitGallery })))
 
 const root = document.getElementById('root')!
-if (KitGallery && location.hash === '#/kit-gallery') render(() => <KitGallery />, root)
+if (location.hash === '#/kit-gallery') render(() => <KitGallery />, root)
 else render(() => <App platform={platform} services={services} defaultServerUrl={serverUrl} />, root)

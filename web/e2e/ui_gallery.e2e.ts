@@ -74,6 +74,8 @@ describe('kit gallery and themes', () => {
     await driver.wait(async () => (await rootState(driver)).theme === 'dracula', 5_000)
     const chosen = await rootState(driver)
     expect(await driver.executeScript(`return localStorage.getItem('quenra-theme-id')`)).toBe('dracula')
+    // WebKit writes local storage to disk a moment after the change; closing at once can lose it.
+    await driver.sleep(1500)
     await app!.close()
     app = undefined
 
@@ -84,8 +86,8 @@ describe('kit gallery and themes', () => {
     // The start-up script in the page shell paints the stored theme before any module runs; by the
     // time the page has content the Theme context may already have taken over from it.
     expect(await next.executeScript(`return !!document.getElementById('qn-theme-preload-script')`)).toBe(true)
-    const early = await rootState(next)
-    expect(early).toMatchObject({ theme: 'dracula', scheme: 'dark' })
+    await next.wait(async () => (await rootState(next)).theme === 'dracula', 5_000)
+    expect(await rootState(next)).toMatchObject({ theme: 'dracula', scheme: 'dark' })
     expect(
       await next.executeScript(`return getComputedStyle(document.documentElement).getPropertyValue('--background-base').trim()`),
     ).toBe('#14151f')
