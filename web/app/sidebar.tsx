@@ -6,17 +6,33 @@ import { useSync } from '../client/contexts'
 import { useAuth } from '../shell/auth'
 import { useLayout } from '../shell/layout'
 import { Button, Icon, IconButton, LogoMark, Tooltip } from '../shell/ui'
-import { FIRST_PAGE, PAGE_STEP, rootSessionsNewestFirst } from './sidebar_sessions'
+import { FIRST_PAGE, PAGE_STEP, rootSessionsNewestFirst, type SidebarSession } from './sidebar_sessions'
 
 export function Sidebar(props: { forceExpanded?: boolean; openSettings: () => void }): JSX.Element {
-  const layout = useLayout()
   const sync = useSync()
   const auth = useAuth()
+  return (
+    <SidebarView
+      forceExpanded={props.forceExpanded}
+      openSettings={props.openSettings}
+      sessions={() => sync.data.session ?? []}
+      signOut={() => auth.logout()}
+    />
+  )
+}
+
+export function SidebarView(props: {
+  forceExpanded?: boolean
+  openSettings: () => void
+  sessions: () => readonly SidebarSession[]
+  signOut: () => void
+}): JSX.Element {
+  const layout = useLayout()
   const navigate = useNavigate()
   const params = useParams<{ id?: string }>()
   const [shown, setShown] = createSignal(FIRST_PAGE)
   const expanded = () => props.forceExpanded || layout.sidebar.opened()
-  const sessions = createMemo(() => rootSessionsNewestFirst(sync.data.session ?? []))
+  const sessions = createMemo(() => rootSessionsNewestFirst(props.sessions()))
   const rows = () => sessions().slice(0, shown())
 
   const newSession = () => {
@@ -108,7 +124,7 @@ export function Sidebar(props: { forceExpanded?: boolean; openSettings: () => vo
             <Button variant="ghost" icon="settings-gear" class="flex-1 justify-start" onClick={props.openSettings}>
               Cài đặt
             </Button>
-            <button type="button" data-slot="sidebar-sign-out" class="text-text-weak hover:text-text-base" onClick={() => auth.logout()}>
+            <button type="button" data-slot="sidebar-sign-out" class="text-text-weak hover:text-text-base" onClick={() => props.signOut()}>
               Đăng xuất
             </button>
           </div>
