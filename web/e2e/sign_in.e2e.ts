@@ -2,7 +2,7 @@
 // the system browser (a stand-in that records the address), the zelvo:// link delivered by a second
 // start, the signed-in shell with the server's sessions, and the sign-in kept across a restart.
 import { spawn } from 'node:child_process'
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { By, until } from 'selenium-webdriver'
@@ -14,6 +14,18 @@ import { type AppSession, appBinary, freePort, invokeInPage, launchApp, sendX } 
 // The addresses a plain build points the sign-in at (shell/maker_urls.ts).
 const ACCOUNT_PORT = 47301
 const SITE_PORT = 47302
+
+function findFile(folder: string, name: string): string | undefined {
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const full = path.join(folder, entry.name)
+    if (entry.isFile() && entry.name === name) return full
+    if (entry.isDirectory()) {
+      const found = findFile(full, name)
+      if (found) return found
+    }
+  }
+  return undefined
+}
 
 describe('sign-in', () => {
   let account: AccountServer
@@ -125,6 +137,11 @@ describe('sign-in', () => {
     expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`)).toBe(0)
     await find('[data-component="app-frame"]')
     expect(account.grants.code).toBe(1)
+    // The tokens are kept in the app's store file, readable by this user only.
+    const tokenFile = findFile(env.XDG_DATA_HOME, 'auth.dat')
+    expect(tokenFile, 'auth.dat was not written').toBeDefined()
+    expect(statSync(tokenFile!).mode & 0o077).toBe(0)
+    expect(readFileSync(tokenFile!, 'utf8')).toContain('zelvo_auth_tokens')
     // The window is wide enough for the sidebar column; expand it to see the session rows. A real
     // click: WebDriver's synthetic one does not get through the tooltip around the button.
     const expand = await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
