@@ -3,7 +3,7 @@ import { MetaProvider } from '@solidjs/meta'
 import { Navigate, Route, Router, type RouteSectionProps } from '@solidjs/router'
 import { createMemo, createRoot, ErrorBoundary, lazy, Show, Suspense, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
-import { GlobalSDKProvider, GlobalSyncProvider, PermissionProvider, ServerProvider, useServer } from '../client/contexts'
+import { GlobalSDKProvider, GlobalSyncProvider, NotificationProvider, PermissionProvider, ServerProvider, useServer } from '../client/contexts'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { ClientPlatform } from '../client/platform_types'
 import { AuthProvider } from '../shell/auth'
@@ -73,9 +73,11 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   const routeRoot = (route: RouteSectionProps) => (
     <PermissionProvider>
       <LayoutProvider {...layoutStore(platform)}>
-        <CommandProvider keybinds={useShellSettings().keybinds}>
-          <AppShell>{route.children}</AppShell>
-        </CommandProvider>
+        <NotificationProvider settings={useShellSettings().notifications}>
+          <CommandProvider keybinds={useShellSettings().keybinds}>
+            <AppShell>{route.children}</AppShell>
+          </CommandProvider>
+        </NotificationProvider>
       </LayoutProvider>
     </PermissionProvider>
   )

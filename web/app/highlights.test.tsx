@@ -41,7 +41,7 @@ function mount(stored: string | undefined, answer: () => Promise<Response>, rele
 const json = (body: unknown, status = 200) => async () => new Response(JSON.stringify(body), { status })
 
 describe('release notes at start', () => {
-  beforeEach(() => vi.useFakeTimers({ shouldAdvanceTime: true }))
+  beforeEach(() => vi.useFakeTimers())
   afterEach(() => {
     cleanup()
     vi.useRealTimers()
