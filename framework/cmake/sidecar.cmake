@@ -1,5 +1,6 @@
 # Sidecar processes: spawn a program shipped beside the executable, read its output line by line, stop it.
-add_library(weft_sidecar STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/sidecar.cpp)
+# Also the record of files handed to the page, which commands reading files for the page consult.
+add_library(weft_sidecar STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/sidecar.cpp ${CMAKE_CURRENT_LIST_DIR}/../src/handed_over_files.cpp)
 target_include_directories(weft_sidecar PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../include)
 target_link_libraries(weft_sidecar PUBLIC Threads::Threads)
 

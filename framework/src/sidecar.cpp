@@ -26,6 +26,15 @@ std::optional<SidecarEvent> SidecarEvents::recv() {
   return event;
 }
 
+std::optional<SidecarEvent> SidecarEvents::recv_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!ready_.wait_until(lock, deadline, [&] { return !queue_.empty() || closed_; })) return std::nullopt;
+  if (queue_.empty()) return std::nullopt;
+  SidecarEvent event = std::move(queue_.front());
+  queue_.pop_front();
+  return event;
+}
+
 void SidecarEvents::send(SidecarEvent event) {
   {
     std::lock_guard lock(mutex_);
@@ -231,6 +240,8 @@ bool SidecarChild::write(std::span<const std::uint8_t> bytes) {
   }
   return true;
 }
+
+void SidecarChild::close_stdin() { close_fd(stdin_fd_); }
 
 std::optional<std::string> SidecarChild::kill(std::chrono::milliseconds grace) {
   if (!process_) return "no process";

@@ -68,7 +68,7 @@ weft::SidecarSpawned spawn(const weft::SidecarCommand& command) {
 
 TEST(Sidecar, PassesArgumentsAndEnvironmentAndDeliversLinesThenTermination) {
   weft::SidecarCommand command(TEST_SIDECAR);
-  command.env("TEST_PRINT_ENV", "KORTH_X").env("KORTH_X", "first").env("KORTH_X", "second").env("TEST_LINES", "2");
+  command.env("TEST_PRINT_ENV", "KORTH_X").env("KORTH_X", "first").env("KORTH_X", "second").env("TEST_LINES", "2").env("TEST_STDERR", "err");
   command.env("TEST_EXIT", "4").arg("serve").arg("--port=7");
   auto spawned = spawn(command);
   Drained run = drain(*spawned.events);

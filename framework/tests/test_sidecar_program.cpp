@@ -1,7 +1,8 @@
 // Stands in for a server in the sidecar and supervisor tests. Its behaviour comes from the environment:
 //   TEST_PRINT_ENV=NAME   print "NAME=<value>\n" for that variable
 //   TEST_RAW=text         write text as given ("\r" and "\n" escapes are decoded)
-//   TEST_LINES=N          print "line <i>\n" for i = 1..N on stdout, and one "err\n" on stderr
+//   TEST_LINES=N          print "line <i>\n" for i = 1..N on stdout
+//   TEST_STDERR=text      print text and "\n" on stderr
 //   TEST_INVALID_UTF8_AT=i  line i carries the byte 0xFF
 //   TEST_LISTEN_AFTER_MS=ms  listen on 127.0.0.1 at the port of "--port=<p>" after ms
 //   TEST_IGNORE_TERM=1    ignore SIGTERM
@@ -44,8 +45,8 @@ int main(int argc, char** argv) {
   if (const char* n = env("TEST_LINES")) {
     int bad = env("TEST_INVALID_UTF8_AT") ? std::atoi(env("TEST_INVALID_UTF8_AT")) : -1;
     for (int i = 1; i <= std::atoi(n); ++i) std::printf(i == bad ? "line %d \xff\n" : "line %d\n", i);
-    std::fprintf(stderr, "err\n");
   }
+  if (const char* text = env("TEST_STDERR")) std::fprintf(stderr, "%s\n", text);
   std::fflush(stdout);
   if (env("TEST_ECHO_STDIN")) {
     char buf[256];

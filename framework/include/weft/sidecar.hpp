@@ -35,6 +35,8 @@ class SidecarEvents {
  public:
   // Blocks until the next event; none once the channel is closed and drained.
   std::optional<SidecarEvent> recv();
+  // The same, giving up at `deadline`: none then too.
+  std::optional<SidecarEvent> recv_until(std::chrono::steady_clock::time_point deadline);
 
   // The sending side, used by the service's reader threads.
   void send(SidecarEvent event);
@@ -65,6 +67,8 @@ class SidecarChild {
   int pid() const;
   // Writes all bytes to the child's standard input; false when the pipe is closed.
   bool write(std::span<const std::uint8_t> bytes);
+  // Closes the child's standard input early, so it reads end-of-file.
+  void close_stdin();
   // Asks the process to end (SIGTERM) so it can finish its writes, waits up to `grace` for it, then
   // SIGKILL and waits for it to be gone. Returns the error text when a signal could not be sent.
   std::optional<std::string> kill(std::chrono::milliseconds grace = std::chrono::seconds(2));

@@ -1,0 +1,151 @@
+#include "cli_sync.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "semver.hpp"
+#include "text_format.hpp"
+#include "weft/sidecar.hpp"
+
+namespace korth {
+namespace {
+
+struct VersionOutput {
+  std::optional<int> code;
+  std::vector<std::uint8_t> out;
+};
+
+// Runs `program --version` with empty stdin, collecting stdout, within `limit`.
+std::variant<VersionOutput, std::string> run_version(const std::filesystem::path& program, std::chrono::milliseconds limit) {
+  auto spawned = weft::SidecarCommand(program).arg("--version").spawn();
+  if (auto* error = std::get_if<std::string>(&spawned)) return *error;
+  auto& [child, events] = std::get<weft::SidecarSpawned>(spawned);
+  child.close_stdin();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  VersionOutput result;
+  for (;;) {
+    auto event = events->recv_until(deadline);
+    if (!event) break;
+    if (event->kind == weft::SidecarEvent::Kind::Stdout) result.out.insert(result.out.end(), event->bytes.begin(), event->bytes.end());
+    if (event->kind == weft::SidecarEvent::Kind::Terminated) return result.code = event->code, result;
+  }
+  (void)child.kill(std::chrono::milliseconds(0));
+  return "it did not finish within " + format_elapsed(limit);
+}
+
+bool valid_utf8(std::string_view text) {
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return decode_utf8_lossy(bytes) == text && text.find("\xEF\xBF\xBD") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> cli_install_path() {
+  const char* home = std::getenv("HOME");
+  if (!home || !valid_utf8(home)) return std::nullopt;
+  return std::filesystem::path(home) / ".zelvo/bin" / "zelvo";
+}
+
+std::optional<std::string> install_program(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  auto failed = [&](const std::string& why) {
+    return "Failed to install the CLI to " + destination.string() + ": " + why + ". Check that the folder is writable and try again.";
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(destination.parent_path(), ec);
+  if (ec) return failed(ec.message());
+  auto temporary = destination;
+  temporary += ".tmp-" + std::to_string(::getpid());
+  std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return failed("cannot copy " + source.string() + " (" + ec.message() + ")");
+  if (::chmod(temporary.c_str(), 0755) != 0) {
+    std::string why = std::strerror(errno);
+    std::filesystem::remove(temporary, ec);
+    return failed(why);
+  }
+  std::filesystem::rename(temporary, destination, ec);
+  if (ec) {
+    std::string why = ec.message();
+    std::filesystem::remove(temporary, ec);
+    return failed(why);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> install_cli() {
+  auto destination = cli_install_path();
+  if (!destination) return "Failed to install the CLI: HOME is not set. Set HOME and try again.";
+  auto bundled = weft::sidecar_command("zelvo-cli");
+  if (!bundled) return "Failed to install the CLI: the app's own folder cannot be determined.";
+  return install_program(bundled->program(), *destination);
+}
+
+std::string trim_unicode_whitespace(const std::string& text) {
+  static constexpr std::array<std::string_view, 19> kMultiByte = {
+      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+      "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  std::string_view s = text;
+  auto space_at_front = [&]() -> std::size_t {
+    if (s.empty()) return 0;
+    if (std::strchr(" \t\n\v\f\r", s.front()) && s.front() != '\0') return 1;
+    for (auto ws : kMultiByte)
+      if (s.starts_with(ws)) return ws.size();
+    return 0;
+  };
+  auto space_at_back = [&]() -> std::size_t {
+    if (s.empty()) return 0;
+    if (std::strchr(" \t\n\v\f\r", s.back()) && s.back() != '\0') return 1;
+    for (auto ws : kMultiByte)
+      if (s.ends_with(ws)) return ws.size();
+    return 0;
+  };
+  while (std::size_t n = space_at_front()) s.remove_prefix(n);
+  while (std::size_t n = space_at_back()) s.remove_suffix(n);
+  return std::string(s);
+}
+
+std::optional<std::string> sync_cli(const CliSync& sync) {
+  Console& console = *sync.console;
+  auto path = cli_install_path();
+  struct stat metadata {};
+  if (!path || ::stat(path->c_str(), &metadata) != 0) {
+    console.out("No CLI installation found, skipping sync\n");
+    return std::nullopt;
+  }
+  path = cli_install_path();
+  if (!path) return "Could not determine CLI install path";
+
+  auto ran = run_version(*path, sync.version_limit);
+  if (auto* error = std::get_if<std::string>(&ran)) return "Failed to get CLI version: " + *error;
+  auto& output = std::get<VersionOutput>(ran);
+  if (output.code != 0) return "Failed to get CLI version";
+
+  std::string text = trim_unicode_whitespace(decode_utf8_lossy(output.out));
+  auto parsed = parse_semver(text);
+  if (auto* error = std::get_if<SemverError>(&parsed))
+    return "Failed to parse CLI version '" + text + "': " + error->description;
+  const auto& installed = std::get<weft::SemVer>(parsed);
+
+  const std::string installed_text = to_string(installed), app_text = to_string(sync.app_version);
+  if (compare_semver(installed, sync.app_version) >= 0) {
+    console.out("CLI version " + installed_text + " is up to date (app version: " + app_text + "), skipping sync\n");
+    return std::nullopt;
+  }
+  console.out("CLI version " + installed_text + " is older than app version " + app_text + ", syncing\n");
+  if (auto failure = sync.install()) return failure;
+  console.out("Synced installed CLI\n");
+  return std::nullopt;
+}
+
+void sync_cli_task(const CliSync& sync) {
+  if (auto failure = sync_cli(sync)) sync.console->err("Failed to sync CLI: " + *failure + "\n");
+}
+
+}  // namespace korth
