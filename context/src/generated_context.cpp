@@ -1,0 +1,98 @@
+#include "korth/generated_context.hpp"
+
+#include <glib.h>
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+#include "korth/asset_table.hpp"
+#include "korth/build_settings.hpp"
+#include "korth/semver.hpp"
+#include "weft/page_scripts.hpp"
+#include "window_icon.hpp"
+
+namespace korth {
+namespace {
+
+constexpr std::string_view product_name = "Korth";
+constexpr std::string_view version = "1.1.65";
+// kor.io reversed; it also names the app's per-user folders, so it must never change.
+constexpr std::string_view identifier = "io.kor.desktop";
+constexpr std::string_view dev_url = "http://localhost:1420/";
+
+// The values below are compiled-in constants, so a failure to parse one is a defect of this build:
+// stop context creation with the parse error and where it happened.
+[[noreturn]] void fail(const std::string& what, std::source_location where = std::source_location::current()) {
+  throw std::runtime_error(what + " (in " + where.function_name() + " at " + where.file_name() + ":" +
+                           std::to_string(where.line()) + ")");
+}
+
+std::string parsed_url(std::string_view text) {
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(std::string(text).c_str(), G_URI_FLAGS_NONE, &error);
+  if (!uri) {
+    std::string message = error->message;
+    g_error_free(error);
+    fail("invalid development URL \"" + std::string(text) + "\": " + message);
+  }
+  char* serialized = g_uri_to_string(uri);
+  std::string result = serialized;
+  g_free(serialized);
+  g_uri_unref(uri);
+  return result;
+}
+
+weft::SemVer parsed_version(std::string_view text) {
+  try {
+    return parse_semver(text);
+  } catch (const std::invalid_argument& e) {
+    fail(e.what());
+  }
+}
+
+weft::AppConfig configuration() {
+  weft::AppConfig config;
+  config.product_name = product_name;
+  config.main_binary_name = product_name;
+  config.version = version;
+  config.identifier = identifier;
+  config.csp = std::nullopt;  // no policy for built or development runs
+  config.with_global_api = true;
+  config.dev_url = parsed_url(dev_url);
+  config.frontend_dist = "../dist";
+  config.bundle_icons = {"icons/prod/32x32.png", "icons/prod/128x128.png", "icons/prod/128x128@2x.png",
+                         "icons/prod/icon.icns", "icons/prod/icon.ico"};
+  config.external_bin = {"sidecars/zelvo-cli", "sidecars/duckdb"};
+  using nlohmann::json;
+  config.plugins["deep-link"] = json::object({{"desktop", json::object({{"schemes", json::array({"zelvo"})}})}});
+  config.plugins["updater"] = json::object({
+      {"endpoints", json::array({build_settings::updater_endpoint})},
+      {"pubkey", build_settings::updater_pubkey},
+  });
+  return config;
+}
+
+}  // namespace
+
+weft::AppContext build_generated_context() {
+  weft::AppContext context;
+  context.config = configuration();
+  context.assets = std::make_unique<AssetTable>(web_asset_index());
+  context.package = {
+      .name = std::string(product_name),
+      .version = parsed_version(version),
+      .authors = "Tovrek",
+      .description = "An AI work agent and a real-estate workspace in one desktop window",
+      .crate_name = "korth",
+  };
+  // The access rules arrive with their own work; until then the framework refuses every service command.
+  context.authority = nullptr;
+  context.default_window_icon =
+      weft::WindowIcon{.rgba = window_icon_rgba, .width = window_icon_size, .height = window_icon_size};
+  context.app_icon = std::nullopt;
+  context.page_api_scripts = weft::PageApiScripts{weft::core_page_script()};
+  return context;
+}
+
+}  // namespace korth

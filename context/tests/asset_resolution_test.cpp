@@ -1,0 +1,97 @@
+// The own-content rule over a small table generated from fixture_web/ at build time.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "korth/asset_table.hpp"
+#include "weft/assets.hpp"
+
+namespace korth {
+const AssetIndex& fixture_asset_index();
+}
+
+namespace {
+
+struct Case {
+  const char* request;
+  const char* key;
+  const char* mime;
+};
+
+const Case cases[] = {
+    {"/", "/index.html", "text/html"},
+    {"", "/index.html", "text/html"},
+    {"/assets/app-Ab12Cd34.js/", "/assets/app-Ab12Cd34.js", "text/javascript"},
+    {"/assets/app%2DAb12Cd34.js", "/assets/app-Ab12Cd34.js", "text/javascript"},
+    {"/assets\\style-x.css", "/assets/style-x.css", "text/css"},
+    {"/./assets//data.json", "/assets/data.json", "application/json"},
+    {"/assets/caf%C3%A9%20menu.txt", "/assets/caf\xC3\xA9 menu.txt", "text/plain"},
+    {"/about", "/about.html", "text/html"},
+    {"/docs/", "/docs/index.html", "text/html"},
+    // Routes of the page and files the table lacks get the page shell, typed by its content.
+    {"/session/abc", "/index.html", "text/html"},
+    {"/no/such/file.png", "/index.html", "text/html"},
+    {"../x", "/index.html", "text/html"},
+    {"/assets/../index.html", "/index.html", "text/html"},  // ".." is kept in the key, so only the fallback finds it
+    {"/assets/logo.svg", "/assets/logo.svg", "image/svg+xml"},
+    {"/assets/font.woff2", "/assets/font.woff2", "font/woff2"},
+    {"/assets/engine.wasm", "/assets/engine.wasm", "application/wasm"},
+    {"/assets/ding.aac", "/assets/ding.aac", "audio/aac"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.request << '"'; }
+
+class Resolution : public testing::TestWithParam<Case> {};
+
+TEST_P(Resolution, FindsKeyAndType) {
+  korth::AssetTable table(korth::fixture_asset_index());
+  auto result = weft::resolve_own_content(table, GetParam().request);
+  ASSERT_TRUE(std::holds_alternative<weft::AssetResponse>(result));
+  const auto& response = std::get<weft::AssetResponse>(result);
+  EXPECT_EQ(response.key, GetParam().key);
+  EXPECT_EQ(response.mime_type, GetParam().mime);
+  EXPECT_EQ(response.body, table.get(response.key).value());
+}
+
+INSTANTIATE_TEST_SUITE_P(FixtureTable, Resolution, testing::ValuesIn(cases));
+
+TEST(Resolution, ServesThePageShellExactlyAsBuilt) {
+  korth::AssetTable table(korth::fixture_asset_index());
+  std::ifstream in(std::filesystem::path(KORTH_FIXTURE_DIR) / "index.html", std::ios::binary);
+  std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto response = std::get<weft::AssetResponse>(weft::resolve_own_content(table, "/"));
+  EXPECT_EQ(response.body, file);
+}
+
+struct EmptyTable : weft::AssetProvider {
+  std::optional<std::vector<std::uint8_t>> get(std::string_view) const override { return std::nullopt; }
+  void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
+  std::vector<weft::CspHash> csp_hashes(std::string_view) const override { return {}; }
+};
+
+void collect(const gchar*, GLogLevelFlags level, const gchar* message, gpointer lines) {
+  static_cast<std::vector<std::pair<GLogLevelFlags, std::string>>*>(lines)->emplace_back(
+      static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
+}
+
+TEST(Resolution, LogsEachFallbackAndFailsWithThePathWhenNothingMatches) {
+  std::vector<std::pair<GLogLevelFlags, std::string>> lines;
+  guint handler = g_log_set_handler("weft", G_LOG_LEVEL_MASK, collect, &lines);
+  auto result = weft::resolve_own_content(EmptyTable{}, "/session/abc%2D1/");
+  g_log_remove_handler("weft", handler);
+
+  ASSERT_TRUE(std::holds_alternative<weft::AssetNotFound>(result));
+  EXPECT_EQ(std::get<weft::AssetNotFound>(result).message(), "asset not found: session/abc-1");
+  std::vector<std::pair<GLogLevelFlags, std::string>> expected = {
+      {G_LOG_LEVEL_DEBUG, "Asset `session/abc-1` not found; fallback to session/abc-1.html"},
+      {G_LOG_LEVEL_DEBUG, "Asset `session/abc-1` not found; fallback to session/abc-1/index.html"},
+      {G_LOG_LEVEL_DEBUG, "Asset `session/abc-1` not found; fallback to index.html"},
+      {G_LOG_LEVEL_CRITICAL, "asset not found: session/abc-1"},
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+}  // namespace

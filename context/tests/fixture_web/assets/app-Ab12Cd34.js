@@ -1,0 +1,1 @@
+import "./alpha-11111111.js"; console.log("app");

@@ -1,0 +1,84 @@
+#include <glib.h>
+
+#include <array>
+#include <string>
+
+#include "mime.hpp"
+#include "utf8_lossy.hpp"
+#include "weft/assets.hpp"
+
+namespace weft {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XY" with two hex digits becomes that byte; any other "%" stays as it is.
+std::string percent_decode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 && hex_value(in[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
+      i += 2;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+// The absolute "/"-separated key of a path. Both separators count, so a Windows-style path finds the
+// same asset; ".." is kept rather than resolved, so it can never climb out of the table's root.
+std::string asset_key(std::string_view path) {
+  std::string key;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") {
+      key += '/';
+      key += component;
+    }
+    start = end + 1;
+  }
+  return key.empty() ? "/" : key;
+}
+
+void log_line(GLogLevelFlags level, const std::string& text) { g_log("weft", level, "%s", text.c_str()); }
+
+}  // namespace
+
+std::variant<AssetResponse, AssetNotFound> resolve_own_content(const AssetProvider& assets,
+                                                              std::string_view request_path) {
+  if (request_path.ends_with('/')) request_path.remove_suffix(1);
+  std::string path = utf8_lossy(percent_decode(request_path));
+  if (path.empty()) path = "index.html";
+  else if (path.front() == '/') path.erase(0, 1);
+
+  // The fallbacks let client-side routes (and files the page shell names but the table lacks) get the page shell.
+  const std::array<std::string, 4> candidates = {path, path + ".html", path + "/index.html", "index.html"};
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) log_line(G_LOG_LEVEL_DEBUG, "Asset `" + path + "` not found; fallback to " + candidates[i]);
+    std::string key = asset_key(candidates[i]);
+    std::optional<std::vector<std::uint8_t>> body = assets.get(key);
+    if (!body) continue;
+    if (key.ends_with(".html")) {
+      // Served as it is: no content-security policy is configured, so nothing is added to the page.
+      std::string text = utf8_lossy({reinterpret_cast<const char*>(body->data()), body->size()});
+      body->assign(text.begin(), text.end());
+    }
+    std::string mime(mime_type_for(path, *body));
+    return AssetResponse{std::move(key), std::move(mime), std::move(*body)};
+  }
+  AssetNotFound not_found{path};
+  log_line(G_LOG_LEVEL_CRITICAL, not_found.message());
+  return not_found;
+}
+
+}  // namespace weft
