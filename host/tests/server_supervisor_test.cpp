@@ -40,7 +40,8 @@ std::uint16_t free_port() { return Listener().port; }
 // One supervised start: the state the app would register, a launcher for the test sidecar with the
 // given behaviour, and what the page would see.
 struct Harness {
-  test::CapturedConsole console;
+  // Outlives the test: the capture thread may still be draining the pipes of a stopped server.
+  test::CapturedConsole& console = *new test::CapturedConsole;
   std::shared_ptr<LogState> log = std::make_shared<LogState>();
   std::shared_ptr<ServerState> server;
   std::optional<ServerReadinessSender> sender;
