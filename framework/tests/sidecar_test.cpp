@@ -1,5 +1,7 @@
 #include "weft/sidecar.hpp"
 
+#include "process_probe.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -121,15 +123,6 @@ TEST(Sidecar, KillEndsWithSigtermAndFallsBackToSigkill) {
   }
 }
 
-bool process_gone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
-}
-
 // Runs only as the intermediate parent of DiesWithTheApp.
 TEST(SidecarHelper, SpawnAndWait) {
   const char* pid_file = std::getenv("KORTH_HELPER_PID_FILE");
@@ -153,7 +146,7 @@ TEST(Sidecar, DiesWithTheApp) {
   helper.child.wait();
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {
-    gone = process_gone(grandchild);
+    gone = weft::test::process_gone(grandchild);
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(gone);

@@ -7,7 +7,7 @@ set(KORTH_HOST_CORE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/console.cpp
   ${KORTH_HOST_CORE_DIR}/src/host_state.cpp
-  ${KORTH_HOST_CORE_DIR}/src/text_format.cpp
+  ${KORTH_HOST_CORE_DIR}/src/duration_format.cpp
   ${KORTH_HOST_CORE_DIR}/src/server_supervisor.cpp
   ${KORTH_HOST_CORE_DIR}/src/page_commands.cpp
   ${KORTH_HOST_CORE_DIR}/src/navigation_guard.cpp
@@ -15,16 +15,17 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/semver.cpp
   ${KORTH_HOST_CORE_DIR}/src/cli_sync.cpp)
 target_include_directories(korth_host_core PUBLIC ${KORTH_HOST_CORE_DIR}/src)
-target_link_libraries(korth_host_core PUBLIC weft_sidecar nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
+target_link_libraries(korth_host_core PUBLIC weft_sidecar weft_assets nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
 
 add_executable(korth_host_core_tests
   ${KORTH_HOST_CORE_DIR}/tests/host_state_test.cpp
-  ${KORTH_HOST_CORE_DIR}/tests/text_format_test.cpp
+  ${KORTH_HOST_CORE_DIR}/tests/duration_format_test.cpp
   ${KORTH_HOST_CORE_DIR}/tests/server_supervisor_test.cpp
   ${KORTH_HOST_CORE_DIR}/tests/page_commands_test.cpp
   ${KORTH_HOST_CORE_DIR}/tests/navigation_guard_test.cpp
   ${KORTH_HOST_CORE_DIR}/tests/cli_sync_test.cpp)
 target_link_libraries(korth_host_core_tests PRIVATE korth_host_core GTest::gtest_main)
+target_include_directories(korth_host_core_tests PRIVATE ${CMAKE_SOURCE_DIR}/framework/tests)
 target_compile_definitions(korth_host_core_tests PRIVATE TEST_SIDECAR="$<TARGET_FILE:weft_test_sidecar>")
 add_dependencies(korth_host_core_tests weft_test_sidecar)
 gtest_discover_tests(korth_host_core_tests)

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "semver.hpp"
-#include "text_format.hpp"
+#include "duration_format.hpp"
+#include "weft/utf8.hpp"
 #include "weft/sidecar.hpp"
 
 namespace korth {
@@ -41,8 +42,7 @@ std::variant<VersionOutput, std::string> run_version(const std::filesystem::path
 }
 
 bool valid_utf8(std::string_view text) {
-  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  return decode_utf8_lossy(bytes) == text && text.find("\xEF\xBF\xBD") == std::string_view::npos;
+  return weft::utf8_lossy(text) == text;
 }
 
 }  // namespace
@@ -87,27 +87,20 @@ std::optional<std::string> install_cli() {
 }
 
 std::string trim_unicode_whitespace(const std::string& text) {
-  static constexpr std::array<std::string_view, 19> kMultiByte = {
-      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-      "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  // Unicode White_Space, as UTF-8.
+  static constexpr std::array<std::string_view, 25> kWhiteSpace = {
+      "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80",
+      "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+      "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
   std::string_view s = text;
-  auto space_at_front = [&]() -> std::size_t {
-    if (s.empty()) return 0;
-    if (std::strchr(" \t\n\v\f\r", s.front()) && s.front() != '\0') return 1;
-    for (auto ws : kMultiByte)
-      if (s.starts_with(ws)) return ws.size();
-    return 0;
-  };
-  auto space_at_back = [&]() -> std::size_t {
-    if (s.empty()) return 0;
-    if (std::strchr(" \t\n\v\f\r", s.back()) && s.back() != '\0') return 1;
-    for (auto ws : kMultiByte)
-      if (s.ends_with(ws)) return ws.size();
-    return 0;
-  };
-  while (std::size_t n = space_at_front()) s.remove_prefix(n);
-  while (std::size_t n = space_at_back()) s.remove_suffix(n);
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (auto ws : kWhiteSpace) {
+      if (s.starts_with(ws)) s.remove_prefix(ws.size()), trimmed = true;
+      if (s.ends_with(ws)) s.remove_suffix(ws.size()), trimmed = true;
+    }
+  }
   return std::string(s);
 }
 
@@ -127,7 +120,8 @@ std::optional<std::string> sync_cli(const CliSync& sync) {
   auto& output = std::get<VersionOutput>(ran);
   if (output.code != 0) return "Failed to get CLI version";
 
-  std::string text = trim_unicode_whitespace(decode_utf8_lossy(output.out));
+  std::string text = trim_unicode_whitespace(
+      weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(output.out.data()), output.out.size())));
   auto parsed = parse_semver(text);
   if (auto* error = std::get_if<SemverError>(&parsed))
     return "Failed to parse CLI version '" + text + "': " + error->description;

@@ -12,7 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "text_format.hpp"
+#include "duration_format.hpp"
+#include "weft/utf8.hpp"
 
 namespace korth {
 
@@ -44,7 +45,7 @@ void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std
     if (event->kind == weft::SidecarEvent::Kind::Stdout) prefix = "[STDOUT] ";
     else if (event->kind == weft::SidecarEvent::Kind::Stderr) prefix = "[STDERR] ";
     else continue;
-    std::string text = decode_utf8_lossy(event->bytes);
+    std::string text = weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(event->bytes.data()), event->bytes.size()));
     if (event->kind == weft::SidecarEvent::Kind::Stdout) console.out(text);
     else console.err(text);
     append_log_line(lines, prefix + text);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "console.hpp"
+#include "process_probe.hpp"
 
 namespace korth::test {
 
@@ -44,14 +45,6 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
   return true;
 }
 
-// Gone, or a zombie waiting for its parent to reap it.
-inline bool process_gone(int pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
-}
+using weft::test::process_gone;
 
 }  // namespace korth::test
