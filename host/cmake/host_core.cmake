@@ -15,7 +15,7 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/semver.cpp
   ${KORTH_HOST_CORE_DIR}/src/cli_sync.cpp)
 target_include_directories(korth_host_core PUBLIC ${KORTH_HOST_CORE_DIR}/src)
-target_link_libraries(korth_host_core PUBLIC weft_sidecar weft_assets nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
+target_link_libraries(korth_host_core PUBLIC weft_processes weft_assets nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
 
 add_executable(korth_host_core_tests
   ${KORTH_HOST_CORE_DIR}/tests/host_state_test.cpp
@@ -29,3 +29,12 @@ target_include_directories(korth_host_core_tests PRIVATE ${CMAKE_SOURCE_DIR}/fra
 target_compile_definitions(korth_host_core_tests PRIVATE TEST_SIDECAR="$<TARGET_FILE:weft_test_sidecar>")
 add_dependencies(korth_host_core_tests weft_test_sidecar)
 gtest_discover_tests(korth_host_core_tests)
+
+# The hooks the app hands to the framework, and their tests through a headless app.
+if(TARGET korth_host)
+  target_sources(korth_host PRIVATE ${KORTH_HOST_CORE_DIR}/src/host_hooks.cpp)
+  target_link_libraries(korth_host PUBLIC korth_host_core)
+  add_executable(korth_host_hooks_tests ${KORTH_HOST_CORE_DIR}/tests/host_hooks_test.cpp)
+  target_link_libraries(korth_host_hooks_tests PRIVATE korth_host GTest::gtest_main)
+  gtest_discover_tests(korth_host_hooks_tests)
+endif()

@@ -122,13 +122,13 @@ std::optional<std::string> sync_cli(const CliSync& sync) {
 
   std::string text = trim_unicode_whitespace(
       weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(output.out.data()), output.out.size())));
-  auto parsed = parse_semver(text);
-  if (auto* error = std::get_if<SemverError>(&parsed))
+  auto parsed = semver::parse(text);
+  if (auto* error = std::get_if<semver::SemverError>(&parsed))
     return "Failed to parse CLI version '" + text + "': " + error->description;
   const auto& installed = std::get<weft::SemVer>(parsed);
 
-  const std::string installed_text = to_string(installed), app_text = to_string(sync.app_version);
-  if (compare_semver(installed, sync.app_version) >= 0) {
+  const std::string installed_text = semver::to_string(installed), app_text = semver::to_string(sync.app_version);
+  if (semver::compare(installed, sync.app_version) >= 0) {
     console.out("CLI version " + installed_text + " is up to date (app version: " + app_text + "), skipping sync\n");
     return std::nullopt;
   }

@@ -33,13 +33,13 @@ void on_exit_signal(int sig) {
 
 }  // namespace
 
-void route_exit_signals(std::function<void()> exit_app) {
+void route_exit_signals(std::function<void(int signal)> exit_app) {
   if (signal_pipe[0] >= 0 || ::pipe2(signal_pipe, O_CLOEXEC) != 0) return;
   std::thread([exit_app = std::move(exit_app)] {
     char byte;
     while (::read(signal_pipe[0], &byte, 1) < 0) {
     }
-    exit_app();
+    exit_app(static_cast<unsigned char>(byte));
   }).detach();
   struct sigaction action {};
   action.sa_handler = on_exit_signal;

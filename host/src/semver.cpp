@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-namespace korth {
+namespace korth::semver {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -139,7 +139,7 @@ std::string join(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-std::variant<weft::SemVer, SemverError> parse_semver(std::string_view text) { return Parser(text).parse(); }
+std::variant<weft::SemVer, SemverError> parse(std::string_view text) { return Parser(text).parse(); }
 
 std::string to_string(const weft::SemVer& v) {
   std::string out = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
@@ -148,7 +148,7 @@ std::string to_string(const weft::SemVer& v) {
   return out;
 }
 
-int compare_semver(const weft::SemVer& a, const weft::SemVer& b) {
+int compare(const weft::SemVer& a, const weft::SemVer& b) {
   if (int c = compare_numbers(a.major, b.major)) return c;
   if (int c = compare_numbers(a.minor, b.minor)) return c;
   if (int c = compare_numbers(a.patch, b.patch)) return c;
@@ -156,4 +156,4 @@ int compare_semver(const weft::SemVer& a, const weft::SemVer& b) {
   return compare_build(a.build, b.build);
 }
 
-}  // namespace korth
+}  // namespace korth::semver

@@ -1,5 +1,6 @@
-// Semantic Versioning 2.0.0: parsing, canonical text and the order used to compare an installed
-// program with the app.
+// Semantic Versioning 2.0.0 as the CLI sync reads an installed program's version: strict parsing
+// with a description of the first problem, canonical text, and an order in which build metadata
+// counts last.
 #pragma once
 
 #include <string>
@@ -8,15 +9,15 @@
 
 #include "weft/context.hpp"
 
-namespace korth {
+namespace korth::semver {
 
 struct SemverError {
   std::string description;
 };
 
-std::variant<weft::SemVer, SemverError> parse_semver(std::string_view text);
+std::variant<weft::SemVer, SemverError> parse(std::string_view text);
 std::string to_string(const weft::SemVer& version);
 // Negative, zero or positive as a ranks below, equal to or above b; build metadata counts, last.
-int compare_semver(const weft::SemVer& a, const weft::SemVer& b);
+int compare(const weft::SemVer& a, const weft::SemVer& b);
 
-}  // namespace korth
+}  // namespace korth::semver

@@ -13,7 +13,7 @@
 namespace korth {
 namespace {
 
-weft::SemVer version(const std::string& text) { return std::get<weft::SemVer>(parse_semver(text)); }
+weft::SemVer version(const std::string& text) { return std::get<weft::SemVer>(semver::parse(text)); }
 
 TEST(Semver, ParsesStrictlyAndWritesCanonically) {
   struct Case {
@@ -39,9 +39,9 @@ TEST(Semver, ParsesStrictlyAndWritesCanonically) {
       {"18446744073709551616.0.0", "value of major version number exceeds u64::MAX"},
   };
   for (const auto& c : cases) {
-    auto parsed = parse_semver(c.text);
-    const std::string got = std::holds_alternative<weft::SemVer>(parsed) ? to_string(std::get<weft::SemVer>(parsed))
-                                                                         : std::get<SemverError>(parsed).description;
+    auto parsed = semver::parse(c.text);
+    const std::string got = std::holds_alternative<weft::SemVer>(parsed) ? semver::to_string(std::get<weft::SemVer>(parsed))
+                                                                         : std::get<semver::SemverError>(parsed).description;
     EXPECT_EQ(got, c.result) << c.text;
   }
 }
@@ -51,10 +51,10 @@ TEST(Semver, OrdersByPrecedenceThenBuildMetadata) {
                              "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.0+1", "1.0.0+01", "1.0.0+2", "1.0.0+a",
                              "1.0.0+a.b", "1.0.1", "1.1.0", "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
-    EXPECT_LT(compare_semver(version(ascending[i]), version(ascending[i + 1])), 0) << ascending[i] << " < " << ascending[i + 1];
-    EXPECT_GT(compare_semver(version(ascending[i + 1]), version(ascending[i])), 0);
+    EXPECT_LT(semver::compare(version(ascending[i]), version(ascending[i + 1])), 0) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(semver::compare(version(ascending[i + 1]), version(ascending[i])), 0);
   }
-  EXPECT_EQ(compare_semver(version("1.0.0-x+y"), version("1.0.0-x+y")), 0);
+  EXPECT_EQ(semver::compare(version("1.0.0-x+y"), version("1.0.0-x+y")), 0);
 }
 
 class CliSyncTest : public ::testing::Test {
