@@ -15,7 +15,7 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/semver.cpp
   ${KORTH_HOST_CORE_DIR}/src/cli_sync.cpp)
 target_include_directories(korth_host_core PUBLIC ${KORTH_HOST_CORE_DIR}/src)
-target_link_libraries(korth_host_core PUBLIC weft_processes weft_assets nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
+target_link_libraries(korth_host_core PUBLIC weft nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
 
 add_executable(korth_host_core_tests
   ${KORTH_HOST_CORE_DIR}/tests/host_state_test.cpp

@@ -1,43 +1,15 @@
 #include "server_supervisor.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
 #include "duration_format.hpp"
+#include "weft/runtime.hpp"
 #include "weft/utf8.hpp"
 
 namespace korth {
 
-bool is_server_running(std::uint16_t port, std::chrono::milliseconds limit) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(std::string("Failed to create a socket for the server probe: ") + std::strerror(errno));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  if (!connected && errno == EINPROGRESS) {
-    pollfd p{fd, POLLOUT, 0};
-    int ready;
-    do {
-      ready = ::poll(&p, 1, static_cast<int>(limit.count()));
-    } while (ready < 0 && errno == EINTR);
-    int error = 0;
-    socklen_t size = sizeof error;
-    connected = ready == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-  }
-  ::close(fd);
-  return connected;
-}
+bool is_server_running(std::uint16_t port) { return weft::rt::tcp_connect("127.0.0.1", port, std::chrono::seconds(1)); }
 
 void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std::string>>& lines, Console& console) {
   while (auto event = events.recv()) {

@@ -21,8 +21,9 @@ struct Failure {
   std::string text;
 };
 
-// True when a TCP connection to 127.0.0.1:<port> is established within the limit.
-bool is_server_running(std::uint16_t port, std::chrono::milliseconds limit = std::chrono::seconds(1));
+// True when a TCP connection to 127.0.0.1:<port> is established; an attempt gets at most 1 s, so a
+// probe never holds the start wait past its deadline for long.
+bool is_server_running(std::uint16_t port);
 
 // Echoes each output line (lossy UTF-8, unchanged) and keeps it in the log, until the channel closes.
 void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std::string>>& lines, Console& console);
