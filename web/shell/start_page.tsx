@@ -1,4 +1,4 @@
-import { For } from 'solid-js'
+import { For, lazy, Show } from 'solid-js'
 
 declare global {
   interface Window {
@@ -7,7 +7,17 @@ declare global {
   }
 }
 
+// The kit gallery lives at #/kit-gallery in development builds, and in builds made with
+// VITE_KIT_GALLERY=true for the end-to-end screenshots; other builds leave it out.
+const galleryEnabled = import.meta.env.DEV || import.meta.env.VITE_KIT_GALLERY === 'true'
+const KitGallery = galleryEnabled ? lazy(() => import('./ui/gallery').then((m) => ({ default: m.KitGallery }))) : undefined
+
 export function StartPage() {
+  if (KitGallery && location.hash === '#/kit-gallery') return <KitGallery />
+  return <StartInfo />
+}
+
+function StartInfo() {
   const zelvo = () => JSON.stringify(window.__ZELVO__ ?? null)
   const members = () => Object.keys(window.__WEFT__ ?? {}).sort()
   return (
