@@ -1,4 +1,4 @@
-import { For, lazy, Show } from 'solid-js'
+import { For, lazy } from 'solid-js'
 
 declare global {
   interface Window {
@@ -7,13 +7,12 @@ declare global {
   }
 }
 
-// The kit gallery lives at #/kit-gallery in development builds, and in builds made with
-// VITE_KIT_GALLERY=true for the end-to-end screenshots; other builds leave it out.
-const galleryEnabled = import.meta.env.DEV || import.meta.env.VITE_KIT_GALLERY === 'true'
-const KitGallery = galleryEnabled ? lazy(() => import('./ui/gallery').then((m) => ({ default: m.KitGallery }))) : undefined
+// The kit gallery, at #/kit-gallery. It is a lazy chunk that loads only on that route; it ships in
+// every build because the end-to-end screenshots look at it in the embedded page.
+const KitGallery = lazy(() => import('./ui/gallery').then((m) => ({ default: m.KitGallery })))
 
 export function StartPage() {
-  if (KitGallery && location.hash === '#/kit-gallery') return <KitGallery />
+  if (location.hash === '#/kit-gallery') return <KitGallery />
   return <StartInfo />
 }
 

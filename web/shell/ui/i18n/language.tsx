@@ -1,5 +1,6 @@
 // The page's display language: kept across runs, mirrored to <html lang>, and handed to the kit.
-import { createContext, createEffect, createMemo, createSignal, onMount, Show, useContext, type JSX } from 'solid-js'
+import { createEffect, createMemo, createSignal, onMount, type JSX } from 'solid-js'
+import { defineContext } from '../../define_context'
 import { KitLanguageProvider } from './kit_language'
 import { detectLocale, dictionaryFor, locales, makeTranslate, normalizeLocale, type Locale, type Translate } from './locale'
 
@@ -20,15 +21,7 @@ export type LanguageValue = {
   setLocale: (locale: Locale) => void
 }
 
-const LanguageContext = createContext<LanguageValue>()
-
-export function useLanguage(): LanguageValue {
-  const value = useContext(LanguageContext)
-  if (!value) throw new Error('Language context must be used within a context provider')
-  return value
-}
-
-export function LanguageProvider(props: { store: LanguageStore; children?: JSX.Element }) {
+function createLanguage(props: { store: LanguageStore }): LanguageValue {
   const [stored, setStored] = createSignal<StoredLanguage>({ locale: detectLocale() })
   const [ready, setReady] = createSignal(false)
   const locale = createMemo(() => normalizeLocale(stored().locale))
@@ -54,7 +47,7 @@ export function LanguageProvider(props: { store: LanguageStore; children?: JSX.E
     props.store.write({ locale: next })
   }
 
-  const value: LanguageValue = {
+  return {
     ready,
     locale,
     locales,
@@ -62,13 +55,13 @@ export function LanguageProvider(props: { store: LanguageStore; children?: JSX.E
     t,
     setLocale,
   }
-
-  return (
-    <LanguageContext.Provider value={value}>
-      <Show when={ready()}>{props.children}</Show>
-    </LanguageContext.Provider>
-  )
 }
+
+// The provider holds its children back until the stored language has been read (`ready`).
+const LanguageContext = defineContext({ name: 'Language', init: createLanguage })
+
+export const LanguageProvider = LanguageContext.provider
+export const useLanguage = LanguageContext.use
 
 /** Stands directly inside LanguageProvider so every kit component speaks the page's language. */
 export function KitLanguageBridge(props: { children?: JSX.Element }) {

@@ -89,6 +89,18 @@ describe('built-in themes', () => {
   })
 })
 
+describe('style sheet', () => {
+  it('makes every colour token a Tailwind colour of the same name', () => {
+    const mapped = [...staticFile('tailwind_colors.css').matchAll(/--color-([\w-]+): var\(--([\w-]+)\);/g)]
+    expect(mapped.map((m) => m[1])).toEqual(tokenNames)
+    expect(mapped.every((m) => m[1] === m[2])).toBe(true)
+  })
+
+  it('declares the cascade layers in order before anything else', () => {
+    expect(staticFile('style.css')).toMatch(/^[^@]*@layer properties, theme, base, components, utilities;/)
+  })
+})
+
 describe('ThemeProvider', () => {
   it('applies the default theme in the system mode on a first start and caches nothing', () => {
     systemDark = true

@@ -1,7 +1,8 @@
 // The Theme context: the chosen theme and colour scheme, kept in local storage, applied as tokens
 // on the document root, with previews for the settings lists.
-import { createContext, createEffect, onCleanup, useContext, type JSX } from 'solid-js'
+import { createEffect, onCleanup } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
+import { defineContext } from '../../define_context'
 import { applyTheme, cacheThemeCss } from './apply_theme'
 import { builtInThemeList } from './builtin_themes'
 import { DEFAULT_THEME_ID, readStorage, themeStorageKeys, writeStorage } from './theme_storage'
@@ -37,15 +38,7 @@ export type ThemeValue = {
   cancelPreview: () => void
 }
 
-const ThemeContext = createContext<ThemeValue>()
-
-export function useTheme(): ThemeValue {
-  const value = useContext(ThemeContext)
-  if (!value) throw new Error('Theme context must be used within a context provider')
-  return value
-}
-
-export function ThemeProvider(props: { defaultTheme?: string; children?: JSX.Element }) {
+function createTheme(props: { defaultTheme?: string }): ThemeValue {
   const [state, setState] = createStore({
     themes: { ...builtInThemes } as Record<string, ThemeDefinition>,
     themeId: props.defaultTheme ?? DEFAULT_THEME_ID,
@@ -142,5 +135,10 @@ export function ThemeProvider(props: { defaultTheme?: string; children?: JSX.Ele
     },
   }
 
-  return <ThemeContext.Provider value={value}>{props.children}</ThemeContext.Provider>
+  return value
 }
+
+const ThemeContext = defineContext({ name: 'Theme', init: createTheme })
+
+export const ThemeProvider = ThemeContext.provider
+export const useTheme = ThemeContext.use

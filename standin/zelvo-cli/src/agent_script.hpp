@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The scripted agent that stands in for a model. A prompt is echoed at once and its reply is
+// streamed through the event stream by a turn of its own; words in the prompt pick longer scripts.
+namespace zelvo {
+class App;
+}
+
+namespace zelvo::agent {
+
+using json = nlohmann::json;
+
+struct Triggers {
+  bool reasoning = false;
+  bool tools = false;
+  bool permission = false;
+  bool question = false;
+  bool retry = false;
+  bool error = false;
+  int long_words = 0;  // "#long:N": a reply of N streamed words
+};
+
+Triggers parse_triggers(const std::string& text);
+
+// Each answers at once; the reply follows as events. The results are what the operations return.
+json prompt(App& app, const std::string& session_id, const json& body);
+json command(App& app, const std::string& session_id, const json& body);
+json shell(App& app, const std::string& session_id, const json& body);
+json summarize(App& app, const std::string& session_id, const json& body);
+
+}  // namespace zelvo::agent

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "app.hpp"
+#include "router.hpp"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace zelvo {
+
+struct ServerSettings {
+  int heartbeat_ms = 10000;  // comment lines on idle event streams
+};
+
+// The HTTP/1.1 listener on 127.0.0.1: one session per connection, the event stream and
+// terminal WebSockets taken over from it.
+class Server {
+ public:
+  Server(boost::asio::io_context& io, App& app, const Router& router, ServerSettings settings);
+  ~Server();
+  // Binds and listens; throws with the reason when the port cannot be had. Port 0 picks a free one.
+  std::uint16_t listen(std::uint16_t port);
+  // Stops accepting and closes every connection, event streams and terminal sockets included.
+  void stop();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zelvo

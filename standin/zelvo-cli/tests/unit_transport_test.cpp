@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files.hpp"
+#include "router.hpp"
+#include "test_client.hpp"
+#include "transport.hpp"
+
+namespace zelvo {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(Router, MatchesPatternsSegmentBySegment) {
+  struct Case {
+    std::string pattern, path;
+    bool matches;
+    std::string id;
+  };
+  const std::vector<Case> cases = {
+      {"/session/{sessionID}", "/session/ses_1", true, "ses_1"},
+      {"/session/{sessionID}", "/session/ses_1/", true, "ses_1"},
+      {"/session/{sessionID}", "/session", false, ""},
+      {"/session/{sessionID}", "/session/a/b", false, ""},
+      {"/session/status", "/session/other", false, ""},
+  };
+  for (const auto& c : cases) {
+    auto params = Router::match(c.pattern, c.path);
+    EXPECT_EQ(params.has_value(), c.matches) << c.pattern << " " << c.path;
+    if (params && !c.id.empty()) {
+      EXPECT_EQ(params->at("sessionID"), c.id);
+    }
+  }
+}
+
+TEST(Router, TurnsFailuresIntoNamedErrors) {
+  Router router;
+  router.add("GET", "/thing/{id}", [](const Request& q) -> Response {
+    if (q.param("id") == "boom") throw std::runtime_error("kaput");
+    if (q.param("id") == "missing") throw not_found("Thing missing does not exist.");
+    return Response::of(q.body_json());
+  });
+  struct Case {
+    std::string method, path, body;
+    int status;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/nothing", "", 404, "No such operation"},
+      {"POST", "/thing/x", "", 405, "not allowed"},
+      {"GET", "/thing/missing", "", 404, "does not exist"},
+      {"GET", "/thing/boom", "", 500, "kaput"},
+      {"GET", "/thing/x", "{not json", 400, "not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    request.method = c.method;
+    request.path = c.path;
+    request.body = c.body;
+    auto response = router.dispatch(request);
+    EXPECT_EQ(response.status, c.status) << c.path;
+    auto body = json::parse(response.body);
+    EXPECT_EQ(body["name"], "UnknownError");
+    EXPECT_NE(body["data"]["message"].get<std::string>().find(c.message_part), std::string::npos) << body.dump();
+  }
+}
+
+TEST(Transport, HostAndOriginChecks) {
+  EXPECT_TRUE(transport::host_allowed("127.0.0.1:4096", 4096));
+  EXPECT_TRUE(transport::host_allowed("localhost:4096", 4096));
+  for (auto host : {"127.0.0.1:4097", "evil.example:4096", "127.0.0.1", "", "127.0.0.1:4096.evil"}) {
+    EXPECT_FALSE(transport::host_allowed(host, 4096)) << host;
+  }
+  for (auto origin : {"korth://localhost", "http://localhost:1420", "http://127.0.0.1:4096"}) {
+    EXPECT_TRUE(transport::origin_allowed(origin, 4096)) << origin;
+  }
+  for (auto origin : {"http://evil.example", "null", "http://localhost:1421", "korth://evil"}) {
+    EXPECT_FALSE(transport::origin_allowed(origin, 4096)) << origin;
+  }
+  EXPECT_TRUE(transport::cors_headers("http://127.0.0.1:4096").empty());
+  auto headers = transport::cors_headers("korth://localhost");
+  ASSERT_FALSE(headers.empty());
+  EXPECT_EQ(headers.front().second, "korth://localhost");
+}
+
+TEST(Transport, SplitTargetDecodesPathAndQuery) {
+  auto [path, query] = transport::split_target("/find/file?query=a%20b&dirs=true&directory=%2Ftmp%2Fx+y");
+  EXPECT_EQ(path, "/find/file");
+  EXPECT_EQ(query["query"], "a b");
+  EXPECT_EQ(query["dirs"], "true");
+  EXPECT_EQ(query["directory"], "/tmp/x y");
+}
+
+TEST(Transport, ResolvesTheRequestDirectory) {
+  test::TempDir temp;
+  auto accented = temp.path + "/café";
+  fs::create_directories(accented);
+  auto percent = test::uri_component(accented);
+  struct Case {
+    std::map<std::string, std::string> headers, query;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"x-quenra-directory", temp.path}}, {{"directory", "/elsewhere"}}, temp.path},
+      {{{"x-quenra-directory", percent}}, {}, accented},
+      {{}, {{"directory", accented + "/../café/"}}, accented},
+      {{}, {}, temp.path},  // the server's own directory
+  };
+  for (const auto& c : cases) {
+    Request request;
+    request.headers = c.headers;
+    request.query = c.query;
+    EXPECT_EQ(transport::resolve_directory(request, temp.path), c.expected);
+  }
+  Request missing;
+  missing.query["directory"] = temp.path + "/nope";
+  try {
+    transport::resolve_directory(missing, temp.path);
+    FAIL() << "a missing directory was accepted";
+  } catch (const ApiError& error) {
+    EXPECT_EQ(error.status, 400);
+    EXPECT_NE(std::string(error.what()).find("does not exist"), std::string::npos);
+  }
+}
+
+TEST(Files, ConfinesPathsToTheDirectory) {
+  test::TempDir temp;
+  auto root = temp.path + "/project";
+  fs::create_directories(root + "/src");
+  std::ofstream(root + "/src/a.ts") << "x";
+  fs::create_symlink("/etc", root + "/escape");
+  for (auto inside : {"src/a.ts", "./src/../src/a.ts", "new-file.md", "src"}) {
+    EXPECT_NO_THROW(files::confine(root, inside)) << inside;
+  }
+  EXPECT_NO_THROW(files::confine(root, root + "/src/a.ts"));
+  for (auto outside : {"../x", "src/../../x", "/etc/passwd", "escape/passwd", "../project-other/a"}) {
+    EXPECT_THROW(files::confine(root, outside), ApiError) << outside;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
