@@ -36,5 +36,6 @@ if(TARGET korth_host)
   target_link_libraries(korth_host PUBLIC korth_host_core)
   add_executable(korth_host_hooks_tests ${KORTH_HOST_CORE_DIR}/tests/host_hooks_test.cpp)
   target_link_libraries(korth_host_hooks_tests PRIVATE korth_host GTest::gtest_main)
+  add_dependencies(korth_host_hooks_tests zelvo-cli)  # install_cli copies the bundled program
   gtest_discover_tests(korth_host_hooks_tests)
 endif()

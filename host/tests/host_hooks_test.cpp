@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 
 #include "host_state.hpp"
@@ -64,6 +68,21 @@ TEST(AppInvokeHandler, EnsureServerStartedAnswersFromTheReadiness) {
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, "Failed to get server status");
   EXPECT_EQ(invoke(a, "ensure_server_started").value, "Failed to get server status");
+}
+
+TEST(AppInvokeHandler, InstallCliPutsTheBundledProgramUnderHome) {
+  const auto home = std::filesystem::path(::testing::TempDir()) / ("korth_install_home_" + std::to_string(::getpid()));
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved ? saved : "";
+  ::setenv("HOME", home.c_str(), 1);
+  auto answer = invoke(app(), "install_cli", {{"ignored", true}});
+  const auto installed = home / ".zelvo/bin/zelvo";
+  const bool executable = ::access(installed.c_str(), X_OK) == 0;
+  std::filesystem::remove_all(home);
+  if (saved) ::setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(answer.value, nullptr);
+  EXPECT_TRUE(executable);
 }
 
 TEST(OnRunEvent, ExitPrintsReceivedExitThenStops) {
