@@ -9,7 +9,8 @@
 #include "navigation_guard.hpp"
 #include "page_commands.hpp"
 #include "server_supervisor.hpp"
-#include "weft/handed_over_files.hpp"
+#include "weft/services.hpp"
+#include "weft/browser.hpp"
 #include "weft/runtime.hpp"
 #include "weft/sidecar.hpp"
 
@@ -25,12 +26,6 @@ std::optional<nlohmann::json> read_server_value(const weft::AppHandle& app) {
   auto store = nlohmann::json::parse(file, nullptr, false);
   if (!store.is_object() || !store.contains("server")) return std::nullopt;
   return store["server"];
-}
-
-// The system's default handler for web URLs; the URL is one argument, never shell text.
-void open_in_browser(const std::string& url) {
-  auto spawned = weft::SidecarCommand("/usr/bin/xdg-open").arg(url).spawn();
-  if (auto* error = std::get_if<std::string>(&spawned)) process_console().err("Failed to open " + url + " in the browser: " + *error + "\n");
 }
 
 weft::SidecarChild launch_server(const weft::AppHandle& app, std::uint32_t port, const std::shared_ptr<LogState>& log) {
@@ -68,10 +63,8 @@ void read_file_command(const weft::AppHandle& app, const weft::InvokeRequest& re
   auto path = request.args.find("path");
   if (path == request.args.end() || !path->is_string())
     return responder.reject("invalid args `path` for command `read_file_as_base64`: expected a string");
-  app.spawn_blocking([app, path = path->get<std::string>(), responder] {
-    static const weft::HandedOverFiles nothing_handed_over;
-    auto handed_over = app.try_state<weft::HandedOverFiles>();
-    auto result = read_file_as_base64(handed_over ? *handed_over : nothing_handed_over, path);
+  app.spawn_blocking([path = path->get<std::string>(), responder] {
+    auto result = read_file_as_base64([](const std::string& p) { return weft::was_handed_over(p); }, path);
     if (auto* failure = std::get_if<Failure>(&result)) responder.reject(failure->text);
     else responder.resolve(std::get<std::string>(result));
   });
@@ -81,7 +74,6 @@ void read_file_command(const weft::AppHandle& app, const weft::InvokeRequest& re
 
 void register_host_state(const weft::AppHandle& app) {
   app.manage(std::make_shared<LogState>());
-  app.manage(std::make_shared<weft::HandedOverFiles>());
   route_exit_signals([app](int signal) { app.exit(128 + signal); });
 }
 
@@ -108,7 +100,8 @@ void start_background_tasks(const weft::AppHandle& app, std::shared_ptr<weft::Wi
 
 weft::NavigationHandler navigation_guard(weft::AppHandle app) {
   return NavigationGuard{{std::string(weft::kOwnContentScheme), std::string(weft::kOwnContentHost)},
-                         [app] { return read_server_value(app); }, open_in_browser};
+                         [app] { return read_server_value(app); },
+                         [](const std::string& url) { (void)weft::open_in_browser(url); }};
 }
 
 bool app_invoke_handler(const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder responder) {

@@ -33,11 +33,11 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::variant<std::string, Failure> read_file_as_base64(const weft::HandedOverFiles& handed_over, const std::string& path,
+std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
                                                        std::uintmax_t limit) {
   auto failed = [](const std::string& why) { return Failure{"Failed to read file: " + why}; };
-  if (!handed_over.contains(path))
-    return failed(path + " was not handed to the app in this session. Drop the file on the window or choose it in a file dialog, then try again.");
+  if (!handed_over || !handed_over(path))
+    return failed(path + " was not handed to the app in this session. Drop the file on the window, then try again.");
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failed(std::strerror(errno));
   struct Closer {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,7 +11,6 @@
 #include <variant>
 
 #include "server_supervisor.hpp"
-#include "weft/handed_over_files.hpp"
 
 namespace korth {
 
@@ -24,9 +24,12 @@ constexpr std::uintmax_t kReadFileLimit = 100ull * 1024 * 1024;
 // Standard Base64 with padding and no line breaks.
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
-// Reads a file that the host handed to the page this run, up to the limit, as Base64. The failure
-// text starts with "Failed to read file: ".
-std::variant<std::string, Failure> read_file_as_base64(const weft::HandedOverFiles& handed_over, const std::string& path,
+// True for a path the app handed to the page this run (a file the user dropped on the window).
+using HandedOver = std::function<bool(const std::string& path)>;
+
+// Reads a file that was handed to the page, up to the limit, as Base64. The failure text starts
+// with "Failed to read file: ".
+std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
                                                        std::uintmax_t limit = kReadFileLimit);
 
 // What ensure_server_started answers for each readiness outcome: none to resolve with null, or the

@@ -1,16 +1,15 @@
 # Processes and instances: sidecar programs shipped beside the executable (spawn, line-mode output,
-# stop), one running instance per user (a later start hands over its arguments), and the record of
-# files handed to the page. The window-free parts are a library of their own so tests reach them
-# without a display.
+# stop) and one running instance per user (a later start hands over its arguments). The window-free
+# parts are a library of their own so tests reach them without a display.
 set(WEFT_PROCESSES_DIR ${CMAKE_CURRENT_LIST_DIR}/../..)
 add_library(weft_processes STATIC
   ${WEFT_PROCESSES_DIR}/src/sidecar.cpp
-  ${WEFT_PROCESSES_DIR}/src/single_instance.cpp
-  ${WEFT_PROCESSES_DIR}/src/handed_over_files.cpp)
+  ${WEFT_PROCESSES_DIR}/src/single_instance.cpp)
 target_include_directories(weft_processes PUBLIC ${WEFT_PROCESSES_DIR}/include)
 target_link_libraries(weft_processes PUBLIC Threads::Threads nlohmann_json::nlohmann_json)
 
-target_sources(weft PRIVATE ${WEFT_PROCESSES_DIR}/src/single_instance_service.cpp)
+# The single-instance service, and the way out to the browser for links that leave the app.
+target_sources(weft PRIVATE ${WEFT_PROCESSES_DIR}/src/single_instance_service.cpp ${WEFT_PROCESSES_DIR}/src/browser.cpp)
 target_link_libraries(weft PUBLIC weft_processes)
 
 # A small program the sidecar and supervisor tests start in place of the real server.
