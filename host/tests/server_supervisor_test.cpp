@@ -120,6 +120,7 @@ TEST(ServerSupervisor, StartsTheServerAndAnswersEveryWaiterWhenItListens) {
   EXPECT_NE(out.find("arg=serve\narg=--port=" + std::to_string(port) + "\nXDG_STATE_HOME=/tmp/korth-state\n"), std::string::npos);
   std::smatch ready;
   ASSERT_TRUE(std::regex_search(out, ready, std::regex("Server ready after ([0-9.]+)(ms|s)\n")));
+  EXPECT_EQ(out.find("Server ready after"), out.rfind("Server ready after")) << "printed once";
   const double seconds = std::stod(ready[1]) / (ready[2] == "ms" ? 1000 : 1);
   EXPECT_GT(seconds, 0.5);
   EXPECT_LT(seconds, 3.0);
