@@ -12,6 +12,7 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/page_commands.cpp
   ${KORTH_HOST_CORE_DIR}/src/navigation_guard.cpp
   ${KORTH_HOST_CORE_DIR}/src/deep_links.cpp
+  ${KORTH_HOST_CORE_DIR}/src/exit_signals.cpp
   ${KORTH_HOST_CORE_DIR}/src/semver.cpp
   ${KORTH_HOST_CORE_DIR}/src/cli_sync.cpp)
 target_include_directories(korth_host_core PUBLIC ${KORTH_HOST_CORE_DIR}/src)
@@ -23,7 +24,8 @@ add_executable(korth_host_core_tests
   ${KORTH_HOST_CORE_DIR}/tests/server_supervisor_test.cpp
   ${KORTH_HOST_CORE_DIR}/tests/page_commands_test.cpp
   ${KORTH_HOST_CORE_DIR}/tests/navigation_guard_test.cpp
-  ${KORTH_HOST_CORE_DIR}/tests/cli_sync_test.cpp)
+  ${KORTH_HOST_CORE_DIR}/tests/cli_sync_test.cpp
+  ${KORTH_HOST_CORE_DIR}/tests/deep_links_test.cpp)
 target_link_libraries(korth_host_core_tests PRIVATE korth_host_core GTest::gtest_main)
 target_include_directories(korth_host_core_tests PRIVATE ${CMAKE_SOURCE_DIR}/framework/tests)
 target_compile_definitions(korth_host_core_tests PRIVATE TEST_SIDECAR="$<TARGET_FILE:weft_test_sidecar>")

@@ -6,6 +6,7 @@
 
 #include "cli_sync.hpp"
 #include "deep_links.hpp"
+#include "exit_signals.hpp"
 #include "navigation_guard.hpp"
 #include "page_commands.hpp"
 #include "server_supervisor.hpp"
