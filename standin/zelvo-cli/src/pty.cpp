@@ -138,7 +138,9 @@ json PtyManager::create(const std::string& directory, const json& body) {
     if (entry.rfind("TERM=", 0) != 0) env_text.push_back(entry);
   }
   env_text.emplace_back("TERM=xterm-256color");
-  for (const auto& [key, value] : body.value("env", json::object()).items()) {
+  const auto extra_env = body.value("env", json::object());
+  if (!extra_env.is_object()) throw bad_request("\"env\" must map variable names to texts.");
+  for (const auto& [key, value] : extra_env.items()) {
     if (value.is_string()) env_text.push_back(key + "=" + value.get<std::string>());
   }
   std::vector<char*> argv, envp;
