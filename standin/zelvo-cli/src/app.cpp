@@ -58,7 +58,9 @@ bool Run::done() {
 }
 
 App::App(ServerOptions options, std::unique_ptr<Store> store, std::size_t event_queue_bytes)
-    : options_(std::move(options)), store_(std::move(store)), bus_(8u << 20, event_queue_bytes) {}
+    : options_(std::move(options)),
+      store_(std::move(store)),
+      bus_(8u << 20, event_queue_bytes, static_cast<std::uint64_t>(now_ms()) * 1000) {}
 
 App::~App() { shutdown(); }
 
