@@ -282,48 +282,93 @@ void reasoning(Turn& turn) {
               "run a few tools and then answer in a short paragraph.");
 }
 
-void child_session(Turn& turn, json& task_part) {
+// The task tool's sub-agent: a child session with its own calls; with `ask`, its last call is an edit
+// that waits on a permission of the child session.
+void child_session(Turn& turn, json& task_part, bool ask) {
   auto& app = turn.app();
-  auto child = app.create_session(turn.directory(), {{"parentID", turn.session_id()}, {"title", "Find the config loader (@explore subagent)"}});
+  const auto& dir = turn.directory();
+  auto child = app.create_session(dir, {{"parentID", turn.session_id()}, {"title", "Find the config loader (@explore subagent)"}});
   std::string cid = child["id"];
   json user = {{"id", ids::ascending("msg")}, {"sessionID", cid}, {"role", "user"}, {"time", {{"created", now_ms()}}},
                {"agent", "explore"}, {"model", {{"providerID", catalog::kScriptedProvider}, {"modelID", "scripted"}}}};
-  app.save_message(turn.directory(), user);
-  app.save_part(turn.directory(), {{"id", ids::ascending("prt")}, {"sessionID", cid}, {"messageID", user["id"]},
-                                   {"type", "text"}, {"text", "Find where the configuration is loaded."}});
+  app.save_message(dir, user);
+  app.save_part(dir, {{"id", ids::ascending("prt")}, {"sessionID", cid}, {"messageID", user["id"]},
+                      {"type", "text"}, {"text", "Find where the configuration is loaded."}});
   json reply = {{"id", ids::ascending_after("msg", user["id"].get<std::string>())}, {"sessionID", cid}, {"role", "assistant"},
                 {"parentID", user["id"]}, {"time", {{"created", now_ms()}}}, {"providerID", catalog::kScriptedProvider},
                 {"modelID", "scripted"}, {"mode", "explore"}, {"cost", 0},
                 {"tokens", {{"input", 0}, {"output", 0}, {"reasoning", 0}, {"cache", {{"read", 0}, {"write", 0}}}}}};
-  app.save_message(turn.directory(), reply);
-  app.set_status(turn.directory(), cid, {{"type", "busy"}});
+  app.save_message(dir, reply);
+  app.set_status(dir, cid, {{"type", "busy"}});
   json summary = json::array();
-  auto child_tool = [&](const std::string& tool, const json& input, const std::string& title, const std::string& output) {
-    json p = {{"id", ids::ascending("prt")}, {"sessionID", cid}, {"messageID", reply["id"]}, {"type", "tool"}, {"tool", tool},
-              {"callID", ids::ascending("call")},
-              {"state", {{"status", "running"}, {"input", input}, {"time", {{"start", now_ms()}}}}}};
-    app.save_part(turn.directory(), p);
-    turn.step();
-    p["state"] = {{"status", "completed"}, {"input", input}, {"output", output}, {"metadata", json::object()},
-                  {"title", title}, {"time", {{"start", p["state"]["time"]["start"]}, {"end", now_ms()}}}};
-    app.save_part(turn.directory(), p);
-    summary.push_back({{"id", p["id"]}, {"tool", tool}, {"state", {{"status", "completed"}, {"title", title}}}});
+  json running;  // the child's call in progress, for the abort path
+  auto start = [&](const std::string& tool, const json& input) {
+    running = {{"id", ids::ascending("prt")}, {"sessionID", cid}, {"messageID", reply["id"]}, {"type", "tool"}, {"tool", tool},
+               {"callID", ids::ascending("call")},
+               {"state", {{"status", "running"}, {"input", input}, {"time", {{"start", now_ms()}}}}}};
+    app.save_part(dir, running);
+  };
+  auto finish = [&](const std::string& status, const std::string& text, const std::string& title, json metadata = json::object()) {
+    auto& state = running["state"];
+    state = {{"status", status}, {"input", state["input"]}, {"title", title}, {"time", {{"start", state["time"]["start"]}, {"end", now_ms()}}}};
+    if (status == "completed") {
+      state["output"] = text;
+      state["metadata"] = std::move(metadata);
+    } else {
+      state["error"] = text;
+    }
+    app.save_part(dir, running);
+    summary.push_back({{"id", running["id"]}, {"tool", running["tool"]}, {"state", {{"status", status}, {"title", title}}}});
     task_part["state"]["metadata"] = {{"sessionId", cid}, {"summary", summary}};
-    app.save_part(turn.directory(), task_part);
+    app.save_part(dir, task_part);
+    running = nullptr;
+  };
+  auto simple = [&](const std::string& tool, const json& input, const std::string& title, const std::string& output) {
+    start(tool, input);
+    turn.step();
+    finish("completed", output, title);
   };
   try {
-    child_tool("glob", {{"path", turn.directory()}, {"pattern", "**/config*"}}, "**/config*", "src/config.ts\nsrc/config.test.ts");
-    child_tool("read", {{"filePath", turn.directory() + "/src/config.ts"}}, "src/config.ts", "<file>\n00001| export function loadConfig() {}\n</file>");
-    child_tool("grep", {{"path", turn.directory()}, {"pattern", "loadConfig"}}, "loadConfig", "Found 2 matches");
+    simple("glob", {{"path", dir}, {"pattern", "**/config*"}}, "**/config*", "src/config.ts\nsrc/config.test.ts");
+    simple("read", {{"filePath", dir + "/src/config.ts"}}, "src/config.ts", "<file>\n00001| export function loadConfig() {}\n</file>");
+    simple("grep", {{"path", dir}, {"pattern", "loadConfig"}}, "loadConfig", "Found 2 matches");
+    if (ask) {
+      start("edit", {{"filePath", dir + "/" + kDemoFile}, {"oldString", ""}, {"newString", "Noted by the sub-agent.\n"}});
+      json request = {{"id", ids::ascending("per")},
+                      {"sessionID", cid},
+                      {"permission", "edit"},
+                      {"patterns", json::array({kDemoFile})},
+                      {"always", json::array({"*"})},
+                      {"metadata", {{"filepath", dir + "/" + kDemoFile}}},
+                      {"tool", {{"messageID", reply["id"]}, {"callID", running["callID"]}}}};
+      app.ask("permission", dir, request, turn.run());
+      auto answer = turn.run()->wait_answer(request["id"], turn.stop());
+      if (!answer) throw Aborted{};
+      if (*answer == "reject") {
+        finish("error", "The user rejected permission to use this specific tool call.", kDemoFile);
+      } else {
+        auto diff = turn.change_file(kDemoFile, "Noted by the sub-agent.\n");
+        finish("completed", "Edit applied successfully.", kDemoFile, {{"filediff", diff}, {"diagnostics", json::object()}});
+      }
+    }
   } catch (const Aborted&) {
+    if (running.is_object()) finish("error", "Tool execution aborted", running["tool"]);
+    app.drop_pending(cid);
     reply["time"]["completed"] = now_ms();
-    app.save_message(turn.directory(), reply);
-    app.set_status(turn.directory(), cid, {{"type", "idle"}});
+    app.save_message(dir, reply);
+    app.set_status(dir, cid, {{"type", "idle"}});
     throw;
   }
   reply["time"]["completed"] = now_ms();
-  app.save_message(turn.directory(), reply);
-  app.set_status(turn.directory(), cid, {{"type", "idle"}});
+  app.save_message(dir, reply);
+  app.set_status(dir, cid, {{"type", "idle"}});
+}
+
+void task(Turn& turn, bool ask) {
+  auto p = turn.tool("task", {{"subagent_type", "explore"}, {"description", "Find the config loader"},
+                              {"prompt", "Find where the configuration is loaded."}});
+  child_session(turn, p, ask);
+  turn.done(p, "The configuration is loaded in src/config.ts by loadConfig().", p["state"]["metadata"], "Find the config loader");
 }
 
 void tools(Turn& turn) {
@@ -375,10 +420,7 @@ void tools(Turn& turn) {
   turn.app().emit(dir, "todo.updated", {{"sessionID", turn.session_id()}, {"todos", todos}});
   turn.done(p, todos.dump(2), {{"todos", todos}}, "3 todos");
 
-  p = turn.tool("task", {{"subagent_type", "explore"}, {"description", "Find the config loader"},
-                         {"prompt", "Find where the configuration is loaded."}});
-  child_session(turn, p);
-  turn.done(p, "The configuration is loaded in src/config.ts by loadConfig().", p["state"]["metadata"], "Find the config loader");
+  task(turn, false);
 
   p = turn.tool("mcp_thing", {{"query", "configuration"}});
   turn.done(p, "3 pages match \"configuration\".", json::object(), "mcp_thing");
@@ -478,6 +520,7 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     turn.begin();
     if (triggers.reasoning) reasoning(turn);
     if (triggers.tools) tools(turn);
+    if (triggers.task_permission) task(turn, true);
     if (triggers.permission) permission(turn);
     if (triggers.question) question(turn);
     if (triggers.error) {
@@ -562,6 +605,7 @@ Triggers parse_triggers(const std::string& text) {
   t.question = has("#question");
   t.retry = has("#retry");
   t.error = has("#error");
+  t.task_permission = has("#task-permission");
   auto at = text.find("#long:");
   if (at != std::string::npos) {
     try {

@@ -435,3 +435,44 @@ TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
+  Running running;
+  EventReader events(running.port());
+  for (const std::string answer : {"once", "abort"}) {
+    auto sid = running.create_session()["id"].get<std::string>();
+    send_prompt(running, sid, "#task-permission", answer == "once" ? 1 : 2);
+    auto asked = events.wait_event("permission.asked");
+    ASSERT_TRUE(asked);
+    auto child = (*asked)["sessionID"].get<std::string>();
+    EXPECT_EQ(running.call("GET", "/session/" + child).json_body()["parentID"], sid);
+    // The task call names the child session, so the page can find the waiting call there.
+    std::optional<json> task;
+    for (const auto& item : events.items) {
+      const auto& part = item["payload"]["properties"]["part"];
+      if (part.is_object() && part["sessionID"] == sid && part.value("tool", "") == "task") task = part;
+    }
+    ASSERT_TRUE(task);
+    EXPECT_EQ((*task)["state"]["metadata"]["sessionId"], child);
+    auto child_messages = running.call("GET", "/session/" + child + "/message").json_body();
+    EXPECT_EQ(child_messages.back()["info"]["id"], (*asked)["tool"]["messageID"]);
+
+    if (answer == "once") {
+      EXPECT_EQ(running.call("POST", "/session/" + child + "/permissions/" + (*asked)["id"].get<std::string>(), {{"response", "once"}}).status, 200);
+    } else {
+      running.call("POST", "/session/" + sid + "/abort");
+    }
+    ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+    EXPECT_TRUE(running.call("GET", "/permission").json_body().empty());
+    EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());  // the child is idle too
+    auto edit = running.call("GET", "/session/" + child + "/message").json_body().back()["parts"].back();
+    EXPECT_EQ(edit["tool"], "edit");
+    EXPECT_EQ(edit["state"]["status"], answer == "once" ? "completed" : "error");
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::test
