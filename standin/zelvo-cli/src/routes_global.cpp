@@ -139,7 +139,14 @@ void add_global_routes(Router& r, App& app) {
   });
 
   r.add("GET", "/find/file", [](const Request& q) {
-    auto limit = q.query_value("limit").empty() ? 50 : std::stoul(q.query_value("limit"));
+    std::size_t limit = 50;
+    if (!q.query_value("limit").empty()) {
+      try {
+        limit = std::stoul(q.query_value("limit"));
+      } catch (const std::exception&) {
+        throw bad_request("Query parameter \"limit\" must be a number.");
+      }
+    }
     bool dirs = q.query_value("dirs") == "true" || q.query_value("type") == "directory";
     auto found = files::find(q.directory, q.query_value("query"), dirs, std::min<std::size_t>(limit, 1000));
     if (q.query_value("type") == "directory") std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });

@@ -257,6 +257,8 @@ TEST_F(Operations, FilesStayInsideTheDirectory) {
     expect_error(call("GET", target), 403);
   }
   expect_error(call("GET", "/file/content?path=src/none.ts"), 404);
+  expect_error(call("GET", "/find/file?query=x&limit=many"), 400);
+  EXPECT_EQ(call("GET", "/find/file?query=&limit=1").json_body().size(), 1u);
   expect_error(call("POST", "/pty", {{"cwd", "../.."}}), 403);
 }
 
