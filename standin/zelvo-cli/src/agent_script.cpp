@@ -224,18 +224,20 @@ class Turn {
     }
     auto session_diff = app_.store().diff(sid_);
     app_.emit(dir_, "session.diff", {{"sessionID", sid_}, {"diff", session_diff}});
-    auto session = app_.session(sid_);
-    int additions = 0, deletions = 0;
-    for (auto& d : session_diff) {
-      additions += d.value("additions", 0);
-      deletions += d.value("deletions", 0);
+    if (auto found = app_.store().session(sid_)) {  // it may have been deleted meanwhile
+      auto session = *found;
+      int additions = 0, deletions = 0;
+      for (auto& d : session_diff) {
+        additions += d.value("additions", 0);
+        deletions += d.value("deletions", 0);
+      }
+      session["summary"] = {{"additions", additions}, {"deletions", deletions}, {"files", session_diff.size()}};
+      if (session.value("title", "").rfind("New session - ", 0) == 0 && !title_source.empty()) {
+        session["title"] = title_of(title_source);
+      }
+      session["time"]["updated"] = now_ms();
+      app_.save_session(session, dir_);
     }
-    session["summary"] = {{"additions", additions}, {"deletions", deletions}, {"files", session_diff.size()}};
-    if (session.value("title", "").rfind("New session - ", 0) == 0 && !title_source.empty()) {
-      session["title"] = title_of(title_source);
-    }
-    session["time"]["updated"] = now_ms();
-    app_.save_session(session, dir_);
     status({{"type", "idle"}});
   }
 

@@ -475,3 +475,22 @@ TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST(Agent, DeletingAWorkingSessionStopsItsTurnFirst) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  send_prompt(running, sid, "#long:100000", 1);
+  ASSERT_TRUE(events.wait_event("session.status", [&](const json& p) { return p["sessionID"] == sid; }));
+  EXPECT_EQ(running.call("DELETE", "/session/" + sid).status, 200);
+  EXPECT_EQ(running.call("GET", "/session/" + sid).status, 404);
+  EXPECT_EQ(running.call("GET", "/session/" + sid + "/message").status, 404);
+  EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
+  ASSERT_TRUE(events.wait_event("session.deleted"));
+}
+
+}  // namespace
+}  // namespace zelvo::test
