@@ -1,4 +1,4 @@
-import { For } from 'solid-js'
+import { For, lazy } from 'solid-js'
 
 declare global {
   interface Window {
@@ -7,7 +7,16 @@ declare global {
   }
 }
 
+// The kit gallery, at #/kit-gallery. It is a lazy chunk that loads only on that route; it ships in
+// every build because the end-to-end screenshots look at it in the embedded page.
+const KitGallery = lazy(() => import('./ui/gallery').then((m) => ({ default: m.KitGallery })))
+
 export function StartPage() {
+  if (location.hash === '#/kit-gallery') return <KitGallery />
+  return <StartInfo />
+}
+
+function StartInfo() {
   const zelvo = () => JSON.stringify(window.__ZELVO__ ?? null)
   const members = () => Object.keys(window.__WEFT__ ?? {}).sort()
   return (

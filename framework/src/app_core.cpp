@@ -1,0 +1,62 @@
+#include "app_core.hpp"
+
+#include <algorithm>
+
+#include "gtk/backend.hpp"
+#include "gtk/native_window.hpp"
+
+namespace weft::detail {
+
+AppCore::AppCore() = default;
+AppCore::~AppCore() = default;
+
+std::shared_ptr<Window> AppCore::find_window(std::string_view label) {
+  std::lock_guard lock(windows_mutex);
+  for (auto& w : windows) {
+    if (w->label() == label) return w;
+  }
+  return nullptr;
+}
+
+void AppCore::add_window(std::shared_ptr<Window> window) {
+  std::lock_guard lock(windows_mutex);
+  windows.push_back(std::move(window));
+}
+
+std::shared_ptr<Window> AppCore::make_window(std::string label) {
+  return std::shared_ptr<Window>(new Window(std::move(label), shared_from_this()));
+}
+
+void AppCore::remove_window(const Window& window) {
+  std::lock_guard lock(windows_mutex);
+  std::erase_if(windows, [&](const auto& w) { return w.get() == &window; });
+}
+
+void AppCore::emit_run_event(const RunEvent& event) {
+  AppHandle app = handle();
+  for (auto& plugin : plugins) plugin->on_event(app, event);
+  if (on_event) on_event(app, event);
+}
+
+void AppCore::window_destroyed(Window& window) {
+  auto keep = find_window(window.label());  // the Window outlives this call
+  window.native_.reset();
+  remove_window(window);
+  emit_run_event(RunEvent{RunEventKind::WindowEvent, 0, window.label(), WindowEventKind::Destroyed});
+  bool none_left;
+  {
+    std::lock_guard lock(windows_mutex);
+    none_left = windows.empty();
+  }
+  if (none_left) request_exit(0);
+}
+
+void AppCore::request_exit(int code) {
+  if (exit_requested) return;
+  exit_requested = true;
+  exit_code = code;
+  emit_run_event(RunEvent{RunEventKind::ExitRequested, code, {}, {}});
+  if (backend) backend->quit_loop();
+}
+
+}  // namespace weft::detail

@@ -1,0 +1,92 @@
+#include "weft/builder.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app_core.hpp"
+#include "gtk/backend.hpp"
+
+namespace weft {
+
+struct Builder::Parts {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  InvokeHandler invoke_handler;
+  SetupHook setup;
+};
+
+Builder::Builder() : parts_(std::make_unique<Parts>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  parts_->plugins.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  parts_->invoke_handler = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  parts_->setup = std::move(hook);
+  return *this;
+}
+
+std::vector<std::string_view> Builder::plugin_names() const {
+  std::vector<std::string_view> names;
+  for (auto& p : parts_->plugins) names.push_back(p->name());
+  return names;
+}
+
+namespace detail {
+
+Result<void> initialize_plugins(AppCore& core) {
+  AppHandle app = core.handle();
+  for (auto& plugin : core.plugins) {
+    const std::string name(plugin->name());
+    auto settings = core.context.config.plugins.find(name);
+    try {
+      plugin->initialize(app, settings == core.context.config.plugins.end() ? nlohmann::json() : settings->second);
+    } catch (const std::exception& e) {
+      return Error{"service " + name + " failed to start: " + e.what()};
+    }
+  }
+  return {};
+}
+
+}  // namespace detail
+
+Result<App> Builder::build(AppContext context) {
+  auto core = std::make_shared<detail::AppCore>();
+  core->context = std::move(context);
+  core->plugins = std::move(parts_->plugins);
+  core->invoke_handler = std::move(parts_->invoke_handler);
+  core->setup = std::move(parts_->setup);
+  core->dispatch = detail::dispatch_to_main;
+  if (core->context.assets) core->context.assets->setup();
+
+  auto backend = detail::Backend::start(*core);
+  if (!backend) return backend.error();
+  core->backend = std::move(backend).value();
+  if (auto ok = detail::initialize_plugins(*core); !ok) return ok.error();
+  return App(core);
+}
+
+void App::run(RunEventCallback on_event) {
+  core_->on_event = std::move(on_event);
+  core_->dispatch([core = core_] {
+    AppHandle app = core->handle();
+    if (core->setup) core->setup(app);
+    core->emit_run_event(RunEvent{RunEventKind::Ready, 0, {}, {}});
+  });
+  core_->backend->run_loop();
+  core_->emit_run_event(RunEvent{RunEventKind::Exit, core_->exit_code, {}, {}});
+  std::fflush(nullptr);
+  // Tasks may still run on worker threads; ending here skips destructors they could race with.
+  std::_Exit(core_->exit_code);
+}
+
+}  // namespace weft

@@ -1,0 +1,55 @@
+#include "command_dispatch.hpp"
+
+#include <exception>
+
+#include "app_core.hpp"
+
+namespace weft::detail {
+
+namespace {
+constexpr std::string_view kServicePrefix = "plugin:";
+
+std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+}  // namespace
+
+std::optional<ServiceCommand> parse_service_command(std::string_view name) {
+  if (!name.starts_with(kServicePrefix)) return std::nullopt;
+  name.remove_prefix(kServicePrefix.size());
+  auto bar = name.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) return std::nullopt;
+  return ServiceCommand{std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};
+}
+
+std::optional<std::string> authorize(const AppContext& /*context*/, const InvokeRequest& /*request*/) {
+  // The access authority (grants and URL scopes) is consulted here once it exists; until then
+  // every service command of an own-content page is admitted.
+  return std::nullopt;
+}
+
+void dispatch_command(const AppHandle& app, const InvokeRequest& request, Responder responder) {
+  try {
+    if (request.command.starts_with(kServicePrefix)) {
+      auto target = parse_service_command(request.command);
+      Plugin* service = nullptr;
+      if (target) {
+        for (auto& p : app.core().plugins) {
+          if (p->name() == target->service) service = p.get();
+        }
+      }
+      if (!service) return responder.reject(not_found(request.command));
+      if (auto refusal = authorize(app.context(), request)) return responder.reject(*refusal);
+      if (!service->extend_api(app, request, responder) && !responder.answered()) {
+        responder.reject(not_found(request.command));
+      }
+      return;
+    }
+    auto& handler = app.core().invoke_handler;
+    if ((!handler || !handler(app, request, responder)) && !responder.answered()) {
+      responder.reject(not_found(request.command));
+    }
+  } catch (const std::exception& e) {
+    responder.reject(std::string(e.what()));
+  }
+}
+
+}  // namespace weft::detail

@@ -1,0 +1,96 @@
+#include "backend.hpp"
+
+#include <cstdio>
+
+#include "../app_core.hpp"
+#include "../preferred_languages.hpp"
+#include "../process_args.hpp"
+
+namespace weft::detail {
+
+namespace {
+
+gboolean run_queued(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_queued(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+GPtr<GdkPixbuf> make_icon(const std::optional<WindowIcon>& icon) {
+  if (!icon || icon->width == 0 || icon->height == 0) return {};
+  if (icon->rgba.size() != std::size_t(icon->width) * icon->height * 4) {
+    std::fprintf(stderr, "weft: the window icon's pixel data does not match its size; no icon is set\n");
+    return {};
+  }
+  // The pixels are static data of the program, so the pixbuf borrows them.
+  return GPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         int(icon->width), int(icon->height), int(icon->width * 4),
+                                                         nullptr, nullptr));
+}
+
+void set_preferred_languages(WebKitWebContext* context) {
+  std::vector<std::string> names;
+  for (auto* const* n = g_get_language_names(); *n; ++n) names.emplace_back(*n);
+  auto tags = preferred_languages(names);
+  if (tags.empty()) return;  // the engine's own default then applies
+  std::vector<const gchar*> list;
+  for (auto& t : tags) list.push_back(t.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+}  // namespace
+
+void dispatch_to_main(std::function<void()> fn) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, new std::function<void()>(std::move(fn)), delete_queued);
+}
+
+Result<std::unique_ptr<Backend>> Backend::start(AppCore& core) {
+  disable_dmabuf_renderer_unless_set();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return Error{"cannot open the display; start the app inside a desktop session (DISPLAY or WAYLAND_DISPLAY)"};
+  }
+  std::unique_ptr<Backend> backend(new Backend());
+  AppHandle app = core.handle();
+
+  // Local storage and the other website data persist in the app's data folder.
+  const std::string data_dir = app.app_data_dir().string();
+  const std::string cache_dir = app.app_cache_dir().string();
+  auto manager = GPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  backend->web_context_ = GPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  set_preferred_languages(backend->web_context_.get());
+  install_own_content_scheme(core, backend->web_context_.get());
+
+  backend->automation_ = has_switch(process_arguments(), kAutomationSwitch);
+  if (backend->automation_) enable_automation(core, backend->web_context_.get());
+
+  backend->icon_ = make_icon(core.context.default_window_icon);
+  GFreeOwner token(g_uuid_string_random());
+  backend->ipc_token_ = token.text;
+  return backend;
+}
+
+Backend::~Backend() = default;
+
+void Backend::run_loop() { gtk_main(); }
+
+void Backend::quit_loop() {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+std::optional<Monitor> Backend::primary_monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  // Wayland names no primary monitor; the first one stands in for it there.
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle geometry;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return Monitor{std::int64_t(geometry.width) * scale, std::int64_t(geometry.height) * scale, double(scale)};
+}
+
+}  // namespace weft::detail

@@ -1,0 +1,246 @@
+#include "native_window.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <variant>
+
+#include "../app_core.hpp"
+#include "../command_dispatch.hpp"
+#include "../page_message.hpp"
+#include "../zoom.hpp"
+#include "weft/page_scripts.hpp"
+
+namespace weft::detail {
+
+namespace {
+
+constexpr const char* kMessageChannel = "weft";
+
+std::string js_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+NativeWindow::NativeWindow(AppCore& core, Window& owner, WindowBuilder::Settings settings)
+    : core_(core), owner_(owner), settings_(std::move(settings)) {}
+
+std::unique_ptr<NativeWindow> NativeWindow::create(AppCore& core, Window& owner, WindowBuilder::Settings settings) {
+  std::unique_ptr<NativeWindow> self(new NativeWindow(core, owner, std::move(settings)));
+  Backend& backend = *core.backend;
+
+  self->content_manager_ = GPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // WebDriver only accepts web views that were created for automation, so with the automation
+  // switch every web view is.
+  self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                        //
+                                                 "web-context", backend.web_context(),          //
+                                                 "user-content-manager", self->content_manager_.get(),
+                                                 "is-controlled-by-automation", gboolean(backend.automation()),
+                                                 nullptr));
+  self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(self->window_), self->settings_.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(self->window_), int(std::lround(self->settings_.width)),
+                              int(std::lround(self->settings_.height)));
+  gtk_window_set_decorated(GTK_WINDOW(self->window_), self->settings_.decorations);
+  if (backend.window_icon()) gtk_window_set_icon(GTK_WINDOW(self->window_), backend.window_icon());
+  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
+
+  self->add_start_up_scripts();
+  webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager_.get(),
+                                                                         kMessageChannel, nullptr);
+  self->connect_signals();
+  return self;
+}
+
+NativeWindow::~NativeWindow() {
+  if (web_view_) g_signal_handlers_disconnect_by_data(web_view_, this);
+  if (content_manager_) g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (!destroyed_) gtk_widget_destroy(window_);
+  }
+}
+
+void NativeWindow::add_start_up_scripts() {
+  std::vector<std::string> scripts;
+  // The channel record the core page script takes and removes (see core.js).
+  scripts.push_back("Object.defineProperty(window,'__WEFT_IPC__',{value:Object.freeze({token:" +
+                    js_string(core_.backend->ipc_token()) + ",label:" + js_string(owner_.label()) +
+                    "}),configurable:true});");
+  if (core_.context.page_api_scripts) {
+    for (auto text : *core_.context.page_api_scripts) scripts.emplace_back(text);
+  } else {
+    scripts.emplace_back(core_page_script());  // the bridge needs at least the core script
+  }
+  for (auto& plugin : core_.plugins) {
+    if (auto script = plugin->initialization_script()) scripts.push_back(std::move(*script));
+  }
+  for (auto& script : settings_.scripts) scripts.push_back(script);
+
+  // Start-up scripts are for the app's own pages only: a page from anywhere else gets none.
+  const std::string pattern = std::string(kOwnContentScheme) + "://" + std::string(kOwnContentHost) + "/*";
+  const gchar* allow[] = {pattern.c_str(), nullptr};
+  for (auto& source : scripts) {
+    auto script = GPtr<WebKitUserScript, &webkit_user_script_unref>::adopt(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+    webkit_user_content_manager_add_script(content_manager_.get(), script.get());
+  }
+}
+
+void NativeWindow::connect_signals() {
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  const std::string detailed = std::string("script-message-with-reply-received::") + kMessageChannel;
+  g_signal_connect(content_manager_.get(), detailed.c_str(), G_CALLBACK(on_script_message), this);
+  if (settings_.zoom_hotkeys) {
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(web_view_, "scroll-event", G_CALLBACK(on_scroll), this);
+  }
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
+}
+
+void NativeWindow::load_and_show() {
+  webkit_web_view_load_uri(web_view_, own_content_url(settings_.path).c_str());
+  gtk_widget_show_all(window_);
+}
+
+void NativeWindow::eval(const std::string& script) {
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void NativeWindow::set_focus() { gtk_window_present(GTK_WINDOW(window_)); }
+void NativeWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
+void NativeWindow::show() { gtk_widget_show(window_); }
+
+gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto& self = *static_cast<NativeWindow*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool allowed = true;
+  for (auto& plugin : self.core_.plugins) allowed = allowed && plugin->on_navigation(self.owner_, url);
+  if (allowed && self.settings_.navigation) allowed = self.settings_.navigation(url);
+  if (allowed) return FALSE;  // WebKit goes on as usual
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    self.committed_url_ = uri ? uri : "";
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    for (auto& plugin : self.core_.plugins) plugin->on_page_load(self.owner_, self.committed_url_);
+  }
+}
+
+gboolean NativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                         gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  auto reply_owner = std::make_shared<GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>>(
+      GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>::adopt(
+          webkit_script_message_reply_ref(reply)));
+  auto js_context = std::make_shared<GPtr<JSCContext>>(ref_object(jsc_value_get_context(value)));
+  auto send = [reply_owner, js_context](bool ok, const nlohmann::json& answer) {
+    auto text = encode_page_reply(ok, answer);
+    auto reply_value = GPtr<JSCValue>::adopt(jsc_value_new_string(js_context->get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_owner->get(), reply_value.get());
+  };
+
+  // Checked at message time: the document that sent it must still be the app's own page.
+  if (!is_own_content_url(self.committed_url_)) {
+    send(false, "Page commands are only accepted from the app's own pages");
+    return TRUE;
+  }
+  GFreeOwner text(jsc_value_to_string(value));
+  auto parsed = parse_page_message(text.text ? text.text : "", self.core_.backend->ipc_token());
+  if (auto* refused = std::get_if<RefusedMessage>(&parsed)) {
+    send(false, refused->reason);
+    return TRUE;
+  }
+  auto& message = std::get<PageMessage>(parsed);
+  InvokeRequest request{message.command, std::move(message.args), self.owner_.label(), self.committed_url_};
+  AppCore& core = self.core_;
+  auto responder = Responder::make(request.command, [&core, send](bool ok, nlohmann::json answer) {
+    core.dispatch([send, ok, answer = std::move(answer)] { send(ok, answer); });
+  });
+  dispatch_command(core.handle(), request, std::move(responder));
+  return TRUE;
+}
+
+void NativeWindow::on_web_view_close(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  gtk_widget_destroy(self.window_);
+}
+
+void NativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  std::fprintf(stderr, "weft: the web process of window '%s' ended (%s)\n", self.owner_.label().c_str(),
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed");
+}
+
+gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  auto& self = *static_cast<NativeWindow*>(data);
+  std::optional<ZoomStep> step;
+  switch (event->keyval) {
+    case GDK_KEY_equal:
+    case GDK_KEY_plus:
+    case GDK_KEY_KP_Add: step = ZoomStep::In; break;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract: step = ZoomStep::Out; break;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0: step = ZoomStep::Reset; break;
+    default: return FALSE;
+  }
+  webkit_web_view_set_zoom_level(self.web_view_, next_zoom_level(webkit_web_view_get_zoom_level(self.web_view_), *step));
+  return TRUE;
+}
+
+gboolean NativeWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  auto& self = *static_cast<NativeWindow*>(data);
+  std::optional<ZoomStep> step;
+  if (event->direction == GDK_SCROLL_UP) step = ZoomStep::In;
+  if (event->direction == GDK_SCROLL_DOWN) step = ZoomStep::Out;
+  if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) {
+    step = event->delta_y < 0 ? ZoomStep::In : ZoomStep::Out;
+  }
+  if (!step) return TRUE;
+  webkit_web_view_set_zoom_level(self.web_view_, next_zoom_level(webkit_web_view_get_zoom_level(self.web_view_), *step));
+  return TRUE;
+}
+
+gboolean NativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  self.core_.emit_run_event(
+      RunEvent{RunEventKind::WindowEvent, 0, self.owner_.label(), WindowEventKind::CloseRequested});
+  return FALSE;  // let GTK close it
+}
+
+void NativeWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  self.destroyed_ = true;
+  self.core_.window_destroyed(self.owner_);  // deletes this object
+}
+
+gboolean NativeWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
+  self.core_.emit_run_event(RunEvent{RunEventKind::WindowEvent, 0, self.owner_.label(),
+                                     event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused});
+  return FALSE;
+}
+
+}  // namespace weft::detail

@@ -1,0 +1,54 @@
+// One GTK window holding one WebKit web view.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backend.hpp"
+#include "weft/window.hpp"
+
+namespace weft::detail {
+
+class NativeWindow {
+ public:
+  // Creates the window and its web view without showing it or loading anything yet.
+  static std::unique_ptr<NativeWindow> create(AppCore& core, Window& owner, WindowBuilder::Settings settings);
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  void load_and_show();
+  void eval(const std::string& script);
+  void set_focus();
+  void unminimize();
+  void show();
+  const std::string& committed_url() const { return committed_url_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+ private:
+  NativeWindow(AppCore& core, Window& owner, WindowBuilder::Settings settings);
+  void add_start_up_scripts();
+  void connect_signals();
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static void on_web_view_close(WebKitWebView*, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
+  static void on_destroy(GtkWidget*, gpointer);
+  static gboolean on_focus_change(GtkWidget*, GdkEventFocus*, gpointer);
+
+  AppCore& core_;
+  Window& owner_;
+  WindowBuilder::Settings settings_;
+  GtkWidget* window_ = nullptr;       // owned by GTK's list of toplevels until destroyed
+  WebKitWebView* web_view_ = nullptr;  // owned by window_
+  GPtr<WebKitUserContentManager> content_manager_;
+  std::string committed_url_;
+  bool destroyed_ = false;
+};
+
+}  // namespace weft::detail

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+
+#include "command_dispatch.hpp"
+#include "weft/testing.hpp"
+
+namespace probe {
+struct Unregistered {
+  int n = 0;
+};
+}  // namespace probe
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+struct Answer {
+  bool ok;
+  json value;
+};
+
+class EchoService : public weft::Plugin {
+ public:
+  std::string_view name() const override { return "echo"; }
+  bool extend_api(const weft::AppHandle&, const weft::InvokeRequest& request, weft::Responder& responder) override {
+    if (request.command != "plugin:echo|say") return false;
+    responder.resolve(request.args);
+    return true;
+  }
+};
+
+weft::AppHandle make_app() {
+  std::vector<std::unique_ptr<weft::Plugin>> plugins;
+  plugins.push_back(std::make_unique<EchoService>());
+  return weft::testing::headless_app(
+      {}, std::move(plugins), [](const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder r) {
+        if (request.command == "greet") {
+          r.resolve("hello " + request.args.value("name", std::string()));
+          return true;
+        }
+        if (request.command == "later") {  // answered from a task, after the handler returned
+          app.spawn([r] { r.resolve(42); });
+          return true;
+        }
+        if (request.command == "forget") return true;  // claims it and never answers
+        if (request.command == "explode") throw std::runtime_error("handler broke");
+        if (request.command == "needs_state") {
+          r.resolve(app.state<probe::Unregistered>()->n);
+          return true;
+        }
+        return false;
+      });
+}
+
+Answer call(const weft::AppHandle& app, std::string command, json args = json::object()) {
+  auto answer = std::make_shared<std::promise<Answer>>();
+  weft::testing::invoke(app, {std::move(command), std::move(args), "main", "korth://localhost/"},
+                        [answer](bool ok, json value) { answer->set_value({ok, std::move(value)}); });
+  auto f = answer->get_future();
+  if (f.wait_for(5s) != std::future_status::ready) return {false, "no answer"};
+  return f.get();
+}
+
+TEST(CommandDispatch, RoutesAndAnswersEveryCall) {
+  auto app = make_app();
+  struct Case {
+    std::string command;
+    json args;
+    bool ok;
+    json value;
+  } cases[] = {
+      {"greet", {{"name", "Ann"}}, true, "hello Ann"},
+      {"later", json::object(), true, 42},
+      {"nope", json::object(), false, "Command nope not found"},
+      {"Greet", json::object(), false, "Command Greet not found"},
+      {"plugin:echo|say", {{"x", 1}}, true, {{"x", 1}}},
+      {"plugin:echo|shout", json::object(), false, "Command plugin:echo|shout not found"},
+      {"plugin:nobody|say", json::object(), false, "Command plugin:nobody|say not found"},
+      {"plugin:echo", json::object(), false, "Command plugin:echo not found"},
+      {"explode", json::object(), false, "handler broke"},
+      {"forget", json::object(), false, "Command forget ended without an answer"},
+      {"needs_state", json::object(), false,
+       "state not managed for probe::Unregistered; register it with manage() first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto answer = call(app, c.command, c.args);
+    EXPECT_EQ(answer.ok, c.ok);
+    EXPECT_EQ(answer.value, c.value);
+  }
+}
+
+TEST(CommandDispatch, ServiceCommandNames) {
+  using weft::detail::parse_service_command;
+  auto parsed = parse_service_command("plugin:store|get");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->service, "store");
+  EXPECT_EQ(parsed->command, "get");
+  for (auto bad : {"store|get", "plugin:|get", "plugin:store|", "plugin:store", "Plugin:store|get"}) {
+    EXPECT_FALSE(parse_service_command(bad)) << bad;
+  }
+}
+
+TEST(Responder, AnswersOnceAndLaterAnswersAreIgnored) {
+  int calls = 0;
+  json got;
+  {
+    auto r = weft::Responder::make("x", [&](bool, json v) {
+      ++calls;
+      got = v;
+    });
+    auto copy = r;
+    r.resolve(1);
+    copy.reject("too late");
+    EXPECT_TRUE(copy.answered());
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, 1);
+}
+
+TEST(Services, InitialisedInRegistrationOrderWithTheirOwnSettings) {
+  struct Recorder : weft::Plugin {
+    Recorder(std::string n, std::vector<std::string>& log) : name_(std::move(n)), log_(log) {}
+    std::string_view name() const override { return name_; }
+    void initialize(const weft::AppHandle&, const json& config) override { log_.push_back(name_ + "=" + config.dump()); }
+    std::string name_;
+    std::vector<std::string>& log_;
+  };
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<weft::Plugin>> plugins;
+  for (auto name : {"deep-link", "store", "updater"}) plugins.push_back(std::make_unique<Recorder>(name, log));
+  weft::AppContext context;
+  context.config.plugins["updater"] = {{"pubkey", "k"}};
+  context.config.plugins["deep-link"] = {{"desktop", {{"schemes", {"zelvo"}}}}};
+  weft::testing::headless_app(std::move(context), std::move(plugins));
+  EXPECT_EQ(log, (std::vector<std::string>{R"(deep-link={"desktop":{"schemes":["zelvo"]}})", "store=null",
+                                           R"(updater={"pubkey":"k"})"}));
+}
+
+TEST(StateRegistry, FirstRegistrationWinsAndLookupIsByType) {
+  auto app = make_app();
+  struct Counter {
+    int n;
+  };
+  EXPECT_EQ(app.try_state<Counter>(), nullptr);
+  EXPECT_TRUE(app.manage(std::make_shared<Counter>(Counter{1})));
+  EXPECT_FALSE(app.manage(std::make_shared<Counter>(Counter{2})));
+  EXPECT_EQ(app.try_state<Counter>()->n, 1);
+  EXPECT_EQ(app.try_state<int>(), nullptr);
+}
+
+}  // namespace

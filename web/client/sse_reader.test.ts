@@ -1,0 +1,112 @@
+// @vitest-environment node
+import { describe, expect, it, vi } from 'vitest'
+import { parseSseChunk, readEventStream, retryDelay } from './sse_reader'
+import { makeServerClient } from './make_server_client'
+
+function body(...chunks: string[]) {
+  return new ReadableStream<Uint8Array>({
+    start(controller) {
+      for (const chunk of chunks) controller.enqueue(new TextEncoder().encode(chunk))
+      controller.close()
+    },
+  })
+}
+
+describe('parseSseChunk', () => {
+  it('joins data lines, reads id and retry, ignores comments and keeps the unfinished rest', () => {
+    const { events, rest } = parseSseChunk(': hi\n\ndata: {"a":1}\ndata:  two\nid: 7\nretry: 1000\nevent: x\n\ndata: par')
+    expect(events).toEqual([{}, { data: '{"a":1}\ntwo', id: '7', retry: 1000 }])
+    expect(rest).toBe('data: par')
+  })
+  it('does not take a carriage return as a line end', () => {
+    expect(parseSseChunk('data: a\r\n\r\n').events).toEqual([])
+  })
+})
+
+describe('retryDelay', () => {
+  it('doubles from the base up to the cap', () => {
+    expect([1, 2, 3, 4, 5, 6, 7].map((n) => retryDelay(1000, n, 30000))).toEqual([1000, 2000, 4000, 8000, 16000, 30000, 30000])
+  })
+})
+
+describe('readEventStream', () => {
+  it('yields JSON or raw text, sends Last-Event-ID, and reopens a stream the server ended cleanly', async () => {
+    const answers = [
+      () => new Response(body('id: 1\ndata: {"n":1}\n\n', 'data: not json\n\n')),
+      () => new Response(body('data: {"n":2}\n\n')),
+    ]
+    const seen: (string | null)[] = []
+    const controller = new AbortController()
+    const fetch = vi.fn(async (request: Request) => {
+      seen.push(request.headers.get('Last-Event-ID'))
+      return answers.shift()!()
+    })
+    const delays: number[] = []
+    const stream = readEventStream({
+      request: (id) => new Request('http://x/e', { headers: id ? { 'Last-Event-ID': id } : {} }),
+      fetch,
+      signal: controller.signal,
+      sleep: async (ms) => void delays.push(ms),
+    })
+    const values: unknown[] = []
+    for await (const value of stream) {
+      values.push(value)
+      if (values.length === 3) controller.abort()
+    }
+    expect(values).toEqual([{ n: 1 }, 'not json', { n: 2 }])
+    expect(seen).toEqual([null, '1'])
+    expect(delays).toEqual([3000])
+  })
+
+  it('backs off from the server retry value while failing, and starts over after a healthy connection', async () => {
+    vi.useFakeTimers()
+    try {
+      const script: (() => Response)[] = [
+        () => new Response(body('retry: 1000\n\n'), { status: 200 }),
+        ...Array.from({ length: 7 }, () => () => new Response('', { status: 503, statusText: 'Unavailable' })),
+        () => new Response(body('data: {"ok":true}\n\n')),
+        () => new Response('', { status: 503 }),
+      ]
+      const times: number[] = []
+      const controller = new AbortController()
+      const start = Date.now()
+      const fetch = vi.fn(async () => {
+        times.push(Date.now() - start)
+        const next = script.shift()
+        if (!next) {
+          controller.abort()
+          throw new TypeError('Failed to fetch')
+        }
+        return next()
+      })
+      const values: unknown[] = []
+      const done = (async () => {
+        for await (const value of readEventStream({ request: () => new Request('http://x/e'), fetch, signal: controller.signal }))
+          values.push(value)
+      })()
+      await vi.runAllTimersAsync()
+      await done
+      const gaps = times.slice(1).map((t, i) => t - times[i])
+      // healthy, then 7 failures (1 s, 2 s ... 30 s), the healthy one, then back to 1 s
+      expect(gaps).toEqual([1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000, 1000, 2000])
+      expect(values).toEqual([{ ok: true }])
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
+  it('sends nothing until iterated and streams through the client', async () => {
+    const fetch = vi.fn(async () => new Response(body('data: {"payload":{"type":"x"}}\n\n')))
+    const controller = new AbortController()
+    const client = makeServerClient({ baseUrl: 'http://x', fetch, signal: controller.signal })
+    const { stream } = await client.global.event()
+    expect(fetch).not.toHaveBeenCalled()
+    for await (const value of stream) {
+      expect(value).toEqual({ payload: { type: 'x' } })
+      controller.abort()
+    }
+    const request = (fetch.mock.calls as unknown as Request[][])[0][0]
+    expect(request.url).toBe('http://x/global/event')
+    expect(request.headers.get('content-type')).toBeNull()
+  })
+})

@@ -1,0 +1,225 @@
+// Starts Korth under a private Xvfb display with WebKitWebDriver and hands out a WebDriver session.
+// Everything started here is stopped again in close(), also after a failed test.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import net from 'node:net'
+import os from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { Capabilities, WebDriver } from 'selenium-webdriver'
+import * as http from 'selenium-webdriver/http/index.js'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+export const repoRoot = path.resolve(here, '../..')
+export const artifactsDir = path.join(here, 'artifacts')
+/** The switch that makes the app accept a WebDriver session. */
+export const automationSwitch = '--automation'
+/** The name the app gives its automation session; WebDriver matches it against browserName. */
+export const browserName = 'Korth'
+
+export function appBinary(): string {
+  return process.env.KORTH_E2E_BINARY ?? path.join(repoRoot, 'build/bin/korth')
+}
+
+export function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer()
+    server.once('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as net.AddressInfo
+      server.close(() => resolve(port))
+    })
+  })
+}
+
+function delay(ms: number) {
+  return new Promise((r) => setTimeout(r, ms))
+}
+
+async function waitUntilListening(port: number, timeoutMs: number, what: string, proc: ChildProcess) {
+  const deadline = Date.now() + timeoutMs
+  while (Date.now() < deadline) {
+    if (proc.exitCode !== null) throw new Error(`${what} ended early with code ${proc.exitCode}`)
+    const ok = await new Promise<boolean>((resolve) => {
+      const socket = net.connect(port, '127.0.0.1')
+      socket.once('connect', () => (socket.destroy(), resolve(true)))
+      socket.once('error', () => resolve(false))
+    })
+    if (ok) return
+    await delay(50)
+  }
+  throw new Error(`${what} did not listen on port ${port} within ${timeoutMs} ms`)
+}
+
+/** Xvfb picks a free display itself (-displayfd) and reports its number on stdout. */
+function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
+  const proc = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  })
+  return new Promise((resolve, reject) => {
+    let out = ''
+    let err = ''
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), 15_000)
+    proc.stderr!.on('data', (d) => (err += d))
+    proc.stdout!.on('data', (d) => {
+      out += d
+      const line = out.match(/^(\d+)\n/)
+      if (line) {
+        clearTimeout(timer)
+        resolve({ proc, display: `:${line[1]}` })
+      }
+    })
+    proc.once('error', (e) => (clearTimeout(timer), reject(e)))
+    proc.once('exit', (code) => (clearTimeout(timer), reject(new Error(`Xvfb ended with code ${code}: ${err}`))))
+  })
+}
+
+// Groups still running when the test process ends (a test run cut short) are stopped on the way out.
+const liveGroups = new Set<ChildProcess>()
+process.once('exit', () => liveGroups.forEach(killGroup))
+
+function killGroup(proc: ChildProcess | undefined) {
+  if (proc) liveGroups.delete(proc)
+  if (!proc?.pid || proc.exitCode !== null) return
+  try {
+    process.kill(-proc.pid, 'SIGKILL')  // the driver and the app it launched share its group
+  } catch {
+    /* already gone */
+  }
+}
+
+export interface LaunchOptions {
+  /** Added to the app's environment (the driver passes its own environment on to the app). */
+  env?: Record<string, string>
+  args?: string[]
+}
+
+export interface AppSession {
+  driver: WebDriver
+  /** The X display the window is on. */
+  display: string
+  /** The app's XDG_DATA_HOME for this run (removed again by close()). */
+  dataHome: string
+  /** Output of the driver and of the app it started. */
+  log(): string
+  /** Writes a screenshot of the window to web/e2e/artifacts/<name>.png and returns its path. */
+  screenshot(name: string): Promise<string>
+  close(): Promise<void>
+}
+
+export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-'))
+  let xvfb: ChildProcess | undefined
+  let driverProc: ChildProcess | undefined
+  let output = ''
+  const cleanup = () => {
+    killGroup(driverProc)
+    killGroup(xvfb)
+    rmSync(scratch, { recursive: true, force: true })
+  }
+  try {
+    // KORTH_E2E_DISPLAY=:0 shows the window on that display instead of a private Xvfb one.
+    const x = process.env.KORTH_E2E_DISPLAY
+      ? { proc: undefined, display: process.env.KORTH_E2E_DISPLAY }
+      : await startXvfb()
+    xvfb = x.proc
+    if (xvfb) liveGroups.add(xvfb)
+    const driverPort = await freePort()
+    driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
+      env: {
+        ...process.env,
+        DISPLAY: x.display,
+        WAYLAND_DISPLAY: '',
+        // Keep the app's website data, settings and caches out of the user's own folders.
+        XDG_DATA_HOME: path.join(scratch, 'data'),
+        XDG_CONFIG_HOME: path.join(scratch, 'config'),
+        XDG_CACHE_HOME: path.join(scratch, 'cache'),
+        // WebKitGTK 2.50 never answers WebDriver's screenshot command while its DMA-BUF renderer is
+        // off (the app's default); under Xvfb the DMA-BUF renderer draws fine in software.
+        WEBKIT_DISABLE_DMABUF_RENDERER: '0',
+        ...options.env,
+      },
+    })
+    liveGroups.add(driverProc)
+    driverProc.stdout!.on('data', (d) => (output += d))
+    driverProc.stderr!.on('data', (d) => (output += d))
+    await waitUntilListening(driverPort, 15_000, 'WebKitWebDriver', driverProc)
+
+    const caps = new Capabilities()
+    caps.set('browserName', browserName)
+    caps.set('webkitgtk:browserOptions', {
+      binary: appBinary(),
+      args: [automationSwitch, ...(options.args ?? [])],
+    })
+    const executor = new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`))
+    const driver = WebDriver.createSession(executor, caps)
+    // A navigation the app refuses would otherwise hold a command for the default 300 s.
+    await driver.manage().setTimeouts({ pageLoad: 10_000, script: 10_000 })
+
+    return {
+      driver,
+      display: x.display,
+      dataHome: path.join(scratch, 'data'),
+      log: () => output,
+      async screenshot(name: string) {
+        mkdirSync(artifactsDir, { recursive: true })
+        const file = path.join(artifactsDir, `${name}.png`)
+        writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'))
+        return file
+      },
+      async close() {
+        try {
+          await Promise.race([driver.quit(), delay(5_000)])
+        } catch {
+          /* the app may be gone already */
+        } finally {
+          cleanup()
+        }
+      },
+    }
+  } catch (e) {
+    cleanup()
+    throw new Error(`Could not start Korth for an end-to-end test: ${(e as Error).message}\n${output}`)
+  }
+}
+
+/** Runs `window.__WEFT__.core.invoke` in the page and reports how its promise settled. */
+export async function invokeInPage(
+  driver: WebDriver,
+  command: string,
+  args: unknown = {},
+): Promise<{ ok: true; value: unknown } | { ok: false; error: unknown }> {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__WEFT__.core.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error }))`,
+    command,
+    args,
+  )
+}
+
+/** The titles of the visible top-level windows on the app's display. */
+export function windowTitles(app: AppSession): string[] {
+  const env = { ...process.env, DISPLAY: app.display }
+  try {
+    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.', 'getwindowname', '%@'], { env })
+    return out.toString().split('\n').filter(Boolean)
+  } catch {
+    return []  // xdotool fails when no window matches
+  }
+}
+
+/**
+ * Sends real X input to the app's window with xdotool (WebDriver's own input goes straight into
+ * the page and never reaches the window's key handling). Example: sendX(app, 'key', 'ctrl+equal').
+ */
+export function sendX(app: AppSession, ...args: string[]) {
+  const env = { ...process.env, DISPLAY: app.display }
+  // Without a window manager nothing focuses the window, so focus it first.
+  execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
+  execFileSync('xdotool', args, { env })
+}

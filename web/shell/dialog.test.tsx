@@ -1,0 +1,107 @@
+import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
+import { createContext, useContext, type JSX } from 'solid-js'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { DialogProvider, useDialog } from './dialog'
+import { Dialog } from './dialog_frame'
+
+type Api = ReturnType<typeof useDialog>
+
+function mount(children?: () => JSX.Element) {
+  let api!: Api
+  const Grab = () => {
+    api = useDialog()
+    return children?.()
+  }
+  const utils = render(() => (
+    <DialogProvider>
+      <Grab />
+    </DialogProvider>
+  ))
+  return { api, ...utils }
+}
+
+afterEach(() => {
+  cleanup()
+  document.body.replaceChildren()
+})
+
+describe('dialog manager', () => {
+  it('shows one dialog at a time, closing the first before building the second', () => {
+    const { api } = mount()
+    const order: string[] = []
+    api.show(() => <Dialog title="First">one</Dialog>, () => order.push('close first'))
+    expect(screen.getByText('one')).toBeTruthy()
+    api.show(() => {
+      order.push('build second')
+      return <Dialog title="Second">two</Dialog>
+    })
+    expect(order).toEqual(['close first', 'build second'])
+    expect(screen.queryByText('one')).toBeNull()
+    expect(screen.getByText('two')).toBeTruthy()
+    expect(api.active).toBeTruthy()
+  })
+
+  it('close runs onClose once and removes the dialog; with none open it does nothing', () => {
+    const { api } = mount()
+    api.close()
+    const onClose = vi.fn()
+    api.show(() => <Dialog>body</Dialog>, onClose)
+    api.close()
+    api.close()
+    expect(onClose).toHaveBeenCalledOnce()
+    expect(screen.queryByText('body')).toBeNull()
+    expect(api.active).toBeUndefined()
+  })
+
+  it('a dialog opened from inside another keeps the contexts of the first', () => {
+    const Ctx = createContext('missing')
+    let api!: Api
+    const Grab = () => {
+      api = useDialog()
+      return null
+    }
+    const Opener = () => {
+      const inner = useDialog()
+      return <button onClick={() => inner.show(() => <Dialog>{useContext(Ctx)}</Dialog>)}>open second</button>
+    }
+    render(() => (
+      <DialogProvider>
+        <Ctx.Provider value="theme-context">
+          <Grab />
+        </Ctx.Provider>
+      </DialogProvider>
+    ))
+    api.show(() => (
+      <Dialog>
+        <Opener />
+      </Dialog>
+    ))
+    fireEvent.click(screen.getByText('open second'))
+    expect(screen.getByText('theme-context')).toBeTruthy()
+  })
+
+  it('closes on Escape and on a click whose target is the overlay, on the next turn', async () => {
+    const { api } = mount()
+    api.show(() => <Dialog>esc</Dialog>)
+    fireEvent.keyDown(screen.getByText('esc'), { key: 'Escape' })
+    expect(screen.queryByText('esc')).toBeNull()
+
+    api.show(() => <Dialog>overlay</Dialog>)
+    const overlay = document.querySelector('[data-component="dialog-overlay"]')!
+    fireEvent.click(screen.getByText('overlay'))
+    fireEvent.pointerDown(overlay)
+    expect(screen.getByText('overlay')).toBeTruthy()
+    fireEvent.click(overlay)
+    expect(screen.getByText('overlay')).toBeTruthy()
+    await new Promise((r) => setTimeout(r, 0))
+    expect(screen.queryByText('overlay')).toBeNull()
+  })
+
+  it('refuses useDialog outside a provider', () => {
+    const Outside = () => {
+      useDialog()
+      return null
+    }
+    expect(() => render(() => <Outside />)).toThrow('useDialog must be used within a DialogProvider')
+  })
+})

@@ -1,0 +1,43 @@
+import { defineContext } from './define_context'
+import type { StorageAdapter } from './desktop_storage'
+
+export interface PickerOptions {
+  multiple?: boolean
+  title?: string
+}
+
+export interface SavePickerOptions {
+  title?: string
+  defaultPath?: string
+}
+
+export interface UpdateCheckResult {
+  updateAvailable: boolean
+  version?: string
+  /** Present when the check itself failed, so a check the user asked for can say so. */
+  error?: string
+}
+
+/** The page's platform object. Optional members are checked before use. */
+export interface Platform {
+  platform: string
+  version?: string
+  openDirectoryPickerDialog?(options?: PickerOptions): Promise<string | string[] | null>
+  openFilePickerDialog?(options?: PickerOptions): Promise<string | string[] | null>
+  saveFilePickerDialog?(options?: SavePickerOptions): Promise<string | null>
+  openLink(url: string): void
+  storage?(name?: string): StorageAdapter
+  checkUpdate?(): Promise<UpdateCheckResult>
+  update?(): Promise<void>
+  restart?(): Promise<void>
+  notify(title: string, description?: string, href?: string): Promise<void>
+  fetch?: typeof fetch
+}
+
+const PlatformContext = defineContext({
+  name: 'Platform',
+  init: (props: { value: Platform }) => props.value,
+})
+
+export const PlatformProvider = PlatformContext.provider
+export const usePlatform = PlatformContext.use

@@ -1,0 +1,52 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { cleanup, render, screen, waitFor } from '@solidjs/testing-library'
+import { KitLanguageBridge, LanguageProvider, useLanguage, type LanguageStore } from './language'
+import { useKitLanguage } from './kit_language'
+
+function Probe() {
+  const language = useLanguage()
+  const kit = useKitLanguage()
+  return (
+    <p data-testid="probe">
+      {language.locale()}|{language.label('vi')}|{kit.t('ui.common.close')}
+      <button onClick={() => language.setLocale('vi')}>vi</button>
+    </p>
+  )
+}
+
+const mount = (stored: object | undefined) => {
+  const store: LanguageStore = { read: async () => stored, write: vi.fn() }
+  render(() => (
+    <LanguageProvider store={store}>
+      <KitLanguageBridge>
+        <Probe />
+      </KitLanguageBridge>
+    </LanguageProvider>
+  ))
+  return store
+}
+
+afterEach(cleanup)
+
+describe('LanguageProvider', () => {
+  it('rewrites a stored locale it does not know as English', async () => {
+    const store = mount({ locale: 'fr' })
+    await waitFor(() => expect(screen.getByTestId('probe').textContent).toBe('en|Tieng Viet|Closevi'))
+    expect(store.write).toHaveBeenCalledWith({ locale: 'en' })
+    expect(document.documentElement.lang).toBe('en')
+  })
+
+  it('switches language in place and stores it; the kit follows through the bridge', async () => {
+    const store = mount({ locale: 'en' })
+    await waitFor(() => screen.getByText('vi'))
+    expect(store.write).not.toHaveBeenCalled()
+    screen.getByText('vi').click()
+    expect(screen.getByTestId('probe').textContent).toBe('vi|Tiếng Việt|Đóngvi')
+    expect(store.write).toHaveBeenCalledWith({ locale: 'vi' })
+    expect(document.documentElement.lang).toBe('vi')
+  })
+
+  it('refuses to be used outside its provider', () => {
+    expect(() => render(() => <Probe />)).toThrow('Language context must be used within a context provider')
+  })
+})

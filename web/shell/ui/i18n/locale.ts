@@ -1,0 +1,60 @@
+// Display-language choice and text lookup, free of Solid so that tables can test it.
+import { flatten, resolveTemplate, translator } from '@solid-primitives/i18n'
+import { appTextsEn } from './app_texts_en'
+import { appTextsVi } from './app_texts_vi'
+import { kitTextsEn } from './kit_texts_en'
+import { kitTextsVi } from './kit_texts_vi'
+
+export type Locale = 'en' | 'vi'
+export const locales: readonly Locale[] = ['en', 'vi']
+
+export type TextParams = Record<string, string | number | boolean>
+export type Translate = (key: string, params?: TextParams, ...rest: unknown[]) => string | undefined
+export type Dictionary = Record<string, string>
+
+type NavigatorLike = { languages?: readonly string[]; language?: string }
+
+/** First-run default: the first preferred language that is English or Vietnamese decides; Vietnamese otherwise. */
+export function detectLocale(given?: NavigatorLike | null): Locale {
+  const nav = given === undefined ? globalThis.navigator : given
+  if (!nav) return 'vi'
+  const preferred = nav.languages && nav.languages.length > 0 ? nav.languages : [nav.language ?? '']
+  for (const entry of preferred) {
+    if (!entry) continue
+    const lower = entry.toLowerCase()
+    if (lower.startsWith('vi')) return 'vi'
+    if (lower.startsWith('en')) return 'en'
+  }
+  return 'vi'
+}
+
+/** Only an exact "vi" selects Vietnamese; anything else stored ("fr", "vi-VN", nothing) reads as English. */
+export function normalizeLocale(stored: unknown): Locale {
+  return stored === 'vi' ? 'vi' : 'en'
+}
+
+export const englishDictionary: Dictionary = flatten({ ...appTextsEn, ...kitTextsEn }) as Dictionary
+
+let vietnamese: Dictionary | undefined
+export function dictionaryFor(locale: Locale): Dictionary {
+  if (locale === 'en') return englishDictionary
+  // Laid over English key by key, so a key missing in Vietnamese answers in English.
+  vietnamese ??= { ...englishDictionary, ...(flatten({ ...appTextsVi, ...kitTextsVi }) as Dictionary) }
+  return vietnamese
+}
+
+/** The page's lookup: a missing key answers undefined (shown as empty), never the key itself. */
+export function makeTranslate(dictionary: () => Dictionary): Translate {
+  return translator(dictionary, resolveTemplate) as Translate
+}
+
+const PLACEHOLDER = /\{\{([^}]*)\}\}/g
+
+/** The kit's own filling: every placeholder is replaced, by the empty text when params lack it. */
+export function fillPlaceholders(text: string, params?: TextParams): string {
+  if (!params) return text
+  return text.replace(PLACEHOLDER, (_, name: string) => {
+    const value = params[name.trim()]
+    return value === undefined ? '' : String(value)
+  })
+}

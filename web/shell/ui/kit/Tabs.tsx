@@ -1,0 +1,84 @@
+import { Tabs as KobalteTabs } from '@kobalte/core/tabs'
+import { Show, splitProps, type JSX } from 'solid-js'
+import { mergeClassList, type ClassProps } from './class_list'
+
+export type TabsProps = ClassProps & {
+  variant?: 'normal' | 'alt' | 'settings'
+  orientation?: 'horizontal' | 'vertical'
+  value?: string
+  defaultValue?: string
+  onChange?: (value: string) => void
+  children?: JSX.Element
+  [other: string]: unknown
+}
+
+function TabsRoot(props: TabsProps) {
+  const [local, rest] = splitProps(props, ['variant', 'orientation', 'class', 'classList'])
+  const orientation = () => local.orientation ?? 'horizontal'
+  return (
+    <KobalteTabs
+      data-component="tabs"
+      data-variant={local.variant ?? 'normal'}
+      data-orientation={orientation()}
+      orientation={orientation()}
+      classList={mergeClassList(local)}
+      {...(rest as object)}
+    />
+  )
+}
+
+function TabsList(props: ClassProps & { children?: JSX.Element }) {
+  const [local, rest] = splitProps(props, ['class', 'classList'])
+  return <KobalteTabs.List data-slot="tabs-list" classList={mergeClassList(local)} {...rest} />
+}
+
+export type TabsTriggerProps = ClassProps & {
+  value: string
+  disabled?: boolean
+  onClick?: (event: MouseEvent) => void
+  children?: JSX.Element
+  classes?: { button?: string }
+  closeButton?: JSX.Element
+  hideCloseButton?: boolean
+  onMiddleClick?: () => void
+}
+
+function TabsTrigger(props: TabsTriggerProps) {
+  const [local, rest] = splitProps(props, ['class', 'classList', 'classes', 'closeButton', 'hideCloseButton', 'onMiddleClick', 'children'])
+  return (
+    <div
+      data-slot="tabs-trigger-wrapper"
+      classList={mergeClassList(local)}
+      onAuxClick={(event) => {
+        if (event.button !== 1 || !local.onMiddleClick) return
+        event.preventDefault()
+        local.onMiddleClick()
+      }}
+    >
+      <KobalteTabs.Trigger data-slot="tabs-trigger" class={local.classes?.button} {...rest}>
+        {local.children}
+      </KobalteTabs.Trigger>
+      <Show when={local.closeButton}>
+        <div data-slot="tabs-trigger-close-button" data-hidden={local.hideCloseButton ? '' : undefined}>
+          {local.closeButton}
+        </div>
+      </Show>
+    </div>
+  )
+}
+
+function TabsContent(props: ClassProps & { value: string; children?: JSX.Element }) {
+  const [local, rest] = splitProps(props, ['class', 'classList'])
+  return <KobalteTabs.Content data-slot="tabs-content" classList={mergeClassList(local)} {...rest} />
+}
+
+function TabsSectionTitle(props: { children?: JSX.Element }) {
+  return <div data-slot="tabs-section-title">{props.children}</div>
+}
+
+export const Tabs = Object.assign(TabsRoot, {
+  List: TabsList,
+  Trigger: TabsTrigger,
+  Content: TabsContent,
+  SectionTitle: TabsSectionTitle,
+})

@@ -1,0 +1,144 @@
+// The Theme context: the chosen theme and colour scheme, kept in local storage, applied as tokens
+// on the document root, with previews for the settings lists.
+import { createEffect, onCleanup } from 'solid-js'
+import { createStore, produce } from 'solid-js/store'
+import { defineContext } from '../../define_context'
+import { applyTheme, cacheThemeCss } from './apply_theme'
+import { builtInThemeList } from './builtin_themes'
+import { DEFAULT_THEME_ID, readStorage, themeStorageKeys, writeStorage } from './theme_storage'
+import type { ColorScheme, ThemeDefinition, ThemeMode } from './theme_types'
+
+export const builtInThemes: Record<string, ThemeDefinition> = Object.fromEntries(builtInThemeList.map((t) => [t.id, t]))
+
+const DARK_QUERY = '(prefers-color-scheme: dark)'
+
+export function systemMode(): ThemeMode {
+  return typeof matchMedia === 'function' && matchMedia(DARK_QUERY).matches ? 'dark' : 'light'
+}
+
+export function isColorScheme(value: unknown): value is ColorScheme {
+  return value === 'system' || value === 'light' || value === 'dark'
+}
+
+function modeFor(scheme: ColorScheme): ThemeMode {
+  return scheme === 'system' ? systemMode() : scheme
+}
+
+export type ThemeValue = {
+  themeId: () => string
+  colorScheme: () => ColorScheme
+  mode: () => ThemeMode
+  themes: () => Record<string, ThemeDefinition>
+  setTheme: (id: string) => void
+  setColorScheme: (scheme: ColorScheme) => void
+  registerTheme: (theme: ThemeDefinition) => void
+  previewTheme: (id: string) => void
+  previewColorScheme: (scheme: ColorScheme) => void
+  commitPreview: () => void
+  cancelPreview: () => void
+}
+
+function createTheme(props: { defaultTheme?: string }): ThemeValue {
+  const [state, setState] = createStore({
+    themes: { ...builtInThemes } as Record<string, ThemeDefinition>,
+    themeId: props.defaultTheme ?? DEFAULT_THEME_ID,
+    colorScheme: 'system' as ColorScheme,
+    mode: systemMode(),
+    previewThemeId: null as string | null,
+    previewScheme: null as ColorScheme | null,
+  })
+
+  // Start: follow the system while the scheme is "system", then take the stored choice, all
+  // before the first application below so the first paint already shows it.
+  if (typeof matchMedia === 'function') {
+    const query = matchMedia(DARK_QUERY)
+    const onChange = () => {
+      if (state.colorScheme === 'system') setState('mode', systemMode())
+    }
+    query.addEventListener('change', onChange)
+    onCleanup(() => query.removeEventListener('change', onChange))
+  }
+  const storedId = readStorage(themeStorageKeys.THEME_ID)
+  if (storedId && state.themes[storedId]) setState('themeId', storedId)
+  const storedScheme = readStorage(themeStorageKeys.COLOR_SCHEME)
+  // A stored value outside the three schemes would end up as a bogus mode on the document; ignore it.
+  if (isColorScheme(storedScheme)) {
+    setState('colorScheme', storedScheme)
+    if (storedScheme !== 'system') setState('mode', storedScheme)
+  }
+  const current = state.themes[state.themeId]
+  if (current) cacheThemeCss(current, state.themeId)
+
+  createEffect(() => {
+    const theme = state.themes[state.themeId]
+    if (theme) applyTheme(theme, state.themeId, state.mode)
+  })
+
+  function setTheme(id: string) {
+    const theme = state.themes[id]
+    if (!theme) {
+      console.warn(`Theme "${id}" not found`)
+      return
+    }
+    setState('themeId', id)
+    writeStorage(themeStorageKeys.THEME_ID, id)
+    cacheThemeCss(theme, id)
+  }
+
+  function setColorScheme(scheme: ColorScheme) {
+    setState(produce((s) => {
+      s.colorScheme = scheme
+      s.mode = modeFor(scheme)
+    }))
+    writeStorage(themeStorageKeys.COLOR_SCHEME, scheme)
+  }
+
+  function applyPreview() {
+    const id = state.previewThemeId ?? state.themeId
+    const theme = state.themes[id]
+    const mode = state.previewScheme ? modeFor(state.previewScheme) : state.mode
+    if (theme) applyTheme(theme, id, mode)
+  }
+
+  const value: ThemeValue = {
+    themeId: () => state.themeId,
+    colorScheme: () => state.colorScheme,
+    mode: () => state.mode,
+    themes: () => state.themes,
+    setTheme,
+    setColorScheme,
+    registerTheme: (theme) => setState('themes', theme.id, theme),
+    previewTheme(id) {
+      if (!state.themes[id]) return
+      setState('previewThemeId', id)
+      applyPreview()
+    },
+    previewColorScheme(scheme) {
+      setState('previewScheme', scheme)
+      applyPreview()
+    },
+    commitPreview() {
+      if (state.previewThemeId) setTheme(state.previewThemeId)
+      if (state.previewScheme) setColorScheme(state.previewScheme)
+      setState(produce((s) => {
+        s.previewThemeId = null
+        s.previewScheme = null
+      }))
+    },
+    cancelPreview() {
+      setState(produce((s) => {
+        s.previewThemeId = null
+        s.previewScheme = null
+      }))
+      const theme = state.themes[state.themeId]
+      if (theme) applyTheme(theme, state.themeId, state.mode)
+    },
+  }
+
+  return value
+}
+
+const ThemeContext = defineContext({ name: 'Theme', init: createTheme })
+
+export const ThemeProvider = ThemeContext.provider
+export const useTheme = ThemeContext.use

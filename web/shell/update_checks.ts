@@ -1,0 +1,70 @@
+// The app shell's periodic update check with its one "Update available" toast.
+import { createEffect, onCleanup } from 'solid-js'
+import { formatError } from './format_error'
+import type { Platform } from './platform'
+import { pushToast } from './toast'
+
+export const UPDATE_CHECK_INTERVAL_MS = 600_000
+
+export type Translate = (key: string, params?: Record<string, string>) => string
+
+export interface UpdateChecksOptions {
+  platform: Platform
+  /** `updates.startup` of the settings; undefined until the settings are ready. */
+  startup: () => boolean | undefined
+  t: Translate
+}
+
+/** Call from the app shell; lives and dies with it. */
+export function createUpdateChecks({ platform, startup, t }: UpdateChecksOptions) {
+  const { checkUpdate, update, restart } = platform
+  if (!checkUpdate || !update || !restart) return
+
+  let timer: ReturnType<typeof setInterval> | undefined
+  let toastShown = false
+
+  // Not in every text table yet; fall back to English when the key is unknown.
+  const failedTitle = () => {
+    const text = t('toast.update.failed')
+    return text && text !== 'toast.update.failed' ? text : 'Update failed; the app was not restarted. Try again later.'
+  }
+
+  const installAndRestart = async () => {
+    try {
+      await update()
+      await restart()
+    } catch (error) {
+      pushToast({ variant: 'error', title: failedTitle(), description: formatError(error) })
+    }
+  }
+
+  const check = async () => {
+    const result = await checkUpdate()
+    if (!result.updateAvailable || toastShown) return
+    toastShown = true
+    pushToast({
+      persistent: true,
+      icon: 'download',
+      title: t('toast.update.title'),
+      description: t('toast.update.description', { version: result.version ?? '' }),
+      actions: [
+        { label: t('toast.update.action.installRestart'), onClick: installAndRestart },
+        { label: t('toast.update.action.notYet'), onClick: 'dismiss' },
+      ],
+    })
+  }
+
+  const stop = () => {
+    if (timer !== undefined) clearInterval(timer)
+    timer = undefined
+  }
+
+  createEffect(() => {
+    const on = startup()
+    if (on === true && timer === undefined) {
+      void check()
+      timer = setInterval(() => void check(), UPDATE_CHECK_INTERVAL_MS)
+    } else if (on === false) stop()
+  })
+  onCleanup(stop)
+}
