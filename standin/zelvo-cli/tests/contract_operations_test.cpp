@@ -272,7 +272,10 @@ TEST_F(Operations, WorktreeIsCreatedAsAFolder) {
 }
 
 TEST_F(Operations, UnofferedOperationsSayNotImplemented) {
-  expect_error(call("GET", "/find/symbol?query=x"), 501);
+  for (auto [method, target] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"GET", "/find/symbol?query=x"}, {"POST", "/mcp/docs/auth"}, {"POST", "/tui/open-help"}, {"PATCH", "/config"}}) {
+    expect_error(call(method, target, method == std::string("GET") ? json() : json::object()), 501);
+  }
   expect_error(call("GET", "/no/such/path"), 404);
 }
 

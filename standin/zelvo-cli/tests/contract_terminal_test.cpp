@@ -114,6 +114,7 @@ TEST(Terminal, HandshakeRefusals) {
       {"/pty/pty_unknown/connect", "", 404},
       {"/pty/" + id + "/connect", "http://evil.example", 403},
   };
+  EXPECT_EQ(running.call("GET", "/pty/" + id + "/connect").status, 426);  // not without the upgrade
   for (const auto& c : cases) {
     TerminalClient client(running.port(), c.target, c.origin);
     EXPECT_TRUE(client.ec);
