@@ -418,18 +418,27 @@ namespace zelvo::test {
 namespace {
 
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
-  Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "65536"}});
+  Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();
   EventReader slow(running.port(), {}, 4096);  // connected, then never read while the reply streams
   EventReader reader(running.port());
-  send_prompt(running, sid, "#long:1000", 1);
-  ASSERT_TRUE(reader.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 30s));
+  reader.parse_items = false;
+  slow.parse_items = false;
+  auto is_idle = [](const std::string& text) { return text.find("\"session.idle\"") != std::string::npos; };
+  send_prompt(running, sid, "#long:2500", 1);  // about 20 MiB of events: more than the queue and the socket buffers hold
+  std::size_t checked = 0;
+  ASSERT_TRUE(reader.wait_until([&] {
+    for (; checked < reader.texts.size(); ++checked) {
+      if (is_idle(reader.texts[checked])) return true;
+    }
+    return false;
+  }, 30s));
   EXPECT_FALSE(reader.closed());
 
-  slow.wait_for([](const auto&) { return false; }, 2s);
+  slow.wait_until([] { return false; }, 2s);
   EXPECT_TRUE(slow.closed());
-  EXPECT_FALSE(idle(slow.items, sid));
-  EXPECT_LT(slow.items.size(), reader.items.size());
+  EXPECT_FALSE(std::any_of(slow.texts.begin(), slow.texts.end(), is_idle));
+  EXPECT_LT(slow.texts.size(), reader.texts.size());
 }
 
 }  // namespace
