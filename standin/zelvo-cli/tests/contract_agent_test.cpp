@@ -411,12 +411,6 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
   EXPECT_TRUE(messages[1]["info"]["time"]["completed"].is_number());
 }
 
-}  // namespace
-}  // namespace zelvo::test
-
-namespace zelvo::test {
-namespace {
-
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
   Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();
@@ -440,12 +434,6 @@ TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
   EXPECT_FALSE(std::any_of(slow.texts.begin(), slow.texts.end(), is_idle));
   EXPECT_LT(slow.texts.size(), reader.texts.size());
 }
-
-}  // namespace
-}  // namespace zelvo::test
-
-namespace zelvo::test {
-namespace {
 
 TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
   Running running;
@@ -481,12 +469,6 @@ TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
     EXPECT_EQ(edit["state"]["status"], answer == "once" ? "completed" : "error");
   }
 }
-
-}  // namespace
-}  // namespace zelvo::test
-
-namespace zelvo::test {
-namespace {
 
 TEST(Agent, DeletingAWorkingSessionStopsItsTurnFirst) {
   Running running;
