@@ -301,6 +301,7 @@ TEST(Agent, AbortStopsAtOnceAndLeavesConsistentRecords) {
       if (p.contains("part")) return p["part"]["sessionID"] == sid && p["part"]["messageID"] != prompt.message_id;
       return p["sessionID"] == sid;
     }));
+    EXPECT_EQ(running.call("GET", "/session/status").json_body()[sid]["type"], "busy");
     // Undoing is refused while the turn still works.
     EXPECT_EQ(running.call("POST", "/session/" + sid + "/revert", {{"messageID", prompt.message_id}}).status, 400);
     EXPECT_EQ(running.call("POST", "/session/" + sid + "/abort").json_body(), true);
