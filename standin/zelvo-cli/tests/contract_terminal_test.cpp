@@ -122,6 +122,16 @@ TEST(Terminal, HandshakeRefusals) {
   }
 }
 
+TEST(Terminal, AProgramThatReadsNothingDoesNotHoldTheServer) {
+  Running running;
+  auto id = running.call("POST", "/pty", {{"command", "sleep"}, {"args", {"30"}}}).json_body()["id"].get<std::string>();
+  TerminalClient client(running.port(), "/pty/" + id + "/connect");
+  ASSERT_FALSE(client.ec);
+  client.send(std::string(512 * 1024, 'x'));  // far more than the terminal's input buffer
+  EXPECT_EQ(running.call("GET", "/global/health").status, 200);
+  EXPECT_EQ(running.call("DELETE", "/pty/" + id).status, 200);
+}
+
 TEST(Terminal, ShutdownEndsTheShells) {
   Running running;
   auto pid = running.call("POST", "/pty", json::object()).json_body()["pid"].get<pid_t>();
