@@ -337,6 +337,27 @@ json App::mcp() { return store_->setting("mcp").value_or(catalog::default_mcp())
 
 void App::set_mcp(const json& value) { store_->put_setting("mcp", value); }
 
+void App::watch_branch(const std::string& directory) {
+  auto branch = workspace::branch(directory).value_or("");
+  std::lock_guard lock(mutex_);
+  branches_[directory] = branch;
+}
+
+void App::poll_branches() {
+  std::vector<std::pair<std::string, std::string>> changed;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [directory, last] : branches_) {
+      auto branch = workspace::branch(directory).value_or("");
+      if (branch != last) {
+        last = branch;
+        if (!branch.empty()) changed.emplace_back(directory, branch);
+      }
+    }
+  }
+  for (auto& [directory, branch] : changed) emit(directory, "vcs.branch.updated", {{"branch", branch}});
+}
+
 void App::shutdown() {
   std::vector<std::shared_ptr<Run>> runs;
   {

@@ -70,7 +70,10 @@ void add_global_routes(Router& r, App& app) {
                          {"directory", q.directory},
                          {"home", app.options().home}});
   });
-  r.add("GET", "/vcs", [](const Request& q) { return Response::of(workspace::vcs(q.directory)); });
+  r.add("GET", "/vcs", [&app](const Request& q) {
+    app.watch_branch(q.directory);
+    return Response::of(workspace::vcs(q.directory));
+  });
   r.add("GET", "/config", [](const Request&) { return Response::of(catalog::config()); });
   r.add("GET", "/config/providers", [&app](const Request&) {
     return Response::of({{"providers", catalog::providers()}, {"default", catalog::default_models()}});

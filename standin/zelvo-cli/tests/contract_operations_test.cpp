@@ -224,6 +224,21 @@ TEST_F(Operations, GlobalAndProjectEvents) {
   expect_error(call("PATCH", "/project/nope", {{"name", "x"}}), 404);
 }
 
+TEST_F(Operations, BranchSwitchIsReported) {
+  auto dir = running->project.path + "/repo";
+  fs::create_directories(dir + "/.git");
+  std::ofstream(dir + "/.git/HEAD") << "ref: refs/heads/main\n";
+  std::map<std::string, std::string> in_repo{{"x-quenra-directory", dir}};
+  EXPECT_EQ(call("GET", "/vcs", nullptr, in_repo).json_body()["branch"], "main");
+  EventReader events(running->port());
+  std::ofstream(dir + "/.git/HEAD", std::ios::trunc) << "ref: refs/heads/feature/x\n";
+  auto switched = events.wait_event("vcs.branch.updated", nullptr, 5s);
+  ASSERT_TRUE(switched);
+  EXPECT_EQ((*switched)["branch"], "feature/x");
+  EXPECT_EQ(events.items.back()["directory"], dir);
+  EXPECT_TRUE(call("GET", "/vcs").json_body().empty());  // the project folder itself is no repository
+}
+
 TEST_F(Operations, McpConnectAndDisconnect) {
   EXPECT_EQ(call("POST", "/mcp/notes/connect").status, 200);
   EXPECT_EQ(call("GET", "/mcp").json_body()["notes"]["status"], "connected");
