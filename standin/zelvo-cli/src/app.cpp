@@ -162,6 +162,11 @@ void App::start_run(const std::string& session_id, const std::string& directory,
             body(*this, run, stop);
           } catch (const std::exception& error) {
             std::cerr << "scripted turn of " << run->session_id << " failed: " << error.what() << "\n";
+            // Whatever broke, the session must not be left looking busy.
+            try {
+              set_status(run->directory, run->session_id, {{"type", "idle"}});
+            } catch (const std::exception&) {
+            }
           }
         }
       }
