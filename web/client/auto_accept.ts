@@ -39,9 +39,9 @@ export interface RespondInput {
 
 export function createPermission(globalSDK: GlobalSDK, globalSync: GlobalSync, platform: ClientPlatform) {
   const [store, setStore, , ready] = createPersistedStore(
-    platform,
     StoreKey.global('permission', ['permission.v3']),
     createStore<{ autoAcceptEdits: Record<string, boolean> }>({ autoAcceptEdits: {} }),
+    platform,
   )
   const answered = new Set<string>()
 

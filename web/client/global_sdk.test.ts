@@ -51,4 +51,42 @@ describe('GlobalSDK', () => {
     dispose()
     release()
   })
+
+  it('when the context ends, the queued items are still delivered once and the stream is closed', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      let cancelled = false
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode('data: {"directory":"/a","payload":{"type":"todo.updated","properties":{}}}\n\n'))
+        },
+        cancel() {
+          cancelled = true
+        },
+      })
+      const fetch = vi.fn(async () => new Response(body))
+      vi.stubGlobal('fetch', fetch)
+      const seen: string[] = []
+      createRoot(() => {
+        let sdk!: ReturnType<typeof createGlobalSDK>
+        const dispose = createRoot((d) => {
+          sdk = createGlobalSDK('http://x', {})
+          return d
+        })
+        // Subscribed from the outer scope, so the listener outlives the context.
+        sdk.event.on('/a', (e) => seen.push(e.type))
+        void (async () => {
+          while (!fetch.mock.calls.length) await new Promise((r) => setImmediate(r))
+          for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r))
+          expect(seen).toEqual([])
+          dispose()
+        })()
+      })
+      await vi.waitFor(() => expect(seen).toEqual(['todo.updated']))
+      await vi.waitFor(() => expect(cancelled).toBe(true))
+      expect(fetch).toHaveBeenCalledOnce()
+    } finally {
+      vi.useRealTimers()
+    }
+  })
 })

@@ -41,9 +41,9 @@ export function createNotifications(
   now: () => number = Date.now,
 ) {
   const [store, setStore, , ready] = createPersistedStore(
-    platform,
     StoreKey.global('notification', ['notification.v1']),
     createStore<{ list: NotificationRecord[] }>({ list: [] }),
+    platform,
   )
 
   createEffect(

@@ -20,9 +20,9 @@ describe('mergeOverDefaults', () => {
   })
 })
 
-async function persisted(platform: ReturnType<typeof memoryPlatform>, target: Parameters<typeof createPersistedStore>[1]) {
+async function persisted(platform: ReturnType<typeof memoryPlatform>, target: Parameters<typeof createPersistedStore>[0]) {
   return createRoot(async () => {
-    const result = createPersistedStore(platform, target, createStore({ a: 0, b: [1] }))
+    const result = createPersistedStore(target, createStore({ a: 0, b: [1] }), platform)
     await result[2]
     return result
   })
@@ -58,7 +58,7 @@ describe('createPersistedStore', () => {
   it('writes the whole store on change; a change before the load finished wins', async () => {
     const platform = memoryPlatform({ 'default.dat': { k: '{"a":7}' } })
     await createRoot(async () => {
-      const [store, set, load] = createPersistedStore(platform, 'k', createStore({ a: 0, b: [1] }))
+      const [store, set, load] = createPersistedStore('k', createStore({ a: 0, b: [1] }), platform)
       set('b', [2, 3])
       await load
       expect(store.a).toBe(0)
@@ -79,9 +79,9 @@ describe('createPersistedStore', () => {
   it('falls back to local storage with the file name as prefix', async () => {
     localStorage.clear()
     localStorage.setItem('k.old', '{"a":4}')
-    const noFiles = { platform: 'web', notify: () => {} }
+    const noFiles = { platform: 'web', notify: async () => {} }
     createRoot(() => {
-      const [store, set, , ready] = createPersistedStore(noFiles, StoreKey.global('k', ['k.old']), createStore({ a: 0, b: [1] }))
+      const [store, set, , ready] = createPersistedStore(StoreKey.global('k', ['k.old']), createStore({ a: 0, b: [1] }), noFiles)
       expect(ready()).toBe(true)
       expect(store.a).toBe(4)
       set('a', 6)

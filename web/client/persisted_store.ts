@@ -4,6 +4,7 @@
 import { makePersisted } from '@solid-primitives/storage'
 import { createSignal, type Accessor } from 'solid-js'
 import type { SetStoreFunction } from 'solid-js/store'
+import { usePlatform } from '../shell/platform'
 import type { ClientPlatform, StorageAdapter } from './platform_types'
 import { encodeBase64Url, fnv1aHash } from './text_codecs'
 
@@ -160,10 +161,11 @@ export type PersistedStore<T> = [
   ready: Accessor<boolean>,
 ]
 
+/** Outside a component, pass the platform; inside one it is the page's. */
 export function createPersistedStore<T extends object>(
-  platform: ClientPlatform,
   descriptor: StoreTarget | string,
   pair: [T, SetStoreFunction<T>],
+  platform: ClientPlatform = usePlatform(),
 ): PersistedStore<T> {
   const target = toTarget(descriptor)
   const defaults = JSON.parse(JSON.stringify(pair[0]))
@@ -201,7 +203,7 @@ export function createPersistedStore<T extends object>(
   return [persisted[0] as T, persisted[1] as SetStoreFunction<T>, text, ready]
 }
 
-export function removePersistedKey(platform: ClientPlatform, descriptor: StoreTarget | string): Promise<void> | void {
+export function removePersistedKey(descriptor: StoreTarget | string, platform: ClientPlatform = usePlatform()): Promise<void> | void {
   const target = toTarget(descriptor)
   if (platform.platform === 'desktop' && platform.storage) {
     return platform.storage(target.storage ?? DEFAULT_FILE).removeItem(target.key)

@@ -1,22 +1,12 @@
-// What the client needs of the desktop platform object. The shell's `DesktopPlatform` satisfies it.
+// What the client needs of the shell's platform object and toasts; tests hand in smaller fakes.
+import type { StorageAdapter as ShellStorageAdapter } from '../shell/desktop_storage'
+import type { Platform } from '../shell/platform'
+import type { pushToast } from '../shell/toast'
 
-export interface StorageAdapter {
-  getItem(key: string): Promise<string | null>
-  setItem(key: string, value: string): Promise<void>
-  removeItem(key: string): Promise<void>
-}
+export type StorageAdapter = Pick<ShellStorageAdapter, 'getItem' | 'setItem' | 'removeItem'>
 
-export interface ClientPlatform {
-  platform: string
-  fetch?: (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>
+export type ClientPlatform = Pick<Platform, 'platform' | 'fetch' | 'notify'> & {
   storage?: (name?: string) => StorageAdapter
-  notify(title: string, description?: string, href?: string): Promise<void> | void
 }
 
-export interface ToastOptions {
-  title?: string
-  description?: string
-  variant?: string
-}
-
-export type PushToast = (options: ToastOptions | string) => unknown
+export type PushToast = (options: Parameters<typeof pushToast>[0]) => unknown

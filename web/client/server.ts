@@ -56,9 +56,9 @@ export async function probeHealth(url: string, platform: Pick<ClientPlatform, 'f
 
 export function createServer(defaultUrl: string, platform: ClientPlatform) {
   const [store, setStore, , loaded] = createPersistedStore(
-    platform,
     StoreKey.global('server', ['server.v3']),
     createStore<ServerValue>({ list: [], projects: {} }),
+    platform,
   )
   const [active, setActive] = createSignal('')
   const [healthy, setHealthy] = createSignal<boolean | undefined>(undefined)
