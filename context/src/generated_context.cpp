@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "korth/access_rules.hpp"
 #include "korth/asset_table.hpp"
 #include "korth/build_settings.hpp"
 #include "korth/semver.hpp"
 #include "weft/page_scripts.hpp"
+#include "weft/services.hpp"
 #include "window_icon.hpp"
 
 namespace korth {
@@ -86,12 +88,12 @@ weft::AppContext build_generated_context() {
       .description = "An AI work agent and a real-estate workspace in one desktop window",
       .crate_name = "korth",
   };
-  // The access rules arrive with their own work; until then the framework refuses every service command.
-  context.authority = nullptr;
+  context.authority = build_access_authority();
   context.default_window_icon =
       weft::WindowIcon{.rgba = window_icon_rgba, .width = window_icon_size, .height = window_icon_size};
   context.app_icon = std::nullopt;
   context.page_api_scripts = weft::PageApiScripts{weft::core_page_script()};
+  for (auto script : weft::service_page_scripts()) context.page_api_scripts->push_back(script);
   return context;
 }
 

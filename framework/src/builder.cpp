@@ -6,6 +6,8 @@
 
 #include "app_core.hpp"
 #include "gtk/backend.hpp"
+#include "weft/process_end.hpp"
+#include "weft/services.hpp"
 
 namespace weft {
 
@@ -62,7 +64,9 @@ Result<void> initialize_plugins(AppCore& core) {
 Result<App> Builder::build(AppContext context) {
   auto core = std::make_shared<detail::AppCore>();
   core->context = std::move(context);
-  core->plugins = std::move(parts_->plugins);
+  // The core services come first; the app's own follow in registration order.
+  core->plugins = core_services();
+  for (auto& p : parts_->plugins) core->plugins.push_back(std::move(p));
   core->invoke_handler = std::move(parts_->invoke_handler);
   core->setup = std::move(parts_->setup);
   core->dispatch = detail::dispatch_to_main;
@@ -86,6 +90,7 @@ void App::run(RunEventCallback on_event) {
   core_->emit_run_event(RunEvent{RunEventKind::Exit, core_->exit_code, {}, {}});
   std::fflush(nullptr);
   // Tasks may still run on worker threads; ending here skips destructors they could race with.
+  run_process_end_actions();
   std::_Exit(core_->exit_code);
 }
 

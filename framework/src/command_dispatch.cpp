@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "app_core.hpp"
+#include "weft/access_authority.hpp"
+#include "weft/window.hpp"
 
 namespace weft::detail {
 
@@ -20,9 +22,12 @@ std::optional<ServiceCommand> parse_service_command(std::string_view name) {
   return ServiceCommand{std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};
 }
 
-std::optional<std::string> authorize(const AppContext& /*context*/, const InvokeRequest& /*request*/) {
-  // The access authority (grants and URL scopes) is consulted here once it exists; until then
-  // every service command of an own-content page is admitted.
+std::optional<std::string> authorize(const AppContext& context, const InvokeRequest& request) {
+  // Without an authority nothing is granted: a context that lost its rules must not open everything.
+  if (!context.authority) return acl_refusal_message(request.command);
+  Caller caller{request.window_label, request.window_label, is_own_content_url(request.origin_url), request.origin_url};
+  auto decision = context.authority->authorize(request.command, caller);
+  if (auto* refusal = std::get_if<Refusal>(&decision)) return refusal->message;
   return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "command_dispatch.hpp"
+#include "page_call.hpp"
+#include "weft/access_authority.hpp"
 #include "weft/testing.hpp"
 
 namespace probe {
@@ -17,10 +19,8 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Answer {
-  bool ok;
-  json value;
-};
+using weft::test::Answer;
+using weft::test::call;
 
 class EchoService : public weft::Plugin {
  public:
@@ -32,11 +32,26 @@ class EchoService : public weft::Plugin {
   }
 };
 
+// Grants the echo service's commands to own content in window "main".
+weft::AppContext echo_context() {
+  weft::CommandGrants grants;
+  for (auto key : {"plugin:echo|say", "plugin:echo|shout"}) {
+    weft::CommandGrant g;
+    g.window_patterns.emplace_back("main");
+    grants[key] = {g};
+  }
+  weft::AppContext context;
+  context.authority = std::make_shared<const weft::AccessAuthority>(weft::PermissionManifests{}, std::move(grants),
+                                                                     weft::CommandDenials{}, weft::CommandScopeTable{},
+                                                                     weft::GlobalScopeTable{}, false);
+  return context;
+}
+
 weft::AppHandle make_app() {
   std::vector<std::unique_ptr<weft::Plugin>> plugins;
   plugins.push_back(std::make_unique<EchoService>());
   return weft::testing::headless_app(
-      {}, std::move(plugins), [](const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder r) {
+      echo_context(), std::move(plugins), [](const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder r) {
         if (request.command == "greet") {
           r.resolve("hello " + request.args.value("name", std::string()));
           return true;
@@ -53,15 +68,6 @@ weft::AppHandle make_app() {
         }
         return false;
       });
-}
-
-Answer call(const weft::AppHandle& app, std::string command, json args = json::object()) {
-  auto answer = std::make_shared<std::promise<Answer>>();
-  weft::testing::invoke(app, {std::move(command), std::move(args), "main", "korth://localhost/"},
-                        [answer](bool ok, json value) { answer->set_value({ok, std::move(value)}); });
-  auto f = answer->get_future();
-  if (f.wait_for(5s) != std::future_status::ready) return {false, "no answer"};
-  return f.get();
 }
 
 TEST(CommandDispatch, RoutesAndAnswersEveryCall) {
@@ -91,6 +97,19 @@ TEST(CommandDispatch, RoutesAndAnswersEveryCall) {
     EXPECT_EQ(answer.ok, c.ok);
     EXPECT_EQ(answer.value, c.value);
   }
+}
+
+TEST(CommandDispatch, ServiceCommandsPassTheAccessCheck) {
+  auto app = make_app();
+  const json refused = "Command plugin:echo|say not allowed by ACL";
+  EXPECT_EQ(call(app, "plugin:echo|say", json::object(), "other").value, refused);
+  EXPECT_EQ(call(app, "plugin:echo|say", json::object(), "main", "https://example.com/").value, refused);
+  EXPECT_EQ(call(app, "greet", {{"name", "Bo"}}, "other", "https://example.com/").value, "hello Bo")
+      << "the app's own commands are not checked";
+  std::vector<std::unique_ptr<weft::Plugin>> echo;
+  echo.push_back(std::make_unique<EchoService>());
+  auto no_rules = weft::testing::headless_app({}, std::move(echo), {});
+  EXPECT_EQ(call(no_rules, "plugin:echo|say").value, refused) << "a context without rules grants nothing";
 }
 
 TEST(CommandDispatch, ServiceCommandNames) {

@@ -9,6 +9,7 @@
 #include "service_placeholders.hpp"
 #include "setup.hpp"
 #include "webview_hook_plugin.hpp"
+#include "weft/services.hpp"
 
 namespace korth {
 
@@ -17,22 +18,22 @@ weft::Builder make_app_builder() {
   weft::Builder builder;
   // The order matters: services see events, navigations and windows in registration order.
   builder.plugin(service_placeholder("single-instance"))  // calls on_second_instance
-      .plugin(service_placeholder("os"))
-      .plugin(service_placeholder("window-state"))
-      .plugin(service_placeholder("store"))
-      .plugin(service_placeholder("dialog"))
-      .plugin(service_placeholder("shell"))
-      .plugin(service_placeholder("process"))
-      .plugin(service_placeholder("opener"))  // with link-click handling on
-      .plugin(service_placeholder("clipboard-manager"))
-      .plugin(service_placeholder("http"))
-      .plugin(service_placeholder("notification"))
-      .plugin(service_placeholder("deep-link"))
+      .plugin(weft::os_service())
+      .plugin(weft::window_state_service())
+      .plugin(weft::store_service())
+      .plugin(weft::dialog_service())
+      .plugin(weft::shell_service())
+      .plugin(weft::process_service())
+      .plugin(weft::opener_service(true))  // with link-click handling on
+      .plugin(weft::clipboard_service())
+      .plugin(weft::http_service())
+      .plugin(weft::notification_service())
+      .plugin(weft::deep_link_service())
       .plugin(std::make_unique<WebviewHookPlugin>())
       .invoke_handler(app_invoke_handler)
       .setup([updater_enabled](weft::AppHandle& app) { setup_app(app, updater_enabled); });
   // The updater comes after the setup hook.
-  builder.plugin(service_placeholder("updater"));
+  builder.plugin(weft::updater_service());
   return builder;
 }
 

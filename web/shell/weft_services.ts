@@ -13,11 +13,12 @@ import type {
 
 interface WeftCore {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>
-  transformCallback(callback: (payload: unknown) => void, once?: boolean): number
 }
 
 interface WeftGlobal {
   core: WeftCore
+  // Listeners live in the page; the host delivers events to them by name.
+  event: { listen(event: string, handler: (e: { payload: unknown }) => void): Promise<() => void> }
   os?: { type?: () => string }
 }
 
@@ -32,10 +33,7 @@ function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
 }
 
 async function listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
-  const core = weft().core
-  const callback = core.transformCallback((e) => handler((e as { payload: T }).payload))
-  const id = await invoke<number>('plugin:event|listen', { event, target: { kind: 'Any' }, handler: callback })
-  return () => void invoke('plugin:event|unlisten', { event, eventId: id }).catch(() => {})
+  return weft().event.listen(event, (e) => handler(e.payload as T))
 }
 
 function bytesToBase64(bytes: Uint8Array): string {
@@ -139,8 +137,9 @@ export function weftServices(): DesktopServices {
       setAppMenu: async (submenus) => {
         const actions = new Map<string, () => void>()
         const items = submenus.map((s) => ({ text: s.text, items: s.items.map((i) => menuItem(i, actions)) }))
-        const handler = weft().core.transformCallback((id) => actions.get(String(id))?.())
-        const [rid] = await invoke<[number]>('plugin:menu|new', { kind: 'Menu', options: { items }, handler })
+        // Menu item clicks arrive as the event "menu://action" with the item's id (macOS only).
+        await listen<string>('menu://action', (id) => actions.get(String(id))?.())
+        const [rid] = await invoke<[number]>('plugin:menu|new', { kind: 'Menu', options: { items } })
         await invoke('plugin:menu|set_as_app_menu', { rid })
       },
     },

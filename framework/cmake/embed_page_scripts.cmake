@@ -1,0 +1,16 @@
+# Writes OUTPUT: a C++ file defining one std::string_view per script of INPUTS (a ;-list of .js
+# files), named after the file with "-" written "_", in weft::services::page_script_texts.
+set(body "// Generated from framework/page/*.js. Do not edit.\n#include \"page_script_texts.hpp\"\n\nnamespace weft::services::page_script_texts {\n")
+foreach(input ${INPUTS})
+  get_filename_component(stem ${input} NAME_WE)
+  string(REPLACE "-" "_" symbol ${stem})
+  file(READ ${input} text)
+  string(APPEND body "const std::string_view ${symbol} = R\"weftjs(${text})weftjs\";\n")
+endforeach()
+string(APPEND body "}  // namespace weft::services::page_script_texts\n")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+endif()
+if(NOT "${old}" STREQUAL "${body}")
+  file(WRITE ${OUTPUT} "${body}")
+endif()

@@ -1,0 +1,46 @@
+// The framework's stock services (plugins), their page API scripts, and what the host reads of them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "weft/plugin.hpp"
+
+namespace weft {
+
+// The nine core services every app gets: app, event, image, menu, path, resources, tray, webview, window.
+std::vector<std::unique_ptr<Plugin>> core_services();
+
+std::unique_ptr<Plugin> os_service();
+std::unique_ptr<Plugin> window_state_service();
+std::unique_ptr<Plugin> store_service();
+std::unique_ptr<Plugin> dialog_service();
+std::unique_ptr<Plugin> shell_service();
+std::unique_ptr<Plugin> process_service();
+// With `link_clicks`, a page script sends clicks on outside links (target "_blank", or Ctrl/Shift held;
+// http, https, mailto, tel) to the opener instead of navigating.
+std::unique_ptr<Plugin> opener_service(bool link_clicks);
+std::unique_ptr<Plugin> clipboard_service();
+std::unique_ptr<Plugin> http_service();
+std::unique_ptr<Plugin> notification_service();
+std::unique_ptr<Plugin> deep_link_service();
+std::unique_ptr<Plugin> updater_service();
+
+// The page API scripts of the twelve services above, in the order the context lists them after the
+// core script: clipboard, deep-link, dialog, http, notification, opener, os, process, shell, store,
+// updater, window-state.
+std::vector<std::string_view> service_page_scripts();
+
+// Files the user dropped on a window: the only outside files the page may ask the host to read.
+std::vector<std::filesystem::path> handed_over_paths();
+bool was_handed_over(const std::filesystem::path& path);
+
+// Event names of file drags over a window; payload {paths: [...], position: {x, y}}.
+inline constexpr std::string_view kDragEnterEvent = "weft://drag-enter";
+inline constexpr std::string_view kDragOverEvent = "weft://drag-over";
+inline constexpr std::string_view kDragDropEvent = "weft://drag-drop";
+inline constexpr std::string_view kDragLeaveEvent = "weft://drag-leave";
+
+}  // namespace weft

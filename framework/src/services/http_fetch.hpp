@@ -1,0 +1,73 @@
+// HTTP requests made by the host for the page: start, send, read the body in chunks, cancel.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "result.hpp"
+#include "weft/access_authority.hpp"
+
+namespace weft::services {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct FetchRequest {
+  std::string method = "GET";
+  std::string url;
+  HeaderList headers;
+  std::optional<std::string> body;
+};
+
+struct FetchResponseHead {
+  unsigned status = 0;
+  std::string status_text;
+  std::string url;  // after redirects
+  HeaderList headers;
+  std::uint64_t rid = 0;  // reads the body
+};
+
+struct BodyChunk {
+  std::string bytes;
+  bool end = false;  // no bytes follow; the response is released
+};
+
+inline constexpr const char* kRequestCancelled = "Request cancelled";
+
+class HttpFetcher {
+ public:
+  using Rid = std::uint64_t;
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  HttpFetcher();
+  ~HttpFetcher();
+
+  // Checks the URL against the scopes ("url not allowed on the configured scope: {}") and prepares the request.
+  Result<Rid> fetch(const FetchRequest& request, const std::vector<const AccessScope*>& scopes);
+  // Blocks until the response head arrives.
+  Result<FetchResponseHead> send(Rid rid);
+  // Blocks until some bytes arrive or the body ends.
+  Result<BodyChunk> read_body(Rid rid, std::size_t max = kChunkSize);
+  // Ends the request wherever it is; a send or read waiting on it fails with "Request cancelled".
+  void cancel(Rid rid);
+  std::size_t open_requests() const;
+
+ private:
+  struct Request;
+  std::shared_ptr<Request> find(Rid rid) const;
+  bool was_cancelled(Rid rid) const;
+  void drop(Rid rid);
+
+  mutable std::mutex mutex_;
+  std::map<Rid, std::shared_ptr<Request>> requests_;
+  std::set<Rid> cancelled_;  // so a read racing its own cancel says so instead of "no longer open"
+  Rid next_rid_ = 1;
+};
+
+}  // namespace weft::services

@@ -1,0 +1,137 @@
+#include "services/http_fetch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "loopback_server.hpp"
+
+namespace weft::services {
+namespace {
+
+AccessScope page_scope() {
+  AccessScope s;
+  for (const char* u : {"http://*", "https://*", "http://*:*/*"}) s.allow.push_back({{"url", u}});
+  return s;
+}
+
+void respond(SoupServerMessage* msg, unsigned status, const std::string& body) {
+  soup_server_message_set_status(msg, status, nullptr);
+  soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+class HttpFetchTest : public ::testing::Test {
+ protected:
+  HttpFetchTest()
+      : server([this](SoupServerMessage* msg, const std::string& path) {
+          if (path == "/hello") {
+            respond(msg, 200, std::string(200 * 1024, 'x'));
+          } else if (path == "/echo") {
+            auto* headers = soup_server_message_get_request_headers(msg);
+            const char* marker = soup_message_headers_get_one(headers, "x-marker");
+            auto* body = soup_server_message_get_request_body(msg);
+            respond(msg, 201, std::string(soup_server_message_get_method(msg)) + " " + (marker ? marker : "-") + " " +
+                                  std::string(body->data ? body->data : "", body->length));
+          } else if (path == "/moved") {
+            soup_server_message_set_redirect(msg, 302, "/echo");
+          } else if (path == "/held") {
+            // Sends one chunk and keeps the body open, like a stream that has not finished.
+            soup_server_message_set_status(msg, 200, nullptr);
+            soup_message_headers_set_encoding(soup_server_message_get_response_headers(msg), SOUP_ENCODING_CHUNKED);
+            soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY, "first", 5);
+          } else {
+            respond(msg, 404, "no");
+          }
+        }) {}
+
+  Result<HttpFetcher::Rid> start(const std::string& url, std::string method = "GET", HeaderList headers = {},
+                                 std::optional<std::string> body = std::nullopt) {
+    return fetcher.fetch({std::move(method), url, std::move(headers), std::move(body)}, {&scope});
+  }
+
+  std::string read_all(HttpFetcher::Rid rid, int* chunks = nullptr) {
+    std::string all;
+    for (;;) {
+      auto chunk = fetcher.read_body(rid);
+      EXPECT_TRUE(chunk.ok()) << (chunk.ok() ? "" : chunk.error());
+      if (!chunk.ok() || chunk.value().end) return all;
+      all += chunk.value().bytes;
+      if (chunks) ++*chunks;
+    }
+  }
+
+  AccessScope scope = page_scope();
+  test::LoopbackServer server;
+  HttpFetcher fetcher;
+};
+
+TEST_F(HttpFetchTest, RefusesUrlsOutsideTheScope) {
+  for (const char* url : {"file:///etc/passwd", "ftp://example.com/f", "data:text/plain,hi"}) {
+    auto rid = start(url);
+    ASSERT_FALSE(rid.ok()) << url;
+    EXPECT_EQ(rid.error(), std::string("url not allowed on the configured scope: ") + url);
+  }
+}
+
+TEST_F(HttpFetchTest, RefusesHeadersThatCouldSplitTheRequest) {
+  for (auto header : {std::pair<std::string, std::string>{"x-a", "1\r\nx-injected: 2"}, {"x-b\n", "1"}, {"", "1"}}) {
+    auto rid = start(server.url("/echo"), "GET", {header});
+    ASSERT_FALSE(rid.ok()) << header.first;
+    EXPECT_NE(rid.error().find("cannot hold line breaks"), std::string::npos);
+  }
+  EXPECT_NE(start(server.url("/echo"), "GET /x HTTP/1.1\r\n").error().find("method"), std::string::npos);
+}
+
+TEST_F(HttpFetchTest, StreamsABodyInChunksThenMarksTheEnd) {
+  auto rid = start(server.url("/hello")).value();
+  auto head = fetcher.send(rid);
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head.value().status, 200u);
+  EXPECT_EQ(head.value().status_text, "OK");
+  int chunks = 0;
+  // Reads from another thread than the send, as the host's blocking pool does.
+  std::string body;
+  std::thread([&] { body = read_all(rid, &chunks); }).join();
+  EXPECT_EQ(body.size(), 200u * 1024);
+  EXPECT_GE(chunks, 4) << "200 KiB arrives in chunks of at most 64 KiB";
+  EXPECT_EQ(fetcher.open_requests(), 0u);
+  EXPECT_FALSE(fetcher.read_body(rid).ok()) << "the end mark releases the response";
+}
+
+TEST_F(HttpFetchTest, SendsMethodHeadersBodyAndFollowsRedirects) {
+  auto rid = start(server.url("/echo"), "POST", {{"x-marker", "m1"}}, "payload").value();
+  auto head = fetcher.send(rid).value();
+  EXPECT_EQ(head.status, 201u);
+  EXPECT_EQ(read_all(rid), "POST m1 payload");
+  bool has_type = false;
+  for (auto& [k, v] : head.headers) has_type = has_type || (k == "Content-Type" && v == "text/plain");
+  EXPECT_TRUE(has_type);
+
+  auto moved = start(server.url("/moved")).value();
+  EXPECT_EQ(fetcher.send(moved).value().url, server.url("/echo"));
+}
+
+TEST_F(HttpFetchTest, CancelMidBodyEndsTheWaitingRead) {
+  auto rid = start(server.url("/held")).value();
+  ASSERT_TRUE(fetcher.send(rid).ok());
+  EXPECT_EQ(fetcher.read_body(rid).value().bytes, "first");
+  Result<BodyChunk> blocked = failure<BodyChunk>("not run");
+  std::thread reader([&] { blocked = fetcher.read_body(rid); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  fetcher.cancel(rid);
+  reader.join();
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error(), kRequestCancelled);
+  EXPECT_EQ(fetcher.open_requests(), 0u);
+  EXPECT_EQ(fetcher.read_body(rid).error(), kRequestCancelled) << "a read that lost the race to the cancel";
+}
+
+TEST_F(HttpFetchTest, ConnectionFailureSaysWhatToCheck) {
+  auto rid = start("http://127.0.0.1:1/nothing").value();
+  auto head = fetcher.send(rid);
+  ASSERT_FALSE(head.ok());
+  EXPECT_NE(head.error().find("Check that the server is running"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace weft::services

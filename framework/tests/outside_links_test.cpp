@@ -1,0 +1,30 @@
+#include "services/url_opening.hpp"
+
+#include <gtest/gtest.h>
+
+namespace weft::services {
+namespace {
+
+// What the page may hand to the desktop's handlers: anything else could start a program.
+TEST(OutsideLinks, OnlyWebMailAndPhoneLinks) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://example.com/a?b", true}, {"HTTP://example.com", true}, {"mailto:someone@example.com", true},
+      {"tel:+84123456789", true},        {"file:///usr/bin/xterm", false}, {"/usr/bin/xterm", false},
+      {"ftp://example.com/f", false},    {"javascript:alert(1)", false}, {"zelvo://auth/callback", false},
+      {"http:/relative", false},         {"https://", false},            {"mailto:", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_outside_link(c.url), c.allowed) << c.url;
+}
+
+TEST(OutsideLinks, RevealingAMissingFileSaysSo) {
+  auto r = reveal_in_file_manager("/nonexistent/korth-test-file");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("does not exist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace weft::services
