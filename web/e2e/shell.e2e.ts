@@ -5,30 +5,11 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import solid from 'vite-plugin-solid'
-import { build, type Rollup } from 'vite'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { type AppSession, appBinary, freePort, launchApp } from './harness'
+import { buildProbe, painted } from './shell_probe/build_probe'
 
 const identifier = 'io.kor.desktop'
-const here = path.dirname(fileURLToPath(import.meta.url))
-
-async function buildProbe(): Promise<string> {
-  const out = (await build({
-    configFile: false,
-    logLevel: 'warn',
-    plugins: [solid()],
-    resolve: { conditions: ['browser'] },
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: path.join(here, 'shell_probe/probe.tsx'), formats: ['iife'], name: 'shellProbe', fileName: 'probe' },
-    },
-  })) as Rollup.RollupOutput[]
-  return (out[0].output[0] as Rollup.OutputChunk).code
-}
-
 /** The pid of the Korth window and its web engine helpers; a restart keeps the pid and makes new helpers. */
 function processes(display: string) {
   const env = { ...process.env, DISPLAY: display }
@@ -91,6 +72,7 @@ describe('shell in the real window', () => {
       5_000,
     )
     expect(text).toContain('Đã lưu cài đặt')
+    await painted(driver)
     await app!.screenshot('shell-toast')
   })
 
@@ -118,6 +100,7 @@ describe('shell in the real window', () => {
     await driver.executeScript("window.__shellProbe.errorPage('the local server did not start')")
     const details = await driver.executeScript<string>(`return document.querySelector('textarea')?.value ?? ''`)
     expect(details).toContain('the local server did not start')
+    await painted(driver)
     await app!.screenshot('shell-error-page')
     const before = processes(display)
     const button = await driver.executeScript<unknown>(

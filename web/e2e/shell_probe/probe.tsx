@@ -5,14 +5,26 @@ import { createDesktopPlatform, readUpdaterFlag } from '../../shell/desktop_plat
 import { ErrorPage } from '../../shell/error_page'
 import { PlatformProvider } from '../../shell/platform'
 import { pushToast, ToastRegion } from '../../shell/toast'
+import { appTextsEn } from '../../shell/ui/i18n/app_texts_en'
+import { fillPlaceholders } from '../../shell/ui/i18n/locale'
+import { createUpdateChecks } from '../../shell/update_checks'
 import { weftServices } from '../../shell/weft_services'
 
 const platform = createDesktopPlatform({ services: weftServices(), updaterEnabled: readUpdaterFlag(), target: window })
 let toastRegion = false
 
-function mount() {
+const texts = appTextsEn as Record<string, string>
+const t = (key: string, params?: Record<string, string>) => fillPlaceholders(texts[key] ?? key, params)
+
+function showToastRegion() {
+  if (!toastRegion) render(() => <ToastRegion />, mount())
+  toastRegion = true
+}
+
+/** A host element for a render; a covering one hides the start page behind a full-window page. */
+function mount(cover = false) {
   const host = document.createElement('div')
-  host.style.cssText = 'position:fixed;inset:0;z-index:1000;background:white'
+  if (cover) host.style.cssText = 'position:fixed;inset:0;z-index:1000;background:white'
   document.body.append(host)
   return host
 }
@@ -20,9 +32,16 @@ function mount() {
 ;(window as unknown as { __shellProbe: unknown }).__shellProbe = {
   platform,
   toast(text: string) {
-    if (!toastRegion) render(() => <ToastRegion />, mount())
-    toastRegion = true
+    showToastRegion()
     return pushToast(text)
+  },
+  /** What the app shell runs: the periodic update check with its toast. */
+  updateChecks() {
+    showToastRegion()
+    render(() => {
+      createUpdateChecks({ platform, startup: () => true, t })
+      return null
+    }, mount())
   },
   errorPage(message: string) {
     render(
@@ -31,7 +50,7 @@ function mount() {
           <ErrorPage error={new Error(message)} />
         </PlatformProvider>
       ),
-      mount(),
+      mount(true),
     )
   },
 }
