@@ -6,10 +6,10 @@
 #include "context_thread.hpp"
 #include "fatal.hpp"
 #include "host_hooks.hpp"
-#include "service_placeholders.hpp"
 #include "setup.hpp"
 #include "webview_hook_plugin.hpp"
 #include "weft/services.hpp"
+#include "weft/single_instance_service.hpp"
 
 namespace korth {
 
@@ -17,7 +17,7 @@ weft::Builder make_app_builder() {
   const bool updater_enabled = true;
   weft::Builder builder;
   // The order matters: services see events, navigations and windows in registration order.
-  builder.plugin(service_placeholder("single-instance"))  // calls on_second_instance
+  builder.plugin(weft::single_instance_service(on_second_instance))
       .plugin(weft::os_service())
       .plugin(weft::window_state_service())
       .plugin(weft::store_service())

@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, expect, it } from 'vitest'
-import { type AppSession, launchApp, repoRoot } from './harness'
+import { type AppSession, invokeInPage, launchApp, repoRoot } from './harness'
 
 let app: AppSession
 let source: ChildProcess | undefined
@@ -50,4 +50,12 @@ it('hands dropped files to the page as drag events', async () => {
   expect(drops[0]).toEqual(['weft://drag-enter', []])
   expect(drops.find(([n]) => n === 'weft://drag-drop')).toEqual(['weft://drag-drop', files])
   expect(await app.driver.getCurrentUrl()).toMatch(/^korth:\/\/localhost\//)
+})
+
+it('lets the page read a dropped file, and only a dropped one', async () => {
+  expect(await invokeInPage(app.driver, 'read_file_as_base64', { path: files[0] })).toEqual({ ok: true, value: 'eA==' })
+  const sibling = path.join(folder, 'never-dropped.txt')
+  writeFileSync(sibling, 'y')
+  const refused = await invokeInPage(app.driver, 'read_file_as_base64', { path: sibling })
+  expect(refused.ok).toBe(false)
 })

@@ -101,6 +101,8 @@ export interface AppSession {
   display: string
   /** The app's XDG_DATA_HOME for this run (removed again by close()). */
   dataHome: string
+  /** The app's XDG_RUNTIME_DIR (its single-instance socket): a second start must use the same. */
+  runtimeDir: string
   /** Output of the driver and of the app it started. */
   log(): string
   /** Writes a screenshot of the window to web/e2e/artifacts/<name>.png and returns its path. */
@@ -110,6 +112,9 @@ export interface AppSession {
 
 export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-'))
+  // The single-instance socket lives here, so a Korth already running on this machine never takes
+  // over the test's start.
+  mkdirSync(path.join(scratch, 'runtime'), { mode: 0o700 })
   let xvfb: ChildProcess | undefined
   let driverProc: ChildProcess | undefined
   let output = ''
@@ -137,6 +142,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         XDG_DATA_HOME: path.join(scratch, 'data'),
         XDG_CONFIG_HOME: path.join(scratch, 'config'),
         XDG_CACHE_HOME: path.join(scratch, 'cache'),
+        XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
         // WebKitGTK 2.50 never answers WebDriver's screenshot command while its DMA-BUF renderer is
         // off (the app's default); under Xvfb the DMA-BUF renderer draws fine in software.
         WEBKIT_DISABLE_DMABUF_RENDERER: '0',
@@ -163,6 +169,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       driver,
       display: x.display,
       dataHome: path.join(scratch, 'data'),
+      runtimeDir: path.join(scratch, 'runtime'),
       log: () => output,
       async screenshot(name: string) {
         mkdirSync(artifactsDir, { recursive: true })

@@ -20,6 +20,7 @@ struct Triggers {
   bool question = false;
   bool retry = false;
   bool error = false;
+  bool task_permission = false;  // a task whose sub-agent waits on a permission of its child session
   int long_words = 0;  // "#long:N": a reply of N streamed words
 };
 

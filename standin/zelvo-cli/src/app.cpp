@@ -58,7 +58,9 @@ bool Run::done() {
 }
 
 App::App(ServerOptions options, std::unique_ptr<Store> store, std::size_t event_queue_bytes)
-    : options_(std::move(options)), store_(std::move(store)), bus_(8u << 20, event_queue_bytes) {}
+    : options_(std::move(options)),
+      store_(std::move(store)),
+      bus_(8u << 20, event_queue_bytes, static_cast<std::uint64_t>(now_ms()) * 1000) {}
 
 App::~App() { shutdown(); }
 
@@ -160,6 +162,11 @@ void App::start_run(const std::string& session_id, const std::string& directory,
             body(*this, run, stop);
           } catch (const std::exception& error) {
             std::cerr << "scripted turn of " << run->session_id << " failed: " << error.what() << "\n";
+            // Whatever broke, the session must not be left looking busy.
+            try {
+              set_status(run->directory, run->session_id, {{"type", "idle"}});
+            } catch (const std::exception&) {
+            }
           }
         }
       }
@@ -334,6 +341,27 @@ void App::set_provider_connected(const std::string& provider_id, const std::stri
 json App::mcp() { return store_->setting("mcp").value_or(catalog::default_mcp()); }
 
 void App::set_mcp(const json& value) { store_->put_setting("mcp", value); }
+
+void App::watch_branch(const std::string& directory) {
+  auto branch = workspace::branch(directory).value_or("");
+  std::lock_guard lock(mutex_);
+  branches_[directory] = branch;
+}
+
+void App::poll_branches() {
+  std::vector<std::pair<std::string, std::string>> changed;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [directory, last] : branches_) {
+      auto branch = workspace::branch(directory).value_or("");
+      if (branch != last) {
+        last = branch;
+        if (!branch.empty()) changed.emplace_back(directory, branch);
+      }
+    }
+  }
+  for (auto& [directory, branch] : changed) emit(directory, "vcs.branch.updated", {{"branch", branch}});
+}
 
 void App::shutdown() {
   std::vector<std::shared_ptr<Run>> runs;

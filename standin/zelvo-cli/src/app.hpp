@@ -120,6 +120,10 @@ class App {
   json mcp();
   void set_mcp(const json& value);
 
+  // Branches of the directories the page has asked about; a change is sent as vcs.branch.updated.
+  void watch_branch(const std::string& directory);
+  void poll_branches();
+
   // Stops every turn (they finish their records) and waits for them.
   void shutdown();
 
@@ -135,6 +139,7 @@ class App {
   std::map<std::string, PendingRequest> questions_;
   std::set<std::pair<std::string, std::string>> always_;  // (session id, permission)
   bool stopping_ = false;
+  std::map<std::string, std::string> branches_;  // directory -> branch last seen ("" for none)
 };
 
 }  // namespace zelvo

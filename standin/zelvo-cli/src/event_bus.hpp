@@ -49,8 +49,10 @@ class EventBus {
  public:
   // Both bounds are in bytes of frame text: the history kept for reconnecting readers, and what one
   // reader may have queued before it counts as too slow.
-  explicit EventBus(std::size_t history_bytes = 8u << 20, std::size_t queue_bytes = 16u << 20)
-      : history_capacity_(history_bytes), queue_capacity_(queue_bytes) {}
+  // `first_id` lets a restarted server continue above the ids an earlier run handed out, so that a
+  // reader reconnecting with an old Last-Event-ID gets the new run's history instead of a gap.
+  explicit EventBus(std::size_t history_bytes = 8u << 20, std::size_t queue_bytes = 16u << 20, std::uint64_t first_id = 1)
+      : next_id_(first_id), first_id_(first_id), history_capacity_(history_bytes), queue_capacity_(queue_bytes) {}
 
   // Sends {"directory"?, "payload": {"type", "properties"}} to every subscriber; no directory means global.
   void publish(const std::optional<std::string>& directory, const std::string& type, json properties);
@@ -59,13 +61,14 @@ class EventBus {
   std::shared_ptr<Subscriber> subscribe(std::function<void()> wake, std::optional<std::uint64_t> last_event_id = {});
 
   std::size_t subscriber_count();
-  std::uint64_t published() const { return next_id_ - 1; }
+  std::uint64_t published() const { return next_id_ - first_id_; }
 
   static std::string frame_text(std::uint64_t id, const json& item);
 
  private:
   std::mutex mutex_;
-  std::uint64_t next_id_ = 1;
+  std::uint64_t next_id_;
+  std::uint64_t first_id_;
   std::deque<EventFrame> history_;
   std::size_t history_bytes_ = 0;
   std::size_t history_capacity_;

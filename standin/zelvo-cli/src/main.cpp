@@ -99,6 +99,7 @@ int serve(std::uint16_t port) {
 
   bool stopping = false;
   asio::steady_timer deadline(io);
+  asio::steady_timer branch_poll(io);
   asio::signal_set signals(io, SIGINT, SIGTERM);
   auto shutdown = [&](const std::string& why) {
     if (stopping) return;
@@ -108,6 +109,7 @@ int serve(std::uint16_t port) {
     app.shutdown();  // every running turn writes its last records before this returns
     ptys.shutdown();
     signals.cancel();
+    branch_poll.cancel();
     // A moment for the closing handshakes of open connections, then out.
     deadline.expires_after(std::chrono::milliseconds(100));
     deadline.async_wait([&](boost::system::error_code) { io.stop(); });
@@ -138,6 +140,17 @@ int serve(std::uint16_t port) {
   }
 
   bool failed = false;
+  // Nothing tells us when a branch is switched outside; a look every second is enough for a status line.
+  std::function<void()> poll_branches = [&] {
+    branch_poll.expires_after(std::chrono::seconds(1));
+    branch_poll.async_wait([&](boost::system::error_code ec) {
+      if (ec || stopping) return;
+      app.poll_branches();
+      poll_branches();
+    });
+  };
+  poll_branches();
+
   auto start_listening = [&] {
     try {
       auto bound = server.listen(port);

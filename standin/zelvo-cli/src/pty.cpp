@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <deque>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/write.hpp>
@@ -34,7 +35,15 @@ struct Pty::Impl {
   std::array<char, 8192> buffer{};
   std::map<int, Listener> listeners;
   int next_token = 1;
+  // Keystrokes wait here while the shell is not reading, instead of blocking the server's I/O thread.
+  std::deque<std::string> input;
+  std::size_t input_bytes = 0;
+  bool writing = false;
 };
+
+namespace {
+constexpr std::size_t kInputLimit = 4 * 1024 * 1024;
+}
 
 Pty::Pty(asio::io_context& io, json info, int master_fd, pid_t pid)
     : impl_(std::make_unique<Impl>(io, std::move(info), master_fd, pid)) {}
@@ -62,9 +71,34 @@ void Pty::resize(int rows, int cols) {
 
 void Pty::write(const std::string& input) {
   std::lock_guard lock(impl_->mutex);
-  if (!impl_->stream.is_open()) return;
-  boost::system::error_code ec;
-  asio::write(impl_->stream, asio::buffer(input), ec);
+  if (!impl_->stream.is_open() || input.empty()) return;
+  if (impl_->input_bytes + input.size() > kInputLimit) return;  // the shell has stopped reading for good
+  impl_->input.push_back(input);
+  impl_->input_bytes += input.size();
+  if (!impl_->writing) write_next();
+}
+
+// Called with the mutex held.
+void Pty::write_next() {
+  impl_->writing = true;
+  auto self = shared_from_this();
+  asio::async_write(impl_->stream, asio::buffer(impl_->input.front()), [self](boost::system::error_code ec, std::size_t) {
+    std::lock_guard lock(self->impl_->mutex);
+    auto& impl = *self->impl_;
+    if (!impl.input.empty()) {
+      impl.input_bytes -= impl.input.front().size();
+      impl.input.pop_front();
+    }
+    if (ec) {
+      impl.input.clear();
+      impl.input_bytes = 0;
+    }
+    if (impl.input.empty() || !impl.stream.is_open()) {
+      impl.writing = false;
+      return;
+    }
+    self->write_next();
+  });
 }
 
 int Pty::listen(Listener listener) {
@@ -138,7 +172,9 @@ json PtyManager::create(const std::string& directory, const json& body) {
     if (entry.rfind("TERM=", 0) != 0) env_text.push_back(entry);
   }
   env_text.emplace_back("TERM=xterm-256color");
-  for (const auto& [key, value] : body.value("env", json::object()).items()) {
+  const auto extra_env = body.value("env", json::object());
+  if (!extra_env.is_object()) throw bad_request("\"env\" must map variable names to texts.");
+  for (const auto& [key, value] : extra_env.items()) {
     if (value.is_string()) env_text.push_back(key + "=" + value.get<std::string>());
   }
   std::vector<char*> argv, envp;

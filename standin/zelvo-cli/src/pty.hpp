@@ -40,6 +40,8 @@ class Pty : public std::enable_shared_from_this<Pty> {
   void start_reading();
 
  private:
+  void write_next();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -70,7 +70,10 @@ void add_global_routes(Router& r, App& app) {
                          {"directory", q.directory},
                          {"home", app.options().home}});
   });
-  r.add("GET", "/vcs", [](const Request& q) { return Response::of(workspace::vcs(q.directory)); });
+  r.add("GET", "/vcs", [&app](const Request& q) {
+    app.watch_branch(q.directory);
+    return Response::of(workspace::vcs(q.directory));
+  });
   r.add("GET", "/config", [](const Request&) { return Response::of(catalog::config()); });
   r.add("GET", "/config/providers", [&app](const Request&) {
     return Response::of({{"providers", catalog::providers()}, {"default", catalog::default_models()}});
@@ -139,7 +142,14 @@ void add_global_routes(Router& r, App& app) {
   });
 
   r.add("GET", "/find/file", [](const Request& q) {
-    auto limit = q.query_value("limit").empty() ? 50 : std::stoul(q.query_value("limit"));
+    std::size_t limit = 50;
+    if (!q.query_value("limit").empty()) {
+      try {
+        limit = std::stoul(q.query_value("limit"));
+      } catch (const std::exception&) {
+        throw bad_request("Query parameter \"limit\" must be a number.");
+      }
+    }
     bool dirs = q.query_value("dirs") == "true" || q.query_value("type") == "directory";
     auto found = files::find(q.directory, q.query_value("query"), dirs, std::min<std::size_t>(limit, 1000));
     if (q.query_value("type") == "directory") std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });

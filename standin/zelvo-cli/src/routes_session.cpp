@@ -188,7 +188,9 @@ void add_session_routes(Router& r, App& app) {
            {"DELETE", "/session/{sessionID}/share"}, {"DELETE", "/session/{sessionID}/message/{messageID}/part/{partID}"},
            {"PATCH", "/session/{sessionID}/message/{messageID}/part/{partID}"}, {"PATCH", "/config"}, {"POST", "/mcp"},
            {"GET", "/experimental/tool/ids"}, {"GET", "/experimental/tool"}, {"GET", "/experimental/resource"}, {"GET", "/find"},
-           {"GET", "/find/symbol"}, {"POST", "/log"}}) {
+           {"GET", "/find/symbol"}, {"POST", "/log"}, {"DELETE", "/mcp/{name}/auth"}, {"POST", "/mcp/{name}/auth"},
+           {"POST", "/mcp/{name}/auth/callback"}, {"POST", "/mcp/{name}/auth/authenticate"}, {"POST", "/tui/{action}"},
+           {"GET", "/tui/control/next"}, {"POST", "/tui/control/response"}}) {
     r.add(method, path, [method = std::string(method), path = std::string(path)](const Request&) -> Response {
       throw ApiError(501, "UnknownError", method + " " + path + " is not offered by this server.");
     });

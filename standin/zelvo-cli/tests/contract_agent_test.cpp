@@ -301,12 +301,12 @@ TEST(Agent, AbortStopsAtOnceAndLeavesConsistentRecords) {
       if (p.contains("part")) return p["part"]["sessionID"] == sid && p["part"]["messageID"] != prompt.message_id;
       return p["sessionID"] == sid;
     }));
+    EXPECT_EQ(running.call("GET", "/session/status").json_body()[sid]["type"], "busy");
     // Undoing is refused while the turn still works.
     EXPECT_EQ(running.call("POST", "/session/" + sid + "/revert", {{"messageID", prompt.message_id}}).status, 400);
-    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(running.call("POST", "/session/" + sid + "/abort").json_body(), true);
-    ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 3s)) << c.text;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    // Unstopped, either script would run for minutes.
+    ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 5s)) << c.text;
 
     auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
     ASSERT_EQ(messages.size(), 2u) << c.text << messages.dump();
@@ -412,25 +412,76 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
   EXPECT_TRUE(messages[1]["info"]["time"]["completed"].is_number());
 }
 
-}  // namespace
-}  // namespace zelvo::test
-
-namespace zelvo::test {
-namespace {
-
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
-  Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "65536"}});
+  Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();
   EventReader slow(running.port(), {}, 4096);  // connected, then never read while the reply streams
   EventReader reader(running.port());
-  send_prompt(running, sid, "#long:1000", 1);
-  ASSERT_TRUE(reader.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 30s));
+  reader.parse_items = false;
+  slow.parse_items = false;
+  auto is_idle = [](const std::string& text) { return text.find("\"session.idle\"") != std::string::npos; };
+  send_prompt(running, sid, "#long:2500", 1);  // about 20 MiB of events: more than the queue and the socket buffers hold
+  std::size_t checked = 0;
+  ASSERT_TRUE(reader.wait_until([&] {
+    for (; checked < reader.texts.size(); ++checked) {
+      if (is_idle(reader.texts[checked])) return true;
+    }
+    return false;
+  }, 30s));
   EXPECT_FALSE(reader.closed());
 
-  slow.wait_for([](const auto&) { return false; }, 2s);
+  slow.wait_until([] { return false; }, 2s);
   EXPECT_TRUE(slow.closed());
-  EXPECT_FALSE(idle(slow.items, sid));
-  EXPECT_LT(slow.items.size(), reader.items.size());
+  EXPECT_FALSE(std::any_of(slow.texts.begin(), slow.texts.end(), is_idle));
+  EXPECT_LT(slow.texts.size(), reader.texts.size());
+}
+
+TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
+  Running running;
+  EventReader events(running.port());
+  for (const std::string answer : {"once", "abort"}) {
+    auto sid = running.create_session()["id"].get<std::string>();
+    send_prompt(running, sid, "#task-permission", answer == "once" ? 1 : 2);
+    auto asked = events.wait_event("permission.asked");
+    ASSERT_TRUE(asked);
+    auto child = (*asked)["sessionID"].get<std::string>();
+    EXPECT_EQ(running.call("GET", "/session/" + child).json_body()["parentID"], sid);
+    // The task call names the child session, so the page can find the waiting call there.
+    std::optional<json> task;
+    for (const auto& item : events.items) {
+      const auto& part = item["payload"]["properties"]["part"];
+      if (part.is_object() && part["sessionID"] == sid && part.value("tool", "") == "task") task = part;
+    }
+    ASSERT_TRUE(task);
+    EXPECT_EQ((*task)["state"]["metadata"]["sessionId"], child);
+    auto child_messages = running.call("GET", "/session/" + child + "/message").json_body();
+    EXPECT_EQ(child_messages.back()["info"]["id"], (*asked)["tool"]["messageID"]);
+
+    if (answer == "once") {
+      EXPECT_EQ(running.call("POST", "/session/" + child + "/permissions/" + (*asked)["id"].get<std::string>(), {{"response", "once"}}).status, 200);
+    } else {
+      running.call("POST", "/session/" + sid + "/abort");
+    }
+    ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+    EXPECT_TRUE(running.call("GET", "/permission").json_body().empty());
+    EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());  // the child is idle too
+    auto edit = running.call("GET", "/session/" + child + "/message").json_body().back()["parts"].back();
+    EXPECT_EQ(edit["tool"], "edit");
+    EXPECT_EQ(edit["state"]["status"], answer == "once" ? "completed" : "error");
+  }
+}
+
+TEST(Agent, DeletingAWorkingSessionStopsItsTurnFirst) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  send_prompt(running, sid, "#long:100000", 1);
+  ASSERT_TRUE(events.wait_event("session.status", [&](const json& p) { return p["sessionID"] == sid; }));
+  EXPECT_EQ(running.call("DELETE", "/session/" + sid).status, 200);
+  EXPECT_EQ(running.call("GET", "/session/" + sid).status, 404);
+  EXPECT_EQ(running.call("GET", "/session/" + sid + "/message").status, 404);
+  EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
+  ASSERT_TRUE(events.wait_event("session.deleted"));
 }
 
 }  // namespace

@@ -224,6 +224,21 @@ TEST_F(Operations, GlobalAndProjectEvents) {
   expect_error(call("PATCH", "/project/nope", {{"name", "x"}}), 404);
 }
 
+TEST_F(Operations, BranchSwitchIsReported) {
+  auto dir = running->project.path + "/repo";
+  fs::create_directories(dir + "/.git");
+  std::ofstream(dir + "/.git/HEAD") << "ref: refs/heads/main\n";
+  std::map<std::string, std::string> in_repo{{"x-quenra-directory", dir}};
+  EXPECT_EQ(call("GET", "/vcs", nullptr, in_repo).json_body()["branch"], "main");
+  EventReader events(running->port());
+  std::ofstream(dir + "/.git/HEAD", std::ios::trunc) << "ref: refs/heads/feature/x\n";
+  auto switched = events.wait_event("vcs.branch.updated", nullptr, 5s);
+  ASSERT_TRUE(switched);
+  EXPECT_EQ((*switched)["branch"], "feature/x");
+  EXPECT_EQ(events.items.back()["directory"], dir);
+  EXPECT_TRUE(call("GET", "/vcs").json_body().empty());  // the project folder itself is no repository
+}
+
 TEST_F(Operations, McpConnectAndDisconnect) {
   EXPECT_EQ(call("POST", "/mcp/notes/connect").status, 200);
   EXPECT_EQ(call("GET", "/mcp").json_body()["notes"]["status"], "connected");
@@ -257,6 +272,8 @@ TEST_F(Operations, FilesStayInsideTheDirectory) {
     expect_error(call("GET", target), 403);
   }
   expect_error(call("GET", "/file/content?path=src/none.ts"), 404);
+  expect_error(call("GET", "/find/file?query=x&limit=many"), 400);
+  EXPECT_EQ(call("GET", "/find/file?query=&limit=1").json_body().size(), 1u);
   expect_error(call("POST", "/pty", {{"cwd", "../.."}}), 403);
 }
 
@@ -270,7 +287,10 @@ TEST_F(Operations, WorktreeIsCreatedAsAFolder) {
 }
 
 TEST_F(Operations, UnofferedOperationsSayNotImplemented) {
-  expect_error(call("GET", "/find/symbol?query=x"), 501);
+  for (auto [method, target] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"GET", "/find/symbol?query=x"}, {"POST", "/mcp/docs/auth"}, {"POST", "/tui/open-help"}, {"PATCH", "/config"}}) {
+    expect_error(call(method, target, method == std::string("GET") ? json() : json::object()), 501);
+  }
   expect_error(call("GET", "/no/such/path"), 404);
 }
 

@@ -70,7 +70,7 @@ class TerminalClient {
 
 TEST(Terminal, EchoResizeAndRemove) {
   Running running;
-  auto created = running.call("POST", "/pty", {{"title", "Terminal 1"}}, {{"x-quenra-directory", running.project.path}});
+  auto created = running.call("POST", "/pty", {{"title", "Terminal 1"}, {"env", {{"ZELVO_PANE", "pane-1"}}}}, {{"x-quenra-directory", running.project.path}});
   ASSERT_EQ(created.status, 200) << created.body;
   auto pty = created.json_body();
   auto id = pty["id"].get<std::string>();
@@ -81,8 +81,8 @@ TEST(Terminal, EchoResizeAndRemove) {
 
   TerminalClient client(running.port(), "/pty/" + id + "/connect?directory=" + running.project.path, "korth://localhost");
   ASSERT_FALSE(client.ec) << client.ec.message();
-  client.send("echo h\"\"i\n");  // the echoed input reads h""i, so only the command's output reads hi
-  EXPECT_TRUE(client.read_until("hi\r\n"));
+  client.send("echo h\"\"i $ZELVO_PANE\n");  // the echoed input reads h""i, so only the command's output reads hi
+  EXPECT_TRUE(client.read_until("hi pane-1\r\n"));
 
   auto resized = running.call("PUT", "/pty/" + id, {{"title", "Build"}, {"size", {{"rows", 33}, {"cols", 101}}}});
   ASSERT_EQ(resized.status, 200);
@@ -114,11 +114,22 @@ TEST(Terminal, HandshakeRefusals) {
       {"/pty/pty_unknown/connect", "", 404},
       {"/pty/" + id + "/connect", "http://evil.example", 403},
   };
+  EXPECT_EQ(running.call("GET", "/pty/" + id + "/connect").status, 426);  // not without the upgrade
   for (const auto& c : cases) {
     TerminalClient client(running.port(), c.target, c.origin);
     EXPECT_TRUE(client.ec);
     EXPECT_EQ(client.response_.result_int(), c.status) << c.target;
   }
+}
+
+TEST(Terminal, AProgramThatReadsNothingDoesNotHoldTheServer) {
+  Running running;
+  auto id = running.call("POST", "/pty", {{"command", "sleep"}, {"args", {"30"}}}).json_body()["id"].get<std::string>();
+  TerminalClient client(running.port(), "/pty/" + id + "/connect");
+  ASSERT_FALSE(client.ec);
+  client.send(std::string(512 * 1024, 'x'));  // far more than the terminal's input buffer
+  EXPECT_EQ(running.call("GET", "/global/health").status, 200);
+  EXPECT_EQ(running.call("DELETE", "/pty/" + id).status, 200);
 }
 
 TEST(Terminal, ShutdownEndsTheShells) {

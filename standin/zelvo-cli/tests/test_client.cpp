@@ -89,15 +89,19 @@ std::map<std::string, std::string> parse_head(const std::string& head, int& stat
 
 // Moves complete chunks from `buffer` to `out`; true once the last chunk was seen.
 bool dechunk(std::string& buffer, std::string& out) {
-  while (true) {
-    auto line_end = buffer.find("\r\n");
-    if (line_end == std::string::npos) return false;
-    auto size = std::stoul(buffer.substr(0, line_end), nullptr, 16);
-    if (buffer.size() < line_end + 2 + size + 2) return false;
+  std::size_t at = 0;
+  bool last = false;
+  while (!last) {
+    auto line_end = buffer.find("\r\n", at);
+    if (line_end == std::string::npos) break;
+    auto size = std::stoul(buffer.substr(at, line_end - at), nullptr, 16);
+    if (buffer.size() < line_end + 2 + size + 2) break;
     out.append(buffer, line_end + 2, size);
-    buffer.erase(0, line_end + 2 + size + 2);
-    if (size == 0) return true;
+    at = line_end + 2 + size + 2;
+    last = size == 0;
   }
+  buffer.erase(0, at);
+  return last;
 }
 
 }  // namespace
@@ -255,18 +259,19 @@ bool EventReader::pump(std::chrono::milliseconds timeout) {
   if (!read_some(fd_, buffer_, timeout)) closed_ = true;
   std::string fresh;
   if (dechunk(buffer_, fresh)) closed_ = true;
-  raw += fresh;
+  if (parse_items) raw += fresh;  // a reader that must keep up keeps no copy of everything
   pending_events_ += fresh;
   parse();
   return !closed_;
 }
 
 void EventReader::parse() {
+  std::size_t from = 0;
   while (true) {
-    auto end = pending_events_.find("\n\n");
-    if (end == std::string::npos) return;
-    auto event = pending_events_.substr(0, end);
-    pending_events_.erase(0, end + 2);
+    auto end = pending_events_.find("\n\n", from);
+    if (end == std::string::npos) break;
+    auto event = pending_events_.substr(from, end - from);
+    from = end + 2;
     std::string data;
     std::size_t at = 0;
     while (at <= event.size()) {
@@ -277,14 +282,25 @@ void EventReader::parse() {
       if (line.rfind("id: ", 0) == 0) ids.push_back(line.substr(4));
       at = line_end + 1;
     }
-    if (!data.empty()) items.push_back(json::parse(data));
+    if (!data.empty()) {
+      if (parse_items) {
+        items.push_back(json::parse(data));
+      } else {
+        texts.push_back(std::move(data));
+      }
+    }
   }
+  pending_events_.erase(0, from);
 }
 
 bool EventReader::wait_for(const std::function<bool(const std::vector<json>&)>& done, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return done(items); }, timeout);
+}
+
+bool EventReader::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
-  while (!done(items)) {
-    if (Clock::now() >= deadline || closed_) return done(items);
+  while (!done()) {
+    if (Clock::now() >= deadline || closed_) return done();
     pump(20ms);
   }
   return true;

@@ -77,9 +77,13 @@ class EventReader {
   std::string raw;
   std::vector<json> items;  // parsed data of each event, in order
   std::vector<std::string> ids;
+  // Off: keep each event's data as text in `texts` instead of parsing it, for a reader that must keep up.
+  bool parse_items = true;
+  std::vector<std::string> texts;
 
   // Reads until `done` holds for the items read so far, or the time is up.
   bool wait_for(const std::function<bool(const std::vector<json>&)>& done, std::chrono::milliseconds timeout = 10s);
+  bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
   // Reads until an item of `type` whose properties satisfy `match` arrives; returns its properties.
   std::optional<json> wait_event(const std::string& type, const std::function<bool(const json&)>& match = nullptr,
                                  std::chrono::milliseconds timeout = 10s);

@@ -110,7 +110,13 @@ TEST(EventBus, ReplaysFromTheHistoryAfterLastEventId) {
   auto frames = bus.subscribe(nullptr, 3)->take(overflowed);
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].id, 4u);
-  EXPECT_TRUE(bus.subscribe(nullptr, 99)->take(overflowed).empty());  // an id from another run of the server
+  EXPECT_TRUE(bus.subscribe(nullptr, 99)->take(overflowed).empty());  // an id not handed out yet
+
+  // A server started later continues above the earlier ids: a reader that saw the earlier run gets
+  // the new run's history.
+  EventBus restarted(1 << 20, 1 << 20, 1000);
+  restarted.publish(std::nullopt, "x", json::object());
+  EXPECT_EQ(restarted.subscribe(nullptr, 5)->take(overflowed).size(), 1u);
 }
 
 }  // namespace

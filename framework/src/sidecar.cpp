@@ -1,0 +1,375 @@
+#include "weft/sidecar.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <thread>
+
+extern char** environ;
+
+namespace weft {
+
+std::optional<SidecarEvent> SidecarEvents::recv() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return !queue_.empty() || closed_; });
+  if (queue_.empty()) return std::nullopt;
+  SidecarEvent event = std::move(queue_.front());
+  queue_.pop_front();
+  return event;
+}
+
+std::optional<SidecarEvent> SidecarEvents::recv_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!ready_.wait_until(lock, deadline, [&] { return !queue_.empty() || closed_; })) return std::nullopt;
+  if (queue_.empty()) return std::nullopt;
+  SidecarEvent event = std::move(queue_.front());
+  queue_.pop_front();
+  return event;
+}
+
+void SidecarEvents::send(SidecarEvent event) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    queue_.push_back(std::move(event));
+  }
+  ready_.notify_one();
+}
+
+void SidecarEvents::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+}
+
+void LineSplitter::feed(std::span<const std::uint8_t> bytes, const std::function<void(std::vector<std::uint8_t>)>& emit) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  for (;;) {
+    auto end = std::find(buffer_.begin(), buffer_.end(), std::uint8_t{'\n'});
+    if (end == buffer_.end()) end = std::find(buffer_.begin(), buffer_.end(), std::uint8_t{'\r'});
+    if (end == buffer_.end()) return;
+    ++end;
+    emit(std::vector<std::uint8_t>(buffer_.begin(), end));
+    buffer_.erase(buffer_.begin(), end);
+  }
+}
+
+void LineSplitter::finish(const std::function<void(std::vector<std::uint8_t>)>& emit) {
+  if (!buffer_.empty()) emit(std::move(buffer_));
+  buffer_.clear();
+}
+
+namespace detail {
+
+// One per spawned process. Only the watcher thread reaps the process; the `exited` mark is set while
+// the zombie still holds the pid, so a kill under the mutex never signals a reused pid.
+struct SidecarProcess {
+  pid_t pid = -1;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool exited = false;
+  std::optional<int> code;
+  std::optional<int> signal;
+};
+
+}  // namespace detail
+
+namespace {
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The death signal of a child follows the thread that forked it, not the process. Forking from one
+// thread that lives as long as the app keeps "the child dies with the app" true whatever thread
+// asked for the spawn.
+class Spawner {
+ public:
+  static Spawner& instance() {
+    static Spawner* spawner = new Spawner();  // never destroyed: its thread outlives static teardown
+    return *spawner;
+  }
+
+  template <class F>
+  auto run(F fn) -> decltype(fn()) {
+    std::packaged_task<decltype(fn())()> task(std::move(fn));
+    auto result = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.emplace_back([&task] { task(); });
+    }
+    ready_.notify_one();
+    return result.get();
+  }
+
+ private:
+  Spawner() {
+    std::thread([this] {
+      for (;;) {
+        std::function<void()> job;
+        {
+          std::unique_lock lock(mutex_);
+          ready_.wait(lock, [&] { return !jobs_.empty(); });
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+        }
+        job();
+      }
+    }).detach();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+};
+
+std::vector<std::string> merged_environment(const std::vector<std::pair<std::string, std::string>>& added) {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    auto eq = text.find('=');
+    std::string_view key = text.substr(0, eq);
+    bool replaced = std::any_of(added.begin(), added.end(), [&](const auto& kv) { return kv.first == key; });
+    if (!replaced) env.emplace_back(text);
+  }
+  for (const auto& [key, value] : added) env.push_back(key + "=" + value);
+  return env;
+}
+
+struct Pipes {
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
+  void close_all() {
+    for (int* p : {in, out, err, status}) {
+      close_fd(p[0]);
+      close_fd(p[1]);
+    }
+  }
+};
+
+// Runs in the forked child: only async-signal-safe calls until exec.
+[[noreturn]] void exec_child(const Pipes& pipes, pid_t parent, const char* path, char* const* argv, char* const* envp) {
+  auto fail = [&](int err) {
+    (void)!::write(pipes.status[1], &err, sizeof err);
+    _exit(127);
+  };
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+  if (::getppid() != parent) _exit(127);  // the app died before the death signal was armed
+  if (::dup2(pipes.in[0], 0) < 0 || ::dup2(pipes.out[1], 1) < 0 || ::dup2(pipes.err[1], 2) < 0) fail(errno);
+  // Every other inherited descriptor closes, except the status pipe, which closes itself at exec.
+  for (int fd = 3; fd < pipes.status[1]; ++fd) ::close(fd);
+  ::syscall(SYS_close_range, static_cast<unsigned>(pipes.status[1] + 1), ~0U, 0U);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
+  ::execve(path, argv, envp);
+  fail(errno);
+  _exit(127);
+}
+
+void read_lines(int fd, SidecarEvent::Kind kind, SidecarEvents& events) {
+  LineSplitter splitter;
+  auto emit = [&](std::vector<std::uint8_t> line) {
+    SidecarEvent event;
+    event.kind = kind;
+    event.bytes = std::move(line);
+    events.send(std::move(event));
+  };
+  std::uint8_t buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      splitter.feed(std::span(buffer, static_cast<std::size_t>(n)), emit);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0) {
+        SidecarEvent event;
+        event.kind = SidecarEvent::Kind::Error;
+        event.error = std::strerror(errno);
+        events.send(std::move(event));
+      }
+      break;
+    }
+  }
+  splitter.finish(emit);
+  ::close(fd);
+}
+
+}  // namespace
+
+SidecarChild::SidecarChild(std::shared_ptr<detail::SidecarProcess> process, int stdin_fd)
+    : process_(std::move(process)), stdin_fd_(stdin_fd) {}
+
+SidecarChild::SidecarChild(SidecarChild&& other) noexcept
+    : process_(std::move(other.process_)), stdin_fd_(std::exchange(other.stdin_fd_, -1)) {}
+
+SidecarChild& SidecarChild::operator=(SidecarChild&& other) noexcept {
+  if (this != &other) {
+    close_fd(stdin_fd_);
+    process_ = std::move(other.process_);
+    stdin_fd_ = std::exchange(other.stdin_fd_, -1);
+  }
+  return *this;
+}
+
+SidecarChild::~SidecarChild() { close_fd(stdin_fd_); }
+
+int SidecarChild::pid() const { return process_ ? process_->pid : -1; }
+
+bool SidecarChild::write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    if (stdin_fd_ < 0) return false;
+    ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void SidecarChild::close_stdin() { close_fd(stdin_fd_); }
+
+std::optional<std::string> SidecarChild::kill(std::chrono::milliseconds grace) {
+  if (!process_) return "no process";
+  auto& p = *process_;
+  std::unique_lock lock(p.mutex);
+  if (p.exited) return std::nullopt;
+  if (::kill(p.pid, SIGTERM) != 0) return std::string("failed to signal the process: ") + std::strerror(errno);
+  if (p.ended.wait_for(lock, grace, [&] { return p.exited; })) return std::nullopt;
+  if (::kill(p.pid, SIGKILL) != 0) return std::string("failed to signal the process: ") + std::strerror(errno);
+  p.ended.wait(lock, [&] { return p.exited; });
+  return std::nullopt;
+}
+
+std::pair<std::optional<int>, std::optional<int>> SidecarChild::wait() {
+  auto& p = *process_;
+  std::unique_lock lock(p.mutex);
+  p.ended.wait(lock, [&] { return p.exited; });
+  return {p.code, p.signal};
+}
+
+SidecarCommand& SidecarCommand::env(std::string key, std::string value) {
+  for (auto& kv : env_) {
+    if (kv.first == key) {
+      kv.second = std::move(value);
+      return *this;
+    }
+  }
+  env_.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+
+SidecarCommand& SidecarCommand::arg(std::string value) {
+  args_.push_back(std::move(value));
+  return *this;
+}
+
+std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
+  // Everything the child needs is built before the fork: the child may not allocate.
+  std::string path = program_.string();
+  std::vector<std::string> arg_texts{path};
+  arg_texts.insert(arg_texts.end(), args_.begin(), args_.end());
+  std::vector<std::string> env_texts = merged_environment(env_);
+  std::vector<char*> argv, envp;
+  for (auto& a : arg_texts) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env_texts) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  Pipes pipes;
+  for (int* p : {pipes.in, pipes.out, pipes.err, pipes.status}) {
+    if (::pipe2(p, O_CLOEXEC) != 0) {
+      std::string error = std::strerror(errno);
+      pipes.close_all();
+      return "failed to create a pipe: " + error;
+    }
+  }
+
+  struct Forked {
+    pid_t pid;
+    int error;
+  };
+  Forked forked = Spawner::instance().run([&]() -> Forked {
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) exec_child(pipes, parent, path.c_str(), argv.data(), envp.data());
+    return {pid, pid < 0 ? errno : 0};
+  });
+  if (forked.pid < 0) {
+    pipes.close_all();
+    return std::string("failed to start the process: ") + std::strerror(forked.error);
+  }
+
+  close_fd(pipes.in[0]);
+  close_fd(pipes.out[1]);
+  close_fd(pipes.err[1]);
+  close_fd(pipes.status[1]);
+  int exec_error = 0;
+  ssize_t n;
+  do {
+    n = ::read(pipes.status[0], &exec_error, sizeof exec_error);
+  } while (n < 0 && errno == EINTR);
+  close_fd(pipes.status[0]);
+  if (n > 0) {
+    int status = 0;
+    ::waitpid(forked.pid, &status, 0);
+    pipes.close_all();
+    return std::string(std::strerror(exec_error)) + " (" + path + ")";
+  }
+
+  auto process = std::make_shared<detail::SidecarProcess>();
+  process->pid = forked.pid;
+  auto events = std::make_shared<SidecarEvents>();
+  std::shared_ptr<SidecarEvents> channel = events;
+  int out_fd = std::exchange(pipes.out[0], -1), err_fd = std::exchange(pipes.err[0], -1);
+  std::thread([process, channel, out_fd, err_fd] {
+    std::thread out(read_lines, out_fd, SidecarEvent::Kind::Stdout, std::ref(*channel));
+    std::thread err(read_lines, err_fd, SidecarEvent::Kind::Stderr, std::ref(*channel));
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+      std::lock_guard lock(process->mutex);
+      int status = 0;
+      while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) process->code = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) process->signal = WTERMSIG(status);
+      process->exited = true;
+    }
+    process->ended.notify_all();
+    out.join();
+    err.join();
+    SidecarEvent done;
+    done.kind = SidecarEvent::Kind::Terminated;
+    done.code = process->code;
+    done.signal = process->signal;
+    channel->send(std::move(done));
+    channel->close();
+  }).detach();
+
+  return SidecarSpawned{SidecarChild(process, std::exchange(pipes.in[1], -1)), events};
+}
+
+std::optional<SidecarCommand> sidecar_command(std::string_view program_name) {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  return SidecarCommand(exe.parent_path() / program_name);
+}
+
+}  // namespace weft

@@ -1,0 +1,144 @@
+// The host's hooks on the framework: where the app's state, tasks, commands, guard, second start
+// and exit meet the supervisor and the command bodies.
+#include "host_hooks.hpp"
+
+#include <fstream>
+
+#include "cli_sync.hpp"
+#include "deep_links.hpp"
+#include "exit_signals.hpp"
+#include "navigation_guard.hpp"
+#include "page_commands.hpp"
+#include "server_supervisor.hpp"
+#include "weft/services.hpp"
+#include "weft/browser.hpp"
+#include "weft/runtime.hpp"
+#include "weft/sidecar.hpp"
+
+namespace korth {
+namespace {
+
+constexpr const char* kServerStoreFile = "zelvo.global.dat";
+
+// Key "server" of the server-list store; none when the file or the key is missing or unreadable.
+std::optional<nlohmann::json> read_server_value(const weft::AppHandle& app) {
+  std::ifstream file(app.app_data_dir() / kServerStoreFile);
+  if (!file) return std::nullopt;
+  auto store = nlohmann::json::parse(file, nullptr, false);
+  if (!store.is_object() || !store.contains("server")) return std::nullopt;
+  return store["server"];
+}
+
+weft::SidecarChild launch_server(const weft::AppHandle& app, std::uint32_t port, const std::shared_ptr<LogState>& log) {
+  auto local_data = app.app_local_data_dir();
+  if (local_data.empty()) throw std::runtime_error("Failed to resolve app local data dir");
+  auto command = weft::sidecar_command("zelvo-cli");
+  if (!command) throw std::runtime_error("Failed to build the zelvo-cli command: the app's own folder is unknown");
+  return spawn_sidecar(*command, local_data, port, log, process_console());
+}
+
+// A script evaluated before the window's first document exists is lost with the blank page it ran
+// in; a fast server is ready before the page has loaded, so the flag waits for the page (up to 10 s).
+void eval_once_page_shown(const weft::AppHandle& app, std::shared_ptr<weft::Window> window, std::string script,
+                          int attempts_left = 500) {
+  app.run_on_main_thread([app, window, script = std::move(script), attempts_left]() mutable {
+    if (weft::is_own_content_url(window->url()) || attempts_left == 0) return window->eval(std::move(script));
+    app.spawn([app, window, script = std::move(script), attempts_left] {
+      weft::rt::sleep_for(std::chrono::milliseconds(20));
+      eval_once_page_shown(app, window, script, attempts_left - 1);
+    });
+  });
+}
+
+void ensure_server_started(const weft::AppHandle& app, weft::Responder responder) {
+  auto server = app.try_state<ServerState>();
+  if (!server) return responder.reject("state not managed for field `state` on command `ensure_server_started`");
+  // The answer comes from whichever thread settles the readiness: no worker waits meanwhile.
+  server->status.on_settled([responder](const ReadinessOutcome& outcome) {
+    if (auto rejection = ensure_server_started_answer(outcome)) responder.reject(*rejection);
+    else responder.resolve(nullptr);
+  });
+}
+
+void read_file_command(const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder responder) {
+  auto path = request.args.find("path");
+  if (path == request.args.end() || !path->is_string())
+    return responder.reject("invalid args `path` for command `read_file_as_base64`: expected a string");
+  app.spawn_blocking([path = path->get<std::string>(), responder] {
+    auto result = read_file_as_base64([](const std::string& p) { return weft::was_handed_over(p); }, path);
+    if (auto* failure = std::get_if<Failure>(&result)) responder.reject(failure->text);
+    else responder.resolve(std::get<std::string>(result));
+  });
+}
+
+}  // namespace
+
+void register_host_state(const weft::AppHandle& app) {
+  app.manage(std::make_shared<LogState>());
+  route_exit_signals([app](int signal) { app.exit(128 + signal); });
+}
+
+void start_background_tasks(const weft::AppHandle& app, std::shared_ptr<weft::Window> main_window, std::uint32_t port) {
+  auto [sender, readiness] = readiness_channel();
+  app.manage(std::make_shared<ServerState>(readiness));
+  auto owned_sender = std::make_shared<std::optional<ServerReadinessSender>>(std::move(sender));
+  app.spawn([app, main_window, owned_sender, port] {
+    Supervisor supervisor;
+    supervisor.server = app.try_state<ServerState>();
+    supervisor.log = app.try_state<LogState>();
+    supervisor.launch = [app, log = supervisor.log](std::uint32_t p) { return launch_server(app, p, log); };
+    supervisor.mark_ready = [app, main_window] { eval_once_page_shown(app, main_window, "window.__ZELVO__.serverReady = true;"); };
+    ServerReadinessSender sender = std::move(**owned_sender);
+    owned_sender->reset();
+    start_server_task(supervisor, std::move(sender), port);
+  });
+  app.spawn([app] {
+    CliSync sync;
+    sync.app_version = app.context().package.version;
+    sync_cli_task(sync);
+  });
+}
+
+weft::NavigationHandler navigation_guard(weft::AppHandle app) {
+  return NavigationGuard{{std::string(weft::kOwnContentScheme), std::string(weft::kOwnContentHost)},
+                         [app] { return read_server_value(app); },
+                         [](const std::string& url) { (void)weft::open_in_browser(url); }};
+}
+
+bool app_invoke_handler(const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder responder) {
+  auto command = host_command(request.command);
+  if (!command) return false;
+  switch (*command) {
+    case HostCommand::EnsureServerStarted:
+      ensure_server_started(app, responder);
+      break;
+    case HostCommand::KillSidecar:
+      kill_sidecar(app.try_state<ServerState>());
+      responder.resolve(nullptr);
+      break;
+    case HostCommand::ReadFileAsBase64:
+      read_file_command(app, request, responder);
+      break;
+    case HostCommand::InstallCli:
+      if (auto failure = install_cli()) responder.reject(*failure);
+      else responder.resolve(nullptr);
+      break;
+  }
+  return true;
+}
+
+void on_second_instance(const weft::AppHandle& app, const std::vector<std::string>& args, const std::string&) {
+  auto window = app.get_window("main");
+  if (!window) return;
+  window->set_focus();
+  window->unminimize();
+  for (const auto& link : deep_link_arguments(args)) window->emit("deep-link-cli", link);
+}
+
+void on_run_event(const weft::AppHandle& app, const weft::RunEvent& event) {
+  if (event.kind != weft::RunEventKind::Exit) return;
+  process_console().out("Received Exit\n");
+  kill_sidecar(app.try_state<ServerState>());
+}
+
+}  // namespace korth

@@ -1,0 +1,108 @@
+#include "server_supervisor.hpp"
+
+#include <stdexcept>
+#include <thread>
+
+#include "duration_format.hpp"
+#include "weft/runtime.hpp"
+#include "weft/utf8.hpp"
+
+namespace korth {
+
+bool is_server_running(std::uint16_t port) { return weft::rt::tcp_connect("127.0.0.1", port, std::chrono::seconds(1)); }
+
+void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std::string>>& lines, Console& console) {
+  while (auto event = events.recv()) {
+    const char* prefix;
+    if (event->kind == weft::SidecarEvent::Kind::Stdout) prefix = "[STDOUT] ";
+    else if (event->kind == weft::SidecarEvent::Kind::Stderr) prefix = "[STDERR] ";
+    else continue;
+    std::string text = weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(event->bytes.data()), event->bytes.size()));
+    if (event->kind == weft::SidecarEvent::Kind::Stdout) console.out(text);
+    else console.err(text);
+    append_log_line(lines, prefix + text);
+  }
+}
+
+std::variant<std::string, Failure> get_logs(const std::shared_ptr<LogState>& log) {
+  if (!log) return Failure{"Log state not found"};
+  auto lines = log->lines->lock();
+  if (lines.poisoned()) return Failure{"Failed to acquire log lock"};
+  std::string joined;
+  for (const auto& line : *lines) joined += line;
+  return joined;
+}
+
+weft::SidecarChild spawn_sidecar(weft::SidecarCommand command, const std::filesystem::path& local_data_dir,
+                                 std::uint32_t port, const std::shared_ptr<LogState>& log, Console& console) {
+  if (!log) throw std::runtime_error("Log state not found");
+  command.env("ZELVO_EXPERIMENTAL_ICON_DISCOVERY", "true")
+      .env("ZELVO_CLIENT", "desktop")
+      .env("XDG_STATE_HOME", local_data_dir.string())
+      .arg("serve")
+      .arg("--port=" + std::to_string(port));
+  auto spawned = command.spawn();
+  if (auto* error = std::get_if<std::string>(&spawned)) throw std::runtime_error("Failed to spawn zelvo: " + *error);
+  auto& [child, events] = std::get<weft::SidecarSpawned>(spawned);
+  // Reading lasts as long as the server, so it gets a thread of its own rather than a pool worker.
+  std::thread([events = events, lines = log->lines, &console] { capture_sidecar_logs(*events, *lines, console); }).detach();
+  return std::move(child);
+}
+
+void start_server_task(const Supervisor& s, ServerReadinessSender sender, std::uint32_t port) {
+  using clock = std::chrono::steady_clock;
+  const auto probe_port = static_cast<std::uint16_t>(port & 0xFFFF);
+  if (!s.server) throw std::runtime_error("Server state not found");
+
+  StartResult result = StartResult::success();
+  if (s.probe(probe_port)) {
+    store_sidecar_child(*s.server, std::nullopt);
+  } else {
+    // Stored at once, so a stop during the wait (the window closing) finds the server.
+    store_sidecar_child(*s.server, s.launch(port));
+    const auto started = clock::now();
+    auto fail_with_logs = [&] {
+      auto logs = get_logs(s.log);
+      if (auto* failure = std::get_if<Failure>(&logs)) throw std::runtime_error(failure->text);
+      result = StartResult::failed("Failed to spawn ZELVO Server. Logs:\n" + std::get<std::string>(logs));
+    };
+    for (;;) {
+      if (clock::now() - started > s.deadline || s.server->stopped()) {
+        fail_with_logs();
+        break;
+      }
+      std::this_thread::sleep_for(s.pause);
+      if (s.probe(probe_port)) {
+        std::this_thread::sleep_for(s.pause);
+        break;
+      }
+    }
+    if (result.ok) s.console->out("Server ready after " + format_elapsed(clock::now() - started) + "\n");
+  }
+  if (result.ok && s.mark_ready) s.mark_ready();
+  std::move(sender).send(std::move(result));
+}
+
+void kill_sidecar(const std::shared_ptr<ServerState>& server, Console& console) {
+  if (!server) {
+    console.out("Server not running\n");
+    return;
+  }
+  std::optional<weft::SidecarChild> child;
+  {
+    auto slot = server->child->lock();
+    if (slot.poisoned()) fatal("Failed to acquire mutex lock");
+    child = std::move(slot->child);
+    slot->child.reset();
+    if (child) slot->stopped = true;
+    else slot->stop_requested = true;
+  }
+  if (!child) {
+    console.out("Server state missing\n");
+    return;
+  }
+  (void)child->kill();
+  console.out("Killed server\n");
+}
+
+}  // namespace korth

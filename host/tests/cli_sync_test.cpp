@@ -1,0 +1,153 @@
+#include "cli_sync.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "semver.hpp"
+#include "test_support.hpp"
+
+namespace korth {
+namespace {
+
+weft::SemVer version(const std::string& text) { return std::get<weft::SemVer>(semver::parse(text)); }
+
+TEST(Semver, ParsesStrictlyAndWritesCanonically) {
+  struct Case {
+    const char* text;
+    const char* result;  // canonical text, or the error description
+  };
+  const Case cases[] = {
+      {"1.1.65", "1.1.65"},
+      {"1.1.65-beta.2", "1.1.65-beta.2"},
+      {"1.1.65+build.7", "1.1.65+build.7"},
+      {"0.0.0-0+001", "0.0.0-0+001"},
+      {"18446744073709551615.0.0", "18446744073709551615.0.0"},
+      {"", "empty string, expected a semver version"},
+      {"v1.1.65", "unexpected character 'v' while parsing major version number"},
+      {"zelvo 1.1.65", "unexpected character 'z' while parsing major version number"},
+      {"01.1.1", "invalid leading zero in major version number"},
+      {"1.1", "unexpected end of input while parsing patch version number"},
+      {"1.1.1 x", "unexpected character ' ' after patch version number"},
+      {"1.1.1-", "empty identifier segment in pre-release"},
+      {"1.1.1-01", "invalid leading zero in pre-release identifier"},
+      {"1.1.1-a..b", "unexpected character '.' while parsing pre-release"},
+      {"1.1.1+", "empty identifier segment in build metadata"},
+      {"18446744073709551616.0.0", "value of major version number exceeds u64::MAX"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = semver::parse(c.text);
+    const std::string got = std::holds_alternative<weft::SemVer>(parsed) ? semver::to_string(std::get<weft::SemVer>(parsed))
+                                                                         : std::get<semver::SemverError>(parsed).description;
+    EXPECT_EQ(got, c.result) << c.text;
+  }
+}
+
+TEST(Semver, OrdersByPrecedenceThenBuildMetadata) {
+  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
+                             "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.0+1", "1.0.0+01", "1.0.0+2", "1.0.0+a",
+                             "1.0.0+a.b", "1.0.1", "1.1.0", "2.0.0"};
+  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    EXPECT_LT(semver::compare(version(ascending[i]), version(ascending[i + 1])), 0) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(semver::compare(version(ascending[i + 1]), version(ascending[i])), 0);
+  }
+  EXPECT_EQ(semver::compare(version("1.0.0-x+y"), version("1.0.0-x+y")), 0);
+}
+
+class CliSyncTest : public ::testing::Test {
+ protected:
+  std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("korth_cli_home_" + std::to_string(::getpid()));
+  std::filesystem::path installed = home / ".zelvo/bin/zelvo";
+  test::CapturedConsole console;
+  std::optional<std::string> saved_home;
+
+  void SetUp() override {
+    if (const char* h = std::getenv("HOME")) saved_home = h;
+    std::filesystem::remove_all(home);
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
+    std::filesystem::remove_all(home);
+  }
+  void install_script(const std::string& body, mode_t mode = 0755) {
+    std::filesystem::create_directories(installed.parent_path());
+    std::ofstream(installed) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(installed.c_str(), mode);
+  }
+  CliSync sync(std::optional<std::string> install_failure = std::nullopt) {
+    CliSync s;
+    s.app_version = version("1.1.65");
+    s.install = [install_failure] { return install_failure; };
+    s.console = &console.console;
+    s.version_limit = std::chrono::milliseconds(300);
+    return s;
+  }
+};
+
+TEST_F(CliSyncTest, ReportsEachInstalledVersion) {
+  const std::string up_to_date = ", skipping sync\n";
+  struct Case {
+    const char* script;  // none: no file at the install path
+    std::optional<std::string> install_failure;
+    std::string out;
+    std::optional<std::string> failure;
+  };
+  const Case cases[] = {
+      {nullptr, {}, "No CLI installation found, skipping sync\n", {}},
+      {"echo 1.1.65", {}, "CLI version 1.1.65 is up to date (app version: 1.1.65)" + up_to_date, {}},
+      {"echo ' 1.1.66 '", {}, "CLI version 1.1.66 is up to date (app version: 1.1.65)" + up_to_date, {}},
+      {"echo 1.1.65+build.7", {}, "CLI version 1.1.65+build.7 is up to date (app version: 1.1.65)" + up_to_date, {}},
+      {"echo 1.1.64", {}, "CLI version 1.1.64 is older than app version 1.1.65, syncing\nSynced installed CLI\n", {}},
+      {"echo 1.1.64", "CLI installation is only supported on macOS & Linux",
+       "CLI version 1.1.64 is older than app version 1.1.65, syncing\n", "CLI installation is only supported on macOS & Linux"},
+      {"echo 1.1.65-beta.2", {}, "CLI version 1.1.65-beta.2 is older than app version 1.1.65, syncing\nSynced installed CLI\n", {}},
+      {"echo v1.1.65", {}, "", "Failed to parse CLI version 'v1.1.65': unexpected character 'v' while parsing major version number"},
+      {"true", {}, "", "Failed to parse CLI version '': empty string, expected a semver version"},
+      {"echo 1.1.65; exit 1", {}, "", "Failed to get CLI version"},
+      {"echo 1.1.65 >&2; echo 1.1.65", {}, "CLI version 1.1.65 is up to date (app version: 1.1.65)" + up_to_date, {}},
+      {"sleep 5", {}, "", "Failed to get CLI version: it did not finish within 300ms"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home);
+    if (c.script) install_script(c.script);
+    test::CapturedConsole fresh;
+    auto s = sync(c.install_failure);
+    s.console = &fresh.console;
+    EXPECT_EQ(sync_cli(s), c.failure) << (c.script ? c.script : "no file");
+    EXPECT_EQ(fresh.out(), c.out) << (c.script ? c.script : "no file");
+  }
+}
+
+TEST_F(CliSyncTest, AFileThatCannotRunFailsWithTheSystemError) {
+  install_script("echo 1.1.65", 0644);
+  sync_cli_task(sync());
+  EXPECT_EQ(console.err(), "Failed to sync CLI: Failed to get CLI version: Permission denied (" + installed.string() + ")\n");
+}
+
+TEST_F(CliSyncTest, NoHomeMeansNoInstallation) {
+  ::unsetenv("HOME");
+  EXPECT_EQ(cli_install_path(), std::nullopt);
+  EXPECT_EQ(sync_cli(sync()), std::nullopt);
+  EXPECT_EQ(console.out(), "No CLI installation found, skipping sync\n");
+}
+
+TEST_F(CliSyncTest, InstallReplacesTheProgramAtomicallyAsAnExecutable) {
+  install_script("echo 1.1.64", 0700);
+  EXPECT_EQ(install_program(TEST_SIDECAR, installed), std::nullopt);
+  struct stat info {};
+  ASSERT_EQ(::stat(installed.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_EQ(std::filesystem::file_size(installed), std::filesystem::file_size(TEST_SIDECAR));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(installed.parent_path()), {}), 1) << "no temporary file left";
+
+  auto failure = install_program("/nonexistent/zelvo-cli", installed);
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->starts_with("Failed to install the CLI to " + installed.string() + ": cannot copy /nonexistent/zelvo-cli"));
+}
+
+}  // namespace
+}  // namespace korth
