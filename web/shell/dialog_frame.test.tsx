@@ -2,18 +2,30 @@ import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { afterEach, describe, expect, it } from 'vitest'
 import { DialogProvider, useDialog } from './dialog'
 import { Dialog, type DialogProps } from './dialog_frame'
+import { KitLanguageProvider } from './ui/i18n/kit_language'
+import { kitTextsVi } from './ui/i18n/kit_texts_vi'
 
-function open(props: DialogProps) {
+const vietnamese = { locale: () => 'vi' as const, t: (key: string) => (kitTextsVi as Record<string, string>)[key] }
+
+function open(props: DialogProps, language?: typeof vietnamese) {
   let api!: ReturnType<typeof useDialog>
   const Grab = () => {
     api = useDialog()
     return null
   }
-  render(() => (
-    <DialogProvider>
-      <Grab />
-    </DialogProvider>
-  ))
+  render(() =>
+    language ? (
+      <KitLanguageProvider value={language}>
+        <DialogProvider>
+          <Grab />
+        </DialogProvider>
+      </KitLanguageProvider>
+    ) : (
+      <DialogProvider>
+        <Grab />
+      </DialogProvider>
+    ),
+  )
   api.show(() => <Dialog {...props} />)
   return api
 }
@@ -33,8 +45,14 @@ describe('dialog frame', () => {
     expect(screen.getByRole('dialog', { name: 'Settings' })).toBeTruthy()
     expect(q('[data-slot="dialog-description"]')!.style.marginLeft).toBe('-4px')
     expect(q('[data-component="dialog"]')!.getAttribute('data-size')).toBe('normal')
+    expect(q('[data-slot="dialog-close-button"]')!.getAttribute('aria-label')).toBe('Close')
     fireEvent.click(q('[data-slot="dialog-close-button"]')!)
     expect(api.active).toBeUndefined()
+  })
+
+  it('labels the close button in the kit language', () => {
+    open({ title: 'Cài đặt' }, vietnamese)
+    expect(q('[data-slot="dialog-close-button"]')!.getAttribute('aria-label')).toBe('Đóng')
   })
 
   it('an action takes the close button place', () => {

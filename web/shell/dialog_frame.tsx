@@ -1,5 +1,7 @@
 import { Dialog as Kobalte } from '@kobalte/core/dialog'
 import { Show, type JSX } from 'solid-js'
+import { useKitLanguage } from './ui/i18n/kit_language'
+import { IconButton } from './ui/kit/IconButton'
 
 export interface DialogProps {
   title?: JSX.Element
@@ -13,14 +15,13 @@ export interface DialogProps {
   classList?: Record<string, boolean | undefined>
 }
 
-// Until the kit's language context is on main the close button's label is the English text.
-const closeLabel = () => 'Close'
 
 const presence = (on: boolean | undefined) => (on ? '' : undefined)
 
 /** The frame every modal dialog draws itself in; opened through the dialog manager's `show`. */
 export function Dialog(props: DialogProps): JSX.Element {
   let content: HTMLElement | undefined
+  const language = useKitLanguage()
   const hasHeader = () => props.title !== undefined || props.action !== undefined
 
   return (
@@ -56,13 +57,12 @@ export function Dialog(props: DialogProps): JSX.Element {
                 when={props.action !== undefined}
                 fallback={
                   <Kobalte.CloseButton
-                    data-component="icon-button"
-                    data-variant="ghost"
+                    as={IconButton}
+                    icon="close"
+                    variant="ghost"
                     data-slot="dialog-close-button"
-                    aria-label={closeLabel()}
-                  >
-                    <span data-icon="close" aria-hidden="true" />
-                  </Kobalte.CloseButton>
+                    aria-label={language.t('ui.common.close')}
+                  />
                 }
               >
                 {props.action}

@@ -1,6 +1,8 @@
 import { Show, type JSX } from 'solid-js'
 import { formatError } from './format_error'
 import { usePlatform } from './platform'
+import { Button } from './ui/kit/Button'
+import { TextField } from './ui/kit/TextField'
 
 /** Full-window page for an error the page cannot go on from; its one recovery is the restart. */
 export function ErrorPage(props: { error: unknown }): JSX.Element {
@@ -15,22 +17,19 @@ export function ErrorPage(props: { error: unknown }): JSX.Element {
           <h1 class="text-lg font-medium text-text-strong">Đã xảy ra lỗi</h1>
           <p class="text-sm text-text-weak">Đã có lỗi xảy ra khi tải ứng dụng.</p>
         </div>
-        <div data-component="text-field" data-slot="error-details" class="w-full">
-          <label class="sr-only" for="error-page-details">
-            Chi tiết lỗi
-          </label>
-          <textarea
-            id="error-page-details"
-            data-slot="input"
-            readOnly
-            class="max-h-[24rem] w-full font-mono [scrollbar-width:none]"
-            value={formatError(props.error)}
-          />
-        </div>
+        <TextField
+          label="Chi tiết lỗi"
+          hideLabel
+          multiline
+          copyable
+          readOnly
+          value={formatError(props.error)}
+          class="max-h-[24rem] w-full overflow-y-auto font-mono [scrollbar-width:none]"
+        />
         <div class="flex">
-          <button type="button" data-component="button" data-size="large" onClick={restart}>
+          <Button size="large" onClick={restart}>
             Khởi động lại
-          </button>
+          </Button>
         </div>
         <Show when={platform.version}>
           <p class="text-sm text-text-weak">Phiên bản: {platform.version}</p>

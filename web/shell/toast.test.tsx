@@ -58,7 +58,7 @@ describe('toasts', () => {
     pushToast({ title: 'B', persistent: true, actions: [{ label: 'Later', onClick: 'dismiss' }] })
     const [a] = toasts()
     expect(a.getAttribute('data-variant')).toBe('error')
-    expect(a.querySelector('[data-slot="toast-icon"]')!.getAttribute('data-icon')).toBe('download')
+    expect(a.querySelector('[data-slot="toast-icon"] [data-component="icon"]')).toBeTruthy()
     expect([...a.querySelectorAll('[data-slot="toast-action"]')].map((b) => b.textContent)).toEqual(['Go', 'Later'])
     fireEvent.click(screen.getByText('Go'))
     expect(run).toHaveBeenCalledOnce()

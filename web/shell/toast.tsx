@@ -1,6 +1,10 @@
 import { Toast, toaster } from '@kobalte/core/toast'
 import { For, Show, type JSX } from 'solid-js'
 import { Portal } from 'solid-js/web'
+import type { IconName } from './ui/icons/icon_paths'
+import { useKitLanguage } from './ui/i18n/kit_language'
+import { Icon } from './ui/kit/Icon'
+import { IconButton } from './ui/kit/IconButton'
 
 export interface ToastAction {
   label: string
@@ -10,7 +14,7 @@ export interface ToastAction {
 export interface ToastOptions {
   title?: string
   description?: string
-  icon?: string
+  icon?: IconName
   variant?: 'default' | 'success' | 'error' | string
   duration?: number
   persistent?: boolean
@@ -40,7 +44,11 @@ export function pushToast(options: ToastOptions | string): number {
       persistent={o.persistent}
     >
       <Show when={o.icon}>
-        <span data-slot="toast-icon" data-icon={o.icon} aria-hidden="true" />
+        {(name) => (
+          <div data-slot="toast-icon">
+            <Icon name={name()} />
+          </div>
+        )}
       </Show>
       <div data-slot="toast-content">
         <Show when={o.title}>
@@ -68,9 +76,13 @@ export function pushToast(options: ToastOptions | string): number {
           </div>
         </Show>
       </div>
-      <Toast.CloseButton data-slot="toast-close-button" data-component="icon-button" data-variant="ghost" aria-label="Close">
-        <span data-icon="close" aria-hidden="true" />
-      </Toast.CloseButton>
+      <Toast.CloseButton
+        as={IconButton}
+        icon="close"
+        variant="ghost"
+        data-slot="toast-close-button"
+        aria-label={useKitLanguage().t('ui.common.close')}
+      />
     </Toast>
   ))
 }

@@ -6,7 +6,7 @@ import { pushToast } from './toast'
 
 export const UPDATE_CHECK_INTERVAL_MS = 600_000
 
-export type Translate = (key: string, params?: Record<string, string>) => string
+export type Translate = (key: string, params?: Record<string, string>) => string | undefined
 
 export interface UpdateChecksOptions {
   platform: Platform
@@ -45,11 +45,11 @@ export function createUpdateChecks({ platform, startup, t }: UpdateChecksOptions
     pushToast({
       persistent: true,
       icon: 'download',
-      title: t('toast.update.title'),
-      description: t('toast.update.description', { version: result.version ?? '' }),
+      title: t('toast.update.title') ?? '',
+      description: t('toast.update.description', { version: result.version ?? '' }) ?? '',
       actions: [
-        { label: t('toast.update.action.installRestart'), onClick: installAndRestart },
-        { label: t('toast.update.action.notYet'), onClick: 'dismiss' },
+        { label: t('toast.update.action.installRestart') ?? '', onClick: installAndRestart },
+        { label: t('toast.update.action.notYet') ?? '', onClick: 'dismiss' },
       ],
     })
   }

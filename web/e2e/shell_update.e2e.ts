@@ -1,0 +1,82 @@
+// The update offer in the real window: the release stand-in publishes a newer version and the app
+// shell's update check shows its toast. The updater endpoint is a build setting, so this test builds
+// its own copy of the app pointed at the stand-in (build/e2e-updater; incremental after the first run).
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { buildProbe, painted } from './shell_probe/build_probe'
+import { type AppSession, freePort, launchApp, repoRoot } from './harness'
+
+// Fixed, because the endpoint is compiled into the app.
+const RELEASE_PORT = 47651
+const standin = path.join(repoRoot, 'standin/maker-services')
+const buildDir = path.join(repoRoot, 'build/e2e-updater')
+
+function release(...args: string[]) {
+  return execFileSync('npx', ['tsx', 'src/release/cli.ts', ...args], { cwd: standin, stdio: 'pipe' })
+}
+
+describe('update offer', () => {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-update-'))
+  let server: ChildProcess | undefined
+  let app: AppSession | undefined
+  let binary: string
+
+  beforeAll(async () => {
+    if (!existsSync(path.join(standin, 'node_modules'))) throw new Error('standin/maker-services has no node_modules: run scripts/setup')
+    const key = path.join(scratch, 'key')
+    release('keygen', key, `${key}.pub`)
+    const pubkey = readFileSync(`${key}.pub`, 'utf8').trim()
+    const pkg = path.join(scratch, 'Korth')
+    execFileSync('cp', [path.join(repoRoot, 'README.md'), pkg])
+    release('publish', path.join(scratch, 'rel'), 'stable', '--version', '1.2.0', '--package', pkg, '--key', key)
+
+    execFileSync('cmake', ['-S', repoRoot, '-B', buildDir, '-G', 'Ninja',
+      `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`, `-DKORTH_UPDATER_PUBKEY=${pubkey}`], { stdio: 'pipe' })
+    execFileSync('cmake', ['--build', buildDir, '--target', 'korth', '-j4'], { stdio: 'pipe' })
+    binary = path.join(buildDir, 'bin/korth')
+
+    server = spawn('npx', ['tsx', 'src/release/cli.ts', 'serve', path.join(scratch, 'rel'), '--port', String(RELEASE_PORT)], {
+      cwd: standin,
+      stdio: ['ignore', 'pipe', 'inherit'],
+      detached: true,
+    })
+    await new Promise<void>((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('the release stand-in did not start')), 20_000)
+      server!.stdout!.on('data', (d) => String(d).includes('listening') && (clearTimeout(timer), resolve()))
+    })
+  }, 900_000)
+
+  afterAll(async () => {
+    await app?.close()
+    if (server?.pid) process.kill(-server.pid, 'SIGTERM')
+    rmSync(scratch, { recursive: true, force: true })
+  })
+
+  it('shows the update toast for the release the stand-in offers', async () => {
+    const probe = await buildProbe()
+    const previous = process.env.KORTH_E2E_BINARY
+    process.env.KORTH_E2E_BINARY = binary
+    try {
+      app = await launchApp({ env: { ZELVO_PORT: String(await freePort()) } })
+    } finally {
+      if (previous === undefined) delete process.env.KORTH_E2E_BINARY
+      else process.env.KORTH_E2E_BINARY = previous
+    }
+    const d = app.driver
+    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await d.executeScript(probe)
+    await d.executeScript('window.__shellProbe.updateChecks()')
+    const text = await d.wait(
+      () => d.executeScript<string | null>(`return document.querySelector('[data-component="toast"]')?.textContent ?? null`),
+      15_000,
+    )
+    expect(text).toContain('Update available')
+    expect(text).toContain('A new version (1.2.0) is now available to install.')
+    expect(text).toContain('Install and restart')
+    await painted(d)
+    await app.screenshot('shell-update-toast')
+  }, 60_000)
+})
