@@ -23,11 +23,7 @@ export function createUpdateChecks({ platform, startup, t }: UpdateChecksOptions
   let timer: ReturnType<typeof setInterval> | undefined
   let toastShown = false
 
-  // Not in every text table yet; fall back to English when the key is unknown.
-  const failedTitle = () => {
-    const text = t('toast.update.failed')
-    return text && text !== 'toast.update.failed' ? text : 'Update failed; the app was not restarted. Try again later.'
-  }
+  const failedTitle = () => t('toast.update.failed')
 
   const installAndRestart = async () => {
     try {

@@ -316,6 +316,7 @@ export const appTextsEn = {
   "toast.update.description": "A new version ({{version}}) is now available to install.",
   "toast.update.action.installRestart": "Install and restart",
   "toast.update.action.notYet": "Not yet",
+  "toast.update.failed": "Update failed; the app was not restarted. Try again later.",
   "error.page.title": "Something went wrong",
   "error.page.description": "An error occurred while loading the application.",
   "error.page.details.label": "Error Details",

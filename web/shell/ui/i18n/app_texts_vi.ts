@@ -316,6 +316,7 @@ export const appTextsVi = {
   "toast.update.description": "Phiên bản mới ({{version}}) đã sẵn sàng để cài đặt.",
   "toast.update.action.installRestart": "Cài đặt và khởi động lại",
   "toast.update.action.notYet": "Để sau",
+  "toast.update.failed": "Không cập nhật được; ứng dụng chưa khởi động lại. Hãy thử lại sau.",
   "error.page.title": "Đã xảy ra lỗi",
   "error.page.description": "Đã xảy ra lỗi khi tải ứng dụng.",
   "error.page.details.label": "Chi tiết lỗi",
