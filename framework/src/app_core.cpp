@@ -51,6 +51,19 @@ void AppCore::window_destroyed(Window& window) {
   if (none_left) request_exit(0);
 }
 
+void AppCore::end_web_engine() {
+  if (!backend) return;
+  std::vector<std::shared_ptr<Window>> open;
+  {
+    std::lock_guard lock(windows_mutex);
+    open = windows;
+  }
+  // A NativeWindow drops its signal handlers before it destroys its window, so this sends no
+  // window events after Exit.
+  for (auto& window : open) window->native_.reset();
+  backend->end_web_engine();
+}
+
 void AppCore::request_exit(int code) {
   if (exit_requested) return;
   exit_requested = true;

@@ -52,6 +52,9 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   void window_destroyed(Window& window);
   // Main thread: ExitRequested, then the loop ends (App::run sends Exit and ends the process).
   void request_exit(int code);
+  // Main thread, at the very end: closes every window without further events and shuts the web
+  // engine down so it writes the pages' stored data before the process ends.
+  void end_web_engine();
 
   bool exit_requested = false;
   int exit_code = 0;

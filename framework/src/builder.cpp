@@ -88,6 +88,7 @@ void App::run(RunEventCallback on_event) {
   });
   core_->backend->run_loop();
   core_->emit_run_event(RunEvent{RunEventKind::Exit, core_->exit_code, {}, {}});
+  core_->end_web_engine();
   std::fflush(nullptr);
   // Tasks may still run on worker threads; ending here skips destructors they could race with.
   run_process_end_actions();

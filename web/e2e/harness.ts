@@ -1,7 +1,7 @@
 // Starts Korth under a private Xvfb display with WebKitWebDriver and hands out a WebDriver session.
 // Everything started here is stopped again in close(), also after a failed test.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
@@ -89,6 +89,47 @@ function killGroup(proc: ChildProcess | undefined) {
   }
 }
 
+/** The process's state letter and group from /proc (Linux), or undefined once it is gone. */
+function processStatus(pid: number): { state: string; group: number } | undefined {
+  let stat: string
+  try {
+    stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+  } catch {
+    return undefined
+  }
+  // "<pid> (<name>) <state> <parent> <group> ...": the name ends at the last ')'.
+  const [state, , group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+  return { state, group: Number(group) }
+}
+
+/** True once the process has ended (a zombie not yet collected counts as ended). */
+export function processEnded(pid: number): boolean {
+  const status = processStatus(pid)
+  return !status || status.state === 'Z'
+}
+
+/** The live processes of a process group other than `except`. */
+function liveGroupMembers(group: number, except: number): number[] {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((pid) => {
+      if (pid === except) return false
+      const status = processStatus(pid)
+      return status !== undefined && status.group === group && status.state !== 'Z'
+    })
+}
+
+/** Waits until `done()` holds, checking every `everyMs`, up to `timeoutMs`; reports whether it did. */
+export async function waitFor(done: () => boolean, timeoutMs: number, everyMs = 50): Promise<boolean> {
+  const deadline = Date.now() + timeoutMs
+  while (!done()) {
+    if (Date.now() >= deadline) return false
+    await delay(everyMs)
+  }
+  return true
+}
+
 export interface LaunchOptions {
   /** Added to the app's environment (the driver passes its own environment on to the app). */
   env?: Record<string, string>
@@ -107,7 +148,13 @@ export interface AppSession {
   log(): string
   /** Writes a screenshot of the window to web/e2e/artifacts/<name>.png and returns its path. */
   screenshot(name: string): Promise<string>
+  /**
+   * Ends the WebDriver session, which closes the window; the app and the web engine's helpers get a
+   * few seconds to end on their own before everything left is killed.
+   */
   close(): Promise<void>
+  /** Kills the driver, the app and every helper they started at once, as the end of a login session would. */
+  killAll(): void
 }
 
 export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
@@ -182,10 +229,16 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
           await Promise.race([driver.quit(), delay(5_000)])
         } catch {
           /* the app may be gone already */
+        }
+        try {
+          // The app writes the page's stored data on its way out; killing it early would lose it.
+          const group = driverProc!.pid!
+          await waitFor(() => liveGroupMembers(group, group).length === 0, 5_000)
         } finally {
           cleanup()
         }
       },
+      killAll: cleanup,
     }
   } catch (e) {
     cleanup()

@@ -1,8 +1,12 @@
 #include "backend.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "../app_core.hpp"
+#include "../child_processes.hpp"
 #include "../preferred_languages.hpp"
 #include "../process_args.hpp"
 
@@ -10,8 +14,15 @@ namespace weft::detail {
 
 namespace {
 
+// How long quitting waits for the web engine to write website data; past it the app ends anyway.
+constexpr std::chrono::seconds kEngineEndLimit{3};
+
+// Set once the app is ending: the app's own main-thread work no longer runs, while the web
+// engine's messages still get the main loop.
+std::atomic<bool> main_queue_closed{false};
+
 gboolean run_queued(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  if (!main_queue_closed) (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
 }
 
@@ -78,6 +89,29 @@ void Backend::run_loop() { gtk_main(); }
 
 void Backend::quit_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void Backend::end_web_engine() {
+  // The network process keeps the latest local storage writes in an open transaction and commits
+  // it when the engine's last session closes, just before it ends. A process that ends first (or
+  // whose process group is killed right after) loses those writes, so the engine is closed here and
+  // its helpers are given the main loop until they are gone.
+  main_queue_closed = true;
+  const auto helpers = child_processes_named("WebKit");
+  web_context_.reset();
+  const auto deadline = std::chrono::steady_clock::now() + kEngineEndLimit;
+  while (!std::all_of(helpers.begin(), helpers.end(), child_ended)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fprintf(stderr,
+                   "weft: the web engine did not finish writing website data within %lld s; what the page stored "
+                   "in its last moments may be lost, so check recent settings after the next start\n",
+                   static_cast<long long>(kEngineEndLimit.count()));
+      return;
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  }
 }
 
 std::optional<Monitor> Backend::primary_monitor() const {

@@ -31,6 +31,10 @@ class Backend {
 
   void run_loop();
   void quit_loop();
+  // Main thread, after the loop, once every web view is gone: shuts the web engine down and waits
+  // (bounded) for its helper processes, which write the pages' local storage as they end. Work
+  // queued for the main thread after this is dropped.
+  void end_web_engine();
   std::optional<Monitor> primary_monitor() const;
 
  private:

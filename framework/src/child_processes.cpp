@@ -1,0 +1,64 @@
+#include "child_processes.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+
+namespace weft::detail {
+
+namespace {
+
+std::optional<ProcessStatus> read_status(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) return std::nullopt;
+  return parse_process_status(line);
+}
+
+}  // namespace
+
+std::optional<ProcessStatus> parse_process_status(std::string_view line) {
+  // "<pid> (<name>) <state> <parent> ...": the name may itself hold spaces and parentheses, so it
+  // ends at the last ')'.
+  const auto open = line.find('(');
+  const auto close = line.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  std::string_view rest = line.substr(close + 1);
+  if (rest.size() < 4 || rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
+  ProcessStatus status;
+  status.name = std::string(line.substr(open + 1, close - open - 1));
+  status.state = rest[1];
+  rest.remove_prefix(3);
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), status.parent);
+  if (error != std::errc() || (end != rest.data() + rest.size() && *end != ' ')) return std::nullopt;
+  return status;
+}
+
+std::vector<int> child_processes_named(std::string_view prefix) {
+  std::vector<int> found;
+  const int self = ::getpid();
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = ::readdir(proc)) {
+    int pid = 0;
+    const std::string_view name = entry->d_name;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size()) continue;
+    auto status = read_status(pid);
+    if (status && status->parent == self && status->state != 'Z' && status->name.starts_with(prefix)) {
+      found.push_back(pid);
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+bool child_ended(int pid) {
+  auto status = read_status(pid);
+  return !status || status->state == 'Z' || status->parent != ::getpid();
+}
+
+}  // namespace weft::detail

@@ -1,0 +1,72 @@
+#include "child_processes.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using weft::detail::parse_process_status;
+
+TEST(ProcessStatus, ReadsNameStateAndParent) {
+  struct Case {
+    const char* line;
+    const char* name;
+    char state;
+    int parent;
+  } cases[] = {
+      {"4321 (WebKitNetworkPr) S 4300 4300 4300 0 -1 4194560 1200", "WebKitNetworkPr", 'S', 4300},
+      // A command name may hold spaces and parentheses; it ends at the last ')'.
+      {"17 (a) b (c)) Z 1 17 17 0", "a) b (c)", 'Z', 1},
+      {"9 (x) R 2", "x", 'R', 2},
+  };
+  for (const auto& c : cases) {
+    auto status = parse_process_status(c.line);
+    ASSERT_TRUE(status) << c.line;
+    EXPECT_EQ(status->name, c.name);
+    EXPECT_EQ(status->state, c.state);
+    EXPECT_EQ(status->parent, c.parent);
+  }
+  for (const char* bad : {"", "12 WebKit S 4", "12 (x)", "12 (x) S", "12 (x) S ten 3", ")12 (x S 4"}) {
+    EXPECT_FALSE(parse_process_status(bad)) << bad;
+  }
+}
+
+pid_t start(const char* program) {
+  pid_t pid = 0;
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>("30"), nullptr};
+  EXPECT_EQ(posix_spawnp(&pid, program, nullptr, nullptr, argv, environ), 0);
+  return pid;
+}
+
+bool becomes_ended(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (weft::detail::child_ended(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ChildProcesses, FindsRunningChildrenByNameAndSeesThemEnd) {
+  const pid_t child = start("sleep");
+  auto found = weft::detail::child_processes_named("slee");
+  EXPECT_NE(std::find(found.begin(), found.end(), child), found.end());
+  EXPECT_TRUE(weft::detail::child_processes_named("WebKit").empty());
+  EXPECT_FALSE(weft::detail::child_ended(child));
+
+  ::kill(child, SIGKILL);
+  // Not yet collected: a zombie counts as ended, and is no longer listed.
+  EXPECT_TRUE(becomes_ended(child));
+  found = weft::detail::child_processes_named("slee");
+  EXPECT_EQ(std::find(found.begin(), found.end(), child), found.end());
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(weft::detail::child_ended(child));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+import { execFileSync } from 'node:child_process'
+import { existsSync, mkdtempSync, rmSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { type AppSession, appBinary, launchApp, processEnded, repoRoot, waitFor } from './harness'
+
+// What the page keeps in local storage survives the ways a user quits. The value is written just
+// before quitting, and everything the app leaves behind is killed the moment the app's own process
+// has ended: the data has to be on disk by then.
+describe('local storage across a quit', () => {
+  let dataHome: string
+  let app: AppSession | undefined
+
+  const launch = async () => {
+    app = await launchApp({ env: { XDG_DATA_HOME: dataHome } })
+    const { driver } = app
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    return app
+  }
+
+  function mainWindow(session: AppSession): { id: string; pid: number } {
+    const env = { ...process.env, DISPLAY: session.display }
+    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], { env }).toString().split('\n')[0]
+    const pid = Number(execFileSync('xdotool', ['getwindowpid', id], { env }).toString().trim())
+    return { id, pid }
+  }
+
+  const quits: Record<string, (session: AppSession, window: { id: string; pid: number }) => void> = {
+    'closing the window': (session, window) =>
+      execFileSync(path.join(repoRoot, 'build/bin/weft-close-window'), [window.id], {
+        env: { ...process.env, DISPLAY: session.display },
+      }),
+    'SIGTERM to the app': (_, window) => process.kill(window.pid, 'SIGTERM'),
+  }
+
+  beforeAll(() => {
+    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
+    dataHome = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-storage-'))
+  })
+  afterAll(async () => {
+    await app?.close()
+    rmSync(dataHome, { recursive: true, force: true })
+  })
+
+  it.each(Object.keys(quits))('keeps a value written just before %s', async (how) => {
+    const first = await launch()
+    const value = `${how} ${Date.now()}`
+    await first.driver.executeScript(`localStorage.setItem('korth-e2e-kept', arguments[0])`, value)
+    const window = mainWindow(first)
+    quits[how](first, window)
+    // Checked every millisecond, so the kill follows the app's end closely.
+    expect(await waitFor(() => processEnded(window.pid), 10_000, 1)).toBe(true)
+    first.killAll()
+
+    const second = await launch()
+    expect(await second.driver.executeScript(`return localStorage.getItem('korth-e2e-kept')`)).toBe(value)
+    await second.close()
+    app = undefined
+  })
+})
