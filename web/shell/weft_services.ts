@@ -83,6 +83,10 @@ export function weftServices(): DesktopServices {
     store: {
       load: async (path) => storeHandle(await invoke<number>('plugin:store|load', { path })),
     },
+    secret: {
+      protect: (value) => invoke('plugin:secret|protect', { value }),
+      unprotect: (value) => invoke('plugin:secret|unprotect', { value }),
+    },
     notification: {
       isPermissionGranted: () => invoke('plugin:notification|is_permission_granted'),
       permission: () => (typeof Notification === 'undefined' ? 'default' : Notification.permission),
