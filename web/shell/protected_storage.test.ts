@@ -1,20 +1,7 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import type { AuthStorage } from './auth_flow'
+import { memoryStorage } from './memory_storage'
 import { protectedStorage, type SecretProtector } from './protected_storage'
-
-function memoryStorage(initial: Record<string, string> = {}) {
-  const items = new Map(Object.entries(initial))
-  const storage: AuthStorage & { items: Map<string, string>; flushes: number } = {
-    items,
-    flushes: 0,
-    getItem: async (k) => items.get(k) ?? null,
-    setItem: async (k, v) => void items.set(k, v),
-    removeItem: async (k) => void items.delete(k),
-    flush: async () => void storage.flushes++,
-  }
-  return storage
-}
 
 // Stands in for the host's sealing: reversible, but never the clear text.
 const sealing: SecretProtector = {
