@@ -29,9 +29,9 @@ TEST_F(AccessRules, CatalogueAndGrantCounts) {
     EXPECT_TRUE(m.default_set.has_value()) << ns;
     EXPECT_FALSE(m.global_scope_schema.has_value()) << ns;
   }
-  EXPECT_EQ(authority->manifests().size(), 22u);
-  EXPECT_EQ(permissions, 467u);
-  EXPECT_EQ(authority->grants().size(), 152u);
+  EXPECT_EQ(authority->manifests().size(), 23u);
+  EXPECT_EQ(permissions, 471u);
+  EXPECT_EQ(authority->grants().size(), 154u);
   EXPECT_TRUE(authority->denials().empty());
   EXPECT_EQ(authority->command_scopes().size(), 4u);
   EXPECT_EQ(authority->global_scopes().size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(AccessRules, RefusedCommands) {
 TEST_F(AccessRules, AdmittedOnlyFromOwnContentInMain) {
   const char* admitted[] = {"plugin:shell|open",     "plugin:store|set",      "plugin:updater|download_and_install",
                             "plugin:window|set_focus", "plugin:webview|set_webview_zoom", "plugin:app|weft_version",
-                            "plugin:event|listen",   "plugin:http|fetch"};
+                            "plugin:event|listen",   "plugin:http|fetch",     "plugin:secret|unprotect"};
   const weft::Caller remote{"main", "main", false, "https://evil.example/"};
   const weft::Caller other_window{"second", "second", true, "korth://localhost/"};
   for (auto command : admitted) {

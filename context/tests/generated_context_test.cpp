@@ -85,9 +85,9 @@ TEST(GeneratedContext, IconScriptsAndAssets) {
   ASSERT_TRUE(ctx.page_api_scripts);
   ASSERT_FALSE(ctx.page_api_scripts->empty());
   EXPECT_EQ(ctx.page_api_scripts->front(), weft::core_page_script());
-  EXPECT_EQ(ctx.page_api_scripts->size(), 13u) << "the core script, then the twelve services' scripts";
+  EXPECT_EQ(ctx.page_api_scripts->size(), 14u) << "the core script, then the thirteen services' scripts";
   ASSERT_NE(ctx.authority, nullptr);
-  EXPECT_EQ(ctx.authority->grants().size(), 152u);
+  EXPECT_EQ(ctx.authority->grants().size(), 154u);
   ASSERT_NE(ctx.assets, nullptr);
   EXPECT_TRUE(ctx.assets->get("/index.html"));
 }

@@ -27,7 +27,8 @@ weft::AppContext context_with_rules() {
   weft::CommandGrants grants;
   for (auto key : {"plugin:store|load", "plugin:store|set", "plugin:store|get", "plugin:store|keys", "plugin:http|fetch",
                    "plugin:shell|open", "plugin:opener|open_url", "plugin:os|os_type", "plugin:os|exe_extension",
-                   "plugin:event|listen", "plugin:app|version", "plugin:path|join", "plugin:updater|check"}) {
+                   "plugin:event|listen", "plugin:app|version", "plugin:path|join", "plugin:updater|check",
+                   "plugin:secret|protect", "plugin:secret|unprotect"}) {
     weft::CommandGrant g;
     g.window_patterns.emplace_back("main");
     if (std::string_view(key) == "plugin:http|fetch") g.scope_ref = 1;
@@ -54,6 +55,7 @@ class ServiceCommands : public ::testing::Test {
     plugins.push_back(weft::opener_service(true));
     plugins.push_back(weft::http_service());
     plugins.push_back(weft::updater_service());
+    plugins.push_back(weft::secret_service("Test key", "[Test] no secret service"));
     app = weft::testing::headless_app(context_with_rules(), std::move(plugins));
   }
 
@@ -86,6 +88,21 @@ TEST_F(ServiceCommands, AnswerThePage) {
       {"plugin:updater|check", {}, {false, "Updates are not configured (no endpoint or no verification key): download new versions from the web site."}},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), c.expected) << c.command << " " << c.args.dump();
+}
+
+TEST_F(ServiceCommands, SecretsPassUnsealedWhereNoSecretServiceRuns) {
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/weft-test-bus", 1);
+  const std::string sealed_elsewhere = R"({"v":1,"n":")" + std::string(32, 'A') + R"(","c":")" + std::string(24, 'A') + R"("})";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(call("plugin:secret|protect", {{"value", "token"}}), (Answer{true, "token"}));
+  EXPECT_EQ(call("plugin:secret|unprotect", {{"value", "token"}}), (Answer{true, {{"value", "token"}, {"protected", false}}}));
+  auto locked = call("plugin:secret|unprotect", {{"value", sealed_elsewhere}});
+  EXPECT_FALSE(locked.ok);
+  EXPECT_NE(locked.value.get<std::string>().find("secret service, which is not available"), std::string::npos) << locked.value;
+  auto log = ::testing::internal::GetCapturedStderr();
+  auto first = log.find("[Test] no secret service");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("[Test] no secret service", first + 1), std::string::npos) << "said once: " << log;
 }
 
 TEST_F(ServiceCommands, RefuseWhatLeavesTheirBounds) {

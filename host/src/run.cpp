@@ -21,6 +21,8 @@ weft::Builder make_app_builder() {
       .plugin(weft::os_service())
       .plugin(weft::window_state_service())
       .plugin(weft::store_service())
+      .plugin(weft::secret_service("Korth sign-in key",
+                                   "[Auth] No secret service is running: sign-in tokens are kept in a file only you can read"))
       .plugin(weft::dialog_service())
       .plugin(weft::shell_service())
       .plugin(weft::process_service())

@@ -14,7 +14,7 @@ namespace {
 TEST(Run, ServicesAreRegisteredInTheirFixedOrder) {
   auto builder = korth::make_app_builder();
   std::vector<std::string_view> expected = {
-      "single-instance", "os",   "window-state", "store",        "dialog",    "shell",
+      "single-instance", "os",   "window-state", "store",        "secret",    "dialog",    "shell",
       "process",         "opener", "clipboard-manager", "http", "notification", "deep-link",
       "Does not matter here", "updater"};
   EXPECT_EQ(builder.plugin_names(), expected);

@@ -283,3 +283,19 @@ export function sendX(app: AppSession, ...args: string[]) {
   execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
   execFileSync('xdotool', args, { env })
 }
+
+/** The first line of a process's output that matches, waiting at most `timeoutMs`. */
+export function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 10_000): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let out = ''
+    const timer = setTimeout(() => reject(new Error(`no line matching ${match} in: ${out}`)), timeoutMs)
+    proc.stdout!.on('data', (d) => {
+      out += d
+      const line = out.split('\n').find((l) => match.test(l))
+      if (line) {
+        clearTimeout(timer)
+        resolve(line)
+      }
+    })
+  })
+}

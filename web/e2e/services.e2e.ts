@@ -6,26 +6,11 @@ import { createServer, type Server, type ServerResponse } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, repoRoot } from './harness'
+import { type AppSession, appBinary, freePort, invokeInPage, launchApp, lineFrom, repoRoot } from './harness'
 
 const identifier = 'io.kor.desktop'
 const startLink = 'zelvo://auth/callback?code=abc&state=xyz'
 const notifyd = path.join(repoRoot, 'build/bin/weft-fake-notifyd')
-
-function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 10_000): Promise<string> {
-  return new Promise((resolve, reject) => {
-    let out = ''
-    const timer = setTimeout(() => reject(new Error(`no line matching ${match} in: ${out}`)), timeoutMs)
-    proc.stdout!.on('data', (d) => {
-      out += d
-      const line = out.split('\n').find((l) => match.test(l))
-      if (line) {
-        clearTimeout(timer)
-        resolve(line)
-      }
-    })
-  })
-}
 
 describe('stock services', () => {
   let app: AppSession | undefined

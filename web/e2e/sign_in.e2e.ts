@@ -1,7 +1,8 @@
 // Sign-in in the real window against the account stand-in, from a fresh profile: the login screen,
 // the system browser (a stand-in that records the address), the zelvo:// link delivered by a second
-// start, the signed-in shell with the server's sessions, and the sign-in kept across a restart.
-import { spawn } from 'node:child_process'
+// start, the signed-in shell with the server's sessions, and the sign-in kept across a restart. The
+// tokens are sealed with a key from a real keyring on a private session bus.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -9,7 +10,7 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, sendX } from './harness'
+import { type AppSession, appBinary, freePort, invokeInPage, launchApp, lineFrom, sendX } from './harness'
 
 // The addresses a plain build points the sign-in at (shell/maker_urls.ts).
 const ACCOUNT_PORT = 47301
@@ -34,6 +35,7 @@ describe('sign-in', () => {
   let port: number
   let app: AppSession | undefined
   let env: Record<string, string>
+  let bus: ChildProcess | undefined
   let hostReady = true
   const opened = () => (existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : [])
 
@@ -59,12 +61,30 @@ describe('sign-in', () => {
       path.join(dirs.config, 'mimeapps.list'),
       '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n',
     )
+    // The desktop's secret service: a keyring of its own, unlocked with a throwaway password (an
+    // empty one makes the daemon ask a prompter, which needs a display).
+    bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address'], { stdio: ['ignore', 'pipe', 'inherit'] })
+    const busAddress = (await lineFrom(bus, /^unix:/)).trim()
+    mkdirSync(path.join(dirs.data, 'keyrings'), { recursive: true, mode: 0o700 })
+    const keyring = spawn('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
+      env: { ...process.env, HOME: profile, XDG_DATA_HOME: dirs.data, XDG_RUNTIME_DIR: dirs.runtime, DBUS_SESSION_BUS_ADDRESS: busAddress },
+      stdio: ['pipe', 'ignore', 'inherit'],
+    })
+    keyring.stdin!.end('e2e-keyring')
+    await new Promise((resolve) => keyring.once('exit', resolve))
+    // The daemon claims its bus name a moment after answering; an earlier call would start a second,
+    // locked one through bus activation.
+    const hasOwner = () =>
+      execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+        'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } }).toString()
+    for (let i = 0; i < 50 && !hasOwner().includes('boolean true'); i++) await new Promise((r) => setTimeout(r, 100))
     env = {
       ZELVO_PORT: String(port),
       XDG_DATA_HOME: dirs.data,
       XDG_CONFIG_HOME: dirs.config,
       // The running instance's socket lives here, away from any other Korth on this machine.
       XDG_RUNTIME_DIR: dirs.runtime,
+      DBUS_SESSION_BUS_ADDRESS: busAddress,
     }
   })
 
@@ -72,6 +92,7 @@ describe('sign-in', () => {
     await app?.close()
     await account?.close()
     await site?.close()
+    bus?.kill()  // the keyring daemon leaves with its bus
     if (profile) rmSync(profile, { recursive: true, force: true })
   })
 
@@ -137,11 +158,18 @@ describe('sign-in', () => {
     expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`)).toBe(0)
     await find('[data-component="app-frame"]')
     expect(account.grants.code).toBe(1)
-    // The tokens are kept in the app's store file, readable by this user only.
+    // The tokens are kept in the app's store file, readable by this user only and sealed.
     const tokenFile = findFile(env.XDG_DATA_HOME, 'auth.dat')
     expect(tokenFile, 'auth.dat was not written').toBeDefined()
     expect(statSync(tokenFile!).mode & 0o077).toBe(0)
-    expect(readFileSync(tokenFile!, 'utf8')).toContain('zelvo_auth_tokens')
+    const stored = JSON.parse(readFileSync(tokenFile!, 'utf8')) as Record<string, string>
+    const tokens = await invokeInPage(driver, 'plugin:secret|unprotect', { value: stored.zelvo_auth_tokens })
+    if (!tokens.ok) throw new Error(`the stored tokens could not be opened: ${String(tokens.error)}`)
+    const pair = JSON.parse((tokens.value as { value: string }).value) as { access: string; refresh: string }
+    const fileText = readFileSync(tokenFile!, 'utf8')
+    for (const token of [pair.access, pair.refresh]) expect(fileText).not.toContain(token)
+    expect(JSON.parse(stored.zelvo_auth_tokens)).toMatchObject({ v: 1, n: expect.any(String), c: expect.any(String) })
+    expect(app.log()).not.toContain('No secret service')
     // The window is wide enough for the sidebar column; expand it to see the session rows. A real
     // click: WebDriver's synthetic one does not get through the tooltip around the button.
     const expand = await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')

@@ -4,6 +4,7 @@ import { createAccountClient, type AccountClient } from './account_client'
 import { beginSignIn, CLIENT_ID, completeSignIn, restoreSignIn, signOut, type AccountUser, type AuthStorage, type SignIn } from './auth_flow'
 import { ACCOUNT_ISSUER } from './maker_urls'
 import { usePlatform } from './platform'
+import { protectedStorage } from './protected_storage'
 
 export interface AuthValue {
   user: Accessor<AccountUser | null>
@@ -28,7 +29,8 @@ const accountClient = () => (sharedClient ??= createAccountClient({ issuer: ACCO
 
 export function AuthProvider(props: { children?: JSX.Element; client?: AccountClient }): JSX.Element {
   const platform = usePlatform()
-  const storage: AuthStorage = platform.storage!('auth.dat')
+  const fileStorage: AuthStorage = platform.storage!('auth.dat')
+  const storage = platform.secrets ? protectedStorage(fileStorage, platform.secrets) : fileStorage
   const client = props.client ?? accountClient()
   const [user, setUser] = createSignal<AccountUser | null>(null)
   const [accessToken, setAccessToken] = createSignal<string | null>(null)

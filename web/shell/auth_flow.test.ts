@@ -3,20 +3,8 @@ import { generateKeyPair } from 'jose'
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { createAccountClient } from './account_client'
-import { beginSignIn, CLIENT_ID, completeSignIn, PKCE_KEY, restoreSignIn, signOut, TOKENS_KEY, type AuthStorage } from './auth_flow'
-
-function memoryStorage(initial: Record<string, string> = {}) {
-  const items = new Map(Object.entries(initial))
-  const storage: AuthStorage & { items: Map<string, string>; flushes: number } = {
-    items,
-    flushes: 0,
-    getItem: async (k) => items.get(k) ?? null,
-    setItem: async (k, v) => void items.set(k, v),
-    removeItem: async (k) => void items.delete(k),
-    flush: async () => void storage.flushes++,
-  }
-  return storage
-}
+import { beginSignIn, CLIENT_ID, completeSignIn, PKCE_KEY, restoreSignIn, signOut, TOKENS_KEY } from './auth_flow'
+import { memoryStorage } from './memory_storage'
 
 let account: AccountServer
 const now = () => Math.floor(Date.now() / 1000)

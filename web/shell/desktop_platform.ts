@@ -46,6 +46,7 @@ export function createDesktopPlatform({ services, updaterEnabled, target }: Desk
       services.dialog.save({ title: options?.title ?? 'Save file', defaultPath: options?.defaultPath }),
     openLink: guardedOpenLink((url) => services.shell.open(url)),
     storage: storage.storage,
+    secrets: services.secret,
     flushStorage: storage.flushAll,
     checkUpdate: updater.checkUpdate,
     update: updater.update,

@@ -2,6 +2,8 @@
 // goes through one object of this shape, so the shell can be exercised against a fake in tests and
 // the real object is built once from the framework's page bridge (weft_services.ts).
 
+import type { SecretProtector } from './protected_storage'
+
 export type OsType = 'linux' | 'windows' | 'macos' | 'ios' | 'android' | string
 
 export interface OpenDialogOptions {
@@ -91,6 +93,7 @@ export interface DesktopServices {
   }
   shell: { open(path: string): Promise<void> }
   store: { load(path: string): Promise<StoreHandle> }
+  secret: SecretProtector
   notification: {
     isPermissionGranted(): Promise<boolean>
     /** The page `Notification` permission when already decided ("granted" / "denied"), else "default". */

@@ -29,6 +29,10 @@ export function fakeServices(os = 'linux') {
     },
     shell: { open: vi.fn<S['shell']['open']>(async () => {}) },
     store: { load: vi.fn<S['store']['load']>(async () => fakeStore().handle) },
+    secret: {
+      protect: vi.fn<S['secret']['protect']>(async (value) => value),
+      unprotect: vi.fn<S['secret']['unprotect']>(async (value) => ({ value, protected: false })),
+    },
     notification: {
       isPermissionGranted: vi.fn<S['notification']['isPermissionGranted']>(async () => true),
       permission: vi.fn<S['notification']['permission']>(() => 'default'),

@@ -1,5 +1,6 @@
 import { defineContext } from './define_context'
 import type { StorageAdapter } from './desktop_storage'
+import type { SecretProtector } from './protected_storage'
 
 export interface PickerOptions {
   multiple?: boolean
@@ -27,6 +28,8 @@ export interface Platform {
   saveFilePickerDialog?(options?: SavePickerOptions): Promise<string | null>
   openLink(url: string): void
   storage?(name?: string): StorageAdapter
+  /** Protection of secrets at rest by the host; absent where the platform has none. */
+  secrets?: SecretProtector
   checkUpdate?(): Promise<UpdateCheckResult>
   update?(): Promise<void>
   restart?(): Promise<void>

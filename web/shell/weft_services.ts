@@ -8,6 +8,7 @@ import { invoke, pluginInvoke } from './weft/invoke'
 import * as notification from './weft/notification'
 import * as os from './weft/os'
 import * as process from './weft/process'
+import * as secret from './weft/secret'
 import * as shell from './weft/shell'
 import { Store } from './weft/store'
 import * as updater from './weft/updater'
@@ -55,6 +56,7 @@ export function weftServices(): DesktopServices {
     },
     shell: { open: shell.open },
     store: { load: async (path) => storeHandle(await Store.load(path)) },
+    secret: { protect: secret.protect, unprotect: secret.unprotect },
     notification: {
       isPermissionGranted: notification.isPermissionGranted,
       // The page-global Notification is the notification service's own (its page script installs it).

@@ -45,7 +45,7 @@ if(TARGET weft)
   set(WEFT_PAGE_SCRIPTS
     ${WEFT_DIR}/page/clipboard-manager.js ${WEFT_DIR}/page/deep-link.js ${WEFT_DIR}/page/dialog.js
     ${WEFT_DIR}/page/http.js ${WEFT_DIR}/page/notification.js ${WEFT_DIR}/page/opener.js ${WEFT_DIR}/page/os.js
-    ${WEFT_DIR}/page/process.js ${WEFT_DIR}/page/shell.js ${WEFT_DIR}/page/store.js ${WEFT_DIR}/page/updater.js
+    ${WEFT_DIR}/page/process.js ${WEFT_DIR}/page/secret.js ${WEFT_DIR}/page/shell.js ${WEFT_DIR}/page/store.js ${WEFT_DIR}/page/updater.js
     ${WEFT_DIR}/page/window-state.js ${WEFT_DIR}/page/opener_links.js)
   set(WEFT_PAGE_SCRIPTS_CPP ${CMAKE_CURRENT_BINARY_DIR}/service_page_scripts_text.cpp)
   add_custom_command(
@@ -73,11 +73,14 @@ if(TARGET weft)
     ${WEFT_SERVICES_SRC}/http_service.cpp
     ${WEFT_SERVICES_SRC}/notification_service.cpp
     ${WEFT_SERVICES_SRC}/updater_service.cpp
+    ${WEFT_SERVICES_SRC}/secret_service.cpp
     ${WEFT_SERVICES_SRC}/service_page_scripts.cpp
     ${WEFT_PAGE_SCRIPTS_CPP})
   target_include_directories(weft PRIVATE ${WEFT_SERVICES_SRC})
   target_link_libraries(weft PUBLIC weft_access PRIVATE weft_service_engines PkgConfig::WEFT_SVC_GTK)
 endif()
+
+include(${WEFT_DIR}/cmake/secret.cmake)
 
 # End-to-end helper: a stand-in for the desktop's notification service.
 add_executable(weft-fake-notifyd ${WEFT_DIR}/tests/tools/fake_notification_daemon.cpp)

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,10 +28,13 @@ std::unique_ptr<Plugin> http_service();
 std::unique_ptr<Plugin> notification_service();
 std::unique_ptr<Plugin> deep_link_service();
 std::unique_ptr<Plugin> updater_service();
+// Seals texts with the app's key kept in the desktop's secret service under `key_label`; where no
+// secret service answers, texts pass unsealed and `no_keyring_line` is logged once.
+std::unique_ptr<Plugin> secret_service(std::string key_label, std::string no_keyring_line);
 
-// The page API scripts of the twelve services above, in the order the context lists them after the
-// core script: clipboard, deep-link, dialog, http, notification, opener, os, process, shell, store,
-// updater, window-state.
+// The page API scripts of the services above, in the order the context lists them after the
+// core script: clipboard, deep-link, dialog, http, notification, opener, os, process, secret, shell,
+// store, updater, window-state.
 std::vector<std::string_view> service_page_scripts();
 
 // Files the user dropped on a window: the only outside files the page may ask the host to read.

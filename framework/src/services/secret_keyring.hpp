@@ -1,0 +1,21 @@
+// The app's sealing key, kept in the desktop's secret service (one item per app).
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "secret_envelope.hpp"
+
+namespace weft::services {
+
+struct KeyringAnswer {
+  std::optional<SecretKey> key;  // none: no secret service answered
+  std::string problem;           // why there is no key
+};
+
+// Looks up the key of `app_id`, creating and storing a random one the first time. Every call to the
+// secret service is given at most `timeout`, so a hung keyring cannot hold up its caller.
+KeyringAnswer keyring_key(const std::string& app_id, const std::string& label, std::chrono::milliseconds timeout);
+
+}  // namespace weft::services
