@@ -129,3 +129,18 @@ TEST_F(ServiceCommands, RefuseWhatLeavesTheirBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an open dialog answers becomes readable by the host for the page, and nothing beside it.
+TEST(HandedOverFiles, ChosenInAnOpenDialog) {
+  weft::remember_chosen_files(nullptr);
+  weft::remember_chosen_files("/tmp/handed-over/one.txt");
+  weft::remember_chosen_files(json::array({"/tmp/handed-over/two.txt", "/tmp/handed-over/./three.txt", 7}));
+  for (auto p : {"/tmp/handed-over/one.txt", "/tmp/handed-over/two.txt", "/tmp/handed-over/three.txt"})
+    EXPECT_TRUE(weft::was_handed_over(p)) << p;
+  EXPECT_FALSE(weft::was_handed_over("/tmp/handed-over/four.txt"));
+  EXPECT_FALSE(weft::was_handed_over("/tmp/handed-over"));
+}
+
+}  // namespace

@@ -37,7 +37,7 @@ std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_
                                                        std::uintmax_t limit) {
   auto failed = [](const std::string& why) { return Failure{"Failed to read file: " + why}; };
   if (!handed_over || !handed_over(path))
-    return failed(path + " was not handed to the app in this session. Drop the file on the window, then try again.");
+    return failed(path + " was not handed to the app in this session. Drop the file on the window or choose it again, then try again.");
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failed(std::strerror(errno));
   struct Closer {

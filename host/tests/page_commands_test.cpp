@@ -70,7 +70,7 @@ TEST_F(ReadFileAsBase64, ReadsOnlyFilesHandedToThePage) {
   EXPECT_EQ(read(dropped), "YWJj");
   EXPECT_EQ(read(empty), "");
   EXPECT_EQ(read(other), "rejected: Failed to read file: " + other.string() +
-                             " was not handed to the app in this session. Drop the file on the window, then try again.");
+                             " was not handed to the app in this session. Drop the file on the window or choose it again, then try again.");
 }
 
 TEST_F(ReadFileAsBase64, ReportsReadErrorsAndRefusesFilesOverTheLimit) {

@@ -37,9 +37,12 @@ std::unique_ptr<Plugin> secret_service(std::string key_label, std::string no_key
 // store, updater, window-state.
 std::vector<std::string_view> service_page_scripts();
 
-// Files the user dropped on a window: the only outside files the page may ask the host to read.
+// Files the user dropped on a window or chose in an open dialog: the only outside files the page may
+// ask the host to read.
 std::vector<std::filesystem::path> handed_over_paths();
 bool was_handed_over(const std::filesystem::path& path);
+// Records what an open dialog answered (null, one path, or a list of paths) as handed over.
+void remember_chosen_files(const nlohmann::json& chosen);
 
 // Event names of file drags over a window; payload {paths: [...], position: {x, y}}.
 inline constexpr std::string_view kDragEnterEvent = "weft://drag-enter";

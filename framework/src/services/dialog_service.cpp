@@ -43,8 +43,10 @@ json chosen(GtkFileChooser* chooser, bool multiple) {
 
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<PendingDialog*>(data);
-  pending->responder.resolve(response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(dialog), pending->multiple)
-                                                             : json(nullptr));
+  json answer = response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(dialog), pending->multiple) : json(nullptr);
+  // Files the user picked to open may be read by the page through the host, like dropped ones.
+  if (pending->command == "open") remember_chosen_files(answer);
+  pending->responder.resolve(std::move(answer));
   delete pending;
   g_object_unref(dialog);
 }

@@ -24,6 +24,15 @@ bool was_handed_over(const std::filesystem::path& path) {
   return handed.count(path.lexically_normal()) > 0;
 }
 
+void remember_chosen_files(const nlohmann::json& chosen) {
+  std::vector<std::string> paths;
+  if (chosen.is_string()) paths.push_back(chosen.get<std::string>());
+  if (chosen.is_array())
+    for (const auto& p : chosen)
+      if (p.is_string()) paths.push_back(p.get<std::string>());
+  services::remember_handed_over(paths);
+}
+
 namespace services {
 
 void remember_handed_over(const std::vector<std::string>& paths) {
