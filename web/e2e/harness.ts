@@ -1,7 +1,7 @@
 // Starts Korth under a private Xvfb display with WebKitWebDriver and hands out a WebDriver session.
 // Everything started here is stopped again in close(), also after a failed test.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
@@ -158,6 +158,7 @@ export interface AppSession {
 }
 
 export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
+  if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-'))
   // The single-instance socket lives here, so a Korth already running on this machine never takes
   // over the test's start.

@@ -1,9 +1,9 @@
 import { execFileSync } from 'node:child_process'
-import { existsSync, mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, launchApp, processEnded, repoRoot, waitFor } from './harness'
+import { type AppSession, launchApp, processEnded, repoRoot, waitFor } from './harness'
 
 // What the page keeps in local storage survives the ways a user quits. The value is written just
 // before quitting, and everything the app leaves behind is killed the moment the app's own process
@@ -35,7 +35,6 @@ describe('local storage across a quit', () => {
   }
 
   beforeAll(() => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     dataHome = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-storage-'))
   })
   afterAll(async () => {

@@ -1,5 +1,4 @@
 import { spawn } from 'node:child_process'
-import { existsSync } from 'node:fs'
 import net from 'node:net'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type AppSession, appBinary, freePort, invokeInPage, launchApp } from './harness'
@@ -11,7 +10,6 @@ describe('local server and second start', () => {
   let port: number
 
   beforeAll(async () => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     port = await freePort()
     app = await launchApp({ env: { ZELVO_PORT: String(port) } })
   })

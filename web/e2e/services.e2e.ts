@@ -6,7 +6,7 @@ import { createServer, type Server, type ServerResponse } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, lineFrom, repoRoot } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, repoRoot } from './harness'
 
 const identifier = 'io.kor.desktop'
 const startLink = 'zelvo://auth/callback?code=abc&state=xyz'
@@ -45,7 +45,6 @@ describe('stock services', () => {
   }
 
   beforeAll(async () => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     dbus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address'], { stdio: ['ignore', 'pipe', 'inherit'] })
     busAddress = (await lineFrom(dbus, /^unix:/)).trim()
     daemon = spawn(notifyd, [], { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } })

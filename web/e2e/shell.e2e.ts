@@ -2,11 +2,11 @@
 // page's restart, and a storage write that outlives a restart. The pieces are built into a small
 // script and injected into the running page.
 import { execFileSync } from 'node:child_process'
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, launchApp } from './harness'
+import { type AppSession, freePort, launchApp } from './harness'
 import { buildProbe, painted } from './shell_probe/build_probe'
 
 const identifier = 'io.kor.desktop'
@@ -53,7 +53,6 @@ describe('shell in the real window', () => {
   }
 
   beforeAll(async () => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     probe = await buildProbe()
   }, 60_000)
 

@@ -40,7 +40,6 @@ describe('sign-in', () => {
   const opened = () => (existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : [])
 
   beforeAll(async () => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     account = await startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } })
     site = await startSiteServer({ port: SITE_PORT })
     port = await freePort()

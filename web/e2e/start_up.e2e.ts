@@ -2,14 +2,13 @@ import { existsSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, windowTitles } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, windowTitles } from './harness'
 
 describe('start-up', () => {
   let app: AppSession
   let port: number
 
   beforeAll(async () => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     port = await freePort()
     app = await launchApp({ env: { ZELVO_PORT: String(port) } })
   })

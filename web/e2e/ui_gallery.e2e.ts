@@ -1,10 +1,10 @@
-import { existsSync, mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { By } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, launchApp } from './harness'
+import { type AppSession, launchApp } from './harness'
 
 // The kit gallery in the real window, in light and dark, and a chosen theme across a restart.
 // Both runs share one data folder so the webview's local storage survives the restart.
@@ -32,7 +32,6 @@ describe('kit gallery and themes', () => {
       }`)
 
   beforeAll(() => {
-    if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
     dataHome = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-theme-'))
   })
   afterAll(async () => {
