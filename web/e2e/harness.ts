@@ -21,6 +21,20 @@ export function appBinary(): string {
   return process.env.KORTH_E2E_BINARY ?? path.join(repoRoot, 'build/bin/korth')
 }
 
+/**
+ * Folders for an app whose settings and data must outlive one launch (restart tests): pass `xdg` in
+ * the launch environment, and remove `home` when the tests are done.
+ */
+export function lastingFolders(prefix: string) {
+  const home = mkdtempSync(path.join(os.tmpdir(), prefix))
+  const xdg = {
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+  }
+  return { home, xdg }
+}
+
 export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = net.createServer()

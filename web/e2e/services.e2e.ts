@@ -1,12 +1,12 @@
 // The framework's stock services seen from the page in the real window: the page API members, the
 // access rules, the store across a restart, HTTP streaming with cancel, notifications, window state.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs'
+import { existsSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs'
 import { createServer, type Server, type ServerResponse } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, repoRoot } from './harness'
+import { type AppSession, freePort, invokeInPage, lastingFolders, launchApp, lineFrom, repoRoot } from './harness'
 
 const identifier = 'io.kor.desktop'
 const startLink = 'zelvo://auth/callback?code=abc&state=xyz'
@@ -20,12 +20,7 @@ describe('stock services', () => {
   let http: Server
   let httpPort: number
   let heldOpen: ServerResponse | undefined
-  const home = mkdtempSync(path.join(os.tmpdir(), 'korth-services-'))
-  const xdg = {
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  }
+  const { home, xdg } = lastingFolders('korth-services-')
 
   const launch = async () => {
     app = await launchApp({

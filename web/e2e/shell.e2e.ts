@@ -2,11 +2,10 @@
 // page's restart, and a storage write that outlives a restart. The pieces are built into a small
 // script and injected into the running page.
 import { execFileSync } from 'node:child_process'
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
-import os from 'node:os'
+import { readdirSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, launchApp } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp } from './harness'
 import { buildProbe, painted } from './shell_probe/build_probe'
 
 const identifier = 'io.kor.desktop'
@@ -37,12 +36,7 @@ async function restartedFrom(display: string, before: { pid: string; helpers: st
 describe('shell in the real window', () => {
   let probe: string
   let app: AppSession | undefined
-  const home = mkdtempSync(path.join(os.tmpdir(), 'korth-shell-'))
-  const xdg = {
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  }
+  const { home, xdg } = lastingFolders('korth-shell-')
 
   const launch = async () => {
     app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(await freePort()) } })
