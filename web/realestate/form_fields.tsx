@@ -1,5 +1,5 @@
 // The editors' field kinds over the kit: numbers typed as text, single choices, toggle chips.
-import { createEffect, createSignal, For, on, type JSX } from 'solid-js'
+import { createEffect, createSignal, For, on, untrack, type JSX } from 'solid-js'
 import { Select, TextField } from '../shell/ui'
 import { leadingNumber } from './format'
 
@@ -15,14 +15,14 @@ export interface Option {
 export function NumberField(props: { label: string; value: number; onChange: (value: number) => void; showZero?: boolean; name?: string }): JSX.Element {
   const shown = (value: number) => (value === 0 && !props.showZero ? '' : String(value))
   const [text, setText] = createSignal(shown(Number(props.value) || 0))
-  // A value set from outside (the start values arriving) replaces the text; the user's own typing does not.
+  // A value set from outside (the start values arriving, maybe before this first runs) replaces the
+  // text; the user's own typing, which already reads as that value, does not.
   createEffect(
     on(
       () => Number(props.value) || 0,
       (value) => {
-        if (leadingNumber(text()) !== value) setText(shown(value))
+        if (untrack(() => leadingNumber(text())) !== value) setText(shown(value))
       },
-      { defer: true },
     ),
   )
   return (

@@ -24,6 +24,13 @@ export type IncomingFilter = Partial<Pick<ListingsFilter, 'category' | 'district
 
 export const initialFilter = (): ListingsFilter => ({ status: 'active', limit: 50, offset: 0 })
 
+const FIELDS = ['category', 'status', 'district', 'location_type', 'minPrice', 'maxPrice', 'minArea', 'maxArea', 'limit', 'offset'] as const
+
+/** The filter as the query of `zelvo.listings.list`, in the filter's own order; unset fields are left out by the client. */
+export function listQuery(filter: ListingsFilter): Record<string, unknown> {
+  return Object.fromEntries(FIELDS.map((key) => [key, filter[key]]))
+}
+
 export interface ListingsDeps {
   client: Pick<QuenraClient, 'zelvo'>
   /** Closes the dialog on show (the delete confirmation). */
@@ -43,7 +50,7 @@ export function createListingsController(deps: ListingsDeps) {
     const ticket = ++newest
     setLoading(true)
     try {
-      const result = await deps.client.zelvo.listings.list({ ...filter() })
+      const result = await deps.client.zelvo.listings.list(listQuery(filter()))
       if (ticket !== newest) return undefined
       const body = result.data as ListingPage | undefined
       if (body && Array.isArray(body.data)) setPage(body)

@@ -16,7 +16,7 @@ export default function ListingsRoute(): JSX.Element {
     if (incoming) setPendingListingsFilter(incoming)
   })
   return (
-    <div data-component="listings-route" class="h-full w-full max-w-[760px] border-r border-border-weak-base bg-background-base">
+    <div data-component="listings-route" class="h-full w-full max-w-[880px] border-r border-border-weak-base bg-background-base">
       <SessionListingsTab view={() => layout.view(sdk.directory)} />
     </div>
   )

@@ -222,7 +222,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       <div data-slot="listings-count" class="text-text-weak">
         {total()} kết quả
       </div>
-      <div class="thin-scrollbar overflow-x-auto rounded-md border border-border-weak-base">
+      <div class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
         <table class="w-full min-w-[800px] table-auto border-collapse text-left">
           <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
             <tr>
