@@ -2,6 +2,7 @@
 // directory, loaded over HTTP and then kept current from the event stream.
 import { batch } from 'solid-js'
 import { createStore, reconcile, type SetStoreFunction } from 'solid-js/store'
+import { failureMessage } from '../shell/format_error'
 import { createEventClock, mergeSnapshot, type EventClock } from './event_clock'
 import { applyDirectoryEvent, applyGlobalEvent } from './event_reducer'
 import type { GlobalSDK } from './global_sdk'
@@ -39,15 +40,6 @@ export interface GlobalSync {
 }
 
 const RECENT_MS = 4 * 60 * 60 * 1000
-
-/** The failure's own message: an error's, or the server's named error's `data.message`. */
-export function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message
-  if (typeof failure === 'string') return failure
-  const data = (failure as { data?: { message?: unknown } } | undefined)?.data
-  if (typeof data?.message === 'string') return data.message
-  return JSON.stringify(failure) ?? String(failure)
-}
 
 export function withoutDeprecatedModels(list: ProviderList): ProviderList {
   return {

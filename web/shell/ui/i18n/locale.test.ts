@@ -78,7 +78,7 @@ describe('kit default language', () => {
 describe('text tables', () => {
   it.each([
     ['app', appTextsEn, appTextsVi, 614],
-    ['kit', kitTextsEn, kitTextsVi, 85],
+    ['kit', kitTextsEn, kitTextsVi, 86],
   ])('%s tables hold the same keys in the same order', (_, english, vietnamese, count) => {
     expect(Object.keys(english)).toHaveLength(count)
     expect(Object.keys(vietnamese)).toEqual(Object.keys(english))
