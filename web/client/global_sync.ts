@@ -148,7 +148,9 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     if (!directory) return
     const [store, setStore] = storeOf(directory).pair
     const client = makeServerClient({ baseUrl: sdk.url, directory, throwOnError: true })
+    let failed = false
     const fail = (failure: unknown) => {
+      failed = true
       // Only the directory on screen may take the application down; any other directory (an old
       // project, or one named by an event after it was deleted) fails on its own.
       if (directory === data.path.directory) set('error', failure)
@@ -163,6 +165,8 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
       withRetry(() => client.app.agents()).then((r) => setStore('agent', r.data ?? []), fail),
       withRetry(() => client.config.get()).then((r) => setStore('config', r.data ?? {}), fail),
     ])
+    // A reload that loads cleanly lifts an earlier failure, so the directory's events count again.
+    if (!failed && store.error !== undefined) setStore('error', undefined)
     if (store.status !== 'complete') setStore('status', 'partial')
 
     const loads = clock(directory).begin()
@@ -251,7 +255,8 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
       })
     }
     const existing = children.get(name)
-    if (existing?.[0].error !== undefined) {
+    // A directory that failed to load hears only the call to load it again.
+    if (existing?.[0].error !== undefined && details.type !== 'server.instance.disposed') {
       console.warn('[GlobalSync] Dropped an event for a directory that could not be loaded:', name, details.type)
       return
     }
