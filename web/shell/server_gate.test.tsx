@@ -4,11 +4,12 @@ import { describe, expect, it, vi } from 'vitest'
 import { ServerGate, waitForServer } from './server_gate'
 
 describe('server gate', () => {
-  it('sends no host command when the host already said the server is ready', async () => {
-    const invoke = vi.fn()
+  it('sends no host command when the host already said the server is ready, and asks the host otherwise', async () => {
+    const invoke = vi.fn(async () => null)
     await waitForServer({ serverReady: true }, invoke)
     expect(invoke).not.toHaveBeenCalled()
-    await waitForServer({}, vi.fn(async () => null))
+    await expect(waitForServer({}, invoke)).resolves.toBe(true)
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('ensure_server_started')
   })
 
   it.each([
