@@ -28,7 +28,8 @@ export interface Platform {
   openDirectoryPickerDialog?(options?: PickerOptions): Promise<string | string[] | null>
   openFilePickerDialog?(options?: PickerOptions): Promise<string | string[] | null>
   saveFilePickerDialog?(options?: SavePickerOptions): Promise<string | null>
-  openLink(url: string): void
+  /** Returns at once; the promise settles with the outcome for a caller that waits. */
+  openLink(url: string): Promise<void>
   storage?(name?: string): StorageAdapter
   /** Protection of secrets at rest by the host; absent where the platform has none. */
   secrets?: SecretProtector
