@@ -41,7 +41,8 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
   const [unreachable, setUnreachable] = createSignal(false)
 
   const apply = (outcome: SignIn) => {
-    setUnreachable(!outcome.signedIn && outcome.problem === 'unreachable')
+    // A stale link never reached the service, so it says nothing about whether it can be reached.
+    if (outcome.signedIn || outcome.problem !== 'stale-link') setUnreachable(!outcome.signedIn && outcome.problem === 'unreachable')
     if (!outcome.signedIn) {
       if (outcome.problem === 'stale-link') showStaleSignInLink()
       return

@@ -5,11 +5,13 @@ import { pushToast } from './toast'
 
 /** No browser opened: the failure, and the address to open by hand, with a button that copies it. */
 export function showBrowserNotOpened(url: string, reason: unknown) {
+  // The host's reason names the address too; it is shown once, on a line of its own.
+  const why = failureMessage(reason).replaceAll(url, '').replace(/\s+:/, ':')
   pushToast({
     variant: 'error',
     persistent: true,
     title: 'Không mở được trình duyệt',
-    description: `${failureMessage(reason)}\nHãy mở địa chỉ sau trong trình duyệt để đăng nhập:\n${url}`,
+    description: `${why}\nHãy mở địa chỉ sau trong trình duyệt để đăng nhập:\n${url}`,
     actions: [{ label: 'Sao chép địa chỉ', onClick: () => navigator.clipboard.writeText(url) }],
   })
 }
