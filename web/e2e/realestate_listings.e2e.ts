@@ -4,9 +4,9 @@
 // a delete after its confirmation.
 import { By, until, type WebDriver, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp } from './harness'
+import type { AppSession } from './harness'
 import { painted } from './shell_probe/build_probe'
-import { signedInProfile, type SignedInProfile } from './signed_in'
+import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 interface Row {
   code: string
@@ -17,13 +17,13 @@ interface Row {
 }
 
 describe('listings tab', () => {
-  let profile: SignedInProfile
+  let korth: SignedInKorth
   let app: AppSession
   let driver: WebDriver
   let directory: string
 
   const server = async (method: string, path: string, body?: unknown) => {
-    const response = await fetch(`${profile.serverUrl}${path}`, {
+    const response = await fetch(`${korth.server.url}${path}`, {
       method,
       headers: { 'content-type': 'application/json', 'x-quenra-directory': encodeURIComponent(directory) },
       body: body === undefined ? undefined : JSON.stringify(body),
@@ -50,16 +50,14 @@ describe('listings tab', () => {
   }
 
   beforeAll(async () => {
-    profile = await signedInProfile('korth-listings-')
-    app = await launchApp({ env: profile.env })
+    korth = await launchSignedIn()
+    app = korth.app
     driver = app.driver
-    await find('[data-component="app-frame"]', 60_000)
-    directory = ((await (await fetch(`${profile.serverUrl}/path`)).json()) as { directory: string }).directory
+    directory = korth.server.directory
   }, 300_000)
 
   afterAll(async () => {
-    await app?.close()
-    await profile?.close()
+    await korth?.close()
   })
 
   it('pages through the seed data', async () => {
