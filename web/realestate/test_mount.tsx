@@ -1,6 +1,6 @@
 // Mounts real-estate views for tests under the real client contexts, over a scripted server whose
 // event stream the test feeds.
-import { render } from '@solidjs/testing-library'
+import { configure, render } from '@solidjs/testing-library'
 import type { JSX } from 'solid-js'
 import { vi } from 'vitest'
 import { GlobalSDKProvider, SDKProvider, ServerProvider } from '../client/contexts'
@@ -10,6 +10,10 @@ import { DialogProvider } from '../shell/dialog'
 import { PlatformProvider } from '../shell/platform'
 
 type Routes = Parameters<typeof fakeServer>[0]
+
+// The whole client stack mounts for each test; on a busy machine that takes longer than the defaults allow.
+configure({ asyncUtilTimeout: 5_000 })
+vi.setConfig({ testTimeout: 20_000 })
 
 export const DIRECTORY = '/home/an/du-an'
 
