@@ -55,7 +55,7 @@ class ServiceCommands : public ::testing::Test {
     plugins.push_back(weft::opener_service(true));
     plugins.push_back(weft::http_service());
     plugins.push_back(weft::updater_service());
-    plugins.push_back(weft::secret_service("Test key", "[Test] no secret service"));
+    plugins.push_back(weft::secret_service("Test key", "[Test] no secret service", "[Test] locked keyring"));
     app = weft::testing::headless_app(context_with_rules(), std::move(plugins));
   }
 
