@@ -75,6 +75,18 @@ class UpdaterTest : public ::testing::Test {
     UpdaterSettings settings{{server->origin() + "/" + channel + "/latest.json"}, pubkey};
     return Updater(settings, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / install, downloads(), limits);
   }
+  // Expects the release `channel` offers to be found, then refused with `error_part` and nothing kept.
+  void expect_refused(const std::string& channel, const std::string& error_part, UpdaterLimits limits = {}) const {
+    auto u = updater(channel, "refused/Korth", limits);
+    auto found = u.check();
+    ASSERT_TRUE(found.ok() && found.value()) << channel;
+    auto package = u.download(*found.value());
+    ASSERT_FALSE(package.ok()) << channel;
+    EXPECT_NE(package.error().find(error_part), std::string::npos) << package.error();
+    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
+    EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused")) << channel;
+    EXPECT_TRUE(nothing_left_in_downloads()) << channel;
+  }
   static std::filesystem::path downloads() { return dir->path() / "downloads"; }
   static bool nothing_left_in_downloads() {
     return !std::filesystem::exists(downloads()) || std::filesystem::is_empty(downloads());
@@ -123,17 +135,7 @@ TEST_F(UpdaterTest, RefusesBadDownloadsBeforeWritingAnything) {
       {"stranger", "signed with another key"},
       {"broken", "broke off"},
   };
-  for (const auto& c : cases) {
-    auto u = updater(c.channel, "refused/Korth");
-    auto found = u.check();
-    ASSERT_TRUE(found.ok() && found.value()) << c.channel;
-    auto package = u.download(*found.value());
-    ASSERT_FALSE(package.ok()) << c.channel;
-    EXPECT_NE(package.error().find(c.error_part), std::string::npos) << package.error();
-    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused"));
-  EXPECT_TRUE(nothing_left_in_downloads());
+  for (const auto& c : cases) expect_refused(c.channel, c.error_part);
 }
 
 // A package is never held in memory whole, so a size cap and a deadline are what stop a hostile server.
@@ -145,23 +147,15 @@ TEST_F(UpdaterTest, OversizeAndTricklingDownloadsEndAtTheirLimits) {
     const char* channel;
     const char* error_part;
   } cases[] = {
-      {"big", "larger than 1 MiB"},      // announced as 2 MiB
+      {"big", "larger than 1 MiB"},       // announced as 2 MiB
       {"unending", "larger than 1 MiB"},  // no length announced, never ends
       {"slow", "did not arrive within 1 s"},
   };
   for (const auto& c : cases) {
-    auto u = updater(c.channel, "refused/Korth", limits);
-    auto found = u.check();
-    ASSERT_TRUE(found.ok() && found.value()) << c.channel;
     auto start = std::chrono::steady_clock::now();
-    auto package = u.download(*found.value());
-    ASSERT_FALSE(package.ok()) << c.channel;
-    EXPECT_NE(package.error().find(c.error_part), std::string::npos) << package.error();
-    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
+    expect_refused(c.channel, c.error_part, limits);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.channel;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused"));
-  EXPECT_TRUE(nothing_left_in_downloads());
 }
 
 TEST_F(UpdaterTest, ACheckEndsAtItsDeadlineAndRefusesAHugeManifest) {
@@ -190,23 +184,8 @@ TEST_F(UpdaterTest, RefusesAPackageOfferedUnderAnotherVersionOrName) {
     std::string& url = m["platforms"]["linux-x86_64"]["url"].get_ref<std::string&>();
     url.replace(url.rfind('/') + 1, std::string::npos, "Korth-9.9.9");
   });
-  struct Case {
-    const char* channel;
-    const char* error_part;
-  } cases[] = {
-      {"older", "for version 1.1.0, but the release server offers it as 9.9.9"},
-      {"renamed", "for the file \"package\", but the package downloaded is \"Korth-9.9.9\""},
-  };
-  for (const auto& c : cases) {
-    auto u = updater(c.channel, "refused/Korth");
-    auto found = u.check();
-    ASSERT_TRUE(found.ok() && found.value()) << c.channel;
-    auto package = u.download(*found.value());
-    ASSERT_FALSE(package.ok()) << c.channel;
-    EXPECT_NE(package.error().find(c.error_part), std::string::npos) << package.error();
-    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused"));
+  expect_refused("older", "for version 1.1.0, but the release server offers it as 9.9.9");
+  expect_refused("renamed", "for the file \"package\", but the package downloaded is \"Korth-9.9.9\"");
 }
 
 // Releases signed by the minisign tool itself, with its default signed comment (which names the file),

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -47,17 +46,11 @@ class PackageFile {
   PackageFile& operator=(const PackageFile&) = delete;
 
   int fd() const { return fd_; }
-  std::uint64_t size() const {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  }
 
  private:
   explicit PackageFile(int fd) : fd_(fd) {}
   int fd_;
 };
-
-std::uint64_t VerifiedPackage::size() const { return file_->size(); }
 
 namespace {
 

@@ -49,7 +49,6 @@ class PackageFile;
 class VerifiedPackage {
  public:
   const UpdateRelease& release() const { return release_; }
-  std::uint64_t size() const;
 
  private:
   friend class Updater;
