@@ -194,8 +194,7 @@ describe('sign-in', () => {
     expect(await app.driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
   })
 
-  it('with the keyring locked, signs in for this run only, writes no token and says so', async (ctx) => {
-    if (!hostReady) ctx.skip()
+  it('with the keyring locked, signs in for this run only, writes no token and says so', async () => {
     await app!.close()
     execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.secrets', '/org/freedesktop/secrets',
       'org.freedesktop.Secret.Service.Lock', 'array:objpath:/org/freedesktop/secrets/collection/login'],
