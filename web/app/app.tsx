@@ -25,6 +25,7 @@ import { layoutStore } from './layout_store'
 import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
+const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 
 function SessionRoute(): JSX.Element {
   return (
@@ -106,6 +107,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                         <Route path="/auth/callback" component={AuthCallbackPage} />
                                         <Route path="/" component={() => <Navigate href="/session" />} />
                                         <Route path="/session/:id?" component={SessionRoute} />
+                                        <Route path="/dev/realestate" component={RealEstateDev} />
                                         <Route path="*" component={() => null} />
                                       </Router>
                                     </Highlights>
