@@ -49,6 +49,8 @@ export function MapView(props: MapViewProps): JSX.Element {
   let measurement = emptyMeasurement()
   const [loading, setLoading] = createSignal(true)
   const [errorText, setErrorText] = createSignal<string>()
+  // Where the map stopped last, shown on the root element for tests that drive the map by hand.
+  const [stoppedAt, setStoppedAt] = createSignal<MapViewport>()
 
   const validMarkers = createMemo(() => (props.markers ?? []).filter(isValidMarker))
 
@@ -170,7 +172,9 @@ export function MapView(props: MapViewProps): JSX.Element {
       m.on('moveend', () => {
         if (tornDown) return
         const { lng, lat } = m.getCenter()
-        props.onViewportChange?.({ center: [lng, lat], zoom: m.getZoom() })
+        const viewport: MapViewport = { center: [lng, lat], zoom: m.getZoom() }
+        setStoppedAt(viewport)
+        props.onViewportChange?.(viewport)
       })
     } catch (error) {
       console.error('[MapView] Error setting up map layers:', error)
@@ -271,8 +275,9 @@ export function MapView(props: MapViewProps): JSX.Element {
   const overlays = () => props.isActive !== false
 
   return (
-    <div data-component="map-view" class={`relative h-full w-full ${props.class ?? ''}`.trim()}>
-      <div ref={container} data-slot="map-container" class="absolute inset-0" />
+    <div data-component="map-view" data-zoom={stoppedAt()?.zoom} class={`relative h-full w-full ${props.class ?? ''}`.trim()}>
+      {/* MapLibre's own style makes the container position: relative, so it is sized, not placed. */}
+      <div ref={container} data-slot="map-container" class="h-full w-full" />
       <Show when={overlays() && busy()}>
         <div data-slot="map-loading" class="absolute inset-0 z-10 flex items-center justify-center bg-background-base/80">
           <div class="size-8 animate-spin rounded-full border-4 border-icon-info-base border-t-transparent" />

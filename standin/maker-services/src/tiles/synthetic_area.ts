@@ -30,8 +30,9 @@ const STREET = 10
 const BLOCK_COLUMNS = 5
 const BLOCK_ROWS = 8
 
-// Column 12 of the parcel grid (block 1, parcel 4) is centred on the tile border.
-const GRID_WEST = TILE_BORDER_LON - (1 * (PARCELS_PER_BLOCK * PARCEL_W + STREET) + 4 * PARCEL_W + PARCEL_W / 2) * M_LON
+// The tile border crosses column 12 of the parcel grid (block 1, parcel 4) 7 m from its west side,
+// away from the parcel's middle, where its area label goes.
+const GRID_WEST = TILE_BORDER_LON - (1 * (PARCELS_PER_BLOCK * PARCEL_W + STREET) + 4 * PARCEL_W + 7) * M_LON
 const GRID_SOUTH = AREA_CENTER[1] - (BLOCK_ROWS / 2) * (2 * PARCEL_D + STREET) * M_LAT
 
 const LANDUSE = ['honhop', 'public', 'military', 'medic', 'podium', 'commer', 'hotel', 'nghiatrang', 'tongiao', 'coquan', 'culture', 'edu', 'metro', 'parkinglot', 'green']
