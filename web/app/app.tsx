@@ -70,18 +70,25 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   const platform = props.platform
   // The toast region lives for the page's whole life, outside every provider.
   createRoot(() => <ToastRegion />)
+  const language = languageStore(platform)
 
-  const routeRoot = (route: RouteSectionProps) => (
-    <PermissionProvider>
-      <LayoutProvider {...layoutStore(platform)}>
-        <NotificationProvider settings={useShellSettings().notifications}>
-          <CommandProvider keybinds={useShellSettings().keybinds}>
-            <AppShell>{route.children}</AppShell>
-          </CommandProvider>
-        </NotificationProvider>
-      </LayoutProvider>
-    </PermissionProvider>
-  )
+  const routeRoot = (route: RouteSectionProps) => {
+    // Made here, once: a prop written as a call (`useShellSettings().keybinds`) is a getter that
+    // runs the call again whenever the prop is read, as in a key handler, where no context is current.
+    const settings = useShellSettings()
+    const layout = layoutStore(platform)
+    return (
+      <PermissionProvider>
+        <LayoutProvider {...layout}>
+          <NotificationProvider settings={settings.notifications}>
+            <CommandProvider keybinds={settings.keybinds}>
+              <AppShell>{route.children}</AppShell>
+            </CommandProvider>
+          </NotificationProvider>
+        </LayoutProvider>
+      </PermissionProvider>
+    )
+  }
 
   return (
     <PlatformProvider value={platform}>
@@ -90,7 +97,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
         <FontFaces />
         <ThemeProvider>
           <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
-            <LanguageProvider store={languageStore(platform)}>
+            <LanguageProvider store={language}>
               <KitLanguageBridge>
                 <DialogProvider>
                   <ServerGate>

@@ -2,29 +2,23 @@
 // district with its parcels, a hovered and a clicked parcel, a polygon drawn with the mouse and
 // measured, the shortcuts at rest while the tab is hidden, and a refused token with its retry.
 // Input is real X input; what the map draws is checked in screenshots of the window.
-import { rmSync } from 'node:fs'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
-import { type AppSession, freePort, launchApp, sendX } from './harness'
-import { countPixels, openDevRoute, waitForMap, whenPortFree } from './map_helpers'
-import { signedInProfile } from './signed_in'
+import { type AppSession, sendX } from './harness'
+import { countPixels, GATEWAY_PORT, openDevRoute, waitForMap, whenPortFree } from './map_helpers'
+import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 
-// The addresses a plain build points the sign-in and the map at (shell/maker_urls.ts).
-const ACCOUNT_PORT = 47301
-const GATEWAY_PORT = 47303
 /** Metres per screen pixel at zoom 18 at the district's latitude (MapLibre's world is 512 × 2^z px wide). */
 const METRES_PER_PIXEL_Z18 = (40_075_016.7 * Math.cos((10.8231 * Math.PI) / 180)) / (512 * 2 ** 18)
 /** The measurement labels' and outlines' blue. */
 const MEASUREMENT_BLUE: [number, number, number] = [0, 4, 255]
 
 describe('map tab in the real window', () => {
-  let account: AccountServer
+  let korth: SignedInKorth
   let gateway: TileGateway
   let app: AppSession
   let driver: WebDriver
-  let home: string
   /** The middle of the map on screen, where the district's centre is. */
   let centre: { x: number; y: number }
 
@@ -34,23 +28,18 @@ describe('map tab in the real window', () => {
   const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
 
   beforeAll(async () => {
-    account = await whenPortFree(() => startAccountServer({ port: ACCOUNT_PORT }))
-    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: account.issuer }))
-    const profile = await signedInProfile(account, 'korth-map-')
-    home = profile.home
-    app = await launchApp({ env: { ...profile.env, ZELVO_PORT: String(await freePort()) } })
+    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
+    korth = await whenPortFree(() => launchSignedIn())
+    app = korth.app
     driver = app.driver
     // Counting pixels of a whole-window screenshot in the page takes a few seconds.
     await driver.manage().setTimeouts({ pageLoad: 10_000, script: 60_000 })
-    await driver.wait(until.elementLocated(By.css('[data-component="app-frame"]')), 60_000)
     await openDevRoute(driver)
   }, 300_000)
 
   afterAll(async () => {
-    await app?.close()
+    await korth?.close()
     await gateway?.close()
-    await account?.close()
-    if (home) rmSync(home, { recursive: true, force: true })
   })
 
   it('draws the district, highlights a hovered parcel and measures a clicked one', async () => {

@@ -3,6 +3,9 @@
 import { readFileSync } from 'node:fs'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 
+/** The address a plain build points the map at (shell/maker_urls.ts). */
+export const GATEWAY_PORT = 47303
+
 export interface Rect {
   x: number
   y: number
