@@ -46,7 +46,8 @@ async function mountTab() {
   return { ...result, setActive }
 }
 
-describe('SessionMapTab', () => {
+// Kobalte's tooltips make each mount slow in jsdom; a loaded machine needs more than the default.
+describe('SessionMapTab', { timeout: 20_000 }, () => {
   beforeEach(() => {
     FakeMap.all = []
     drawings.all.length = 0
