@@ -6,7 +6,7 @@ import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
-import { countPixels, GATEWAY_PORT, openDevRoute, waitForMap, whenPortFree } from './map_helpers'
+import { countPixels, GATEWAY_PORT, openDevRoute, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 
 /** Metres per screen pixel at zoom 18 at the district's latitude (MapLibre's world is 512 × 2^z px wide). */
@@ -55,11 +55,10 @@ describe('map tab in the real window', () => {
       await driver.wait(async () => (await zoom()) > from, 5_000, 'the map did not zoom in')
     }
     expect(await zoom()).toBe(18)
-    await driver.sleep(2500)  // tiles of the last zoom
-    const district = await app.screenshot('map-district')
     // Parcel outlines and their house numbers (blue, drawn from zoom 17) are on screen.
-    expect(await countPixels(driver, district, [0, 0, 0], 110, rect)).toBeGreaterThan(5000)
-    expect(await countPixels(driver, district, [0, 0, 255], 60, rect)).toBeGreaterThan(400)
+    const district = await screenshotUntil(app, 'map-district', { rgb: [0, 0, 255], tolerance: 60, rect, min: 400 })
+    expect(district.count).toBeGreaterThanOrEqual(400)
+    expect(await countPixels(driver, district.file, [0, 0, 0], 110, rect)).toBeGreaterThan(5000)
 
     // The parcel cut by the tile border lies 96 m east and 15 m north of the centre.
     const parcel = { x: centre.x + 96 / METRES_PER_PIXEL_Z18, y: centre.y - 15 / METRES_PER_PIXEL_Z18 }
@@ -76,14 +75,11 @@ describe('map tab in the real window', () => {
     const middle = { x: parcel.x - px(8), y: parcel.y - px(4), width: px(16), height: px(8) }
     const middleBefore = await countPixels(driver, hovered, MEASUREMENT_BLUE, 60, middle)
     click(parcel.x, parcel.y)
-    // The labels are placed, then faded in, a second or more after the data arrives under software
-    // rendering.
-    await driver.sleep(4000)
-    const measured = await app.screenshot('map-parcel-measurement')
     // The outline and the labels of the whole parcel, both halves of it, in the measurement blue
-    // (house numbers have nearly that blue too, hence the difference).
-    expect((await countPixels(driver, measured, MEASUREMENT_BLUE, 30, rect)) - before).toBeGreaterThan(300)
-    expect((await countPixels(driver, measured, MEASUREMENT_BLUE, 60, middle)) - middleBefore).toBeGreaterThan(30)
+    // (house numbers have nearly that blue too, hence the differences).
+    const measured = await screenshotUntil(app, 'map-parcel-measurement', { rgb: MEASUREMENT_BLUE, tolerance: 60, rect: middle, min: middleBefore + 30 })
+    expect(measured.count - middleBefore).toBeGreaterThan(30)
+    expect((await countPixels(driver, measured.file, MEASUREMENT_BLUE, 30, rect)) - before).toBeGreaterThan(300)
   })
 
   it('draws a polygon with the mouse and shows its area', async () => {

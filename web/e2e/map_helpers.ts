@@ -80,3 +80,22 @@ export async function whenPortFree<T>(start: () => Promise<T>, timeoutMs = 180_0
     }
   }
 }
+
+/**
+ * Takes screenshots named `name` until at least `min` pixels of the colour show inside `rect` (map
+ * tiles, glyphs and label placement take a while under software rendering); gives the last count.
+ */
+export async function screenshotUntil(
+  app: { driver: WebDriver; screenshot(name: string): Promise<string> },
+  name: string,
+  colour: { rgb: [number, number, number]; tolerance: number; rect: Rect; min: number },
+  timeoutMs = 30_000,
+): Promise<{ file: string; count: number }> {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const file = await app.screenshot(name)
+    const count = await countPixels(app.driver, file, colour.rgb, colour.tolerance, colour.rect)
+    if (count >= colour.min || Date.now() > deadline) return { file, count }
+    await app.driver.sleep(1000)
+  }
+}
