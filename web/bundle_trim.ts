@@ -1,7 +1,8 @@
 // Keeps the page's asset table small. The diff library refers to every grammar and theme of the
-// highlighter, two further highlighting engines and two theme catalogues; each would ship as a
-// chunk although the page uses one engine, one theme of its own and the grammars it lists. KaTeX's
-// style sheet names three font formats where the web engine only ever loads the first.
+// highlighter, to two highlighting engines besides the one the page uses, and to two theme
+// catalogues; each would ship as a chunk although the page uses one engine, one theme of its own
+// and the grammars it lists. The engine's WebAssembly ships once, as a file (see onig_wasm.ts). KaTeX's style sheet names three font formats where the web engine only
+// ever loads the first.
 import path from 'node:path'
 import type { Plugin } from 'vite'
 
@@ -14,7 +15,7 @@ const unused = (what: string) => `throw new Error(${JSON.stringify(`${what} is n
 
 // Modules replaced by a stand-in, by import name.
 const stubs: Record<string, string> = {
-  'shiki/wasm': `export default () => { ${unused('The WebAssembly highlighting engine')} }`,
+  'shiki/engine/javascript': `export function createJavaScriptRegexEngine() { ${unused('The JavaScript-regex highlighting engine')} }`,
   '@pierre/theming/themes': 'export const themes = { getTheme: () => undefined }',
   '@pierre/highlights/themes/loader': 'export const themes = {}',
 }
@@ -30,11 +31,13 @@ const fileStubs: [RegExp, string][] = [
 
 export function trimBundle(target: BuildTarget): Plugin {
   const table = path.join(here, 'session/highlight', target === 'page' ? 'language_table.ts' : 'no_languages.ts')
+  const wasm = path.join(here, 'session/highlight/onig_wasm.ts')
   return {
     name: 'korth-trim-bundle',
     enforce: 'pre',
     resolveId(source) {
       if (source === 'shiki/langs') return table
+      if (source === 'shiki/wasm') return wasm
       if (source in stubs) return `\0korth-stub:${source}`
       return undefined
     },

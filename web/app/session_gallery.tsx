@@ -20,6 +20,7 @@ import { ServerGate } from '../shell/server_gate'
 import { ToastRegion } from '../shell/toast'
 import { Button, FontFaces, IconButton, KitLanguageBridge, LanguageProvider, TextField, ThemeProvider, useTheme } from '../shell/ui'
 
+const fence = '```'
 const sampleMessage = String.raw`## A reply with everything in it
 
 The area of a circle is $A = \pi r^2$, and the Gaussian integral is
@@ -30,20 +31,20 @@ $$
 
 A malformed formula shows its error: $\frac{1}{$ and the rest still renders.
 
-\`\`\`ts title="area.ts"
+${fence}ts title="area.ts"
 export function area(radius: number): number {
   return Math.PI * radius ** 2 // square metres
 }
-\`\`\`
+${fence}
 
-\`\`\`python
+${fence}python
 def area(radius: float) -> float:
     return 3.14159 * radius ** 2
-\`\`\`
+${fence}
 
-\`\`\`nonsense-language
+${fence}nonsense-language
 plain text, no grammar
-\`\`\`
+${fence}
 
 | Listing | Price | Area |
 |---|---:|---:|

@@ -1,7 +1,7 @@
 // What both views hand the viewer by default, and the file records they render.
 import { getFiletypeFromFileName, type FileContents } from '@pierre/diffs'
 import { fnv1aHash } from '../../client/text_codecs'
-import { isKnownLanguage } from '../highlight/highlighter'
+import { HIGHLIGHTER, isKnownLanguage } from '../highlight/highlighter'
 import { QUENRA_THEME_NAME } from '../highlight/quenra_theme'
 import { viewerStyle } from './viewer_style'
 
@@ -30,6 +30,7 @@ export function viewOptions(diffStyle: DiffStyle) {
     tokenizeMaxLineLength: 1000,
     disableFileHeader: true,
     unsafeCSS: viewerStyle,
+    preferredHighlighter: HIGHLIGHTER,
   }
 }
 

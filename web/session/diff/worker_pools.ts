@@ -2,7 +2,7 @@
 // views mark whole lines, and each pool caches its results by the files' cache keys.
 import { WorkerPoolManager } from '@pierre/diffs/worker'
 import DiffsWorker from '@pierre/diffs/worker/worker.js?worker'
-import { registerQuenraTheme } from '../highlight/highlighter'
+import { HIGHLIGHTER, registerQuenraTheme } from '../highlight/highlighter'
 import { QUENRA_THEME_NAME } from '../highlight/quenra_theme'
 
 export type PoolStyle = 'split' | 'unified'
@@ -16,7 +16,7 @@ export function workerPool(style: PoolStyle): WorkerPoolManager {
     registerQuenraTheme()
     pool = new WorkerPoolManager(
       { workerFactory: () => new DiffsWorker(), poolSize: 2 },
-      { theme: QUENRA_THEME_NAME, lineDiffType: style === 'split' ? 'word-alt' : 'none' },
+      { theme: QUENRA_THEME_NAME, lineDiffType: style === 'split' ? 'word-alt' : 'none', preferredHighlighter: HIGHLIGHTER },
     )
     pool.initializeIfNeeded()
     pools.set(style, pool)

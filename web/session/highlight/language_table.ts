@@ -90,3 +90,10 @@ export const bundledLanguagesAlias: Record<string, DynamicImportLanguageRegistra
 export const bundledLanguagesBase: Record<string, DynamicImportLanguageRegistration> = Object.fromEntries(
   entries.map(([id, , , load]) => [id, load]),
 )
+
+const canonical: Record<string, string> = Object.fromEntries(entries.flatMap(([id, , aliases]) => [id, ...aliases].map((name) => [name, id])))
+
+/** The grammar's own id for an id or alias; none for a language not listed. */
+export function languageId(name: string): string | undefined {
+  return Object.hasOwn(canonical, name) ? canonical[name] : undefined
+}
