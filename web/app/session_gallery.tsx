@@ -180,7 +180,7 @@ function FileTab(props: { path: string }) {
         </Match>
         <Match when={isImage()}>
           {/* SVG too goes through an image element, where it cannot run script. */}
-          <img data-slot="file-image" src={dataUrl()} alt={state()?.name} class="max-h-40 self-start" />
+          <img data-slot="file-image" src={dataUrl()} alt={state()?.name} class="h-10 self-start [image-rendering:pixelated]" />
         </Match>
         <Match when={state()?.content}>
           {(content) => <Code file={{ name: props.path, contents: content().content, cacheKey: undefined }} overflow="scroll" />}
@@ -227,6 +227,8 @@ function exposeRenderer(scratch: () => HTMLElement) {
       scratch().append(host)
       return host.innerHTML
     },
+    // Loaded with the diff views, so asking creates no pool.
+    pools: async () => (await import('../session/diff/worker_pools')).poolStats(),
   }
 }
 

@@ -23,3 +23,8 @@ export function workerPool(style: PoolStyle): WorkerPoolManager {
   }
   return pool
 }
+
+/** How each pool that exists is doing (ready workers, queued tasks, cache sizes). */
+export function poolStats(): Partial<Record<PoolStyle, ReturnType<WorkerPoolManager['getStats']>>> {
+  return Object.fromEntries([...pools].map(([style, pool]) => [style, pool.getStats()]))
+}
