@@ -3,6 +3,7 @@
 // development page (#/session-gallery), also what the end-to-end tests drive. `?directory=` in the
 // hash picks the working directory; the server's own is used otherwise.
 import { MemoryRouter, Route } from '@solidjs/router'
+import { render } from 'solid-js/web'
 import { createRoot, createSignal, For, Match, Show, Switch, type JSX } from 'solid-js'
 import { GlobalSDKProvider, GlobalSyncProvider, SDKProvider, ServerProvider, SyncProvider, useGlobalSync } from '../client/contexts'
 import { useFile } from '../session/file'
@@ -229,6 +230,14 @@ function exposeRenderer(scratch: () => HTMLElement) {
     },
     // Loaded with the diff views, so asking creates no pool.
     pools: async () => (await import('../session/diff/worker_pools')).poolStats(),
+    /** Mounts a diff of two texts into the page, for the benchmark. */
+    async mountDiff(name: string, before: string, after: string, style: 'split' | 'unified'): Promise<void> {
+      const { Diff } = await import('../session/diff/diff_view')
+      const host = document.createElement('div')
+      host.setAttribute('data-bench', name)
+      scratch().append(host)
+      render(() => <Diff before={{ name: 'bench.ts', contents: before }} after={{ name: 'bench.ts', contents: after }} diffStyle={style} />, host)
+    },
   }
 }
 
