@@ -11,6 +11,7 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/page_commands.cpp
   ${KORTH_HOST_CORE_DIR}/src/navigation_guard.cpp
   ${KORTH_HOST_CORE_DIR}/src/web_url.cpp
+  ${KORTH_HOST_CORE_DIR}/src/store_file.cpp
   ${KORTH_HOST_CORE_DIR}/src/deep_links.cpp
   ${KORTH_HOST_CORE_DIR}/src/exit_signals.cpp
   ${KORTH_HOST_CORE_DIR}/src/semver.cpp

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 
 #include "cli_sync.hpp"
@@ -13,6 +12,7 @@
 #include "navigation_guard.hpp"
 #include "page_commands.hpp"
 #include "server_supervisor.hpp"
+#include "store_file.hpp"
 #include "weft/services.hpp"
 #include "weft/browser.hpp"
 #include "weft/process_end.hpp"
@@ -24,14 +24,6 @@ namespace {
 
 constexpr const char* kServerStoreFile = "zelvo.global.dat";
 
-// Key "server" of the server-list store; none when the file or the key is missing or unreadable.
-std::optional<nlohmann::json> read_server_value(const weft::AppHandle& app) {
-  std::ifstream file(app.app_data_dir() / kServerStoreFile);
-  if (!file) return std::nullopt;
-  auto store = nlohmann::json::parse(file, nullptr, false);
-  if (!store.is_object() || !store.contains("server")) return std::nullopt;
-  return store["server"];
-}
 
 weft::SidecarChild launch_server(const weft::AppHandle& app, std::uint32_t port, const std::shared_ptr<LogState>& log) {
   auto local_data = app.app_local_data_dir();
@@ -111,7 +103,7 @@ void start_background_tasks(const weft::AppHandle& app, std::shared_ptr<weft::Wi
 
 weft::NavigationHandler navigation_guard(weft::AppHandle app) {
   return NavigationGuard{{std::string(weft::kOwnContentScheme), std::string(weft::kOwnContentHost)},
-                         [app] { return read_server_value(app); },
+                         [app] { return read_store_value(app.app_data_dir() / kServerStoreFile, "server"); },
                          [](const std::string& url) { (void)weft::open_in_browser(url); }};
 }
 
