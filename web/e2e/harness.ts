@@ -148,6 +148,8 @@ export interface LaunchOptions {
   /** Added to the app's environment (the driver passes its own environment on to the app). */
   env?: Record<string, string>
   args?: string[]
+  /** The folder the app starts in (the driver's, which the app inherits). */
+  cwd?: string
 }
 
 export interface AppSession {
@@ -196,6 +198,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,
+      cwd: options.cwd,
       env: {
         ...process.env,
         DISPLAY: x.display,
@@ -297,6 +300,21 @@ export function sendX(app: AppSession, ...args: string[]) {
   // Without a window manager nothing focuses the window, so focus it first.
   execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
   execFileSync('xdotool', args, { env })
+}
+
+/**
+ * Captures the whole display into web/e2e/artifacts/<name>.png, menus and the window's own
+ * background included (WebDriver's screenshot shows the page only), and returns the colours
+ * ("#rrggbb") at the given points.
+ */
+export function displayShot(app: AppSession, name: string, points: Array<[number, number]> = []): string[] {
+  mkdirSync(artifactsDir, { recursive: true })
+  const out = execFileSync(
+    path.join(repoRoot, 'build/bin/weft-screen-shot'),
+    [path.join(artifactsDir, `${name}.png`), ...points.map(([x, y]) => `${x},${y}`)],
+    { env: { ...process.env, DISPLAY: app.display } },
+  )
+  return out.toString().split('\n').filter(Boolean)
 }
 
 /** The first line of a process's output that matches, waiting at most `timeoutMs`. */
