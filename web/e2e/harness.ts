@@ -150,6 +150,8 @@ export interface LaunchOptions {
   args?: string[]
   /** The folder the app starts in (the driver's, which the app inherits). */
   cwd?: string
+  /** Another copy of the program to start instead of the build's. */
+  binary?: string
 }
 
 export interface AppSession {
@@ -174,7 +176,8 @@ export interface AppSession {
 }
 
 export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
-  if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
+  const binary = options.binary ?? appBinary()
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-'))
   // The single-instance socket lives here, so a Korth already running on this machine never takes
   // over the test's start.
@@ -222,7 +225,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     const caps = new Capabilities()
     caps.set('browserName', browserName)
     caps.set('webkitgtk:browserOptions', {
-      binary: appBinary(),
+      binary,
       args: [automationSwitch, ...(options.args ?? [])],
     })
     const executor = new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`))
