@@ -70,17 +70,22 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   // The toast region lives for the page's whole life, outside every provider.
   createRoot(() => <ToastRegion />)
 
-  const routeRoot = (route: RouteSectionProps) => (
-    <PermissionProvider>
-      <LayoutProvider {...layoutStore(platform)}>
-        <NotificationProvider settings={useShellSettings().notifications}>
-          <CommandProvider keybinds={useShellSettings().keybinds}>
-            <AppShell>{route.children}</AppShell>
-          </CommandProvider>
-        </NotificationProvider>
-      </LayoutProvider>
-    </PermissionProvider>
-  )
+  const routeRoot = (route: RouteSectionProps) => {
+    // Read here, once: a prop written as `useShellSettings().keybinds` would look the context up
+    // again whenever the prop is read, as in a key handler, where no context is current.
+    const settings = useShellSettings()
+    return (
+      <PermissionProvider>
+        <LayoutProvider {...layoutStore(platform)}>
+          <NotificationProvider settings={settings.notifications}>
+            <CommandProvider keybinds={settings.keybinds}>
+              <AppShell>{route.children}</AppShell>
+            </CommandProvider>
+          </NotificationProvider>
+        </LayoutProvider>
+      </PermissionProvider>
+    )
+  }
 
   return (
     <PlatformProvider value={platform}>

@@ -1,62 +1,77 @@
+// A local server that does not start, seen in the real window and on the terminal: once the host
+// gives up, the error page shows the host's failure text with the server's own output, and nothing
+// of the page's code; the terminal says what failed.
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { afterEach, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, invokeInPage, launchApp, waitFor } from './harness'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { type AppSession, appBinary, freePort, invokeInPage, launchApp, waitFor } from './harness'
 
-// When the local server does not start, the terminal says why and the page can show the server's
-// output and the reason.
+const errorDetails = (app: AppSession) =>
+  app.driver.executeScript<string | null>('return document.querySelector(\'[data-component="error-page"] textarea\')?.value ?? null')
+
 describe('a server that does not start', () => {
-  let app: AppSession | undefined
-  let scratch: string | undefined
-  afterEach(async () => {
+  let app: AppSession
+  let port: number
+
+  beforeAll(async () => {
+    // The stand-in prints three lines and never listens; the host waits its 7 s and gives up.
+    port = await freePort()
+    app = await launchApp({ env: { ZELVO_PORT: String(port), ZELVO_TEST_PRINT_LINES: '3' } })
+  })
+  afterAll(async () => {
     await app?.close()
-    app = undefined
-    if (scratch) rmSync(scratch, { recursive: true, force: true })
-    scratch = undefined
   })
 
-  // The error page, once it shows the host's text.
-  const errorPage = async (session: AppSession, text: string) => {
-    const { driver } = session
-    await driver.wait(
-      () =>
-        driver.executeScript<boolean>(
-          `const page = document.querySelector('[data-component="error-page"]')
-           const shown = page ? page.textContent + [...page.querySelectorAll('textarea, input')].map((f) => f.value).join() : ''
-           return !!page && page.getBoundingClientRect().height > 0 && shown.includes(arguments[0])`,
-          text,
-        ),
-      10_000,
-    )
-    // The page shows at once at start-up; let it paint before the screenshot.
-    await new Promise((r) => setTimeout(r, 1000))
-  }
+  it("shows the failure and the server's output on the error page", async () => {
+    const { driver } = app
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await errorDetails(app)) !== null, 30_000, 'the error page never showed')
+    const text = (await errorDetails(app))!
+    expect(text).toContain('Failed to spawn ZELVO Server')
+    for (const line of ['line 1', 'line 2', 'line 3']) expect(text).toContain(`[STDOUT] ${line}`)
+    // One output line per line, and no line of the page's own bundle (a minified stack).
+    expect(text.split('\n')).toEqual(expect.arrayContaining(['[STDOUT] line 1', '[STDOUT] line 2', '[STDOUT] line 3']))
+    expect(text).not.toMatch(/korth:\/\/localhost\/|\.js:\d+/)
+    await driver.sleep(400)
+    await app.screenshot('server-start-failure')
+  })
 
-  it('never answering: the wait ends with its output for the page and one line on the terminal', async () => {
-    app = await launchApp({ env: { ZELVO_TEST_PRINT_LINES: '3' } })
-    const failed = /Failed to spawn ZELVO Server: nothing answered on port \d+ within 7s\n/
-    expect(await waitFor(() => failed.test(app!.log()), 15_000)).toBe(true)
+  it('says so on the terminal, and hands the page the whole output', async () => {
+    const failed = `Failed to spawn ZELVO Server: nothing answered on port ${port} within 7s\n`
+    expect(await waitFor(() => app.log().includes(failed), 15_000)).toBe(true)
     const answer = await invokeInPage(app.driver, 'ensure_server_started')
     expect(answer.ok).toBe(false)
     const text = String((answer as { error: unknown }).error)
     expect(text.startsWith('Failed to spawn ZELVO Server. Logs:\n')).toBe(true)
     expect(text).toContain('[STDOUT] line 1\n[STDOUT] line 2\n[STDOUT] line 3\n')
-    await errorPage(app, '[STDOUT] line 3')
-    await app.screenshot('server-never-answered')
   })
+})
 
-  it('missing program: the reason reaches the terminal and the page', async () => {
-    // A copy of the program with no server beside it.
-    scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-alone-'))
+describe('a server program that cannot be started', () => {
+  let app: AppSession
+  // A copy of the program with no server beside it.
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-alone-'))
+
+  beforeAll(async () => {
     const alone = path.join(scratch, 'korth')
     copyFileSync(appBinary(), alone)
     app = await launchApp({ binary: alone })
+  })
+  afterAll(async () => {
+    await app?.close()
+    rmSync(scratch, { recursive: true, force: true })
+  })
+
+  it('gives the reason on the terminal and on the error page', async () => {
     const reason = `Failed to spawn zelvo: No such file or directory (${path.join(scratch, 'zelvo-cli')})`
-    expect(await waitFor(() => app!.log().includes(`Failed to start the local server: ${reason}\n`), 10_000)).toBe(true)
-    const answer = await invokeInPage(app.driver, 'ensure_server_started')
-    expect(answer).toEqual({ ok: false, error: `Failed to get server status: ${reason}` })
-    await errorPage(app, 'No such file or directory')
+    expect(await waitFor(() => app.log().includes(`Failed to start the local server: ${reason}\n`), 10_000)).toBe(true)
+    expect(await invokeInPage(app.driver, 'ensure_server_started')).toEqual({
+      ok: false,
+      error: `Failed to get server status: ${reason}`,
+    })
+    await app.driver.wait(async () => (await errorDetails(app))?.includes(reason) === true, 10_000, 'the error page never showed')
+    await app.driver.sleep(1000) // it shows at once at start-up: let it paint
     await app.screenshot('server-program-missing')
   })
 })
