@@ -69,14 +69,16 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   const platform = props.platform
   // The toast region lives for the page's whole life, outside every provider.
   createRoot(() => <ToastRegion />)
+  const language = languageStore(platform)
 
   const routeRoot = (route: RouteSectionProps) => {
-    // Read here, once: a prop written as `useShellSettings().keybinds` would look the context up
-    // again whenever the prop is read, as in a key handler, where no context is current.
+    // Made here, once: a prop written as a call (`useShellSettings().keybinds`) is a getter that
+    // runs the call again whenever the prop is read, as in a key handler, where no context is current.
     const settings = useShellSettings()
+    const layout = layoutStore(platform)
     return (
       <PermissionProvider>
-        <LayoutProvider {...layoutStore(platform)}>
+        <LayoutProvider {...layout}>
           <NotificationProvider settings={settings.notifications}>
             <CommandProvider keybinds={settings.keybinds}>
               <AppShell>{route.children}</AppShell>
@@ -94,7 +96,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
         <FontFaces />
         <ThemeProvider>
           <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
-            <LanguageProvider store={languageStore(platform)}>
+            <LanguageProvider store={language}>
               <KitLanguageBridge>
                 <DialogProvider>
                   <ServerGate>
