@@ -152,6 +152,8 @@ export interface LaunchOptions {
   cwd?: string
   /** Another copy of the program to start instead of the build's. */
   binary?: string
+  /** Called with the display once it is up, before the app starts on it. */
+  onDisplay?: (display: string) => void
 }
 
 export interface AppSession {
@@ -197,6 +199,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       : await startXvfb()
     xvfb = x.proc
     if (xvfb) liveGroups.add(xvfb)
+    options.onDisplay?.(x.display)
     const driverPort = await freePort()
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
       stdio: ['ignore', 'pipe', 'pipe'],

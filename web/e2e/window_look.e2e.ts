@@ -1,8 +1,8 @@
-import { execFileSync } from 'node:child_process'
+import { type ChildProcess, execFileSync, spawn } from 'node:child_process'
 import { existsSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
-import { type AppSession, displayShot, lastingFolders, launchApp, sendX, waitFor } from './harness'
+import { type AppSession, displayShot, lastingFolders, launchApp, repoRoot, sendX, waitFor } from './harness'
 
 // What the window itself shows, apart from the page: its colour before the page paints, and its
 // right-click menu.
@@ -10,7 +10,6 @@ describe('window look', () => {
   const { home, xdg } = lastingFolders('korth-look-')
   const lookStore = path.join(xdg.XDG_DATA_HOME, 'io.kor.desktop', 'window-look.dat')
   let app: AppSession | undefined
-  let stored = ''
 
   afterAll(async () => {
     await app?.close()
@@ -29,24 +28,35 @@ describe('window look', () => {
     const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
     const [r, g, b] = painted.match(/\d+/g)!.map(Number)
     expect(Math.max(r, g, b)).toBeLessThan(64) // dark
-    stored = `#${[r, g, b].map((n) => n.toString(16).padStart(2, '0')).join('')}`
+    const stored = `#${[r, g, b].map((n) => n.toString(16).padStart(2, '0')).join('')}`
     const kept = () => (existsSync(lookStore) ? JSON.parse(readFileSync(lookStore, 'utf8')).background : undefined)
     expect(await waitFor(() => kept() === stored, 10_000)).toBe(true)
-
     await app.close()
-    app = await launchApp({ env: xdg })
-    driver = app.driver
-    displayShot(app, "window-dark-start")
-    // With the page painting nothing, what shows is the window's own colour: the stored one.
-    await driver.executeScript(`
-      document.documentElement.style.colorScheme = 'normal'
-      document.documentElement.style.background = 'transparent'
-      document.body.style.background = 'transparent'
-      document.getElementById('root').style.visibility = 'hidden'`)
-    await new Promise((r) => setTimeout(r, 300))
-    const [centre] = displayShot(app, 'window-background-behind-page', [[960, 540]])
-    expect(centre).toBe(stored)
-    await driver.executeScript(`location.reload()`)
+
+    // Every colour a corner of the window takes from before it appears until the page has painted.
+    let watcher: ChildProcess | undefined
+    let seen = ''
+    try {
+      app = await launchApp({
+        env: xdg,
+        onDisplay: (display) => {
+          watcher = spawn(path.join(repoRoot, 'build/bin/weft-screen-shot'), ['--watch', '20,20'], {
+            env: { ...process.env, DISPLAY: display },
+            stdio: ['ignore', 'pipe', 'ignore'],
+          })
+          watcher.stdout!.on('data', (d) => (seen += d))
+        },
+      })
+      driver = app.driver
+      await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 10_000)
+      await new Promise((r) => setTimeout(r, 500))
+    } finally {
+      watcher?.kill()
+    }
+    const colours = seen.split('\n').filter((c) => c && c !== '#000000') // the bare display before the window
+    expect(colours[0]).toBe(stored)
+    expect(colours).not.toContain('#ffffff')
+    displayShot(app, 'window-dark-start')
   })
 
   // GTK names its pop-up menus after the program, "korth"; the main window is "Korth" (xdotool's
