@@ -1,7 +1,7 @@
 // The views of one working directory: its client and event bus (SDK), and its synchronized store
 // with the loads that fill it one session at a time (Sync).
 import { batch } from 'solid-js'
-import { produce, reconcile } from 'solid-js/store'
+import { produce, reconcile, type SetStoreFunction } from 'solid-js/store'
 import { createBus, type Bus } from './event_bus'
 import { mergeSnapshot } from './event_clock'
 import type { GlobalSDK } from './global_sdk'
@@ -10,7 +10,7 @@ import { makeServerClient } from './make_server_client'
 import type { ClientPlatform } from './platform_types'
 import type { QuenraClient } from './quenra_client'
 import { SortedArray, sortById } from './sorted_array'
-import type { FileDiff, Message, Part, ServerEvent, Session, Todo } from './types'
+import type { DirectoryStore, FileDiff, Message, Part, ServerEvent, Session, Todo } from './types'
 import { withRetry } from './with_retry'
 
 export interface SDK {
@@ -36,6 +36,29 @@ const byId = (record: { id: string }) => record.id
 
 export function absolutePath(directory: string, path: string): string {
   return `${directory}/${path}`.replace('//', '/')
+}
+
+/** A message the page shows before the server has it; the server's echo later takes its place by id. */
+export function insertOptimisticMessage(setStore: SetStoreFunction<DirectoryStore>, message: Message, parts: Part[]) {
+  setStore(
+    produce((draft) => {
+      const list = draft.message[message.sessionID]
+      if (!list) draft.message[message.sessionID] = [message]
+      else list.splice(SortedArray.search(list, message.id, byId).index, 0, message)
+      draft.part[message.id] = sortById(parts.filter((p) => p?.id))
+    }),
+  )
+}
+
+export function removeOptimisticMessage(setStore: SetStoreFunction<DirectoryStore>, sessionID: string, messageID: string) {
+  setStore(
+    produce((draft) => {
+      const list = draft.message[sessionID]
+      const { found, index } = list ? SortedArray.search(list, messageID, byId) : { found: false, index: 0 }
+      if (found) list!.splice(index, 1)
+      delete draft.part[messageID]
+    }),
+  )
 }
 
 export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number = Date.now) {
@@ -96,14 +119,7 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
       sync,
       addOptimisticMessage(sessionID: string, messageID: string, agent: string, model: unknown, parts: Part[]) {
         const message = { id: messageID, sessionID, role: 'user', time: { created: now() }, agent, model } as Message
-        setStore(
-          produce((draft) => {
-            const list = draft.message[sessionID]
-            if (!list) draft.message[sessionID] = [message]
-            else list.splice(SortedArray.search(list, messageID, byId).index, 0, message)
-            draft.part[messageID] = sortById(parts.filter((p) => p?.id))
-          }),
-        )
+        insertOptimisticMessage(setStore, message, parts)
       },
       async fetch(count = 10) {
         setStore('limit', (limit) => limit + count)
