@@ -18,7 +18,7 @@ type Loose = Record<string, any>
 /** The longest text the user wrote; synthetic and ignored parts are the server's own additions. */
 function baseText(parts: readonly Part[]): string {
   let best: string | undefined
-  for (const part of parts as Loose[]) {
+  for (const part of parts as readonly Loose[]) {
     if (part.type !== 'text' || part.synthetic || part.ignored) continue
     const text = typeof part.text === 'string' ? part.text : ''
     if (best === undefined || text.length > best.length) best = text
@@ -51,7 +51,7 @@ export function selectionFromFileUrl(url: string): LineSelection | undefined {
 function collect(parts: readonly Part[], directory?: string): { mentions: Mention[]; images: ImagePart[] } {
   const mentions: Mention[] = []
   const images: ImagePart[] = []
-  for (const part of parts as Loose[]) {
+  for (const part of parts as readonly Loose[]) {
     if (part.type === 'file') {
       const text = part.source?.text
       if (text) {

@@ -95,6 +95,10 @@ json prompt(App& app, const std::string& session_id, const json& body) {
   if (body.contains("model")) check_model(body["model"]);
   auto parts = body.value("parts", json::array());
   if (!parts.is_array()) throw bad_request("\"parts\" must be a list of message parts.");
+  // Lets a client's failure path be tried: nothing is stored or sent.
+  if (prompt_text(parts).find("#http-500") != std::string::npos) {
+    throw ApiError(500, "UnknownError", "The prompt failed on purpose (#http-500).");
+  }
   auto echoed = echo_user(app, dir, session, body, parts);
   if (body.value("noReply", false)) return echoed;
   auto text = prompt_text(echoed["parts"]);

@@ -3,7 +3,7 @@ import type { Message } from '../../client/types'
 import { contextUsage, ringGeometry } from './context_usage_data'
 
 const reply = (tokens: Record<string, unknown> | undefined, cost = 0, modelID = 'big'): Message =>
-  ({ id: `msg_${Math.random()}`, sessionID: 's', role: 'assistant', providerID: 'p', modelID, cost, tokens }) as Message
+  ({ id: `msg_${Math.random()}`, sessionID: 's', role: 'assistant', providerID: 'p', modelID, cost, tokens }) as unknown as Message
 const user = { id: 'msg_u', sessionID: 's', role: 'user', cost: 5 } as unknown as Message
 const providers = [{ id: 'p', models: { big: { limit: { context: 1000 } }, nolimit: {}, zero: { limit: { context: 0 } } } }]
 

@@ -3,7 +3,7 @@ import type { Message } from '../../client/types'
 
 interface ProviderLimits {
   id: string
-  models?: Record<string, { limit?: { context?: number } } | undefined>
+  models?: Record<string, unknown>
 }
 
 export interface ContextUsageFigures {
@@ -33,7 +33,8 @@ export function contextUsage(messages: readonly Message[], providers: readonly P
   if (!last) return figures
   const total = tokenTotal(last)
   const provider = providers.find((p) => p.id === last.providerID)
-  const limit = provider?.models?.[String(last.modelID)]?.limit?.context
+  const model = provider?.models?.[String(last.modelID)] as { limit?: { context?: unknown } } | undefined
+  const limit = model?.limit?.context
   figures.usage = {
     tokens: total.toLocaleString(),
     percentage: typeof limit === 'number' && limit !== 0 ? Math.round((total / limit) * 100) : null,
