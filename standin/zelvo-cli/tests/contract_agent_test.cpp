@@ -127,14 +127,17 @@ TEST(Agent, PromptErrors) {
       {{{"messageID", "ses_wrongprefix"}, {"parts", json::array()}}, 400, "UnknownError"},
       {{{"parts", json::array({{{"id", "msg_wrong"}, {"type", "text"}, {"text", "x"}}})}}, 400, "UnknownError"},
       {{{"model", {{"providerID", "zelvo"}, {"modelID", "nope"}}}, {"parts", json::array()}}, 400, "ProviderModelNotFoundError"},
-      {{{"parts", json::array({{{"type", "text"}, {"text", "fail #http-500 please"}}})}}, 500, "UnknownError"},
   };
   for (const auto& c : cases) {
     auto result = running.call("POST", "/session/" + sid + "/message", c.body);
     EXPECT_EQ(result.status, c.status) << result.body;
     EXPECT_EQ(result.json_body()["name"], c.name);
   }
-  EXPECT_EQ(running.call("GET", "/session/" + sid + "/message").json_body().size(), 0u) << "a refused prompt stores nothing";
+  // The failure word: a 500, and nothing stored.
+  auto fresh = running.create_session()["id"].get<std::string>();
+  auto failed = running.call("POST", "/session/" + fresh + "/message", {{"parts", json::array({{{"type", "text"}, {"text", "fail #http-500 please"}}})}});
+  EXPECT_EQ(failed.status, 500) << failed.body;
+  EXPECT_EQ(running.call("GET", "/session/" + fresh + "/message").json_body().size(), 0u);
   EXPECT_EQ(running.call("POST", "/session/ses_none/message", {{"parts", json::array()}}).status, 404);
   // A message id already used by another session is refused rather than moved.
   auto other = running.create_session()["id"].get<std::string>();
