@@ -3,7 +3,17 @@ import { MetaProvider } from '@solidjs/meta'
 import { Navigate, Route, Router, type RouteSectionProps } from '@solidjs/router'
 import { createMemo, createRoot, ErrorBoundary, lazy, Show, Suspense, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
-import { GlobalSDKProvider, GlobalSyncProvider, NotificationProvider, PermissionProvider, ServerProvider, useServer } from '../client/contexts'
+import {
+  GlobalSDKProvider,
+  GlobalSyncProvider,
+  ModelsProvider,
+  NotificationProvider,
+  PermissionProvider,
+  ServerProvider,
+  SettingsProvider,
+  useServer,
+  useSettings,
+} from '../client/contexts'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { ClientPlatform } from '../client/platform_types'
 import { AuthProvider } from '../shell/auth'
@@ -22,7 +32,6 @@ import { FontFaces, KitLanguageBridge, LanguageProvider, ThemeProvider, type Lan
 import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
-import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
 
@@ -46,9 +55,9 @@ function languageStore(platform: ClientPlatform): LanguageStore {
 }
 
 function Highlights(props: { children?: JSX.Element }): JSX.Element {
-  const settings = useShellSettings()
+  const settings = useSettings()
   return (
-    <HighlightsProvider releaseNotes={settings.releaseNotes} setReleaseNotes={settings.setReleaseNotes} settingsReady={settings.ready}>
+    <HighlightsProvider releaseNotes={settings.general.releaseNotes} setReleaseNotes={settings.general.setReleaseNotes} settingsReady={settings.ready}>
       {props.children}
     </HighlightsProvider>
   )
@@ -70,17 +79,22 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   // The toast region lives for the page's whole life, outside every provider.
   createRoot(() => <ToastRegion />)
 
-  const routeRoot = (route: RouteSectionProps) => (
-    <PermissionProvider>
-      <LayoutProvider {...layoutStore(platform)}>
-        <NotificationProvider settings={useShellSettings().notifications}>
-          <CommandProvider keybinds={useShellSettings().keybinds}>
-            <AppShell>{route.children}</AppShell>
-          </CommandProvider>
-        </NotificationProvider>
-      </LayoutProvider>
-    </PermissionProvider>
-  )
+  const routeRoot = (route: RouteSectionProps) => {
+    // Read here, once: a key handler runs where no context is current.
+    const settings = useSettings()
+    const keybinds = () => ({ ...settings.current.keybinds })
+    return (
+      <PermissionProvider>
+        <LayoutProvider {...layoutStore(platform)}>
+          <NotificationProvider>
+            <CommandProvider keybinds={keybinds}>
+              <AppShell>{route.children}</AppShell>
+            </CommandProvider>
+          </NotificationProvider>
+        </LayoutProvider>
+      </PermissionProvider>
+    )
+  }
 
   return (
     <PlatformProvider value={platform}>
@@ -100,16 +114,18 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                             {() => (
                               <GlobalSDKProvider>
                                 <GlobalSyncProvider>
-                                  <ShellSettingsProvider platform={platform}>
+                                  <SettingsProvider>
                                     <Highlights>
-                                      <Router root={routeRoot}>
-                                        <Route path="/auth/callback" component={AuthCallbackPage} />
-                                        <Route path="/" component={() => <Navigate href="/session" />} />
-                                        <Route path="/session/:id?" component={SessionRoute} />
-                                        <Route path="*" component={() => null} />
-                                      </Router>
+                                      <ModelsProvider>
+                                        <Router root={routeRoot}>
+                                          <Route path="/auth/callback" component={AuthCallbackPage} />
+                                          <Route path="/" component={() => <Navigate href="/session" />} />
+                                          <Route path="/session/:id?" component={SessionRoute} />
+                                          <Route path="*" component={() => null} />
+                                        </Router>
+                                      </ModelsProvider>
                                     </Highlights>
-                                  </ShellSettingsProvider>
+                                  </SettingsProvider>
                                 </GlobalSyncProvider>
                               </GlobalSDKProvider>
                             )}
