@@ -1,4 +1,5 @@
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <iostream>
 
 #include "pty.hpp"
@@ -113,7 +114,17 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
       response = error_response(error);
     }
     for (auto& header : transport::cors_headers(origin)) response.headers.push_back(header);
+    if (response.delay_ms > 0) return reply_later(std::move(raw), std::move(response), started);
     reply(raw, response, started);
+  }
+
+  // A held-back answer waits on a timer, so the one I/O thread keeps serving everyone else meanwhile.
+  void reply_later(HttpRequest raw, Response response, std::int64_t started) {
+    auto timer = std::make_shared<asio::steady_timer>(executor_, std::chrono::milliseconds(response.delay_ms));
+    auto held = std::make_shared<std::pair<HttpRequest, Response>>(std::move(raw), std::move(response));
+    timer->async_wait([self = shared_from_this(), timer, held, started](beast::error_code) {
+      self->reply(held->first, held->second, started);
+    });
   }
 
   void reply(const HttpRequest& raw, const Response& response, std::int64_t started) {
