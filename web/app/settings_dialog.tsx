@@ -22,7 +22,7 @@ export function SettingsDialog(): JSX.Element {
   const platform = usePlatform()
   const t = (key: string) => language.t(key) ?? ''
   return (
-    <Dialog size="x-large">
+    <Dialog size="x-large" class="h-full">
       <Tabs orientation="vertical" variant="settings" defaultValue="general" class="settings-dialog h-full">
         <Tabs.List>
           <Tabs.SectionTitle>{t('settings.section.desktop')}</Tabs.SectionTitle>

@@ -111,7 +111,9 @@ export function GeneralSettings(): JSX.Element {
             options={[...language.locales]}
             current={language.locale()}
             label={(l) => language.label(l)}
-            onSelect={(l) => l && language.setLocale(l)}
+            // Applied once the list has closed: relabelling the options while the choice is being
+            // handled kept the list open in the webview.
+            onSelect={(l) => l && queueMicrotask(() => language.setLocale(l))}
           />
         </SettingsRow>
         <SettingsRow title={t('settings.general.row.appearance.title')} description={t('settings.general.row.appearance.description')}>

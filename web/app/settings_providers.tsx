@@ -141,7 +141,7 @@ export function ModelsSettings(): JSX.Element {
           <SettingsSection
             heading={
               <>
-                <ProviderIcon id={group.provider.id} class="size-4 shrink-0" />
+                <ProviderIcon id={providerIconId(group.provider.id)} class="size-4 shrink-0" />
                 <span>{group.provider.name}</span>
               </>
             }

@@ -44,17 +44,42 @@ export function soundSource(id: string | undefined): string | undefined {
 
 export type StopSound = () => void
 
+// The webview's media player reads web, blob and data addresses, but not the page's own scheme:
+// a clip shipped as a file is fetched through the page once and played from a blob address.
+const blobAddresses = new Map<string, Promise<string>>()
+function playableAddress(src: string): Promise<string> {
+  if (src.startsWith('data:') || src.startsWith('blob:')) return Promise.resolve(src)
+  let address = blobAddresses.get(src)
+  if (!address) {
+    address = fetch(src)
+      .then((response) => (response.ok ? response.blob() : Promise.reject(new Error(`${src}: ${response.status}`))))
+      .then((blob) => URL.createObjectURL(blob))
+    // A failed fetch is tried again next time rather than remembered.
+    address.catch(() => blobAddresses.delete(src))
+    blobAddresses.set(src, address)
+  }
+  return address
+}
+
 /** Starts the source once; the returned function silences it and rewinds it. */
 export function playSound(src: string | undefined): StopSound | undefined {
   if (!src || typeof Audio === 'undefined') return undefined
-  const audio = new Audio(src)
-  // A webview that refuses to play (no codec, no output device) simply stays silent.
-  try {
-    void audio.play()?.catch(() => {})
-  } catch {
-    /* ignored as above */
+  const audio = new Audio()
+  let stopped = false
+  const start = (address: string) => {
+    if (stopped) return
+    audio.src = address
+    // A webview that refuses to play (no codec, no output device) simply stays silent.
+    try {
+      void audio.play()?.catch(() => {})
+    } catch {
+      /* ignored as above */
+    }
   }
+  if (src.startsWith('data:')) start(src)
+  else playableAddress(src).then(start, () => {})
   return () => {
+    stopped = true
     audio.pause()
     audio.currentTime = 0
   }
