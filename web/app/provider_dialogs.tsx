@@ -12,6 +12,7 @@ import { WEB_SITE } from '../shell/maker_urls'
 import { usePlatform } from '../shell/platform'
 import { pushToast } from '../shell/toast'
 import { Button, Icon, IconButton, LinkButton, ProviderIcon, Spinner, Tag, TextField } from '../shell/ui'
+import { createProviderConnection, type Authorization } from './provider_connection'
 import {
   compareListedProviders,
   comparePopularGroupsFirst,
@@ -21,9 +22,6 @@ import {
   isWebAddress,
   providerListGroup,
 } from './provider_rules'
-
-/** The sign-in spinner shows at least this long, so a fast answer does not flash. */
-export const MIN_PENDING_MS = 1000
 
 const GATEWAY_NAME = 'Quenra Gateway'
 const GATEWAY_URL = `${WEB_SITE}/gateway`
@@ -74,91 +72,49 @@ export function ProviderListDialog(): JSX.Element {
   )
 }
 
-type ConnectState = 'pending' | 'complete' | 'error' | undefined
-
-interface Authorization {
-  url?: string
-  method?: 'code' | 'auto' | string
-  instructions?: string
-}
-
 export function ProviderConnectDialog(props: { provider: string }): JSX.Element {
   const dialog = useDialog()
   const globalSync = useGlobalSync()
-  const client = useGlobalSDK().client
-
   const provider = createMemo(
     (): Pick<Provider, 'id' | 'name'> => globalSync.data.provider.all.find((p) => p.id === props.provider) ?? { id: props.provider, name: props.provider },
   )
-  const methods = createMemo((): ProviderAuthMethod[] => {
-    const listed = globalSync.data.provider_auth?.[props.provider]
-    return listed && listed.length > 0 ? listed : [{ type: 'api', label: 'API key' }]
-  })
-  const [store, setStore] = createStore<{ methodIndex?: number; authorization?: Authorization; state: ConnectState; error?: string }>({
-    state: 'pending',
-  })
-  const method = () => (store.methodIndex === undefined ? undefined : methods()[store.methodIndex])
   const name = () => provider().name
-
-  // Answers that arrive after the dialog closed, or after the user went back, change nothing.
-  let disposed = false
-  let attempt = 0
-  onCleanup(() => (disposed = true))
-
-  async function choose(index: number) {
-    const current = ++attempt
-    setStore({ methodIndex: index, authorization: undefined, state: undefined, error: undefined })
-    if (methods()[index]?.type !== 'oauth') return
-    setStore('state', 'pending')
-    const started = Date.now()
-    try {
-      const answer = await client.provider.oauth.authorize({ providerID: props.provider, method: index })
-      const rest = MIN_PENDING_MS - (Date.now() - started)
-      if (rest > 0) await new Promise((resolve) => setTimeout(resolve, rest))
-      if (disposed || current !== attempt) return
-      setStore({ state: 'complete', authorization: (answer.data ?? {}) as Authorization })
-    } catch (failure) {
-      if (disposed || current !== attempt) return
-      setStore({ state: 'error', error: failureMessage(failure) })
-    }
-  }
-
-  /**
-   * After a successful sign-in: the server reloads so that the provider's models appear. Only once
-   * that worked is the dialog closed and the connection announced; a failure is the caller's to show.
-   */
-  async function finish() {
-    await client.global.dispose()
-    if (disposed) return
-    dialog.close()
-    pushToast({
-      variant: 'success',
-      icon: 'circle-check',
-      title: `${name()} đã kết nối`,
-      description: `Các model ${name()} đã sẵn sàng để sử dụng.`,
-    })
-  }
+  const connection = createProviderConnection({
+    providerID: props.provider,
+    methods: () => globalSync.data.provider_auth?.[props.provider],
+    client: useGlobalSDK().client,
+    onConnected() {
+      dialog.close()
+      pushToast({
+        variant: 'success',
+        icon: 'circle-check',
+        title: `${name()} đã kết nối`,
+        description: `Các model ${name()} đã sẵn sàng để sử dụng.`,
+      })
+    },
+  })
+  const { state } = connection
+  const method = connection.method
 
   function back() {
-    attempt++
-    if (methods().length === 1) return dialog.show(() => <ProviderListDialog />)
-    if (store.authorization !== undefined || store.methodIndex !== undefined) {
-      return setStore({ methodIndex: undefined, authorization: undefined, state: undefined, error: undefined })
-    }
-    dialog.show(() => <ProviderListDialog />)
+    if (connection.back() === 'list') dialog.show(() => <ProviderListDialog />)
   }
 
+  // While the method list shows, the page's keys move through it without it holding the focus.
   let methodKeys: ((event: KeyboardEvent) => void) | undefined
   const onPageKey = (event: KeyboardEvent) => {
-    if (!methodKeys || store.methodIndex !== undefined || event.key === 'Escape') return
+    if (!methodKeys || state.methodIndex !== undefined || event.key === 'Escape') return
     if (event.key === 'Enter' && event.target instanceof HTMLInputElement) return
     methodKeys(event)
   }
   onMount(() => {
     document.addEventListener('keydown', onPageKey)
-    if (methods().length === 1) void choose(0)
+    connection.start()
   })
-  onCleanup(() => document.removeEventListener('keydown', onPageKey))
+  onCleanup(() => {
+    document.removeEventListener('keydown', onPageKey)
+    connection.close()
+  })
 
   return (
     <Dialog
@@ -172,13 +128,13 @@ export function ProviderConnectDialog(props: { provider: string }): JSX.Element 
           </h2>
         </div>
         <Switch>
-          <Match when={store.methodIndex === undefined}>
+          <Match when={state.methodIndex === undefined}>
             <p class="text-14-regular text-text-base">Chọn phương thức đăng nhập cho {name()}.</p>
             <List<ProviderAuthMethod & { index: number }>
-              items={methods().map((m, index) => ({ ...m, index }))}
+              items={connection.methods().map((m, index) => ({ ...m, index }))}
               key={(m) => m.label}
               ref={(handle) => (methodKeys = handle.onKeyDown)}
-              onSelect={(m) => void choose(m.index)}
+              onSelect={(m) => void connection.choose(m.index)}
             >
               {(m) => (
                 <div data-slot="provider-method" class="flex items-center gap-3">
@@ -190,57 +146,26 @@ export function ProviderConnectDialog(props: { provider: string }): JSX.Element 
               )}
             </List>
           </Match>
-          <Match when={store.state === 'pending'}>
+          <Match when={state.state === 'pending'}>
             <div data-slot="provider-pending" class="flex items-center gap-2 text-14-regular text-text-weak">
               <Spinner class="size-4" />
               <span>Đang xác thực...</span>
             </div>
           </Match>
-          <Match when={store.state === 'error'}>
+          <Match when={state.state === 'error'}>
             <div data-slot="provider-error" class="flex items-center gap-2 text-14-regular text-text-base">
               <Icon name="circle-ban-sign" class="text-icon-critical-base" />
-              <span>Xác thực thất bại: {store.error}</span>
+              <span>Xác thực thất bại: {state.error}</span>
             </div>
           </Match>
           <Match when={method()?.type === 'api'}>
-            <ApiKeyForm
-              provider={provider()}
-              onSubmit={async (key) => {
-                await client.auth.set({ providerID: props.provider, auth: { type: 'api', key } })
-                await finish()
-              }}
-            />
+            <ApiKeyForm provider={provider()} onSubmit={connection.submitKey} />
           </Match>
-          <Match when={method()?.type === 'oauth' && store.authorization?.method === 'code'}>
-            <CodeForm
-              name={name()}
-              methodLabel={method()!.label}
-              url={store.authorization!.url}
-              onSubmit={async (code) => {
-                try {
-                  await client.provider.oauth.callback({ providerID: props.provider, method: store.methodIndex, code })
-                } catch {
-                  throw new Error('Mã xác thực không hợp lệ')
-                }
-                await finish()
-              }}
-            />
+          <Match when={method()?.type === 'oauth' && state.authorization?.method === 'code'}>
+            <CodeForm name={name()} methodLabel={method()!.label} url={state.authorization!.url} onSubmit={connection.submitCode} />
           </Match>
-          <Match when={method()?.type === 'oauth' && store.authorization?.method === 'auto'}>
-            <WaitingView
-              name={name()}
-              authorization={store.authorization!}
-              wait={async () => {
-                const current = attempt
-                try {
-                  await client.provider.oauth.callback({ providerID: props.provider, method: store.methodIndex })
-                  await finish()
-                } catch (failure) {
-                  // Kept open with the reason, so the user can go back and try again.
-                  if (!disposed && current === attempt) setStore({ state: 'error', error: failureMessage(failure) })
-                }
-              }}
-            />
+          <Match when={method()?.type === 'oauth' && state.authorization?.method === 'auto'}>
+            <WaitingView name={name()} authorization={state.authorization!} wait={connection.waitAuto} />
           </Match>
         </Switch>
       </div>

@@ -4,7 +4,7 @@ import { createSignal, type JSX } from 'solid-js'
 import { useSettings } from '../client/contexts'
 import { monoFontStack } from '../client/settings'
 import { previewSound, soundOptions, type SoundOption } from '../client/sounds'
-import { usePlatform } from '../shell/platform'
+import { usePlatform, type Platform } from '../shell/platform'
 import { pushToast } from '../shell/toast'
 import { Button, Select, Switch, useLanguage, useTheme, type ColorScheme, type Locale } from '../shell/ui'
 import { pushUpdateToast } from '../shell/update_checks'
@@ -30,6 +30,27 @@ const schemes: readonly ColorScheme[] = ['system', 'light', 'dark']
 /** The look every Select of this page shares. */
 const settingsSelect = { variant: 'secondary', size: 'small', triggerVariant: 'settings' } as const
 
+type Translate = (key: string, params?: Record<string, string>) => string
+
+/** "Check now": the update toast, "You're up to date", or, when the check itself failed, why. */
+export async function checkForUpdates(platform: Platform, t: Translate): Promise<void> {
+  if (!platform.checkUpdate) return
+  const result = await platform.checkUpdate()
+  if (result.error !== undefined) {
+    // A check that never reached the release server must not read as "up to date".
+    pushToast({ variant: 'error', icon: 'circle-ban-sign', title: t('settings.updates.toast.failed.title'), description: result.error })
+  } else if (result.updateAvailable) {
+    pushUpdateToast(platform, t, result.version)
+  } else {
+    pushToast({
+      variant: 'success',
+      icon: 'circle-check',
+      title: t('settings.updates.toast.latest.title'),
+      description: t('settings.updates.toast.latest.description', { version: platform.version ?? '' }),
+    })
+  }
+}
+
 export function GeneralSettings(): JSX.Element {
   const language = useLanguage()
   const theme = useTheme()
@@ -40,23 +61,9 @@ export function GeneralSettings(): JSX.Element {
   const canCheck = () => typeof platform.checkUpdate === 'function'
 
   async function checkNow() {
-    if (!platform.checkUpdate) return
     setChecking(true)
     try {
-      const result = await platform.checkUpdate()
-      if (result.error !== undefined) {
-        // A check that never reached the release server must not read as "up to date".
-        pushToast({ variant: 'error', icon: 'circle-ban-sign', title: t('settings.updates.toast.failed.title'), description: result.error })
-      } else if (result.updateAvailable) {
-        pushUpdateToast(platform, t, result.version)
-      } else {
-        pushToast({
-          variant: 'success',
-          icon: 'circle-check',
-          title: t('settings.updates.toast.latest.title'),
-          description: t('settings.updates.toast.latest.description', { version: platform.version ?? '' }),
-        })
-      }
+      await checkForUpdates(platform, t)
     } finally {
       setChecking(false)
     }

@@ -2,11 +2,11 @@
 // the connected ones with a switch that decides whether the model choice offers them.
 import { createMemo, createSignal, For, Show, type JSX } from 'solid-js'
 import { useGlobalSDK, useModels, useProviderCatalog } from '../client/contexts'
-import { failureMessage } from '../client/global_sync'
 import type { Provider } from '../client/types'
 import { useDialog } from '../shell/dialog'
 import { pushToast } from '../shell/toast'
 import { Button, ProviderIcon, Switch, Tag, useLanguage } from '../shell/ui'
+import { disconnectProvider } from './provider_connection'
 import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 import { modelGroups, offeredPopularProviders, providerIconId, sourceLabelKey } from './provider_rules'
 import { SettingsEmpty, SettingsPage, SettingsSearch, SettingsSection } from './settings_page'
@@ -28,28 +28,18 @@ export function ProvidersSettings(): JSX.Element {
   const connected = () => catalog().paid
   const popular = createMemo(() => offeredPopularProviders(catalog().popular, connected()))
 
-  const failed = (failure: unknown) => pushToast({ variant: 'error', title: t('common.requestFailed'), description: failureMessage(failure) })
-
-  async function disconnect(provider: Provider) {
-    try {
-      await client.auth.set({ providerID: provider.id, auth: { type: 'api', key: '' } })
-    } catch (failure) {
-      return failed(failure)
-    }
-    // The page changes once the server's reload reaches the stores; without the reload nothing
-    // changes on screen, so success is announced only after it.
-    try {
-      await client.global.dispose()
-    } catch (failure) {
-      return failed(failure)
-    }
-    pushToast({
-      variant: 'success',
-      icon: 'circle-check',
-      title: t('provider.disconnect.toast.disconnected.title', { provider: provider.name }),
-      description: t('provider.disconnect.toast.disconnected.description', { provider: provider.name }),
+  const disconnect = (provider: Provider) =>
+    disconnectProvider(provider.id, {
+      client,
+      failed: (message) => pushToast({ variant: 'error', title: t('common.requestFailed'), description: message }),
+      disconnected: () =>
+        pushToast({
+          variant: 'success',
+          icon: 'circle-check',
+          title: t('provider.disconnect.toast.disconnected.title', { provider: provider.name }),
+          description: t('provider.disconnect.toast.disconnected.description', { provider: provider.name }),
+        }),
     })
-  }
 
   return (
     <SettingsPage title={t('settings.providers.title')}>
