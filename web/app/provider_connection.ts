@@ -2,7 +2,7 @@
 // method is chosen, the server calls in their order, and what each failure leaves behind. Success is
 // announced only after the server reloaded; a failure keeps the dialog open and says why.
 import { createStore } from 'solid-js/store'
-import { failureMessage } from '../client/global_sync'
+import { failureMessage } from '../shell/format_error'
 import type { ProviderAuthMethod } from '../client/types'
 
 /** The sign-in spinner shows at least this long, so a fast answer does not flash. */

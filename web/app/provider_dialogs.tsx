@@ -3,7 +3,7 @@
 import { createMemo, createSignal, Match, onCleanup, onMount, Show, Switch, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { useGlobalSDK, useGlobalSync, useProviderCatalog } from '../client/contexts'
-import { failureMessage } from '../client/global_sync'
+import { failureMessage } from '../shell/format_error'
 import type { Provider, ProviderAuthMethod } from '../client/types'
 import { useDialog } from '../shell/dialog'
 import { Dialog } from '../shell/dialog_frame'

@@ -6,8 +6,8 @@ import { readdirSync, readFileSync, statSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp, sendX } from './harness'
-import { signedInProfile, type SignedInProfile } from './signed_in'
+import { type AppSession, sendX } from './harness'
+import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 const SECRET_KEY = 'sk-e2e-google-7731'
 
@@ -19,22 +19,16 @@ function filesUnder(folder: string): string[] {
 }
 
 describe('settings in the real window', () => {
-  let profile: SignedInProfile
+  let korth: SignedInKorth
   let app: AppSession
 
-  const launch = async () => {
-    app = await launchApp({ env: profile.env })
-    await app.driver.wait(until.elementLocated(By.css('[data-component="app-frame"]')), 60_000)
-  }
-
   beforeAll(async () => {
-    profile = await signedInProfile('korth-settings-')
-    await launch()
+    korth = await launchSignedIn()
+    app = korth.app
   }, 120_000)
 
   afterAll(async () => {
-    await app?.close()
-    await profile?.close()
+    await korth?.close()
   })
 
   const d = () => app.driver
@@ -206,7 +200,7 @@ describe('settings in the real window', () => {
     await openTab('providers')
     const row = await find('[data-component="provider-connected"][data-provider="google"]')
     expect(await row.getText()).toContain('API key')
-    for (const file of filesUnder(profile.dataDir)) {
+    for (const file of filesUnder(korth.dataDir)) {
       if (statSync(file).size > 50 * 1024 * 1024) continue
       expect(readFileSync(file).includes(SECRET_KEY), file).toBe(false)
     }
@@ -241,7 +235,7 @@ describe('settings in the real window', () => {
     sendX(app, 'key', 'ctrl+alt+k')
     await openTab('models')
     expect(await checked()).toBe('false')
-    const stored = JSON.parse(readFileSync(path.join(profile.dataDir, 'quenra.global.dat'), 'utf8')) as Record<string, string>
+    const stored = JSON.parse(readFileSync(path.join(korth.dataDir, 'quenra.global.dat'), 'utf8')) as Record<string, string>
     expect(JSON.parse(stored.model).user).toContainEqual({ providerID: 'openai', modelID: 'gpt-5', visibility: 'hide' })
   })
 
@@ -260,8 +254,7 @@ describe('settings in the real window', () => {
   })
 
   it('keeps the theme, the language and the shortcut after a restart', async () => {
-    await app.close()
-    await launch()
+    app = await korth.relaunch()
     expect(await d().executeScript('return document.documentElement.dataset.theme')).toBe('dracula')
     sendX(app, 'key', 'ctrl+alt+k')
     await find('.settings-dialog')

@@ -1,60 +1,91 @@
-// A profile that is already signed in, for tests that start behind the sign-in: the account and
-// web-site stand-ins on the ports a plain build points at, and a token pair they issued stored in
-// the profile's auth.dat (in the clear; the page reads such a value as it is).
+// A Korth that starts signed in: the account and web-site stand-ins on the addresses a plain build
+// points at, and a profile whose auth.dat already holds a token pair the account stand-in issued.
+// Without a secret service on the session bus the app keeps that pair in the clear, as written.
 import { chmodSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { freePort, lastingFolders } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp } from './harness'
 
-// The addresses a plain build points the sign-in at (shell/maker_urls.ts).
-const ACCOUNT_PORT = 47301
-const SITE_PORT = 47302
+/** The addresses a plain build points the sign-in and the release notes at (shell/maker_urls.ts). */
+export const ACCOUNT_PORT = 47301
+export const SITE_PORT = 47302
 const IDENTIFIER = 'io.kor.desktop'
 
-export interface SignedInProfile {
-  /** The launch environment: the profile's folders and the server port, the same for every launch. */
-  env: Record<string, string>
-  /** The app's data folder (store files, the server's database). */
+export interface SignedInKorth {
+  app: AppSession
+  account: AccountServer
+  /** The zelvo-cli port, and the folder it works in. */
+  server: { url: string; directory: string }
+  /** The app's data folder: its store files and the server's database. */
   dataDir: string
+  /** Closes the app and starts it again on the same profile (the window's new session is `app`). */
+  relaunch(): Promise<AppSession>
+  /** Stops the app and the stand-ins and removes the profile. */
   close(): Promise<void>
 }
 
-/** Another test file may hold the fixed ports for a moment; wait for them rather than fail. */
-async function withPortRetry<T>(start: () => Promise<T>): Promise<T> {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      return await start()
-    } catch (error) {
-      if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE' || attempt >= 60) throw error
-      await new Promise((resolve) => setTimeout(resolve, 1000))
+export async function launchSignedIn(options: { env?: Record<string, string> } = {}): Promise<SignedInKorth> {
+  const account = await startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } })
+  let site: SiteServer | undefined
+  const { home, xdg } = lastingFolders('korth-signed-in-')
+  let app: AppSession | undefined
+  const close = async () => {
+    await app?.close()
+    await site?.close()
+    await account.close()
+    rmSync(home, { recursive: true, force: true })
+  }
+  try {
+    site = await startSiteServer({ port: SITE_PORT })
+    const pair = { access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user', email: 'e2e@example.com' } }), refresh: account.issueRefresh() }
+    const appData = path.join(xdg.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(appData, { recursive: true, mode: 0o700 })
+    const authFile = path.join(appData, 'auth.dat')
+    writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
+    chmodSync(authFile, 0o600)
+    const port = await freePort()
+    const launch = async () => {
+      app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env } })
+      const { driver } = app
+      await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+      await driver.wait(
+        () => driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="app-frame"]\')'),
+        45_000,
+        'the signed-in app frame never showed',
+      )
+      return app
     }
+    await launch()
+    const url = `http://127.0.0.1:${port}`
+    const directory = ((await (await fetch(`${url}/path`)).json()) as { directory: string }).directory
+    const korth: SignedInKorth = {
+      app: app!,
+      account,
+      server: { url, directory },
+      dataDir: appData,
+      async relaunch() {
+        await app?.close()
+        app = undefined
+        korth.app = await launch()
+        return korth.app
+      },
+      close,
+    }
+    return korth
+  } catch (error) {
+    await close()
+    throw error
   }
 }
 
-export async function signedInProfile(prefix: string): Promise<SignedInProfile> {
-  const { home, xdg } = lastingFolders(prefix)
-  const account: AccountServer = await withPortRetry(() => startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } }))
-  let site: SiteServer | undefined
-  try {
-    site = await withPortRetry(() => startSiteServer({ port: SITE_PORT }))
-  } catch (error) {
-    await account.close()
-    throw error
-  }
-  const dataDir = path.join(xdg.XDG_DATA_HOME, IDENTIFIER)
-  mkdirSync(dataDir, { recursive: true, mode: 0o700 })
-  const pair = { access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user', email: 'e2e@example.com' } }), refresh: account.issueRefresh() }
-  const authFile = path.join(dataDir, 'auth.dat')
-  writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
-  chmodSync(authFile, 0o600)
-  return {
-    env: { ...xdg, ZELVO_PORT: String(await freePort()) },
-    dataDir,
-    async close() {
-      await account.close()
-      await site?.close()
-      rmSync(home, { recursive: true, force: true })
-    },
-  }
+/** Creates a session on the server in its own folder, as the sidebar lists them. */
+export async function createSession(server: SignedInKorth['server'], title: string): Promise<{ id: string }> {
+  const response = await fetch(`${server.url}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', 'x-quenra-directory': server.directory },
+    body: JSON.stringify({ title }),
+  })
+  if (!response.ok) throw new Error(`creating a session failed: ${response.status}`)
+  return (await response.json()) as { id: string }
 }
