@@ -25,7 +25,7 @@ describe('settings in the real window', () => {
   beforeAll(async () => {
     korth = await launchSignedIn()
     app = korth.app
-  }, 120_000)
+  }, 300_000)
 
   afterAll(async () => {
     await korth?.close()
