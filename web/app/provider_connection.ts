@@ -95,8 +95,12 @@ export function createProviderConnection(deps: ConnectionDeps) {
     /** Rejects with the text to show under the field. */
     async submitKey(key: string) {
       const still = current()
-      await deps.client.auth.set({ providerID: deps.providerID, auth: { type: 'api', key } })
-      await connected(still)
+      try {
+        await deps.client.auth.set({ providerID: deps.providerID, auth: { type: 'api', key } })
+        await connected(still)
+      } catch (failure) {
+        throw new Error(failureMessage(failure))
+      }
     },
     async submitCode(code: string) {
       const still = current()
@@ -105,7 +109,11 @@ export function createProviderConnection(deps: ConnectionDeps) {
       } catch {
         throw new Error(INVALID_CODE)
       }
-      await connected(still)
+      try {
+        await connected(still)
+      } catch (failure) {
+        throw new Error(failureMessage(failure))
+      }
     },
     /** The "auto" sign-in: waits for the server to see the browser's confirmation. */
     async waitAuto() {

@@ -287,7 +287,7 @@ function ApiKeyForm(props: { provider: Pick<Provider, 'id' | 'name'>; onSubmit: 
 function CodeForm(props: { name: string; methodLabel: string; url?: string; onSubmit: (code: string) => Promise<void> }): JSX.Element {
   const platform = usePlatform()
   onMount(() => {
-    if (isWebAddress(props.url)) platform.openLink(props.url)
+    if (isWebAddress(props.url)) void platform.openLink(props.url)
   })
   return (
     <div class="flex flex-col gap-3 text-14-regular text-text-base">
