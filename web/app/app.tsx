@@ -78,14 +78,17 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   const platform = props.platform
   // The toast region lives for the page's whole life, outside every provider.
   createRoot(() => <ToastRegion />)
+  const language = languageStore(platform)
 
   const routeRoot = (route: RouteSectionProps) => {
-    // Read here, once: a key handler runs where no context is current.
+    // Made here, once: a prop written as a call is a getter that runs the call again whenever the
+    // prop is read, as in a key handler, where no context is current.
     const settings = useSettings()
     const keybinds = () => ({ ...settings.current.keybinds })
+    const layout = layoutStore(platform)
     return (
       <PermissionProvider>
-        <LayoutProvider {...layoutStore(platform)}>
+        <LayoutProvider {...layout}>
           <NotificationProvider>
             <CommandProvider keybinds={keybinds}>
               <AppShell>{route.children}</AppShell>
@@ -103,7 +106,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
         <FontFaces />
         <ThemeProvider>
           <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
-            <LanguageProvider store={languageStore(platform)}>
+            <LanguageProvider store={language}>
               <KitLanguageBridge>
                 <DialogProvider>
                   <ServerGate>
