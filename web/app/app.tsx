@@ -34,6 +34,8 @@ import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
+// The listings tab on its own page until the session page's side panel hosts it.
+const ListingsPage = lazy(() => import('../realestate/listings_route'))
 
 function SessionRoute(): JSX.Element {
   return (
@@ -124,6 +126,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                           <Route path="/auth/callback" component={AuthCallbackPage} />
                                           <Route path="/" component={() => <Navigate href="/session" />} />
                                           <Route path="/session/:id?" component={SessionRoute} />
+                                          <Route path="/realestate/listings" component={ListingsPage} />
                                           <Route path="*" component={() => null} />
                                         </Router>
                                       </ModelsProvider>
