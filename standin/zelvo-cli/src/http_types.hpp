@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_text.hpp"
+
 // Socket-free request and response, so handlers can be called directly in tests.
 namespace zelvo {
 
@@ -43,7 +45,7 @@ struct Response {
   static Response of(const json& value, int status = 200) {
     Response r;
     r.status = status;
-    r.body = value.dump();
+    r.body = json_text(value);
     return r;
   }
   static Response empty(int status = 204) {

@@ -170,7 +170,16 @@ int serve(std::uint16_t port) {
     });
   }
 
-  io.run();
+  // Connections catch their own failures; this is the last line for anything else an I/O handler
+  // throws, so that it costs that handler's work rather than the whole server.
+  for (;;) {
+    try {
+      io.run();
+      break;
+    } catch (const std::exception& error) {
+      std::cerr << "zelvo-cli: unexpected failure, still serving: " << error.what() << "\n";
+    }
+  }
   {
     std::lock_guard lock(watch->mutex);
     watch->io = nullptr;
