@@ -159,5 +159,55 @@ TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
   EXPECT_EQ(status, 200);
 }
 
+TEST_F(Hostile, AFolderSwappedForALinkNeverLeadsOutside) {
+  TempDir outside;
+  std::ofstream(outside.path + "/data.txt") << "OUTSIDE";
+  std::ofstream(outside.path + "/outside-only.txt") << "x";
+  auto base = running->project.path + "/swap";
+  fs::create_directories(base + "/box");
+  std::ofstream(base + "/box/data.txt") << "inside";
+  fs::create_symlink(outside.path, base + "/other");
+  // "box" is the real folder and the link to the outside in turn, exchanged atomically, as fast as possible.
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    auto box = base + "/box", other = base + "/other";
+    while (!stop) ::renameat2(AT_FDCWD, box.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  });
+  std::map<std::string, std::string> in_base{{"x-quenra-directory", base}};
+  int leaks = 0, inside_reads = 0;
+  for (int i = 0; i < 600; ++i) {
+    auto read = call("GET", "/file/content?path=box/data.txt", nullptr, in_base);
+    auto listing = call("GET", "/file?path=box", nullptr, in_base);
+    auto found = call("GET", "/find/file?query=only", nullptr, in_base);
+    for (const auto* result : {&read, &listing, &found}) {
+      if (result->body.find("OUTSIDE") != std::string::npos || result->body.find("outside-only") != std::string::npos) ++leaks;
+    }
+    if (read.status == 200) ++inside_reads;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(leaks, 0);
+  EXPECT_GT(inside_reads, 0);  // the reads did go through while the folder was real
+}
+
+TEST_F(Hostile, FileNamesThatAreNotUtf8AreListedLossily) {
+  auto dir = running->project.path + "/odd";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/caf\xE9.txt") << "latin-1 name";
+  std::ofstream(dir + "/plain.txt") << "x";
+  const std::set<std::string> expected = {"caf\xEF\xBF\xBD.txt", "plain.txt"};
+
+  auto listing = call("GET", "/file?path=odd");
+  ASSERT_EQ(listing.status, 200) << listing.body;
+  std::set<std::string> listed;
+  for (const auto& entry : listing.json_body()) listed.insert(entry["name"].get<std::string>());
+  EXPECT_EQ(listed, expected);
+
+  auto found = call("GET", "/find/file?query=", nullptr, {{"x-quenra-directory", dir}});
+  ASSERT_EQ(found.status, 200) << found.body;
+  auto paths = found.json_body().get<std::vector<std::string>>();
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+}
+
 }  // namespace
 }  // namespace zelvo::test
