@@ -32,7 +32,8 @@ struct Request {
     return it == query.end() ? std::string() : it->second;
   }
   const std::string& param(const std::string& name) const { return params.at(name); }
-  // The JSON body; an empty body reads as an empty object. Throws ApiError on malformed JSON.
+  // The JSON object of the body; an empty body reads as an empty object. Throws a 400 ApiError when the
+  // body is not JSON or not an object: every operation takes named members.
   json body_json() const;
 };
 

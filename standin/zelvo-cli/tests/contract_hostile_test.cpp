@@ -159,6 +159,45 @@ TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
   EXPECT_EQ(status, 200);
 }
 
+TEST_F(Hostile, BodiesOfTheWrongShapeAreRefused) {
+  auto session = running->create_session();
+  auto sid = session["id"].get<std::string>();
+  auto project = call("GET", "/project/current").json_body()["id"].get<std::string>();
+  std::ofstream(running->project.path + "/notes.txt") << "not a folder";
+  auto pty = call("POST", "/pty", {{"size", {{"rows", 30}, {"cols", 100}}}});
+  ASSERT_EQ(pty.status, 200) << pty.body;
+  EXPECT_EQ(pty.json_body()["size"], json({{"rows", 30}, {"cols", 100}}));
+  auto pty_id = pty.json_body()["id"].get<std::string>();
+
+  struct Case {
+    std::string method, target, body;
+  };
+  const std::vector<Case> cases = {
+      {"PATCH", "/session/" + sid, "[1]"},
+      {"PATCH", "/session/" + sid, "\"renamed\""},
+      {"PATCH", "/session/" + sid, "null"},
+      {"PATCH", "/session/" + sid, R"({"time": "yesterday"})"},
+      {"PATCH", "/session/" + sid, R"({"time": {"archived": "soon"}})"},
+      {"PATCH", "/project/" + project, R"({"icon": "pink"})"},
+      {"POST", "/pty", R"({"size": {"rows": 70000, "cols": 80}})"},
+      {"POST", "/pty", R"({"size": {"rows": -1, "cols": 80}})"},
+      {"POST", "/pty", R"({"size": {"rows": 24}})"},
+      {"POST", "/pty", R"({"size": "large"})"},
+      {"POST", "/pty", R"({"cwd": "notes.txt"})"},
+      {"POST", "/pty", R"({"cwd": "no-such-folder"})"},
+      {"PUT", "/pty/" + pty_id, R"({"size": {"rows": 24.5, "cols": 80}})"},
+      {"PUT", "/pty/" + pty_id, R"({"size": [24, 80]})"},
+  };
+  for (const auto& c : cases) {
+    auto result = http(port(), c.method, c.target, c.body, {{"Content-Type", "application/json"}});
+    expect_named_error(result, 400, c.method + " " + c.target + " " + c.body);
+  }
+  EXPECT_EQ(call("GET", "/session/" + sid).json_body(), session);
+  EXPECT_EQ(call("GET", "/pty").json_body().size(), 1u);  // no shell was started by a refused body
+  EXPECT_EQ(call("GET", "/pty/" + pty_id).json_body()["size"], json({{"rows", 30}, {"cols", 100}}));
+  EXPECT_EQ(call("DELETE", "/pty/" + pty_id).status, 200);
+}
+
 TEST_F(Hostile, AFolderSwappedForALinkNeverLeadsOutside) {
   TempDir outside;
   std::ofstream(outside.path + "/data.txt") << "OUTSIDE";
