@@ -96,7 +96,7 @@ void child_session(Turn& turn, json& task_part, bool ask) {
       }
     }
   } catch (const Aborted&) {
-    if (running.is_object()) finish("error", "Tool execution aborted", running["tool"]);
+    if (running.is_object()) finish("error", kToolAborted, running["tool"]);
     app.drop_pending(cid);
     reply["time"]["completed"] = now_ms();
     app.save_message(dir, reply);

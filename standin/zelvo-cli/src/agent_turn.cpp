@@ -154,13 +154,21 @@ json Turn::change_file(const std::string& relative, const std::string& after) {
   return diff;
 }
 
+bool abort_tool_call(json& part, std::int64_t now) {
+  if (part.value("type", "") != "tool" || !part.contains("state") || !part["state"].is_object()) return false;
+  auto& state = part["state"];
+  auto status = state.value("status", "");
+  if (status != "pending" && status != "running") return false;
+  state = {{"status", "error"},
+           {"input", state.value("input", json::object())},
+           {"error", kToolAborted},
+           {"time", {{"start", state.value("/time/start"_json_pointer, now)}, {"end", now}}}};
+  return true;
+}
+
 void Turn::finish(const std::string& title_source, std::optional<json> error) {
   for (auto& [id, p] : open_) {
-    p["state"] = {{"status", "error"},
-                  {"input", p["state"]["input"]},
-                  {"error", "Tool execution aborted"},
-                  {"time", {{"start", p["state"].value("/time/start"_json_pointer, now_ms())}, {"end", now_ms()}}}};
-    app_.save_part(dir_, p);
+    if (abort_tool_call(p, now_ms())) app_.save_part(dir_, p);
   }
   open_.clear();
   app_.drop_pending(sid_);

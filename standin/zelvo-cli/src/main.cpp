@@ -22,6 +22,7 @@
 #include "pty.hpp"
 #include "routes.hpp"
 #include "server.hpp"
+#include "turn_repair.hpp"
 
 namespace asio = boost::asio;
 
@@ -85,6 +86,10 @@ int serve(std::uint16_t port) {
   std::unique_ptr<zelvo::Store> store;
   try {
     store = std::make_unique<zelvo::Store>(options.state_dir + "/zelvo.db");
+    if (auto repaired = zelvo::repair_interrupted_turns(*store, zelvo::now_ms())) {
+      std::cerr << "zelvo-cli: marked " << repaired << " unfinished repl" << (repaired == 1 ? "y" : "ies")
+                << " of an earlier run as aborted\n";
+    }
   } catch (const std::exception& error) {
     std::cerr << "zelvo-cli cannot start: " << error.what() << "\n";
     return 1;
