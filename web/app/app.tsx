@@ -25,6 +25,8 @@ import { layoutStore } from './layout_store'
 import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
+// The listings tab on its own page until the session page's side panel hosts it.
+const ListingsPage = lazy(() => import('../realestate/listings_route'))
 
 function SessionRoute(): JSX.Element {
   return (
@@ -69,18 +71,25 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   const platform = props.platform
   // The toast region lives for the page's whole life, outside every provider.
   createRoot(() => <ToastRegion />)
+  const language = languageStore(platform)
 
-  const routeRoot = (route: RouteSectionProps) => (
-    <PermissionProvider>
-      <LayoutProvider {...layoutStore(platform)}>
-        <NotificationProvider settings={useShellSettings().notifications}>
-          <CommandProvider keybinds={useShellSettings().keybinds}>
-            <AppShell>{route.children}</AppShell>
-          </CommandProvider>
-        </NotificationProvider>
-      </LayoutProvider>
-    </PermissionProvider>
-  )
+  const routeRoot = (route: RouteSectionProps) => {
+    // Made here, once: a prop written as a call (`useShellSettings().keybinds`) is a getter that
+    // runs the call again whenever the prop is read, as in a key handler, where no context is current.
+    const settings = useShellSettings()
+    const layout = layoutStore(platform)
+    return (
+      <PermissionProvider>
+        <LayoutProvider {...layout}>
+          <NotificationProvider settings={settings.notifications}>
+            <CommandProvider keybinds={settings.keybinds}>
+              <AppShell>{route.children}</AppShell>
+            </CommandProvider>
+          </NotificationProvider>
+        </LayoutProvider>
+      </PermissionProvider>
+    )
+  }
 
   return (
     <PlatformProvider value={platform}>
@@ -89,7 +98,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
         <FontFaces />
         <ThemeProvider>
           <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
-            <LanguageProvider store={languageStore(platform)}>
+            <LanguageProvider store={language}>
               <KitLanguageBridge>
                 <DialogProvider>
                   <ServerGate>
@@ -106,6 +115,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                         <Route path="/auth/callback" component={AuthCallbackPage} />
                                         <Route path="/" component={() => <Navigate href="/session" />} />
                                         <Route path="/session/:id?" component={SessionRoute} />
+                                        <Route path="/realestate/listings" component={ListingsPage} />
                                         <Route path="*" component={() => null} />
                                       </Router>
                                     </Highlights>

@@ -63,23 +63,23 @@ export function DirectoryShell(props: { directory: () => string; children?: JSX.
     <>
       <WindowThemeSync desktop />
       <div data-component="app-frame" data-weft-drag-region="" class="flex h-full w-full flex-row bg-background-base">
+        {/* Positioned, so that the handle sits on the column's own right edge. */}
         <div
           data-slot="sidebar-column"
-          class="hidden h-full shrink-0 border-r border-border-weak-base transition-[width] duration-200 xl:block"
+          class="relative hidden h-full shrink-0 border-r border-border-weak-base transition-[width] duration-200 xl:block"
           style={{ width: `${layout.sidebar.opened() ? layout.sidebar.width() : 48}px` }}
         >
           <Sidebar openSettings={openSettings} />
+          <Show when={layout.sidebar.opened()}>
+            <ResizeHandle
+              direction="horizontal"
+              size={layout.sidebar.width()}
+              min={180}
+              max={400}
+              onResize={(width) => layout.sidebar.resize(width)}
+            />
+          </Show>
         </div>
-        <Show when={layout.sidebar.opened()}>
-          <ResizeHandle
-            class="hidden xl:block"
-            direction="horizontal"
-            size={layout.sidebar.width()}
-            min={180}
-            max={400}
-            onResize={(width) => layout.sidebar.resize(width)}
-          />
-        </Show>
         <main data-slot="main-pane" class="relative min-w-0 flex-1 overflow-hidden">
           <IconButton
             icon="menu"

@@ -10,7 +10,6 @@ import { WEB_SITE } from '../shell/maker_urls'
 import { usePlatform } from '../shell/platform'
 import { parseReleases, selectHighlights, type Highlight } from '../shell/release_notes'
 import { Button } from '../shell/ui'
-import { loadedValue } from './persisted_ready'
 
 export const SHOW_AFTER_MS = 500
 
@@ -23,8 +22,7 @@ export interface HighlightsProps {
 function createHighlights(props: HighlightsProps) {
   const platform = usePlatform()
   const dialog = useDialog()
-  const [seen, setSeen, load] = createPersistedStore('highlights.v1', createStore<{ version?: string }>({}), platform as ClientPlatform)
-  const ready = loadedValue(load)
+  const [seen, setSeen, , ready] = createPersistedStore('highlights.v1', createStore<{ version?: string }>({}), platform as ClientPlatform)
   const controller = new AbortController()
   let timer: ReturnType<typeof setTimeout> | undefined
   let started = false

@@ -29,6 +29,9 @@ export function createLayoutProjects(deps: { server: Server; globalSync: GlobalS
   const { server, globalSync, globalSDK } = deps
   const handedOut = new Set<string>()
   const given = new Map<string, string>()
+  // Project ids whose colour was sent this run. Kept apart from `given`: a record that shows up
+  // after its worktree got a colour still has that colour to save.
+  const saved = new Set<string>()
 
   const recordOf = (worktree: string): Project | undefined => {
     const [store] = globalSync.child(worktree)
@@ -44,13 +47,15 @@ export function createLayoutProjects(deps: { server: Server; globalSync: GlobalS
         const color = given.get(entry.worktree) ?? pickProjectColor(handedOut, deps.random)
         handedOut.add(color)
         item.icon.color = color
-        if (record?.id && !given.has(entry.worktree)) {
-          // Not waited for; a failure leaves the colour on the item for this run.
-          void Promise.resolve()
-            .then(() => globalSDK.client.project.update({ projectID: record.id, icon: { color } }))
-            .catch(() => {})
-        }
         given.set(entry.worktree, color)
+        const projectID = record?.id
+        if (projectID && !saved.has(projectID)) {
+          saved.add(projectID)
+          // Not waited for; a failure leaves the colour on the item, and a later pass sends it again.
+          void Promise.resolve()
+            .then(() => globalSDK.client.project.update({ projectID, icon: { color } }))
+            .catch(() => saved.delete(projectID))
+        }
       }
       return item
     }),

@@ -5,13 +5,12 @@ import { createPersistedStore, removePersistedKey, StoreKey } from '../client/pe
 import type { ClientPlatform } from '../client/platform_types'
 import { layoutDefaults, type LayoutDeps } from '../shell/layout'
 import { createLayoutProjects } from './layout_projects'
-import { loadedValue } from './persisted_ready'
 
 export function layoutStore(platform: ClientPlatform): LayoutDeps {
   return {
     persisted: () => {
-      const [store, setStore, load] = createPersistedStore(StoreKey.global('layout', ['layout.v6']), createStore(layoutDefaults()), platform)
-      return [store, setStore, loadedValue(load)]
+      const [store, setStore, , ready] = createPersistedStore(StoreKey.global('layout', ['layout.v6']), createStore(layoutDefaults()), platform)
+      return [store, setStore, ready]
     },
     projects: () => createLayoutProjects({ server: useServer(), globalSync: useGlobalSync(), globalSDK: useGlobalSDK() }),
     removeScopedStore: (owner, name, legacyKey) => {

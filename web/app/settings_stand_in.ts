@@ -6,7 +6,6 @@ import { createPersistedStore } from '../client/persisted_store'
 import type { NotificationSettings } from '../client/notifications'
 import type { ClientPlatform } from '../client/platform_types'
 import { defineContext } from '../shell/define_context'
-import { loadedValue } from './persisted_ready'
 
 export interface ShellSettings {
   ready: () => boolean
@@ -19,7 +18,7 @@ export interface ShellSettings {
 }
 
 export function shellSettings(platform: ClientPlatform): ShellSettings {
-  const [store, setStore, load] = createPersistedStore('settings.v3', createStore({
+  const [store, setStore, , ready] = createPersistedStore('settings.v3', createStore({
       general: { releaseNotes: true },
       updates: { startup: true },
       keybinds: {} as Record<string, string | undefined>,
@@ -27,7 +26,7 @@ export function shellSettings(platform: ClientPlatform): ShellSettings {
       sounds: { agent: 'staplebops-01', errors: 'nope-03' },
     }), platform)
   return {
-    ready: loadedValue(load),
+    ready,
     releaseNotes: () => store.general?.releaseNotes ?? true,
     setReleaseNotes: (on) => setStore('general', 'releaseNotes', on),
     updatesAtStart: () => store.updates?.startup ?? true,

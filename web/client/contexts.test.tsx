@@ -14,7 +14,7 @@ function mount(routes: Parameters<typeof fakeServer>[0]) {
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})
   const server = fakeServer({ ...routes, 'GET /global/event': () => new Response(new ReadableStream()) })
-  const platform = { ...memoryPlatform(), fetch: server.fetch, openLink: () => {} }
+  const platform = { ...memoryPlatform(), fetch: server.fetch, openLink: async () => {} }
   function App() {
     const sync = useGlobalSync()
     return <p>projects: {sync.data.project.length}</p>

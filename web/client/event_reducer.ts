@@ -1,5 +1,6 @@
 // Applies one server event to a directory store. Lists stay in ascending id order; records are
 // replaced in place so that only the views of the changed record render again.
+import { batch } from 'solid-js'
 import { produce, reconcile, type SetStoreFunction } from 'solid-js/store'
 import type { EventClock } from './event_clock'
 import { SortedArray } from './sorted_array'
@@ -23,6 +24,25 @@ export function removeSorted<T extends { id: string }>(set: Setter, path: Path, 
   if (found) set(...path, produce((draft: T[]) => void draft.splice(index, 1)))
 }
 
+/** A deleted session leaves the list, and its own records go with it: nothing can show them again. */
+function removeSession(store: DirectoryStore, set: Setter, id: string) {
+  const messages = store.message[id] ?? []
+  batch(() => {
+    removeSorted(set, ['session'], store.session, id)
+    set(
+      produce((draft: DirectoryStore) => {
+        for (const message of messages) delete draft.part[message.id]
+        delete draft.message[id]
+        delete draft.session_status[id]
+        delete draft.session_diff[id]
+        delete draft.todo[id]
+        delete draft.permission[id]
+        delete draft.question[id]
+      }),
+    )
+  })
+}
+
 export interface DirectoryEventHooks {
   clock?: EventClock
   rebootstrap(): void
@@ -44,6 +64,11 @@ export function applyDirectoryEvent(
       mark(`session:${p.info.id}`)
       if (p.info.time?.archived) return removeSorted(set, ['session'], store.session, p.info.id)
       return upsertSorted(set, ['session'], store.session, p.info)
+    }
+    case 'session.deleted': {
+      const id: string = p.info.id
+      mark(`session:${id}`)
+      return removeSession(store, set, id)
     }
     case 'session.diff':
       mark(`diff:${p.sessionID}`)

@@ -131,6 +131,29 @@ describe('directory bootstrap', () => {
     expect(shown.error).toBeUndefined()
   })
 
+  it.each([
+    ['the server restarts the directory', (emit: (n: string, t: string, p: unknown) => void) => emit('/flaky', 'server.instance.disposed', {})],
+    ['the server disposes everything', (emit: (n: string, t: string, p: unknown) => void) => emit('global', 'global.disposed', {})],
+  ])('a directory that failed hears events again once a reload succeeds: %s', async (_name, reload) => {
+    let broken = true
+    const { sync, emit } = start(
+      healthyRoutes({
+        'GET /project/current': (r: Request) =>
+          broken && r.headers.get('x-quenra-directory') === '/flaky'
+            ? Response.json({ name: 'UnknownError', data: { message: 'not yet' } }, { status: 500 })
+            : { id: 'p1' },
+      }),
+    )
+    await sync.bootstrap()
+    const [flaky] = sync.child('/flaky')
+    await vi.waitFor(() => expect(flaky.error).toBeDefined())
+    broken = false
+    reload(emit)
+    await vi.waitFor(() => expect(flaky.error).toBeUndefined())
+    emit('/flaky', 'session.updated', { info: { id: 's', time: { created: 1 } } })
+    expect(flaky.session.map((s) => s.id)).toEqual(['s'])
+  })
+
   it('the shown directory failing sets the application error', async () => {
     const { sync } = start(healthyRoutes({ 'GET /config': Response.json({ name: 'ConfigJsonError', data: { path: 'x' } }, { status: 400 }) }))
     await sync.bootstrap()

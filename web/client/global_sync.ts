@@ -2,6 +2,7 @@
 // directory, loaded over HTTP and then kept current from the event stream.
 import { batch } from 'solid-js'
 import { createStore, reconcile, type SetStoreFunction } from 'solid-js/store'
+import { failureMessage } from '../shell/format_error'
 import { createEventClock, mergeSnapshot, type EventClock } from './event_clock'
 import { applyDirectoryEvent, applyGlobalEvent } from './event_reducer'
 import type { GlobalSDK } from './global_sdk'
@@ -39,15 +40,6 @@ export interface GlobalSync {
 }
 
 const RECENT_MS = 4 * 60 * 60 * 1000
-
-/** The failure's own message: an error's, or the server's named error's `data.message`. */
-export function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message
-  if (typeof failure === 'string') return failure
-  const data = (failure as { data?: { message?: unknown } } | undefined)?.data
-  if (typeof data?.message === 'string') return data.message
-  return JSON.stringify(failure) ?? String(failure)
-}
 
 export function withoutDeprecatedModels(list: ProviderList): ProviderList {
   return {
@@ -156,7 +148,9 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     if (!directory) return
     const [store, setStore] = storeOf(directory).pair
     const client = makeServerClient({ baseUrl: sdk.url, directory, throwOnError: true })
+    let failed = false
     const fail = (failure: unknown) => {
+      failed = true
       // Only the directory on screen may take the application down; any other directory (an old
       // project, or one named by an event after it was deleted) fails on its own.
       if (directory === data.path.directory) set('error', failure)
@@ -171,6 +165,8 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
       withRetry(() => client.app.agents()).then((r) => setStore('agent', r.data ?? []), fail),
       withRetry(() => client.config.get()).then((r) => setStore('config', r.data ?? {}), fail),
     ])
+    // A reload that loads cleanly lifts an earlier failure, so the directory's events count again.
+    if (!failed && store.error !== undefined) setStore('error', undefined)
     if (store.status !== 'complete') setStore('status', 'partial')
 
     const loads = clock(directory).begin()
@@ -259,7 +255,8 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
       })
     }
     const existing = children.get(name)
-    if (existing?.[0].error !== undefined) {
+    // A directory that failed to load hears only the call to load it again.
+    if (existing?.[0].error !== undefined && details.type !== 'server.instance.disposed') {
       console.warn('[GlobalSync] Dropped an event for a directory that could not be loaded:', name, details.type)
       return
     }

@@ -90,8 +90,13 @@ describe('notifications', () => {
     expect(pruned[0].session).toBe('499')
   })
 
-  it('prunes the stored list once at start', async () => {
-    const { notifications } = await setup({ stored: [{ directory: '/w', time: NOW - 40 * DAY, viewed: false, type: 'error', session: 'old' }] })
+  it('prunes the stored list once at start, keeping the fresh records', async () => {
+    const fresh: NotificationRecord = { directory: '/w', time: NOW - DAY, viewed: false, type: 'turn-complete', session: 'fresh' }
+    const { notifications, platform } = await setup({
+      stored: [{ directory: '/w', time: NOW - 40 * DAY, viewed: false, type: 'error', session: 'old' }, fresh],
+    })
     expect(notifications.session.all('old')).toEqual([])
+    expect(notifications.session.all('fresh')).toEqual([fresh])
+    expect(JSON.parse(platform.files['quenra.global.dat'].notification)).toEqual({ list: [fresh] })
   })
 })

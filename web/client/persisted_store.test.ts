@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createRoot } from 'solid-js'
+import { createEffect, createRoot } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { createPersistedStore, mergeOverDefaults, StoreKey, workspaceStoreFile } from './persisted_store'
 import { memoryPlatform } from './test_platform'
@@ -35,6 +35,19 @@ describe('createPersistedStore', () => {
     expect(ready()).toBe(true)
     expect({ ...store, b: [...store.b] }).toEqual({ a: 1, b: [1] })
     expect(platform.files['quenra.global.dat'].k).toBe('{"a":1,"b":[1]}')
+  })
+
+  it('is ready only once the stored value is in the store', async () => {
+    const platform = memoryPlatform({ 'quenra.global.dat': { k: '{"a":3,"b":[4]}' } })
+    const seenWhenReady: unknown[] = []
+    await createRoot(async () => {
+      const [store, , load, ready] = createPersistedStore(StoreKey.global('k'), createStore({ a: 0, b: [1] }), platform)
+      createEffect(() => {
+        if (ready()) seenWhenReady.push({ a: store.a, b: [...store.b] })
+      })
+      await load
+    })
+    expect(seenWhenReady).toEqual([{ a: 3, b: [4] }])
   })
 
   it('moves only the first legacy key found from default.dat', async () => {

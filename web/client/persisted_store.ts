@@ -2,8 +2,8 @@
 // once (moving a value found under an older key), merged over the store's defaults, and written
 // whole after every change.
 import { makePersisted } from '@solid-primitives/storage'
-import { createSignal, type Accessor } from 'solid-js'
-import type { SetStoreFunction } from 'solid-js/store'
+import { batch, createSignal, type Accessor } from 'solid-js'
+import { reconcile, type SetStoreFunction } from 'solid-js/store'
 import { usePlatform } from '../shell/platform'
 import type { ClientPlatform, StorageAdapter } from './platform_types'
 import { encodeBase64Url, fnv1aHash } from './text_codecs'
@@ -158,6 +158,7 @@ export type PersistedStore<T> = [
   store: T,
   setStore: SetStoreFunction<T>,
   load: Promise<string | null> | string | null,
+  /** True once the stored value is in the store (or it was found to hold none). */
   ready: Accessor<boolean>,
 ]
 
@@ -178,9 +179,22 @@ export function createPersistedStore<T extends object>(
       former: target.formerStorage ? platform.storage(target.formerStorage) : undefined,
     }
     let written = false
-    const load = loadPersisted(target, defaults, adapters, () => !written).finally(() => setReady(true))
+    // The loaded value is laid into the store here rather than by the persistence helper, so that
+    // it lands in the same batch as `ready`: whoever sees `ready` sees the stored value.
+    const load = loadPersisted(target, defaults, adapters, () => !written)
+      .catch((error) => {
+        console.error(`[Store] Could not load ${target.key}:`, error)
+        return null
+      })
+      .then((text) => {
+        batch(() => {
+          if (!written && text) applyLoaded(pair[1], text)
+          setReady(true)
+        })
+        return text
+      })
     const storage = {
-      getItem: () => load,
+      getItem: () => null,
       setItem: (key: string, value: string) => {
         written = true
         void adapters.target.setItem(key, value)
@@ -201,6 +215,15 @@ export function createPersistedStore<T extends object>(
   const persisted = makePersisted(pair as never, { name: target.key, storage: storage as never })
   setReady(true)
   return [persisted[0] as T, persisted[1] as SetStoreFunction<T>, text, ready]
+}
+
+/** Reconciles the store to a loaded text: list records matched by `id`; unparseable text changes nothing. */
+function applyLoaded<T>(set: SetStoreFunction<T>, text: string) {
+  try {
+    set(reconcile(JSON.parse(text)) as never)
+  } catch {
+    // The text stays stored as it is until the first change replaces it.
+  }
 }
 
 export function removePersistedKey(descriptor: StoreTarget | string, platform: ClientPlatform = usePlatform()): Promise<void> | void {

@@ -1,7 +1,8 @@
 // @vitest-environment node
 /// <reference types="node" />
 // Runs the client against a real zelvo-cli stand-in started for this file. Skipped, with a message,
-// while the stand-in has not been built (cmake --build build).
+// while the stand-in has not been built (cmake --build build); in CI (CI set, as scripts/test does)
+// a missing stand-in fails the file instead.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
@@ -18,6 +19,7 @@ import { memoryPlatform } from './test_platform'
 
 const binary = process.env.ZELVO_CLI ?? resolve(__dirname, '../../build/bin/zelvo-cli')
 const available = existsSync(binary)
+if (!available && process.env.CI) throw new Error(`zelvo-cli is missing at ${binary}: the build did not produce it`)
 if (!available) console.warn(`zelvo-cli integration tests skipped: ${binary} is not built (run scripts/build)`)
 
 async function freePort(): Promise<number> {

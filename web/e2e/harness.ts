@@ -299,6 +299,22 @@ export function sendX(app: AppSession, ...args: string[]) {
   execFileSync('xdotool', args, { env })
 }
 
+/**
+ * A second start of the app with these arguments, as the desktop does for a zelvo:// link: it finds
+ * the running one through the same runtime folder and hands its arguments over. Resolves with its
+ * exit code, or null when it had to be killed after 15 s.
+ */
+export function secondStart(app: AppSession, args: string[], env: Record<string, string> = {}): Promise<number | null> {
+  const child = spawn(appBinary(), args, {
+    env: { ...process.env, DISPLAY: app.display, WAYLAND_DISPLAY: '', XDG_RUNTIME_DIR: app.runtimeDir, XDG_DATA_HOME: app.dataHome, ...env },
+    stdio: 'ignore',
+  })
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 15_000)
+    child.once('exit', (code) => (clearTimeout(timer), resolve(code)))
+  })
+}
+
 /** The first line of a process's output that matches, waiting at most `timeoutMs`. */
 export function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 10_000): Promise<string> {
   return new Promise((resolve, reject) => {

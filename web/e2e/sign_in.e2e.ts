@@ -10,11 +10,8 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, lineFrom, sendX } from './harness'
-
-// The addresses a plain build points the sign-in at (shell/maker_urls.ts).
-const ACCOUNT_PORT = 47301
-const SITE_PORT = 47302
+import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, sendX } from './harness'
+import { ACCOUNT_PORT, SITE_PORT } from './signed_in'
 
 function findFile(folder: string, name: string): string | undefined {
   for (const entry of readdirSync(folder, { withFileTypes: true })) {
@@ -36,7 +33,6 @@ describe('sign-in', () => {
   let app: AppSession | undefined
   let env: Record<string, string>
   let bus: ChildProcess | undefined
-  let hostReady = true
   const opened = () => (existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : [])
 
   beforeAll(async () => {
@@ -84,6 +80,8 @@ describe('sign-in', () => {
       // The running instance's socket lives here, away from any other Korth on this machine.
       XDG_RUNTIME_DIR: dirs.runtime,
       DBUS_SESSION_BUS_ADDRESS: busAddress,
+      // The server answers late, so the start-up screen is there to be seen before the login screen.
+      ZELVO_TEST_LISTEN_DELAY_MS: '5000',
     }
   })
 
@@ -96,30 +94,23 @@ describe('sign-in', () => {
   })
 
   /** A second start of the app with one argument, as the desktop does for a zelvo:// link. */
-  function secondStart(link: string): Promise<number | null> {
-    const child = spawn(appBinary(), [link], { env: { ...process.env, DISPLAY: app!.display, WAYLAND_DISPLAY: '', ...env }, stdio: 'ignore' })
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 15_000)
-      child.once('exit', (code) => (clearTimeout(timer), resolve(code)))
-    })
-  }
+  const secondStart = (link: string) => startAgain(app!, [link], env)
 
   async function find(css: string, timeout = 30_000) {
     return app!.driver.wait(until.elementLocated(By.css(css)), timeout)
   }
 
-  it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async (ctx) => {
+  it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async () => {
     app = await launchApp({ env })
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    // The start-up screen while the server is not answering yet, and no login screen before it.
+    const gate = await find('[data-component="server-gate"]', 10_000)
+    expect(await gate.getText()).toContain('Starting server...')
+    expect(await driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
     // The flow needs the host's server supervisor and its deep-link forwarding.
     const probe = await invokeInPage(driver, 'ensure_server_started')
-    if (!probe.ok && String(probe.error).includes('not found')) {
-      hostReady = false
-      ctx.skip()
-    }
-    // The server gate or the splash first; the login screen once both have passed.
-    await find('[data-component="server-gate"], [data-component="auth-splash"], [data-component="login-screen"]')
+    expect(probe, 'the host did not answer ensure_server_started').toMatchObject({ ok: true })
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
     await driver.wait(until.elementIsVisible(login), 10_000)
     expect(await login.getText()).toBe('Đăng nhập')
@@ -192,8 +183,7 @@ describe('sign-in', () => {
     expect(statSync(shot).size).toBeGreaterThan(1000)
   })
 
-  it('is still signed in after a restart', async (ctx) => {
-    if (!hostReady) ctx.skip()
+  it('is still signed in after a restart', async () => {
     await app!.close()
     app = await launchApp({ env })
     await find('[data-component="app-frame"]', 45_000)

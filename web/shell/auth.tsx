@@ -1,16 +1,19 @@
 // The `Auth` context: the signed-in account and its access token, kept in `auth.dat`.
 import { createContext, createSignal, onCleanup, onMount, useContext, type Accessor, type JSX } from 'solid-js'
 import { createAccountClient, type AccountClient } from './account_client'
-import { beginSignIn, CLIENT_ID, completeSignIn, restoreSignIn, signOut, type AccountUser, type AuthStorage, type SignIn } from './auth_flow'
+import { beginSignIn, BrowserNotOpened, CLIENT_ID, completeSignIn, restoreSignIn, signOut, type AccountUser, type AuthStorage, type SignIn } from './auth_flow'
 import { ACCOUNT_ISSUER } from './maker_urls'
 import { usePlatform } from './platform'
 import { protectedStorage } from './protected_storage'
+import { showBrowserNotOpened, showSignInNotStarted, showStaleSignInLink } from './sign_in_notices'
 
 export interface AuthValue {
   user: Accessor<AccountUser | null>
   accessToken: Accessor<string | null>
   isAuthenticated: Accessor<boolean>
   isLoading: Accessor<boolean>
+  /** The account service could not be reached the last time it was asked (a stored sign-in is kept). */
+  unreachable: Accessor<boolean>
   login(): void
   logout(): void
 }
@@ -35,11 +38,25 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
   const [user, setUser] = createSignal<AccountUser | null>(null)
   const [accessToken, setAccessToken] = createSignal<string | null>(null)
   const [isLoading, setLoading] = createSignal(true)
+  const [unreachable, setUnreachable] = createSignal(false)
 
   const apply = (outcome: SignIn) => {
-    if (!outcome.signedIn) return
+    // A stale link never reached the service, so it says nothing about whether it can be reached.
+    if (outcome.signedIn || outcome.problem !== 'stale-link') setUnreachable(!outcome.signedIn && outcome.problem === 'unreachable')
+    if (!outcome.signedIn) {
+      if (outcome.problem === 'stale-link') showStaleSignInLink()
+      return
+    }
     setUser(outcome.user)
     setAccessToken(outcome.accessToken)
+  }
+
+  function login() {
+    beginSignIn(client, storage, (url) => platform.openLink(url)).catch((error) => {
+      console.error('[Auth] Sign-in could not start', error)
+      if (error instanceof BrowserNotOpened) showBrowserNotOpened(error.url, error.cause)
+      else showSignInNotStarted(error)
+    })
   }
 
   async function onCallback(event: Event) {
@@ -70,7 +87,8 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
     accessToken,
     isAuthenticated: () => user() !== null && accessToken() !== null,
     isLoading,
-    login: () => void beginSignIn(client, storage, (url) => platform.openLink(url)).catch((error) => console.error('[Auth] Sign-in could not start', error)),
+    unreachable,
+    login,
     logout: () => {
       setUser(null)
       setAccessToken(null)

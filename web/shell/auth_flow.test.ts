@@ -3,7 +3,7 @@ import { generateKeyPair } from 'jose'
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { createAccountClient } from './account_client'
-import { beginSignIn, CLIENT_ID, completeSignIn, PKCE_KEY, restoreSignIn, signOut, TOKENS_KEY } from './auth_flow'
+import { beginSignIn, BrowserNotOpened, CLIENT_ID, completeSignIn, PKCE_KEY, restoreSignIn, signOut, TOKENS_KEY } from './auth_flow'
 import { memoryStorage } from './memory_storage'
 
 let account: AccountServer
@@ -59,14 +59,36 @@ describe('sign-in through the account service', () => {
     const first = await approve(opened[0])
     const grants = account.grants.code
     const detail = which === 'first' ? first : { code: first.code }
-    expect(await completeSignIn(client(), storage, detail)).toEqual({ signedIn: false })
+    expect(await completeSignIn(client(), storage, detail)).toEqual({ signedIn: false, problem: 'stale-link' })
     expect(account.grants.code).toBe(grants)
     expect(storage.items.has(PKCE_KEY)).toBe(true)
   })
 
+  it('reports the address when the browser cannot be opened, with the challenge kept for a link opened by hand', async () => {
+    const storage = memoryStorage()
+    const failure = beginSignIn(client(), storage, () => Promise.reject(new Error('no browser')))
+    await expect(failure).rejects.toBeInstanceOf(BrowserNotOpened)
+    const error = (await failure.catch((e: unknown) => e)) as BrowserNotOpened
+    expect(error.url).toContain(`${account.issuer}/authorize?`)
+    expect(new URL(error.url).searchParams.get('state')).toBe(JSON.parse(storage.items.get(PKCE_KEY)!).state)
+    // The address still works when opened by hand.
+    expect((await completeSignIn(client(), storage, await approve(error.url))).signedIn).toBe(true)
+  })
+
+  it('says the service was unreachable when the code exchange cannot reach it', async () => {
+    const gone = await startAccountServer()
+    const issuer = gone.issuer
+    await gone.close()
+    const storage = memoryStorage({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v'.repeat(86) }) })
+    expect(await completeSignIn(createAccountClient({ issuer, clientId: CLIENT_ID }), storage, { code: 'c', state: 's' })).toEqual({
+      signedIn: false,
+      problem: 'unreachable',
+    })
+  })
+
   it('only logs a callback when no challenge is stored, and signs out both keys', async () => {
     const storage = memoryStorage()
-    expect(await completeSignIn(client(), storage, { code: 'c', state: 's' })).toEqual({ signedIn: false })
+    expect(await completeSignIn(client(), storage, { code: 'c', state: 's' })).toEqual({ signedIn: false, problem: 'stale-link' })
     expect(console.error).toHaveBeenCalledWith('[Auth] No PKCE challenge found')
 
     const stored = memoryStorage({ [TOKENS_KEY]: '{}', [PKCE_KEY]: '{}' })
@@ -126,7 +148,7 @@ describe('verifying the stored sign-in at start', () => {
     await gone.close()
     const stored = JSON.stringify({ access, refresh: 'r' })
     const storage = memoryStorage({ [TOKENS_KEY]: stored })
-    expect(await restoreSignIn(createAccountClient({ issuer, clientId: CLIENT_ID }), storage)).toEqual({ signedIn: false })
+    expect(await restoreSignIn(createAccountClient({ issuer, clientId: CLIENT_ID }), storage)).toEqual({ signedIn: false, problem: 'unreachable' })
     expect(storage.items.get(TOKENS_KEY)).toBe(stored)
     expect(console.error).toHaveBeenCalledWith('[Auth] Token verification failed', expect.anything())
   })

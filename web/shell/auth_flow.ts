@@ -1,5 +1,5 @@
 // The sign-in flows over the account client and the `auth.dat` store, free of any rendering.
-import { MissingTokens, type AccountClient, type TokenPair } from './account_client'
+import { AccountServiceUnreachable, MissingTokens, type AccountClient, type TokenPair } from './account_client'
 
 export const TOKENS_KEY = 'zelvo_auth_tokens'
 export const PKCE_KEY = 'zelvo_pkce_challenge'
@@ -19,7 +19,25 @@ export interface AccountUser {
   email?: string
 }
 
-export type SignIn = { signedIn: true; user: AccountUser; accessToken: string } | { signedIn: false }
+/**
+ * Why a sign-in ended signed out, where the user can do something about it: the account service
+ * could not be reached (a stored pair is kept), or the callback belongs to an earlier press of
+ * sign-in than the one whose challenge is stored.
+ */
+export type SignInProblem = 'unreachable' | 'stale-link'
+
+export type SignIn = { signedIn: true; user: AccountUser; accessToken: string } | { signedIn: false; problem?: SignInProblem }
+
+/** The browser could not be opened on the authorization page; the user can open `url` by hand. */
+export class BrowserNotOpened extends Error {
+  constructor(
+    readonly url: string,
+    cause: unknown,
+  ) {
+    super(`The sign-in page could not be opened in the browser: ${url}`, { cause })
+    this.name = 'BrowserNotOpened'
+  }
+}
 
 function parseJson<T>(text: string | null): T | undefined {
   if (text === null) return undefined
@@ -46,11 +64,11 @@ function userFrom(properties: unknown): AccountUser {
  * already retired the old refresh token, so losing the new one would sign the user out.
  * `keep` tells whether the stored pair may still be good (the service could not be asked).
  */
-export async function verifyPair(client: AccountClient, storage: AuthStorage, pair: TokenPair): Promise<SignIn & { keep?: boolean }> {
+export async function verifyPair(client: AccountClient, storage: AuthStorage, pair: TokenPair): Promise<SignIn> {
   const result = await client.verify(pair.access, pair.refresh)
   if (!result.ok) {
     console.error('[Auth] Token verification failed', result.error)
-    return { signedIn: false, keep: result.reason === 'unreachable' }
+    return result.reason === 'unreachable' ? { signedIn: false, problem: 'unreachable' } : { signedIn: false }
   }
   let accessToken = pair.access
   if (result.refreshed) {
@@ -62,21 +80,31 @@ export async function verifyPair(client: AccountClient, storage: AuthStorage, pa
   return { signedIn: true, user: userFrom(result.subject.properties), accessToken }
 }
 
-/** At start: the stored pair verified, or signed out. A pair that is not valid is deleted. */
+/**
+ * At start: the stored pair verified, or signed out. A pair that is not valid is deleted; one that
+ * could not be checked because the service is unreachable is kept for the next start.
+ */
 export async function restoreSignIn(client: AccountClient, storage: AuthStorage): Promise<SignIn> {
   const text = await storage.getItem(TOKENS_KEY)
   if (text === null) return { signedIn: false }
   const pair = readPair(text)
-  const outcome = pair ? await verifyPair(client, storage, pair) : { signedIn: false as const }
-  if (!outcome.signedIn && !('keep' in outcome && outcome.keep)) await storage.removeItem(TOKENS_KEY)
-  return outcome.signedIn ? outcome : { signedIn: false }
+  const outcome: SignIn = pair ? await verifyPair(client, storage, pair) : { signedIn: false }
+  if (!outcome.signedIn && outcome.problem !== 'unreachable') await storage.removeItem(TOKENS_KEY)
+  return outcome
 }
 
-/** Keeps a fresh PKCE challenge and opens the authorization page. */
-export async function beginSignIn(client: AccountClient, storage: AuthStorage, openLink: (url: string) => void) {
+/**
+ * Keeps a fresh PKCE challenge and opens the authorization page; rejects with `BrowserNotOpened`
+ * when no browser could be opened, so the address can be shown instead.
+ */
+export async function beginSignIn(client: AccountClient, storage: AuthStorage, openLink: (url: string) => Promise<unknown> | unknown) {
   const request = await client.authorize(REDIRECT_URI)
   await storage.setItem(PKCE_KEY, JSON.stringify({ state: request.state, verifier: request.verifier }))
-  openLink(request.url)
+  try {
+    await openLink(request.url)
+  } catch (error) {
+    throw new BrowserNotOpened(request.url, error)
+  }
 }
 
 /** The redirect's code and state: exchanges the code when the state is the one this page asked for. */
@@ -88,24 +116,23 @@ export async function completeSignIn(
   const challenge = parseJson<{ state?: unknown; verifier?: unknown }>(await storage.getItem(PKCE_KEY))
   if (!challenge || typeof challenge.verifier !== 'string') {
     console.error('[Auth] No PKCE challenge found')
-    return { signedIn: false }
+    return { signedIn: false, problem: 'stale-link' }
   }
   if (detail.state === undefined || detail.state !== challenge.state) {
     console.error('[Auth] Sign-in refused: the returned state does not match the sign-in this app started')
-    return { signedIn: false }
+    return { signedIn: false, problem: 'stale-link' }
   }
   let pair: TokenPair
   try {
     pair = await client.exchange(detail.code, REDIRECT_URI, challenge.verifier)
   } catch (error) {
     console.error(error instanceof MissingTokens ? '[Auth] No tokens in exchange response' : '[Auth] Token exchange failed', error)
-    return { signedIn: false }
+    return error instanceof AccountServiceUnreachable ? { signedIn: false, problem: 'unreachable' } : { signedIn: false }
   }
   await storage.setItem(TOKENS_KEY, JSON.stringify(pair))
   await storage.removeItem(PKCE_KEY)
   await storage.flush?.()
-  const outcome = await verifyPair(client, storage, pair)
-  return outcome.signedIn ? outcome : { signedIn: false }
+  return verifyPair(client, storage, pair)
 }
 
 export async function signOut(storage: AuthStorage) {

@@ -40,7 +40,7 @@ describe('defineContext', () => {
   })
 
   it('passes the provider properties to init', () => {
-    const platform: Platform = { platform: 'desktop', openLink: () => {}, notify: async () => {} }
+    const platform: Platform = { platform: 'desktop', openLink: async () => {}, notify: async () => {} }
     const Child = () => <p>{usePlatform().platform}</p>
     render(() => (
       <PlatformProvider value={platform}>

@@ -23,11 +23,12 @@ describe('DesktopPlatform', () => {
     expect([platform.platform, platform.version]).toEqual(['desktop', '1.1.65'])
   })
 
-  it('openLink returns at once and swallows a refusal', async () => {
+  it("openLink asks the shell service and hands its refusal only to a caller that waits", async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
     const { services, platform } = setup()
     services.shell.open.mockRejectedValue('Not allowed to open url https://kor.example/')
-    expect(platform.openLink('https://kor.example/')).toBeUndefined()
-    await Promise.resolve()
+    void platform.openLink('https://kor.example/')
+    await expect(platform.openLink('https://kor.example/')).rejects.toThrow('Not allowed to open url https://kor.example/')
     expect(services.shell.open).toHaveBeenCalledWith('https://kor.example/')
   })
 

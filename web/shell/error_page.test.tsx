@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { ErrorPage } from './error_page'
 import { PlatformProvider, type Platform } from './platform'
 
-const base: Platform = { platform: 'desktop', openLink: () => {}, notify: async () => {} }
+const base: Platform = { platform: 'desktop', openLink: async () => {}, notify: async () => {} }
 
 function show(platform: Platform, error: unknown) {
   render(() => (

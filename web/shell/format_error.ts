@@ -125,3 +125,12 @@ function formatAt(value: unknown, depth: number, parentMessage: string | undefin
 export function formatError(error: unknown): string {
   return formatAt(error, 0, undefined)
 }
+
+/** The failure's own message, for a toast or a line: an error's, or a named server error's `data.message`. */
+export function failureMessage(failure: unknown): string {
+  if (failure instanceof Error) return failure.message
+  if (typeof failure === 'string') return failure
+  const data = (failure as { data?: { message?: unknown } } | undefined)?.data
+  if (typeof data?.message === 'string') return data.message
+  return JSON.stringify(failure) ?? String(failure)
+}

@@ -122,4 +122,20 @@ describe('layout', () => {
     expect(unknown.removed).toEqual([])
     unknown.dispose()
   })
+
+  it('forgets recorded owners whose key holds nothing, unless the key was used in this run', () => {
+    const viewOwners = {
+      '/p/kept': { directory: '/p', session: 'kept' },
+      '/p/tabbed': { directory: '/p', session: 'tabbed' },
+      '/p/gone': { directory: '/p', session: 'gone' },
+    }
+    const { layout, store, dispose } = mount({
+      sessionView: { '/p/kept': { scroll: {} } },
+      sessionTabs: { '/p/tabbed': { all: [] } },
+      viewOwners,
+    })
+    layout.tabs({ directory: '/p', session: 'new' })
+    expect(Object.keys(store.viewOwners).sort()).toEqual(['/p/kept', '/p/new', '/p/tabbed'])
+    dispose()
+  })
 })

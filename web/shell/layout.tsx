@@ -9,6 +9,7 @@ import {
   legacyScopedKey,
   moveTab,
   openTab,
+  orphanOwnerKeys,
   sameArray,
   SCOPED_STORES,
   viewKey,
@@ -102,8 +103,10 @@ export function createLayout(deps: LayoutDeps) {
   const timers = new Map<string, ReturnType<typeof setTimeout>>()
 
   function prune(protect: string | undefined) {
-    const drop = viewKeysToDrop({ views: Object.keys(store.sessionView), tabs: Object.keys(store.sessionTabs) }, stamps, protect)
-    if (drop.length === 0) return
+    const stored = { views: Object.keys(store.sessionView), tabs: Object.keys(store.sessionTabs) }
+    const drop = viewKeysToDrop(stored, stamps, protect)
+    const orphans = orphanOwnerKeys(Object.keys(store.viewOwners ?? {}), stored, stamps)
+    if (drop.length === 0 && orphans.length === 0) return
     const owners = drop.map((key) => store.viewOwners?.[key])
     batch(() => {
       setStore(
@@ -113,6 +116,7 @@ export function createLayout(deps: LayoutDeps) {
             delete value.sessionTabs[key]
             if (value.viewOwners) delete value.viewOwners[key]
           }
+          for (const key of orphans) if (value.viewOwners) delete value.viewOwners[key]
         }),
       )
       dropScroll(drop)

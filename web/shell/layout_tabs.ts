@@ -60,6 +60,19 @@ export function viewKeysToDrop(
   return [...keys].sort((a, b) => stamp(b) - stamp(a)).slice(max)
 }
 
+/**
+ * Recorded owners that belong to no stored view key and were not used in this run: nothing will
+ * ever prune them with their key, so they go on their own.
+ */
+export function orphanOwnerKeys(
+  ownerKeys: readonly string[],
+  storedKeys: { views: readonly string[]; tabs: readonly string[] },
+  stamps: ReadonlyMap<string, number>,
+): string[] {
+  const stored = new Set([...storedKeys.views, ...storedKeys.tabs])
+  return ownerKeys.filter((key) => !stored.has(key) && !stamps.has(key))
+}
+
 /** Where a view key's data lives: its directory and, for a session view, the session. */
 export interface ViewKeyOwner {
   directory: string

@@ -1,7 +1,8 @@
 // `List`: the picker every chooser of the interface shares, drawn over `useFilteredItems`.
 import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type JSX } from 'solid-js'
-import { Icon, IconButton, TextField, type IconName } from './ui'
+import { Icon, IconButton, TextField, useKitLanguage, type IconName } from './ui'
 import { emptyListText } from './filter_items'
+import { failureMessage } from './format_error'
 import { useFilteredItems, type FilteredItemsOptions } from './use_filtered_items'
 
 export interface ListProps<T> extends FilteredItemsOptions<T> {
@@ -39,6 +40,7 @@ function rowOf(container: HTMLElement, key: string | undefined): HTMLElement | u
 
 export function List<T>(props: ListProps<T>): JSX.Element {
   const list = useFilteredItems<T>(props)
+  const kit = useKitLanguage()
   const [scroller, setScroller] = createSignal<HTMLElement>()
   const [mouseInControl, setMouseInControl] = createSignal(false)
   const searchOptions = () => (props.search === true ? {} : props.search)
@@ -105,11 +107,20 @@ export function List<T>(props: ListProps<T>): JSX.Element {
         <Show
           when={list.flat().length > 0}
           fallback={
-            <div data-slot="list-empty-state">
-              <span data-slot="list-message">{emptyListText(list.filter(), list.grouped.loading, props.emptyMessage).message}</span>
-              {' for '}
-              <span data-slot="list-filter">{emptyListText(list.filter(), false).filter}</span>
-            </div>
+            <Show
+              when={list.failure() === undefined}
+              fallback={
+                <div data-slot="list-empty-state" data-failed="">
+                  <span data-slot="list-message">{kit.t('ui.list.loadFailed', { error: failureMessage(list.failure()) })}</span>
+                </div>
+              }
+            >
+              <div data-slot="list-empty-state">
+                <span data-slot="list-message">{emptyListText(list.filter(), list.grouped.loading, props.emptyMessage).message}</span>
+                {' for '}
+                <span data-slot="list-filter">{emptyListText(list.filter(), false).filter}</span>
+              </div>
+            </Show>
           }
         >
           <For each={list.grouped.latest ?? []}>

@@ -14,6 +14,15 @@ it.each([
 ])('opens %j: %s', async (url, opened) => {
   vi.spyOn(console, 'error').mockImplementation(() => {})
   const open = vi.fn(async () => {})
-  guardedOpenLink(open)(url)
+  const outcome = guardedOpenLink(open)(url)
   expect(open).toHaveBeenCalledTimes(opened ? 1 : 0)
+  if (opened) await expect(outcome).resolves.toBeUndefined()
+  else await expect(outcome).rejects.toThrow(`Not opening ${url}`)
+})
+
+it("logs the host's refusal and hands it to a caller that waits", async () => {
+  const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+  const open = vi.fn(() => Promise.reject('no browser'))
+  await expect(guardedOpenLink(open)('https://kor.example/')).rejects.toThrow('no browser')
+  expect(logged).toHaveBeenCalledWith('[Platform] Could not open https://kor.example/:', expect.any(Error))
 })

@@ -10,13 +10,20 @@ export function isOpenableLink(url: string): boolean {
   }
 }
 
-export function guardedOpenLink(open: (url: string) => Promise<void>): (url: string) => void {
+/**
+ * Opens a link in the system browser and returns at once. The promise tells a caller that waits
+ * (sign-in must show the address when no browser opened) how it went; a caller that does not wait
+ * never meets the failure, which is logged.
+ */
+export function guardedOpenLink(open: (url: string) => Promise<void>): (url: string) => Promise<void> {
   return (url) => {
-    if (!isOpenableLink(url)) {
-      console.error(`[Platform] Not opening ${url}: only http, https and mailto links are opened`)
-      return
-    }
-    // Nobody waits for a link to open; the host's own refusal is swallowed.
-    void open(url).catch(() => {})
+    const opening = isOpenableLink(url)
+      ? open(url).catch((reason: unknown) => {
+          throw reason instanceof Error ? reason : new Error(String(reason), { cause: reason })
+        })
+      : Promise.reject(new Error(`Not opening ${url}: only http, https and mailto links are opened`))
+    // Logged here, so that a caller who does not wait neither misses the failure nor leaves it unhandled.
+    opening.catch((error: unknown) => console.error(`[Platform] Could not open ${url}:`, error))
+    return opening
   }
 }

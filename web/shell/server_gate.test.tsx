@@ -1,14 +1,16 @@
 import { render, screen } from '@solidjs/testing-library'
 import { ErrorBoundary } from 'solid-js'
 import { describe, expect, it, vi } from 'vitest'
+import { formatError } from './format_error'
 import { ServerGate, waitForServer } from './server_gate'
 
 describe('server gate', () => {
-  it('sends no host command when the host already said the server is ready', async () => {
-    const invoke = vi.fn()
+  it('sends no host command when the host already said the server is ready, and asks the host otherwise', async () => {
+    const invoke = vi.fn(async () => null)
     await waitForServer({ serverReady: true }, invoke)
     expect(invoke).not.toHaveBeenCalled()
-    await waitForServer({}, vi.fn(async () => null))
+    await expect(waitForServer({}, invoke)).resolves.toBe(true)
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('ensure_server_started')
   })
 
   it.each([
@@ -18,6 +20,8 @@ describe('server gate', () => {
     const failure = waitForServer(undefined, () => Promise.reject(text))
     await expect(failure).rejects.toThrow(message)
     await expect(failure).rejects.toMatchObject({ cause: text })
+    // What the error page shows: the host's text alone, with no stack of the page's code under it.
+    expect(formatError(await failure.catch((e: unknown) => e))).toBe(`Error: ${message}`)
   })
 
   it('shows the start-up screen, then the children, or raises the failure to the error boundary', async () => {

@@ -13,9 +13,20 @@ export async function waitForServer(
   try {
     await invoke('ensure_server_started')
   } catch (failure) {
-    throw failure instanceof Error ? failure : new Error(String(failure), { cause: failure })
+    throw hostFailure(failure)
   }
   return true
+}
+
+/**
+ * The host's rejection as the error the page shows. Its text (the failure, then the server's own
+ * output) is the whole story; the stack would add a line of the page's minified bundle under it.
+ */
+function hostFailure(failure: unknown): Error {
+  if (failure instanceof Error) return failure
+  const error = new Error(String(failure), { cause: failure })
+  error.stack = ''
+  return error
 }
 
 export function StartingServerScreen(): JSX.Element {

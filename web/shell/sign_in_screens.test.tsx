@@ -1,3 +1,4 @@
+import { toaster } from '@kobalte/core/toast'
 import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { AccountClient, Verification } from './account_client'
@@ -5,6 +6,7 @@ import { AuthProvider, useAuth } from './auth'
 import { PKCE_KEY, TOKENS_KEY } from './auth_flow'
 import { PlatformProvider, type Platform } from './platform'
 import { AuthCallbackPage, AuthGate } from './sign_in_screens'
+import { ToastRegion } from './toast'
 
 function fakes(stored: Record<string, string> = {}) {
   const items = new Map(Object.entries(stored))
@@ -66,6 +68,56 @@ describe('auth gate', () => {
     fireEvent.click(await screen.findByText('app for u-1'))
     expect(await screen.findByText('Đăng nhập')).toBeTruthy()
     expect(f.items.has(TOKENS_KEY)).toBe(false)
+  })
+
+  describe('says why a sign-in cannot go on', () => {
+    const toastText = async () => {
+      await vi.waitFor(() => expect(document.querySelector('[data-component="toast"]')).toBeTruthy())
+      return document.querySelector('[data-component="toast"]')!.textContent
+    }
+    beforeEach(() => void render(() => <ToastRegion />))
+    afterEach(() => toaster.clear())
+
+    it('shows the failure and the sign-in address when no browser opens', async () => {
+      const f = fakes()
+      ;(f.platform.openLink as ReturnType<typeof vi.fn>).mockRejectedValue(new Error('No browser is set up'))
+      mount(f)
+      fireEvent.click(await screen.findByText('Đăng nhập'))
+      const text = await toastText()
+      expect(text).toContain('Không mở được trình duyệt')
+      expect(text).toContain('No browser is set up')
+      expect(text).toContain('https://acct.example/authorize')
+    })
+
+    it('tells the user that a link from an earlier press has expired, and exchanges nothing', async () => {
+      const f = fakes({ [PKCE_KEY]: JSON.stringify({ state: 'second', verifier: 'v' }) })
+      mount(f)
+      await screen.findByText('Đăng nhập')
+      window.dispatchEvent(new CustomEvent('zelvo:auth-callback', { detail: { code: 'c', state: 'first' } }))
+      expect(await toastText()).toContain('Liên kết đăng nhập đã hết hạn')
+      expect(f.client.exchange).not.toHaveBeenCalled()
+      expect(screen.getByText('Đăng nhập')).toBeTruthy()
+    })
+
+    it('says on the login screen that the account service is unreachable, and keeps the stored pair', async () => {
+      const stored = JSON.stringify({ access: 'a', refresh: 'r' })
+      const f = fakes({ [TOKENS_KEY]: stored })
+      const { container } = mount(f)
+      await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalled())
+      f.answer({ ok: false, reason: 'unreachable', error: new Error('offline') })
+      await screen.findByText('Đăng nhập')
+      expect(container.querySelector('[data-slot="login-notice"]')!.textContent).toContain('Không kết nối được với dịch vụ tài khoản')
+      expect(f.items.get(TOKENS_KEY)).toBe(stored)
+    })
+
+    it('shows no notice when the service answered', async () => {
+      const f = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }) })
+      const { container } = mount(f)
+      await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalled())
+      f.answer({ ok: false, reason: 'invalid', error: new Error('bad signature') })
+      await screen.findByText('Đăng nhập')
+      expect(container.querySelector('[data-slot="login-notice"]')).toBeNull()
+    })
   })
 
   it('shows the splash, not the login screen, during a code exchange', async () => {

@@ -46,6 +46,12 @@ export function LoginScreen(): JSX.Element {
           Đăng nhập
         </span>
       </button>
+      <Show when={auth.unreachable()}>
+        <p data-slot="login-notice" role="alert" class="text-14-regular mt-6 max-w-[32rem] text-center text-text-weak">
+          Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ: hãy kiểm tra kết nối mạng,
+          rồi mở lại Korth hoặc bấm “Đăng nhập”.
+        </p>
+      </Show>
     </div>
   )
 }

@@ -13,7 +13,7 @@ function setup(o: { startup?: boolean; result?: UpdateCheckResult } = {}) {
   const [mounted, setMounted] = createSignal(true)
   const platform = {
     platform: 'desktop',
-    openLink: () => {},
+    openLink: async () => {},
     notify: async () => {},
     checkUpdate: vi.fn(async (): Promise<UpdateCheckResult> => o.result ?? { updateAvailable: true, version: '2.0.0' }),
     update: vi.fn(async () => {}),

@@ -67,6 +67,25 @@ describe('useFilteredItems', () => {
     dispose()
   })
 
+  it('keeps a failed load inside the list and clears it once a load succeeds', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const load = vi.fn(async (text: string) => {
+      if (text === 'bad') throw new Error('server gone')
+      return ['alpha']
+    })
+    const { list, dispose } = await mount({ items: load, key: (s) => s })
+    list.onInput('bad')
+    await tick()
+    expect(() => list.grouped.latest).not.toThrow()
+    expect(list.flat()).toEqual([])
+    expect((list.failure() as Error).message).toBe('server gone')
+    list.onInput('')
+    await tick()
+    expect(list.failure()).toBeUndefined()
+    expect(list.flat()).toEqual(['alpha'])
+    dispose()
+  })
+
   it('leaves other keys alone', async () => {
     const { list, dispose } = await mount({ items, key: (s) => s })
     const other = key('a')

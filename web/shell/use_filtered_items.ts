@@ -13,9 +13,21 @@ export interface FilteredItemsOptions<T> extends FilterOptions<T> {
 
 export function useFilteredItems<T>(options: FilteredItemsOptions<T>) {
   const [filter, setFilter] = createSignal('')
+  const [failure, setFailure] = createSignal<{ error: unknown }>()
+  let loads = 0
   const source = () => ({ filter: filter().toLowerCase(), items: options.items })
   const [grouped, { refetch }] = createResource(source, async ({ filter, items }) => {
-    const list = typeof items === 'function' ? await items(filter) : items
+    const load = ++loads
+    let list: readonly T[] | undefined
+    try {
+      list = typeof items === 'function' ? await items(filter) : items
+      if (load === loads) setFailure(undefined)
+    } catch (error) {
+      // The failure stays with the list, which shows it in place of its items; a failed resource
+      // would take the whole page down to the error page.
+      console.error('[List] The items could not be loaded:', error)
+      if (load === loads) setFailure({ error })
+    }
     return filterItems(list ?? [], filter, options)
   })
   const flat = createMemo(() => (grouped.latest ?? []).flatMap((g) => g.items))
@@ -54,6 +66,8 @@ export function useFilteredItems<T>(options: FilteredItemsOptions<T>) {
   return {
     grouped,
     flat,
+    /** The failure of the latest load, when it failed. */
+    failure: () => failure()?.error,
     filter,
     onInput: (text: string) => setFilter(text),
     clear: () => setFilter(''),

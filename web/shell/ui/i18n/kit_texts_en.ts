@@ -41,6 +41,7 @@ export const kitTextsEn = {
   "ui.list.clearFilter": "Clear filter",
   "ui.list.emptyWithFilter.prefix": "No results for",
   "ui.list.emptyWithFilter.suffix": "",
+  "ui.list.loadFailed": "Could not load the list: {{error}}",
   "ui.messageNav.newMessage": "New message",
   "ui.textField.copyToClipboard": "Copy to clipboard",
   "ui.textField.copyLink": "Copy link",

@@ -41,6 +41,7 @@ export const kitTextsVi = {
   "ui.list.clearFilter": "Xoá bộ lọc",
   "ui.list.emptyWithFilter.prefix": "Không có kết quả cho",
   "ui.list.emptyWithFilter.suffix": "",
+  "ui.list.loadFailed": "Không tải được danh sách: {{error}}",
   "ui.messageNav.newMessage": "Tin nhắn mới",
   "ui.textField.copyToClipboard": "Sao chép vào bộ nhớ tạm",
   "ui.textField.copyLink": "Sao chép liên kết",

@@ -3,7 +3,7 @@ import { appTextsEn } from './app_texts_en'
 import { appTextsVi } from './app_texts_vi'
 import { kitTextsEn } from './kit_texts_en'
 import { kitTextsVi } from './kit_texts_vi'
-import { detectLocale, dictionaryFor, fillPlaceholders, makeTranslate, normalizeLocale, type Locale } from './locale'
+import { detectLocale, dictionaryFor, fillPlaceholders, makeTranslate, normalizeLocale, overEnglish, type Locale } from './locale'
 import { defaultKitLanguage } from './kit_language'
 
 const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort()
@@ -57,8 +57,9 @@ describe('t', () => {
   })
 
   it('falls back to English for a key the Vietnamese tables lack', () => {
-    const t = makeTranslate(() => ({ ...dictionaryFor('en'), only: 'English only', ...{} }))
-    expect(t('only')).toBe('English only')
+    const t = makeTranslate(() => overEnglish({ 'a.both': 'Both', 'a.only': 'English only' }, { 'a.both': 'Cả hai' }))
+    expect(t('a.both')).toBe('Cả hai')
+    expect(t('a.only')).toBe('English only')
     expect(Object.keys(dictionaryFor('vi'))).toEqual(Object.keys(dictionaryFor('en')))
   })
 })
@@ -78,7 +79,7 @@ describe('kit default language', () => {
 describe('text tables', () => {
   it.each([
     ['app', appTextsEn, appTextsVi, 614],
-    ['kit', kitTextsEn, kitTextsVi, 85],
+    ['kit', kitTextsEn, kitTextsVi, 86],
   ])('%s tables hold the same keys in the same order', (_, english, vietnamese, count) => {
     expect(Object.keys(english)).toHaveLength(count)
     expect(Object.keys(vietnamese)).toEqual(Object.keys(english))

@@ -35,11 +35,15 @@ export function normalizeLocale(stored: unknown): Locale {
 
 export const englishDictionary: Dictionary = flatten({ ...appTextsEn, ...kitTextsEn }) as Dictionary
 
+/** A translation laid over English key by key, so a key the translation lacks answers in English. */
+export function overEnglish(english: Dictionary, translation: Record<string, string>): Dictionary {
+  return { ...english, ...(flatten(translation) as Dictionary) }
+}
+
 let vietnamese: Dictionary | undefined
 export function dictionaryFor(locale: Locale): Dictionary {
   if (locale === 'en') return englishDictionary
-  // Laid over English key by key, so a key missing in Vietnamese answers in English.
-  vietnamese ??= { ...englishDictionary, ...(flatten({ ...appTextsVi, ...kitTextsVi }) as Dictionary) }
+  vietnamese ??= overEnglish(englishDictionary, { ...appTextsVi, ...kitTextsVi })
   return vietnamese
 }
 

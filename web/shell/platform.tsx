@@ -1,6 +1,8 @@
+import type { JSX } from 'solid-js'
 import { defineContext } from './define_context'
 import type { StorageAdapter } from './desktop_storage'
 import type { SecretProtector } from './protected_storage'
+import { LinkOpenerProvider } from './ui/kit/link_opener'
 
 export interface PickerOptions {
   multiple?: boolean
@@ -26,7 +28,8 @@ export interface Platform {
   openDirectoryPickerDialog?(options?: PickerOptions): Promise<string | string[] | null>
   openFilePickerDialog?(options?: PickerOptions): Promise<string | string[] | null>
   saveFilePickerDialog?(options?: SavePickerOptions): Promise<string | null>
-  openLink(url: string): void
+  /** Returns at once; the promise settles with the outcome for a caller that waits. */
+  openLink(url: string): Promise<void>
   storage?(name?: string): StorageAdapter
   /** Protection of secrets at rest by the host; absent where the platform has none. */
   secrets?: SecretProtector
@@ -42,5 +45,13 @@ const PlatformContext = defineContext({
   init: (props: { value: Platform }) => props.value,
 })
 
-export const PlatformProvider = PlatformContext.provider
+/** Also hands the platform's `openLink` to the kit, whose link buttons know nothing of the desktop. */
+export function PlatformProvider(props: { value: Platform; children?: JSX.Element }): JSX.Element {
+  return (
+    <PlatformContext.provider value={props.value}>
+      <LinkOpenerProvider value={(url) => void props.value.openLink(url)}>{props.children}</LinkOpenerProvider>
+    </PlatformContext.provider>
+  )
+}
+
 export const usePlatform = PlatformContext.use

@@ -1,0 +1,85 @@
+// Sign-in that cannot go on, in the real window: the account service is down at start (the login
+// screen says so and the stored pair stays), no browser can be opened (a toast with the address),
+// and a link from an earlier press of "Đăng nhập" comes back (a toast saying it expired).
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import path from 'node:path'
+import { By, until, type WebDriver } from 'selenium-webdriver'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { startAccountServer } from '../../standin/maker-services/src/account/account_server'
+import { type AppSession, freePort, lastingFolders, launchApp, secondStart } from './harness'
+
+const toastTexts = (driver: WebDriver) =>
+  driver.executeScript<string[]>('return [...document.querySelectorAll(\'[data-component="toast"]\')].map((t) => t.textContent)')
+
+describe('sign-in that cannot go on', () => {
+  const { home, xdg } = lastingFolders('korth-sign-in-failures-')
+  const authFile = path.join(xdg.XDG_DATA_HOME, 'io.kor.desktop', 'auth.dat')
+  let stored: string
+  let env: Record<string, string>
+  let app: AppSession
+
+  beforeAll(async () => {
+    // A pair that only an account service could tell good or bad, and none answers on the sign-in address.
+    const account = await startAccountServer()
+    stored = JSON.stringify({ access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user' } }), refresh: account.issueRefresh() })
+    await account.close()
+    mkdirSync(path.dirname(authFile), { recursive: true, mode: 0o700 })
+    writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: stored }), { mode: 0o600 })
+    // The desktop's browser for web links cannot be started.
+    mkdirSync(path.join(xdg.XDG_DATA_HOME, 'applications'), { recursive: true })
+    writeFileSync(
+      path.join(xdg.XDG_DATA_HOME, 'applications', 'e2e-broken-browser.desktop'),
+      '[Desktop Entry]\nType=Application\nName=Broken browser\nExec=/nonexistent/korth-e2e-browser %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n',
+    )
+    mkdirSync(xdg.XDG_CONFIG_HOME, { recursive: true })
+    writeFileSync(
+      path.join(xdg.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/http=e2e-broken-browser.desktop\nx-scheme-handler/https=e2e-broken-browser.desktop\n',
+    )
+    env = { ...xdg, ZELVO_PORT: String(await freePort()), DBUS_SESSION_BUS_ADDRESS: '' }
+    app = await launchApp({ env })
+  })
+  afterAll(async () => {
+    await app?.close()
+    rmSync(home, { recursive: true, force: true })
+  })
+
+  it('says on the login screen that the account service cannot be reached, and keeps the stored sign-in', async () => {
+    const { driver } = app
+    const notice = await driver.wait(until.elementLocated(By.css('[data-component="login-screen"] [data-slot="login-notice"]')), 45_000)
+    expect(await notice.getText()).toContain('Không kết nối được với dịch vụ tài khoản')
+    expect(JSON.parse(readFileSync(authFile, 'utf8')).zelvo_auth_tokens).toBe(stored)
+    await driver.sleep(400)
+    await app.screenshot('sign-in-unreachable')
+  })
+
+  it('shows the sign-in address when no browser opens, and says when an older link comes back', async () => {
+    const { driver } = app
+    const login = await driver.findElement(By.css('[data-component="login-screen"] [data-slot="login-button"]'))
+    await login.click()
+    await driver.wait(async () => (await toastTexts(driver)).length === 1, 10_000, 'no toast after pressing Đăng nhập')
+    const [first] = await toastTexts(driver)
+    expect(first).toContain('Không mở được trình duyệt')
+    expect(first.split('/authorize?'), 'the address is shown once').toHaveLength(2)
+    const address = first.match(/http:\/\/127\.0\.0\.1:\d+\/authorize\?\S+/)?.[0]
+    expect(address, `no sign-in address in: ${first}`).toBeDefined()
+    expect(new URL(address!).searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
+    await driver.sleep(400)
+    await app.screenshot('sign-in-no-browser')
+
+    // A second press replaces the pending sign-in; the first page's link then no longer signs in.
+    await login.click()
+    await driver.wait(async () => (await toastTexts(driver)).length === 2, 10_000, 'no toast after the second press')
+    const firstState = new URL(address!).searchParams.get('state')!
+    expect(await secondStart(app, [`zelvo://auth/callback?code=from-first-page&state=${encodeURIComponent(firstState)}`], env)).toBe(0)
+    await driver.wait(
+      async () => (await toastTexts(driver)).some((t) => t.includes('Liên kết đăng nhập đã hết hạn')),
+      10_000,
+      'the link of the first press failed without a word',
+    )
+    // The service is still down: the login screen still says so.
+    expect(await driver.findElements(By.css('[data-slot="login-notice"]'))).toHaveLength(1)
+    await driver.sleep(400)
+    await app.screenshot('sign-in-link-expired')
+  })
+})
