@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -73,6 +74,18 @@ Opened Root::open(const std::string& relative, int flags, Links links, mode_t mo
     if (errno == ENOSYS) no_openat2 = true;
   }
   return open_without_links(fd_.get(), relative, flags, mode);
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    auto n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ApiError(500, "UnknownError", std::string("Reading the file failed: ") + std::strerror(errno) + ".");
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 Opened open_without_links(int root_fd, const std::string& relative, int flags, mode_t mode) {

@@ -57,6 +57,9 @@ class Root {
   Fd fd_;
 };
 
+// Everything left to read from `fd`; a 500 ApiError when reading fails.
+std::string read_all(int fd);
+
 // The component-by-component fallback `Root::open` uses on kernels without openat2: no symbolic link
 // is followed at all. Exposed so that it can be tested on kernels that have openat2.
 Opened open_without_links(int root_fd, const std::string& relative, int flags, mode_t mode);

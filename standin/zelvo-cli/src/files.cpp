@@ -73,18 +73,6 @@ bool real_folder(DIR* dir, const dirent* entry) {
 
 bool dot_entry(const dirent* entry) { return std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0; }
 
-std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    auto n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ApiError(500, "UnknownError", std::string("Reading the file failed: ") + std::strerror(errno) + ".");
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 // A regular file inside the directory, opened for reading; nothing when there is none.
 std::optional<confinement::Fd> open_file(const std::string& directory, const std::string& path) {
   Root root(directory);
@@ -198,7 +186,7 @@ std::string base64(std::string_view bytes) {
 json read(const std::string& directory, const std::string& path) {
   auto file = open_file(directory, path);
   if (!file) throw not_found("File \"" + path + "\" does not exist. Check the path and try again.");
-  auto bytes = read_all(file->get());
+  auto bytes = confinement::read_all(file->get());
   auto mime = mime_type(fs::path(path));
   bool text = bytes.find('\0') == std::string::npos && is_valid_utf8(bytes) && mime.rfind("image/", 0) != 0 &&
               mime != "application/pdf";
@@ -235,7 +223,7 @@ json list(const std::string& directory, const std::string& path) {
 std::optional<std::string> load(const std::string& directory, const std::string& path) {
   auto file = open_file(directory, path);
   if (!file) return std::nullopt;
-  return read_all(file->get());
+  return confinement::read_all(file->get());
 }
 
 std::string save(const std::string& directory, const std::string& path, std::string_view bytes) {
