@@ -119,6 +119,10 @@ std::string relative_or_refuse(const std::string& directory, const std::string& 
   return *relative;
 }
 
+std::string absolute_or_refuse(const std::string& directory, const std::string& path) {
+  return absolute(directory, relative_or_refuse(directory, path));
+}
+
 std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit) {
   Root root(directory);
   std::vector<std::pair<long, std::string>> hits;

@@ -17,6 +17,8 @@ using json = nlohmann::json;
 // `path` (relative to `directory`, or absolute inside it) as a clean relative path; a 403 ApiError when
 // its text alone leads outside. Every open below then resolves it beneath the directory itself.
 std::string relative_or_refuse(const std::string& directory, const std::string& path);
+// The same as an absolute path under `directory`, in the form the page names the directory.
+std::string absolute_or_refuse(const std::string& directory, const std::string& path);
 
 // Paths relative to `directory` whose text holds the query's characters in order (case-insensitive),
 // best matches first; directories end in "/" and are included only with `dirs`.
