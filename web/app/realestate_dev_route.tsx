@@ -1,18 +1,32 @@
 // A development route that hosts the map tabs the way the session page's side panel will: each in
 // its own layer, mounted while its tab is open and shown only while it is the active tab. "Gửi Chat"
-// of the explore tab fills the conversation's draft and closes the tab, as the side panel does; the
-// draft is shown above the tabs until a composer shows it. The route ships in every build because
-// the end-to-end tests drive it in the embedded page.
+// of the explore tab fills the directory's prompt draft and closes the tab, as the side panel does;
+// the draft is shown above the tabs until a composer shows it. The route ships in every build
+// because the end-to-end tests drive it in the embedded page.
 import { createSignal, For, Show, Suspense, type JSX } from 'solid-js'
 import { SessionExploreTab, SessionMapTab } from '../realestate/map/lazy_tabs'
-import { promptDraft, usePromptDraft } from '../realestate/prompt_handoff'
+import { PromptProvider, usePrompt } from '../session/prompt'
 
 type TabId = 'map' | 'explore' | 'other'
 
 export default function RealEstateDevRoute(): JSX.Element {
+  return (
+    <PromptProvider>
+      <RealEstateTabs />
+    </PromptProvider>
+  )
+}
+
+function RealEstateTabs(): JSX.Element {
+  const prompt = usePrompt()
   const [active, setActive] = createSignal<TabId>('map')
   const [open, setOpen] = createSignal<Record<'map' | 'explore', boolean>>({ map: true, explore: false })
-  const fillDraft = usePromptDraft()
+  // The draft becomes the one text part "Listing <code>: ", the cursor left where it was.
+  const sendToChat = (code: string) => {
+    const content = `Listing ${code}: `
+    prompt.set([{ type: 'text', content, start: 0, end: content.length }])
+    close('explore')
+  }
   const tabs: { id: TabId; label: string }[] = [
     { id: 'map', label: 'Bản đồ' },
     { id: 'explore', label: 'Khám Phá' },
@@ -51,7 +65,7 @@ export default function RealEstateDevRoute(): JSX.Element {
           )}
         </For>
         <div data-slot="prompt-draft" class="ml-4 min-w-0 flex-1 truncate text-12-regular text-text-weak">
-          {promptDraft()?.parts.map((part) => part.content).join('') ?? ''}
+          {prompt.current().map((part) => ('content' in part ? part.content : '')).join('')}
         </div>
         <button type="button" data-slot="close-map" class="rounded px-3 py-1 text-text-weak" onClick={() => close('map')}>
           Đóng bản đồ
@@ -64,10 +78,7 @@ export default function RealEstateDevRoute(): JSX.Element {
         {layer('explore', () => (
           <SessionExploreTab
             isActive={() => active() === 'explore'}
-            onSendToChat={(code) => {
-              fillDraft(`Listing ${code}: `)
-              close('explore')
-            }}
+            onSendToChat={sendToChat}
           />
         ))}
       </div>
