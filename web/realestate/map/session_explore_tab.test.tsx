@@ -16,6 +16,7 @@ vi.mock('./map_view', () => ({
   ),
 }))
 vi.mock('../../shell/auth', () => ({ useAuth: () => ({ accessToken: () => 'tok' }) }))
+vi.mock('../prompt_handoff', () => ({ usePromptDraft: () => () => {} }))
 const layout = vi.hoisted(() => ({ height: 300, set: (_: number) => {} }))
 vi.mock('../../shell/layout', async () => {
   const { createRoot, createSignal } = await import('solid-js')
