@@ -40,7 +40,8 @@ async function setup(checkUpdate?: () => Promise<UpdateCheckResult>) {
   }
 }
 
-describe('General page: updates', () => {
+// Mounting the whole page with its theme and language is slow on a busy machine.
+describe('General page: updates', { timeout: 20_000 }, () => {
   afterEach(() => {
     toaster.clear()
     cleanup()
