@@ -111,6 +111,16 @@ json Turn::tool(const std::string& name, const json& input) {
   return p;
 }
 
+json Turn::pending_tool(const std::string& name) {
+  auto p = part("tool");
+  p["tool"] = name;
+  p["callID"] = ids::ascending("call");
+  p["state"] = {{"status", "pending"}, {"input", json::object()}, {"raw", ""}};
+  app_.save_part(dir_, p);
+  open_[p["id"]] = p;
+  return p;
+}
+
 void Turn::done(json& p, const std::string& output, const json& metadata, const std::string& title) {
   step();
   p["state"] = {{"status", "completed"},
