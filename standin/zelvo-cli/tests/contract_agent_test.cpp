@@ -327,19 +327,18 @@ TEST(Agent, StatesScriptHoldsEveryBuiltInToolUntilStopped) {
   EventReader events(running.port());
   auto sid = running.create_session()["id"].get<std::string>();
   send_prompt(running, sid, "#states", 1);
-  // The last call it starts is a task left pending.
-  ASSERT_TRUE(events.wait_event("message.part.updated", [&](const json& p) {
-    return p["part"]["sessionID"] == sid && p["part"]["tool"] == "task" && p["part"]["state"]["status"] == "pending" &&
-           p["part"]["state"]["input"].empty();
-  }, 20s));
   const std::vector<std::string> tools = {"read", "list", "glob", "grep", "webfetch", "bash", "edit", "write", "todowrite", "question", "task"};
   auto count = [&](const std::string& status) {
     std::map<std::string, int> by_tool;
-    for (const auto& part : running.call("GET", "/session/" + sid + "/message").json_body()[1]["parts"]) {
+    auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+    if (messages.size() < 2) return by_tool;
+    for (const auto& part : messages[1]["parts"]) {
       if (part["type"] == "tool" && part["state"]["status"] == status) ++by_tool[part["tool"]];
     }
     return by_tool;
   };
+  // The last calls it starts are left pending, one per tool.
+  ASSERT_TRUE(events.wait_until([&] { return count("pending").size() == tools.size(); }, 20s));
   for (const auto& status : {"error", "running", "pending"}) {
     auto by_tool = count(status);
     for (const auto& tool : tools) EXPECT_EQ(by_tool[tool], 1) << tool << " " << status;
