@@ -10,7 +10,7 @@ endif()
 
 add_executable(weft_secret_tests ${WEFT_DIR}/tests/secret_test.cpp)
 target_link_libraries(weft_secret_tests PRIVATE weft_secret GTest::gtest_main)
-gtest_discover_tests(weft_secret_tests TEST_FILTER -Keyring*)
+gtest_discover_tests(weft_secret_tests TEST_FILTER -Keyring*:SecretBus*)
 
 # The keyring path against a real secret service on a private session bus, when one can be started.
 find_program(WEFT_DBUS_RUN_SESSION dbus-run-session)
@@ -19,4 +19,9 @@ if(WEFT_DBUS_RUN_SESSION AND WEFT_KEYRING_DAEMON)
   add_test(NAME weft_secret_keyring_tests
            COMMAND ${WEFT_DBUS_RUN_SESSION} -- ${WEFT_DIR}/tests/tools/with_keyring.sh
                    $<TARGET_FILE:weft_secret_tests> --gtest_filter=Keyring*)
+endif()
+if(WEFT_DBUS_RUN_SESSION)
+  add_test(NAME weft_secret_bare_bus_tests
+           COMMAND ${WEFT_DBUS_RUN_SESSION} --config-file=${WEFT_DIR}/tests/tools/bare_session_bus.conf --
+                   env WEFT_BARE_BUS=1 $<TARGET_FILE:weft_secret_tests> --gtest_filter=SecretBus*)
 endif()

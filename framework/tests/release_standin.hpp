@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace weft::test {
 
@@ -21,6 +24,16 @@ class ReleaseStandin {
   static void run(const std::string& args) {
     std::string cmd = "cd '" + folder().string() + "' && node_modules/.bin/tsx src/release/cli.ts " + args;
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("release stand-in failed: " + args);
+  }
+
+  // Runs keygen and publish commands (arguments without spaces) in one start of the stand-in.
+  static void run_all(const std::vector<std::string>& commands, const std::filesystem::path& scratch) {
+    auto list = scratch / "release-commands.txt";
+    {
+      std::ofstream out(list);
+      for (const auto& c : commands) out << c << "\n";
+    }
+    run("batch " + list.string());
   }
 
   explicit ReleaseStandin(const std::filesystem::path& root) {

@@ -55,7 +55,7 @@ class ServiceCommands : public ::testing::Test {
     plugins.push_back(weft::opener_service(true));
     plugins.push_back(weft::http_service());
     plugins.push_back(weft::updater_service());
-    plugins.push_back(weft::secret_service("Test key", "[Test] no secret service"));
+    plugins.push_back(weft::secret_service("Test key", "[Test] no secret service", "[Test] locked keyring"));
     app = weft::testing::headless_app(context_with_rules(), std::move(plugins));
   }
 
@@ -106,6 +106,8 @@ TEST_F(ServiceCommands, SecretsPassUnsealedWhereNoSecretServiceRuns) {
 }
 
 TEST_F(ServiceCommands, RefuseWhatLeavesTheirBounds) {
+  const std::string openable =
+      "only http, https, mailto and tel links, without spaces or control characters, can be opened.";
   struct Case {
     std::string command;
     json args;
@@ -119,9 +121,13 @@ TEST_F(ServiceCommands, RefuseWhatLeavesTheirBounds) {
       {"plugin:http|fetch", {{"clientConfig", {{"method", "GET"}, {"url", "ftp://example.com/x"}}}}, "main",
        "url not allowed on the configured scope: ftp://example.com/x"},
       {"plugin:shell|open", {{"path", "/usr/bin/xterm"}}, "main",
-       "Opening \"/usr/bin/xterm\" is not allowed: only http, https, mailto and tel links can be opened."},
+       "Opening \"/usr/bin/xterm\" is not allowed: " + openable},
       {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, "main",
-       "Not allowed to open url file:///etc/passwd: only http, https, mailto and tel links can be opened."},
+       "Not allowed to open url file:///etc/passwd: " + openable},
+      {"plugin:shell|open", {{"path", "https://example.com/a b"}}, "main",
+       "Opening \"https://example.com/a b\" is not allowed: " + openable},
+      {"plugin:opener|open_url", {{"url", "https://example.com/\n--new-window"}}, "main",
+       "Not allowed to open url https://example.com/\n--new-window: " + openable},
       {"plugin:store|load", {{"path", "a.dat"}}, "other", "Command plugin:store|load not allowed by ACL"},
       {"plugin:window|set_theme", {}, "main", "Command plugin:window|set_theme not allowed by ACL"},
   };

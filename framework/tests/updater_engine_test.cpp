@@ -4,6 +4,10 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
 #include "release_standin.hpp"
 #include "weft/semver.hpp"
 #include "test_folder.hpp"
@@ -37,17 +41,25 @@ class UpdaterTest : public ::testing::Test {
     auto p = [](const char* name) { return (dir->path() / name).string(); };
     dir->write("package", "#!/bin/sh\necho korth 1.2.0\n");
     dir->write("other", "something else entirely");
-    test::ReleaseStandin::run("keygen " + p("key") + " " + p("key.pub"));
-    test::ReleaseStandin::run("keygen " + p("stranger") + " " + p("stranger.pub"));
-    auto publish = [&](const std::string& channel, const std::string& version, const std::string& extra) {
-      test::ReleaseStandin::run("publish " + p("releases") + " " + channel + " --version " + version + " --package " +
-                                p("package") + " " + extra);
+    dir->write("big/package", std::string(2 << 20, 'x'));
+    dir->write("slow/package", std::string(200, 'x'));  // 40 s at the trickle's byte per 200 ms
+    std::vector<std::string> commands{"keygen " + p("key") + " " + p("key.pub"),
+                                      "keygen " + p("stranger") + " " + p("stranger.pub")};
+    auto publish = [&](const std::string& channel, const std::string& version, const std::string& extra,
+                       const char* package = "package") {
+      commands.push_back("publish " + p("releases") + " " + channel + " --version " + version + " --package " +
+                         p(package) + " " + extra);
     };
     publish("current", "1.1.65", "--key " + p("key"));
     publish("newer", "1.2.0", "--key " + p("key"));
     publish("tampered", "1.2.0", "--key " + p("key") + " --sign-file " + p("other"));
     publish("stranger", "1.2.0", "--key " + p("stranger"));
-    publish("broken", "1.2.0", "--key " + p("key") + " --cut");
+    publish("broken", "1.2.0", "--key " + p("key") + " --via cut");
+    publish("older", "1.1.0", "--key " + p("key"));
+    publish("big", "1.2.0", "--key " + p("key"), "big/package");
+    publish("unending", "1.2.0", "--key " + p("key") + " --via endless");
+    publish("slow", "1.2.0", "--key " + p("key") + " --via trickle", "slow/package");
+    test::ReleaseStandin::run_all(commands, dir->path());
     server = new test::ReleaseStandin(dir->path() / "releases");
   }
   static void TearDownTestSuite() {
@@ -58,9 +70,32 @@ class UpdaterTest : public ::testing::Test {
     if (!server) GTEST_SKIP() << "release stand-in not installed: run scripts/setup";
   }
 
-  Updater updater(const std::string& channel, const char* install = "install/Korth") const {
-    UpdaterSettings settings{{server->origin() + "/" + channel + "/latest.json"}, dir->read("key.pub")};
-    return Updater(settings, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / install);
+  Updater updater(const std::string& channel, const char* install = "install/Korth", UpdaterLimits limits = {},
+                  const std::string& pubkey = dir->read("key.pub")) const {
+    UpdaterSettings settings{{server->origin() + "/" + channel + "/latest.json"}, pubkey};
+    return Updater(settings, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / install, downloads(), limits);
+  }
+  // Expects the release `channel` offers to be found, then refused with `error_part` and nothing kept.
+  void expect_refused(const std::string& channel, const std::string& error_part, UpdaterLimits limits = {}) const {
+    auto u = updater(channel, "refused/Korth", limits);
+    auto found = u.check();
+    ASSERT_TRUE(found.ok() && found.value()) << channel;
+    auto package = u.download(*found.value());
+    ASSERT_FALSE(package.ok()) << channel;
+    EXPECT_NE(package.error().find(error_part), std::string::npos) << package.error();
+    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
+    EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused")) << channel;
+    EXPECT_TRUE(nothing_left_in_downloads()) << channel;
+  }
+  static std::filesystem::path downloads() { return dir->path() / "downloads"; }
+  static bool nothing_left_in_downloads() {
+    return !std::filesystem::exists(downloads()) || std::filesystem::is_empty(downloads());
+  }
+  // Edits a published manifest, as a hostile release server could.
+  static void edit_manifest(const std::string& channel, const std::function<void(nlohmann::json&)>& edit) {
+    auto manifest = nlohmann::json::parse(dir->read("releases/" + channel + "/latest.json"));
+    edit(manifest);
+    dir->write("releases/" + channel + "/latest.json", manifest.dump());
   }
 
   static test::TempFolder* dir;
@@ -100,16 +135,106 @@ TEST_F(UpdaterTest, RefusesBadDownloadsBeforeWritingAnything) {
       {"stranger", "signed with another key"},
       {"broken", "broke off"},
   };
+  for (const auto& c : cases) expect_refused(c.channel, c.error_part);
+}
+
+// A package is never held in memory whole, so a size cap and a deadline are what stop a hostile server.
+TEST_F(UpdaterTest, OversizeAndTricklingDownloadsEndAtTheirLimits) {
+  UpdaterLimits limits;
+  limits.max_package_bytes = 1 << 20;
+  limits.download_deadline = std::chrono::seconds(1);
+  struct Case {
+    const char* channel;
+    const char* error_part;
+  } cases[] = {
+      {"big", "larger than 1 MiB"},       // announced as 2 MiB
+      {"unending", "larger than 1 MiB"},  // no length announced, never ends
+      {"slow", "did not arrive within 1 s"},
+  };
   for (const auto& c : cases) {
-    auto u = updater(c.channel, "refused/Korth");
-    auto found = u.check();
-    ASSERT_TRUE(found.ok() && found.value()) << c.channel;
-    auto package = u.download(*found.value());
-    ASSERT_FALSE(package.ok()) << c.channel;
-    EXPECT_NE(package.error().find(c.error_part), std::string::npos) << package.error();
-    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
+    auto start = std::chrono::steady_clock::now();
+    expect_refused(c.channel, c.error_part, limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.channel;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused"));
+}
+
+TEST_F(UpdaterTest, ACheckEndsAtItsDeadlineAndRefusesAHugeManifest) {
+  UpdaterLimits limits;
+  limits.check_deadline = std::chrono::seconds(1);
+  UpdaterSettings slow{{server->origin() + "/trickle/newer/latest.json"}, dir->read("key.pub")};
+  auto start = std::chrono::steady_clock::now();
+  auto found = Updater(slow, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / "refused/Korth", downloads(),
+                       limits).check();
+  ASSERT_FALSE(found.ok());
+  EXPECT_NE(found.error().find("did not arrive within 1 s"), std::string::npos) << found.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+  UpdaterSettings huge{{server->origin() + "/endless/newer/latest.json"}, dir->read("key.pub")};
+  found = Updater(huge, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / "refused/Korth", downloads()).check();
+  ASSERT_FALSE(found.ok());
+  EXPECT_NE(found.error().find("larger than 1 MiB"), std::string::npos) << found.error();
+}
+
+// The signed comment names the version and file, so an older signed release cannot pass for a newer one.
+TEST_F(UpdaterTest, RefusesAPackageOfferedUnderAnotherVersionOrName) {
+  edit_manifest("older", [](nlohmann::json& m) { m["version"] = "9.9.9"; });
+  std::filesystem::copy_file(dir->path() / "releases/newer/package", dir->path() / "releases/newer/Korth-9.9.9");
+  dir->write("releases/renamed/latest.json", dir->read("releases/newer/latest.json"));
+  edit_manifest("renamed", [](nlohmann::json& m) {
+    std::string& url = m["platforms"]["linux-x86_64"]["url"].get_ref<std::string&>();
+    url.replace(url.rfind('/') + 1, std::string::npos, "Korth-9.9.9");
+  });
+  expect_refused("older", "for version 1.1.0, but the release server offers it as 9.9.9");
+  expect_refused("renamed", "for the file \"package\", but the package downloaded is \"Korth-9.9.9\"");
+}
+
+// Releases signed by the minisign tool itself, with its default signed comment (which names the file),
+// with a comment of its own, and in its older unhashed form.
+TEST_F(UpdaterTest, AcceptsPackagesSignedByTheMinisignTool) {
+  if (std::system("command -v minisign >/dev/null") != 0) GTEST_SKIP() << "minisign not installed: run scripts/setup";
+  test::TempFolder tool;
+  auto p = [&](const char* name) { return (tool.path() / name).string(); };
+  tool.write("package", "#!/bin/sh\necho korth 1.3.0\n");
+  ASSERT_EQ(std::system(("minisign -G -W -p " + p("key.pub") + " -s " + p("key") + " >/dev/null").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string sign_args;
+    const char* refusal;  // nullptr: installs
+  } cases[] = {
+      {"default", "", nullptr},
+      {"comment", " -t 'release build'", nullptr},
+      {"legacy", " -l", nullptr},
+      {"versioned", " -t 'version:1.3.0'", nullptr},
+      {"misversioned", " -t 'version:1.0.0'", "for version 1.0.0"},
+  };
+  std::vector<std::string> publish;
+  for (const auto& c : cases) {
+    std::string signature = p("package.") + c.name + ".minisig";
+    ASSERT_EQ(std::system(("minisign -S -s " + p("key") + " -m " + p("package") + " -x " + signature + c.sign_args +
+                           " >/dev/null")
+                              .c_str()),
+              0)
+        << c.name;
+    publish.push_back("publish " + (dir->path() / "releases").string() + " minisign-" + c.name +
+                      " --version 1.3.0 --package " + p("package") + " --signature " + signature);
+  }
+  test::ReleaseStandin::run_all(publish, tool.path());
+  for (const auto& c : cases) {
+    std::string channel = std::string("minisign-") + c.name;
+    std::string install = std::string("tool/") + c.name + "/Korth";
+    auto u = updater(channel, install.c_str(), {}, b64(tool.read("key.pub")));
+    auto found = u.check();
+    ASSERT_TRUE(found.ok() && found.value()) << c.name;
+    auto package = u.download(*found.value());
+    if (c.refusal) {
+      ASSERT_FALSE(package.ok()) << c.name;
+      EXPECT_NE(package.error().find(c.refusal), std::string::npos) << package.error();
+      continue;
+    }
+    ASSERT_TRUE(package.ok()) << c.name << ": " << package.error();
+    ASSERT_TRUE(u.install(package.value()).ok()) << c.name;
+    EXPECT_EQ(dir->read(install), tool.read("package")) << c.name;
+  }
 }
 
 TEST_F(UpdaterTest, AlteredTrustedCommentAndBrokenInputsAreRefused) {
@@ -130,6 +255,26 @@ TEST_F(UpdaterTest, AlteredTrustedCommentAndBrokenInputsAreRefused) {
     EXPECT_NE(verify_minisign(package, junk, key.value()).error().find("malformed"), std::string::npos) << junk;
   EXPECT_FALSE(parse_minisign_public_key("aGVsbG8=").ok());
   EXPECT_EQ(dir->read("key.pub").size(), 152u) << "the configured key form";
+}
+
+TEST(SignedRelease, FieldsOfTheSignedCommentMustFitTheRelease) {
+  UpdateRelease release{"1.2.0", "", "", "https://releases.example/stable/Korth%201.2.0?channel=stable", ""};
+  struct Case {
+    const char* comment;
+    bool fits;
+  } cases[] = {
+      {"timestamp:1700000000\tfile:Korth 1.2.0\tversion:1.2.0\thashed", true},
+      {"timestamp:1700000000\tfile:Korth 1.2.0\thashed", true},
+      {"version:v1.2.0", true},
+      {"release build", true},
+      {"", true},
+      {"timestamp:1700000000\tfile:Korth 1.2.0\tversion:1.1.0\thashed", false},
+      {"version:1.2.0\tversion:9.9.9", false},
+      {"version:1.2.0 file:Korth 1.2.0", false},  // fields are tab-separated: this names version "1.2.0 file:…"
+      {"file:Korth", false},
+      {"file:", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_signed_release(c.comment, release).ok(), c.fits) << c.comment;
 }
 
 TEST(UpdaterSettings, RequiresEndpointAndKey) {

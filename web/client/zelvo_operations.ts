@@ -1,10 +1,64 @@
-// The real-estate operation group of the server client. Its four sub-groups are filled in with the
-// real-estate workspace's operations; they hang on the same transport as every other group.
-import type { OperationGroupSpec } from './operations'
+// The real-estate operation group of the server client: listings, search, customers and tag
+// catalogues. It hangs on the same transport as every other group.
+import type { OperationGroupSpec, OperationSpec } from './operations'
+
+type Keys = { path?: readonly string[]; query?: readonly string[]; body?: readonly string[] }
+
+// Every operation of the group also takes `directory` in the query.
+function op(method: OperationSpec['method'], path: string, keys: Keys = {}): OperationSpec {
+  return {
+    method,
+    path,
+    pathKeys: keys.path ?? [],
+    queryKeys: ['directory', ...(keys.query ?? [])],
+    bodyKeys: keys.body ?? [],
+  }
+}
+
+const byId = { path: ['id'] } as const
+const listingBody = ['code', 'price', 'ward', 'status', 'tags']
+const clientBody = ['name', 'phone', 'status', 'readiness', 'tags']
 
 export const realEstateOperations = {
-  listings: {},
-  search: {},
-  clients: {},
-  tags: {},
+  listings: {
+    stats: op('GET', '/zelvo/listings/stats'),
+    list: op('GET', '/zelvo/listings', {
+      query: ['status', 'minPrice', 'maxPrice', 'ward', 'category', 'property_type', 'location_type', 'legal_status', 'district',
+        'minArea', 'maxArea', 'bedrooms', 'search', 'limit', 'offset'],
+    }),
+    create: op('POST', '/zelvo/listings', { body: listingBody }),
+    delete: op('DELETE', '/zelvo/listings/{id}', byId),
+    get: op('GET', '/zelvo/listings/{id}', byId),
+    update: op('PUT', '/zelvo/listings/{id}', { ...byId, body: listingBody }),
+    query: op('POST', '/zelvo/listings/query', { body: ['sql'] }),
+    import: op('POST', '/zelvo/listings/import', { body: ['path', 'replace'] }),
+    importContent: op('POST', '/zelvo/listings/import-content', { body: ['content', 'filename', 'replace'] }),
+    matches: op('GET', '/zelvo/listings/{id}/matches', byId),
+  },
+  search: {
+    quick: op('GET', '/zelvo/search/quick', { query: ['q', 'limit'] }),
+    listings: op('GET', '/zelvo/search/listings', { query: ['q', 'category', 'minPrice', 'maxPrice', 'limit', 'offset'] }),
+    clients: op('GET', '/zelvo/search/clients', { query: ['q', 'readiness', 'status', 'limit', 'offset'] }),
+    global: op('GET', '/zelvo/search', { query: ['q', 'types', 'limit', 'offset'] }),
+  },
+  clients: {
+    matches: op('GET', '/zelvo/clients/{id}/matches', byId),
+    stats: op('GET', '/zelvo/clients/stats'),
+    hot: op('GET', '/zelvo/clients/hot'),
+    list: op('GET', '/zelvo/clients', {
+      query: ['status', 'readiness', 'name', 'phone', 'source_channel', 'minBudget', 'maxBudget', 'search', 'limit', 'offset'],
+    }),
+    create: op('POST', '/zelvo/clients', { body: clientBody }),
+    delete: op('DELETE', '/zelvo/clients/{id}', byId),
+    get: op('GET', '/zelvo/clients/{id}', byId),
+    update: op('PUT', '/zelvo/clients/{id}', { ...byId, body: clientBody }),
+    addInteraction: op('POST', '/zelvo/clients/{id}/interactions', {
+      ...byId,
+      body: ['date', 'type', 'notes', 'summary', 'insights', 'listing_codes'],
+    }),
+  },
+  tags: {
+    listings: op('GET', '/zelvo/tags/listings'),
+    clients: op('GET', '/zelvo/tags/clients'),
+  },
 } as const satisfies OperationGroupSpec

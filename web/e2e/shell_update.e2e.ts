@@ -1,10 +1,12 @@
 // The update offer in the real window: the release stand-in publishes a newer version and the app
-// shell's update check shows its toast. The updater endpoint is a build setting, so this test builds
+// shell's update check shows its toast; installing it is refused, because the package was signed for
+// another version. The updater endpoint is a build setting, so this test builds
 // its own copy of the app pointed at the stand-in (build/e2e-updater; incremental after the first run).
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
+import { By } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { buildProbe, painted } from './shell_probe/build_probe'
 import { type AppSession, freePort, launchApp, repoRoot } from './harness'
@@ -31,7 +33,11 @@ describe('update offer', () => {
     const pubkey = readFileSync(`${key}.pub`, 'utf8').trim()
     const pkg = path.join(scratch, 'Korth')
     execFileSync('cp', [path.join(repoRoot, 'README.md'), pkg])
-    release('publish', path.join(scratch, 'rel'), 'stable', '--version', '1.2.0', '--package', pkg, '--key', key)
+    // A release signed as 1.1.0 but offered as 1.2.0, as a hostile release server could: the toast
+    // offers 1.2.0, and installing it must be refused.
+    release('publish', path.join(scratch, 'rel'), 'stable', '--version', '1.1.0', '--package', pkg, '--key', key)
+    const manifestFile = path.join(scratch, 'rel/stable/latest.json')
+    writeFileSync(manifestFile, JSON.stringify({ ...JSON.parse(readFileSync(manifestFile, 'utf8')), version: '1.2.0' }))
 
     execFileSync('cmake', ['-S', repoRoot, '-B', buildDir, '-G', 'Ninja',
       `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`, `-DKORTH_UPDATER_PUBKEY=${pubkey}`], { stdio: 'pipe' })
@@ -78,5 +84,22 @@ describe('update offer', () => {
     expect(text).toContain('Install and restart')
     await painted(d)
     await app.screenshot('shell-update-toast')
+  }, 60_000)
+
+  it('refuses a package signed for another version and says so', async () => {
+    const d = app!.driver
+    const programBefore = readFileSync(binary)
+    const install = await d.findElement(By.xpath('//*[@data-slot="toast-action" and normalize-space(.)="Install and restart"]'))
+    await install.click()
+    const failed = await d.wait(
+      () => d.executeScript<string | null>(`return document.querySelector('[data-component="toast"][data-variant="error"]')?.textContent ?? null`),
+      30_000,
+      'no error toast after the refused update',
+    )
+    expect(failed).toContain("The update's signature is for version 1.1.0, but the release server offers it as 1.2.0")
+    expect(failed).toContain('it was not installed')
+    expect(readFileSync(binary).equals(programBefore)).toBe(true)
+    await painted(d)
+    await app!.screenshot('shell-update-refused')
   }, 60_000)
 })

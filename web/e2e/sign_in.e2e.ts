@@ -1,7 +1,8 @@
 // Sign-in in the real window against the account stand-in, from a fresh profile: the login screen,
 // the system browser (a stand-in that records the address), the zelvo:// link delivered by a second
 // start, the signed-in shell with the server's sessions, and the sign-in kept across a restart. The
-// tokens are sealed with a key from a real keyring on a private session bus.
+// tokens are sealed with a key from a real keyring on a private session bus; once that keyring is
+// locked, a sign-in lasts for its run only and nothing reaches the file.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
@@ -93,6 +94,13 @@ describe('sign-in', () => {
     if (profile) rmSync(profile, { recursive: true, force: true })
   })
 
+  /** What a browser does with the authorize page: the account service redirects to the app's link. */
+  async function answerInBrowser(authorizeUrl: string): Promise<{ code: string; state: string }> {
+    const answer = await fetch(authorizeUrl, { redirect: 'manual' })
+    const back = new URL(answer.headers.get('location')!)
+    return { code: back.searchParams.get('code')!, state: back.searchParams.get('state')! }
+  }
+
   /** A second start of the app with one argument, as the desktop does for a zelvo:// link. */
   const secondStart = (link: string) => startAgain(app!, [link], env)
 
@@ -123,11 +131,7 @@ describe('sign-in', () => {
     expect(`${authorize.origin}${authorize.pathname}`).toBe(`${account.issuer}/authorize`)
     expect(authorize.searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
 
-    // What the browser would do: the account service redirects to the app's link.
-    const answer = await fetch(authorize, { redirect: 'manual' })
-    const back = new URL(answer.headers.get('location')!)
-    const code = back.searchParams.get('code')!
-    const state = back.searchParams.get('state')!
+    const { code, state } = await answerInBrowser(opened()[0])
 
     // A link whose state this app did not ask for is refused and nothing is exchanged.
     expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=not-${state}`)).toBe(0)
@@ -188,5 +192,35 @@ describe('sign-in', () => {
     app = await launchApp({ env })
     await find('[data-component="app-frame"]', 45_000)
     expect(await app.driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
+  })
+
+  it('with the keyring locked, signs in for this run only, writes no token and says so', async () => {
+    await app!.close()
+    execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.secrets', '/org/freedesktop/secrets',
+      'org.freedesktop.Secret.Service.Lock', 'array:objpath:/org/freedesktop/secrets/collection/login'],
+      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS } })
+    app = await launchApp({ env })
+    // The sealed tokens of the earlier runs cannot be opened now: the login screen, as after a sign-out.
+    const login = await find('[data-component="login-screen"] [data-slot="login-button"]', 45_000)
+    await app.driver.wait(until.elementIsVisible(login), 10_000)
+    const tokenFile = findFile(env.XDG_DATA_HOME, 'auth.dat')!
+    const sealedBefore = JSON.parse(readFileSync(tokenFile, 'utf8')).zelvo_auth_tokens as string
+
+    const before = opened().length
+    await login.click()
+    await app.driver.wait(() => opened().length > before, 15_000, 'the browser stand-in was never asked to open a page')
+    const { code, state } = await answerInBrowser(opened()[before])
+    expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`)).toBe(0)
+    await find('[data-component="app-frame"]')
+
+    // Signed in, and the file holds neither the new tokens nor the sign-in challenge, sealed or not.
+    const stored = JSON.parse(readFileSync(tokenFile, 'utf8')) as Record<string, unknown>
+    expect(stored).not.toHaveProperty('zelvo_auth_tokens')
+    expect(stored).not.toHaveProperty('zelvo_pkce_challenge')
+    expect(readFileSync(tokenFile, 'utf8')).not.toContain(sealedBefore)
+    expect(app.log()).toContain('sign-in tokens are kept in memory for this run only and nothing is written to disk')
+    expect(app.log()).not.toContain('No secret service')
+    await app.driver.sleep(500)
+    await app.screenshot('sign-in-locked-keyring')
   })
 })

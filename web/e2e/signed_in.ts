@@ -21,8 +21,21 @@ export interface SignedInKorth {
   close(): Promise<void>
 }
 
+/** The stand-ins listen on fixed ports, which another test run on the same machine may hold a while. */
+async function whenFree<T>(start: () => Promise<T>, timeoutMs = 180_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    try {
+      return await start()
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE' || Date.now() > deadline) throw error
+      await new Promise((resolve) => setTimeout(resolve, 1000))
+    }
+  }
+}
+
 export async function launchSignedIn(options: { env?: Record<string, string> } = {}): Promise<SignedInKorth> {
-  const account = await startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } })
+  const account = await whenFree(() => startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } }))
   let site: SiteServer | undefined
   const { home, xdg } = lastingFolders('korth-signed-in-')
   let app: AppSession | undefined
@@ -33,7 +46,7 @@ export async function launchSignedIn(options: { env?: Record<string, string> } =
     rmSync(home, { recursive: true, force: true })
   }
   try {
-    site = await startSiteServer({ port: SITE_PORT })
+    site = await whenFree(() => startSiteServer({ port: SITE_PORT }))
     const pair = { access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user', email: 'e2e@example.com' } }), refresh: account.issueRefresh() }
     const appData = path.join(xdg.XDG_DATA_HOME, IDENTIFIER)
     mkdirSync(appData, { recursive: true, mode: 0o700 })

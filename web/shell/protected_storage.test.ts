@@ -17,11 +17,21 @@ const passThrough: SecretProtector = {
   unprotect: async (value) => ({ value, protected: false }),
 }
 
+// The host where the desktop's keyring is there but locked: nothing can be protected or unlocked.
+const lockedKeyring: SecretProtector = {
+  protect: async () => Promise.reject("The desktop's keyring did not give this app's key (locked)"),
+  unprotect: async (stored) => {
+    if (stored.startsWith('{"v":1')) return Promise.reject('no key')
+    return { value: stored, protected: false }
+  },
+}
+
 const TOKENS = '{"access":"a.b.c","refresh":"r-1"}'
 
 beforeEach(() => {
   vi.restoreAllMocks()
   vi.spyOn(console, 'error').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
 })
 
 describe('protectedStorage', () => {
@@ -56,5 +66,30 @@ describe('protectedStorage', () => {
     expect(await protectedStorage(file, locked).getItem('tokens')).toBeNull()
     expect(file.items.get('tokens')).toBe('{"v":1,"n":"x","c":"y"}')
     expect(console.error).toHaveBeenCalledWith('[Auth] The stored sign-in could not be unlocked', expect.any(Error))
+  })
+
+  it('keeps values for this run only, and none in the file, when the keyring gives no key', async () => {
+    const older = '{"v":1,"n":"x","c":"y"}'
+    const file = memoryStorage({ tokens: older })
+    const storage = protectedStorage(file, lockedKeyring)
+    await storage.setItem('tokens', TOKENS)
+    await storage.setItem('challenge', '{"state":"s","verifier":"v"}')
+    expect([...file.items.keys()]).toEqual([])
+    expect(await storage.getItem('tokens')).toBe(TOKENS)
+    expect(console.warn).toHaveBeenCalledTimes(1)
+    expect(vi.mocked(console.warn).mock.calls[0][0]).toContain('kept in memory for this run only')
+
+    await storage.removeItem('tokens')
+    expect(await storage.getItem('tokens')).toBeNull()
+    expect(await protectedStorage(file, lockedKeyring).getItem('challenge')).toBeNull()
+  })
+
+  it('takes a value found in the clear out of the file when the keyring gives no key', async () => {
+    const file = memoryStorage({ tokens: TOKENS })
+    const storage = protectedStorage(file, lockedKeyring)
+    expect(await storage.getItem('tokens')).toBe(TOKENS)
+    expect(file.items.has('tokens')).toBe(false)
+    expect(file.flushes).toBe(1)
+    expect(await storage.getItem('tokens')).toBe(TOKENS)
   })
 })

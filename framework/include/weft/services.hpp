@@ -28,9 +28,12 @@ std::unique_ptr<Plugin> http_service();
 std::unique_ptr<Plugin> notification_service();
 std::unique_ptr<Plugin> deep_link_service();
 std::unique_ptr<Plugin> updater_service();
-// Seals texts with the app's key kept in the desktop's secret service under `key_label`; where no
-// secret service answers, texts pass unsealed and `no_keyring_line` is logged once.
-std::unique_ptr<Plugin> secret_service(std::string key_label, std::string no_keyring_line);
+// Seals texts with the app's key kept in the desktop's secret service under `key_label`. Where the
+// session has no secret service at all, texts pass unsealed and `no_keyring_line` is logged once; where
+// one is there but gives no key (locked, refusing, slow), sealing is refused, so the page keeps its
+// secrets in memory, and `locked_keyring_line` is logged once.
+std::unique_ptr<Plugin> secret_service(std::string key_label, std::string no_keyring_line,
+                                       std::string locked_keyring_line);
 
 // The page API scripts of the services above, in the order the context lists them after the
 // core script: clipboard, deep-link, dialog, http, notification, opener, os, process, secret, shell,

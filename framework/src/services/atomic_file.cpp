@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,23 @@ class FdOwner {
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
+namespace {
+
+// Writes all of `data` to `fd`; false with errno set when the system refuses.
+bool write_all(int fd, const char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The temporary file is filled by `fill`, which answers false with errno set when writing failed.
+std::optional<std::string> replace_file(const fs::path& target, mode_t mode, const std::function<bool(int)>& fill) {
   const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code ec;
   if (!fs::exists(dir, ec)) {
@@ -54,14 +71,7 @@ std::optional<std::string> write_file_atomically(const fs::path& target, std::st
     return message;
   };
   if (::fchmod(fd.get(), mode) != 0) return fail("Could not set the mode of");
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("Could not write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!fill(fd.get())) return fail("Could not write");
   if (::fsync(fd.get()) != 0) return fail("Could not flush");
   if (::close(fd.release()) != 0) return fail("Could not close");
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Could not move into place");
@@ -69,6 +79,25 @@ std::optional<std::string> write_file_atomically(const fs::path& target, std::st
   FdOwner dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());  // the rename itself must survive a crash too
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
+  return replace_file(target, mode, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); });
+}
+
+std::optional<std::string> copy_file_atomically(const fs::path& target, int source_fd, mode_t mode) {
+  return replace_file(target, mode, [&](int fd) {
+    std::string buffer(64 * 1024, '\0');
+    for (off_t at = 0;;) {
+      ssize_t n = ::pread(source_fd, buffer.data(), buffer.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0;
+      if (!write_all(fd, buffer.data(), static_cast<std::size_t>(n))) return false;
+      at += n;
+    }
+  });
 }
 
 std::optional<std::string> read_whole_file(const fs::path& path, std::string& error) {

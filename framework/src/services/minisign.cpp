@@ -2,6 +2,11 @@
 
 #include <sodium.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -67,11 +72,22 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view config_text
   return key;
 }
 
-Result<Unit> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignPublicKey& key) {
+namespace {
+
+struct ParsedSignature {
+  bool prehashed = false;
+  std::string key_id;     // 8 bytes
+  std::string signature;  // over the data, or over its BLAKE2b-512 digest when prehashed
+  std::string trusted_comment;
+  std::string comment_signature;  // over `signature` followed by the trusted comment
+};
+
+Result<ParsedSignature> parse_signature(std::string_view signature_text, const MinisignPublicKey& key) {
   auto malformed = [] {
-    return failure<Unit>("The update's signature is malformed: the update was not installed. Try again later.");
+    return failure<ParsedSignature>(
+        "The update's signature is malformed: the update was not installed. Try again later.");
   };
-  if (sodium_init() < 0) return failure<Unit>("The signature library could not start.");
+  if (sodium_init() < 0) return failure<ParsedSignature>("The signature library could not start.");
   auto file = decode_base64(signature_text);
   if (!file) return malformed();
   auto lines = lines_of(*file);
@@ -81,32 +97,85 @@ Result<Unit> verify_minisign(std::string_view data, std::string_view signature_t
   auto global = decode_base64(lines[3]);
   if (!sig || sig->size() != 74 || !global || global->size() != crypto_sign_BYTES) return malformed();
 
+  ParsedSignature out;
   const std::string_view algorithm(sig->data(), 2);
-  const auto* key_id = bytes(*sig) + 2;
-  const auto* signature = bytes(*sig) + 10;
+  if (algorithm == "ED") out.prehashed = true;
+  else if (algorithm != "Ed") return malformed();
+  out.key_id = sig->substr(2, 8);
+  out.signature = sig->substr(10);
+  out.trusted_comment = lines[2].substr(kTrusted.size());
+  out.comment_signature = *global;
+  const auto* key_id = bytes(out.key_id);
   if (std::memcmp(key_id, key.key_id.data(), 8) != 0)
-    return failure<Unit>("The update was signed with another key (" + hex_id(key_id) + ", expected " +
-                         hex_id(key.key_id.data()) + "): it was not installed.");
+    return failure<ParsedSignature>("The update was signed with another key (" + hex_id(key_id) + ", expected " +
+                                    hex_id(key.key_id.data()) + "): it was not installed.");
+  return out;
+}
 
-  bool valid = false;
-  if (algorithm == "ED") {
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, bytes(data), data.size(), nullptr, 0);
-    valid = crypto_sign_verify_detached(signature, digest, sizeof digest, key.key.data()) == 0;
-  } else if (algorithm == "Ed") {
-    valid = crypto_sign_verify_detached(signature, bytes(data), data.size(), key.key.data()) == 0;
-  } else {
-    return malformed();
+// `signed_data`: the data itself, or its BLAKE2b-512 digest for a prehashed signature.
+Result<std::string> check_signature(const ParsedSignature& sig, std::string_view signed_data,
+                                    const MinisignPublicKey& key) {
+  if (crypto_sign_verify_detached(bytes(sig.signature), bytes(signed_data), signed_data.size(), key.key.data()) != 0)
+    return failure<std::string>("The update's signature does not match the downloaded package: it was not installed. "
+                                "Download it again; if this persists, the package may have been tampered with.");
+  std::string signed_comment = sig.signature + sig.trusted_comment;
+  if (crypto_sign_verify_detached(bytes(sig.comment_signature), bytes(signed_comment), signed_comment.size(),
+                                  key.key.data()) != 0)
+    return failure<std::string>("The update's signed comment was altered: the update was not installed.");
+  return sig.trusted_comment;
+}
+
+std::string digest_of(std::string_view data) {
+  std::string digest(crypto_generichash_BYTES_MAX, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(), bytes(data), data.size(), nullptr, 0);
+  return digest;
+}
+
+Result<std::string> unreadable(int error) {
+  return failure<std::string>(std::string("The downloaded update could not be read back (") + std::strerror(error) +
+                              "): it was not installed. Check the free disk space and try again.");
+}
+
+}  // namespace
+
+Result<std::string> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignPublicKey& key) {
+  auto sig = parse_signature(signature_text, key);
+  if (!sig) return failure<std::string>(sig.error());
+  if (!sig.value().prehashed) return check_signature(sig.value(), data, key);
+  return check_signature(sig.value(), digest_of(data), key);
+}
+
+Result<std::string> verify_minisign_file(int fd, std::string_view signature_text, const MinisignPublicKey& key) {
+  auto sig = parse_signature(signature_text, key);
+  if (!sig) return failure<std::string>(sig.error());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unreadable(errno);
+  const auto size = static_cast<std::size_t>(st.st_size);
+
+  if (sig.value().prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::string buffer(64 * 1024, '\0');
+    for (off_t at = 0;;) {
+      ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return unreadable(errno);
+      if (n == 0) break;
+      crypto_generichash_update(&state, bytes(buffer), static_cast<std::size_t>(n));
+      at += n;
+    }
+    std::string digest(crypto_generichash_BYTES_MAX, '\0');
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()), digest.size());
+    return check_signature(sig.value(), digest, key);
   }
-  if (!valid)
-    return failure<Unit>("The update's signature does not match the downloaded package: it was not installed. "
-                         "Download it again; if this persists, the package may have been tampered with.");
-
-  std::string signed_comment(signature, signature + crypto_sign_BYTES);
-  signed_comment += lines[2].substr(kTrusted.size());
-  if (crypto_sign_verify_detached(bytes(*global), bytes(signed_comment), signed_comment.size(), key.key.data()) != 0)
-    return failure<Unit>("The update's signed comment was altered: the update was not installed.");
-  return Unit{};
+  // A legacy signature covers the data itself, in one piece: mapped, the pages stay the file's and
+  // not the process's own memory.
+  if (size == 0) return check_signature(sig.value(), {}, key);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) return unreadable(errno);
+  auto checked = check_signature(sig.value(), std::string_view(static_cast<const char*>(mapped), size), key);
+  ::munmap(mapped, size);
+  return checked;
 }
 
 }  // namespace weft::services

@@ -16,9 +16,11 @@ constexpr std::chrono::seconds kKeyringTimeout{5};
 
 class SecretService final : public Plugin {
  public:
-  SecretService(std::string label, std::string no_keyring_line) : keys_(std::make_shared<Keys>()) {
+  SecretService(std::string label, std::string no_keyring_line, std::string locked_keyring_line)
+      : keys_(std::make_shared<Keys>()) {
     keys_->label = std::move(label);
     keys_->no_keyring_line = std::move(no_keyring_line);
+    keys_->locked_keyring_line = std::move(locked_keyring_line);
   }
 
   std::string_view name() const override { return "secret"; }
@@ -34,8 +36,13 @@ class SecretService final : public Plugin {
     answer_blocking(app, responder, [keys = keys_, protect = command == "protect", request]() -> Result<json> {
       Args args(request);
       auto text = args.text("value");
-      const auto& key = keys->key();
-      if (protect) return json(key ? seal_text(*key, text) : text);
+      const auto& keyring = keys->keyring();
+      if (protect) {
+        auto sealed = protect_text(keyring, text);
+        if (!sealed) return failure<json>(sealed.error());
+        return json(sealed.value());
+      }
+      const auto& key = keyring.key;
       if (!is_sealed(text)) return json{{"value", text}, {"protected", false}};
       if (!key)
         return failure<json>("The value was protected with a key from the desktop's secret service, "
@@ -50,18 +57,19 @@ class SecretService final : public Plugin {
  private:
   // Shared with calls still running on the blocking pool.
   struct Keys {
-    std::string label, no_keyring_line, app_id;
+    std::string label, no_keyring_line, locked_keyring_line, app_id;
     std::once_flag asked;
-    std::optional<SecretKey> found;
+    KeyringAnswer answer;
 
     // Asked once per run: a keyring that is missing or hung stays out of the way until the next start.
-    const std::optional<SecretKey>& key() {
+    const KeyringAnswer& keyring() {
       std::call_once(asked, [this] {
-        auto answer = keyring_key(app_id, label, kKeyringTimeout);
-        found = answer.key;
-        if (!found) std::cerr << no_keyring_line << " (" << answer.problem << ")" << std::endl;
+        answer = keyring_key(app_id, label, kKeyringTimeout);
+        if (!answer.key)
+          std::cerr << (answer.keyring_exists ? locked_keyring_line : no_keyring_line) << " (" << answer.problem << ")"
+                    << std::endl;
       });
-      return found;
+      return answer;
     }
   };
   std::shared_ptr<Keys> keys_;
@@ -70,6 +78,8 @@ class SecretService final : public Plugin {
 }  // namespace
 }  // namespace weft::services
 
-std::unique_ptr<weft::Plugin> weft::secret_service(std::string key_label, std::string no_keyring_line) {
-  return std::make_unique<services::SecretService>(std::move(key_label), std::move(no_keyring_line));
+std::unique_ptr<weft::Plugin> weft::secret_service(std::string key_label, std::string no_keyring_line,
+                                                   std::string locked_keyring_line) {
+  return std::make_unique<services::SecretService>(std::move(key_label), std::move(no_keyring_line),
+                                                   std::move(locked_keyring_line));
 }

@@ -8,6 +8,9 @@
 namespace weft::services {
 namespace {
 
+constexpr std::string_view kOpenable =
+    "only http, https, mailto and tel links, without spaces or control characters, can be opened.";
+
 class ShellService final : public Plugin {
  public:
   std::string_view name() const override { return "shell"; }
@@ -15,7 +18,7 @@ class ShellService final : public Plugin {
     if (command_name(request) != "open") return false;
     std::string path = Args(request).text("path");
     if (!is_outside_link(path)) {
-      responder.reject("Opening \"" + path + "\" is not allowed: only http, https, mailto and tel links can be opened.");
+      responder.reject("Opening \"" + path + "\" is not allowed: " + std::string(kOpenable));
       return true;
     }
     answer_blocking(app, responder, [path]() -> Result<json> {
@@ -49,7 +52,7 @@ class OpenerService final : public Plugin {
       std::vector<const AccessScope*> scopes;
       if (admitted.value().global_scope) scopes.push_back(admitted.value().global_scope);
       if (!url_scope_admits(scopes, url) || !is_outside_link(url)) {
-        responder.reject("Not allowed to open url " + url + ": only http, https, mailto and tel links can be opened.");
+        responder.reject("Not allowed to open url " + url + ": " + std::string(kOpenable));
         return true;
       }
       answer_blocking(app, responder, [url]() -> Result<json> {

@@ -1,9 +1,18 @@
 #include "updater_engine.hpp"
 
+#include <fcntl.h>
+#include <glib.h>
 #include <strings.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "atomic_file.hpp"
 #include "http_fetch.hpp"
@@ -11,42 +20,159 @@
 
 namespace weft::services {
 
-namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-struct Download {
-  unsigned status = 0;
-  std::string body;
+// An unnamed file holding a downloaded package: it vanishes with its last user, also after a crash.
+class PackageFile {
+ public:
+  static Result<std::shared_ptr<PackageFile>> create(const fs::path& dir) {
+    auto refused = [&](const std::string& why) {
+      return failure<std::shared_ptr<PackageFile>>("The update could not be downloaded: " + why +
+                                                    ". Check the free disk space and the permissions of " +
+                                                    dir.string() + ".");
+    };
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return refused("the folder " + dir.string() + " could not be created (" + ec.message() + ")");
+    std::string name = (dir / "update-XXXXXX").string();
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return refused("no file could be made in " + dir.string() + " (" + std::strerror(errno) + ")");
+    ::unlink(name.c_str());
+    return std::shared_ptr<PackageFile>(new PackageFile(fd));
+  }
+  ~PackageFile() { ::close(fd_); }
+  PackageFile(const PackageFile&) = delete;
+  PackageFile& operator=(const PackageFile&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  explicit PackageFile(int fd) : fd_(fd) {}
+  int fd_;
 };
 
-// A whole response body; a body shorter than its announced length counts as broken off.
-Result<Download> get_all(const std::string& url) {
+namespace {
+
+std::string duration_text(std::chrono::milliseconds d) {
+  auto ms = d.count();
+  if (ms % 60000 == 0) return std::to_string(ms / 60000) + " min";
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Cancels a request when its deadline passes first; sends and reads waiting on it then fail at once.
+class Deadline {
+ public:
+  Deadline(HttpFetcher& fetcher, HttpFetcher::Rid rid, Clock::time_point at)
+      : thread_([this, &fetcher, rid, at] {
+          std::unique_lock lock(mutex_);
+          if (!done_changed_.wait_until(lock, at, [this] { return done_; })) {
+            passed_ = true;
+            lock.unlock();
+            fetcher.cancel(rid);
+          }
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_changed_.notify_all();
+    thread_.join();
+  }
+  bool passed() {
+    std::lock_guard lock(mutex_);
+    return passed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false, passed_ = false;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
+struct Limits {
+  std::uint64_t max_bytes;
+  Clock::time_point deadline;
+  std::chrono::milliseconds allowed;  // for the message
+};
+
+// Receives the body piece by piece; answers an error text when it cannot keep a piece.
+using BodySink = std::function<std::optional<std::string>(std::string_view)>;
+
+// GETs `url` and hands a 200 answer's body to `sink`, never more than the limit's bytes and never past
+// its deadline. Gives the answer's status; other statuses leave their body unread.
+Result<unsigned> stream_get(const std::string& url, const std::string& what, const Limits& limits, const BodySink& sink) {
   static const AccessScope web{{{{"url", "http://*"}}, {{"url", "https://*"}}}, {}};
   HttpFetcher fetcher;
   auto rid = fetcher.fetch({"GET", url, {}, std::nullopt}, {&web});
-  if (!rid) return failure<Download>(rid.error());
+  if (!rid) return failure<unsigned>(rid.error());
+  Deadline deadline(fetcher, rid.value(), limits.deadline);
+  auto too_slow = [&] {
+    return failure<unsigned>(what + " at " + url + " did not arrive within " + duration_text(limits.allowed) + ".");
+  };
+  auto too_large = [&] {
+    return failure<unsigned>(what + " at " + url + " is larger than " + size_text(limits.max_bytes) +
+                             ", more than an update may take.");
+  };
+
   auto head = fetcher.send(rid.value());
-  if (!head) return failure<Download>(head.error());
-  std::optional<std::size_t> announced;
+  if (!head) return deadline.passed() ? too_slow() : failure<unsigned>(head.error());
+  const unsigned status = head.value().status;
+  if (status != 200) {
+    fetcher.cancel(rid.value());
+    return status;
+  }
+  std::optional<std::uint64_t> announced;
   for (const auto& [name, value] : head.value().headers)
     if (strcasecmp(name.c_str(), "Content-Length") == 0) {
-      std::size_t n = 0;
+      std::uint64_t n = 0;
       if (std::from_chars(value.data(), value.data() + value.size(), n).ec == std::errc()) announced = n;
     }
+  if (announced && *announced > limits.max_bytes) {
+    fetcher.cancel(rid.value());
+    return too_large();
+  }
 
-  Download out{head.value().status, {}};
+  std::uint64_t received = 0;
   auto broke_off = [&] {
-    return failure<Download>("The download from " + url + " broke off after " + std::to_string(out.body.size()) +
-                             (announced ? " of " + std::to_string(*announced) : std::string()) +
-                             " bytes.");
+    return failure<unsigned>("The download from " + url + " broke off after " + std::to_string(received) +
+                             (announced ? " of " + std::to_string(*announced) : std::string()) + " bytes.");
   };
   for (;;) {
     auto chunk = fetcher.read_body(rid.value());
-    if (!chunk) return broke_off();
+    if (!chunk) return deadline.passed() ? too_slow() : broke_off();
     if (chunk.value().end) break;
-    out.body += chunk.value().bytes;
+    received += chunk.value().bytes.size();
+    if (received > limits.max_bytes) {
+      fetcher.cancel(rid.value());
+      return too_large();
+    }
+    if (auto error = sink(chunk.value().bytes)) {
+      fetcher.cancel(rid.value());
+      return failure<unsigned>(*error);
+    }
   }
-  if (announced && out.body.size() != *announced) return broke_off();
-  return out;
+  if (announced && received != *announced) return broke_off();
+  return status;
+}
+
+std::string package_file_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  auto name = std::string(url.substr(url.rfind('/') + 1));
+  if (char* decoded = g_uri_unescape_string(name.c_str(), nullptr)) {
+    name = decoded;
+    g_free(decoded);
+  }
+  return name;
 }
 
 Result<UpdateRelease> parse_manifest(const std::string& text, const std::string& target, const std::string& endpoint) {
@@ -95,25 +221,33 @@ std::string current_update_target() {
   return std::string("linux-") + u.machine;
 }
 
-Updater::Updater(UpdaterSettings settings, SemVer current, std::string target, std::filesystem::path install_path)
+Updater::Updater(UpdaterSettings settings, SemVer current, std::string target, fs::path install_path,
+                 fs::path download_dir, UpdaterLimits limits)
     : settings_(std::move(settings)), current_(std::move(current)), target_(std::move(target)),
-      install_path_(std::move(install_path)) {}
+      install_path_(std::move(install_path)), download_dir_(std::move(download_dir)), limits_(limits) {}
 
 Result<std::optional<UpdateRelease>> Updater::check() const {
   using Out = std::optional<UpdateRelease>;
+  // One deadline for the whole check, whichever endpoints it tries.
+  const Limits limits{limits_.max_manifest_bytes, Clock::now() + limits_.check_deadline, limits_.check_deadline};
   std::string errors;
+  auto note = [&](const std::string& error) { errors += (errors.empty() ? "" : " ") + error; };
   for (const auto& endpoint : settings_.endpoints) {
-    auto got = get_all(endpoint);
-    if (!got) {
-      errors += (errors.empty() ? "" : " ") + got.error();
+    std::string body;
+    auto status = stream_get(endpoint, "The release manifest", limits, [&](std::string_view piece) {
+      body += piece;
+      return std::nullopt;
+    });
+    if (!status) {
+      note(status.error());
       continue;
     }
-    if (got.value().status == 204) return Out{};
-    if (got.value().status != 200) {
-      errors += (errors.empty() ? "" : " ") + ("The release server answered " + std::to_string(got.value().status) + " for " + endpoint + ".");
+    if (status.value() == 204) return Out{};
+    if (status.value() != 200) {
+      note("The release server answered " + std::to_string(status.value()) + " for " + endpoint + ".");
       continue;
     }
-    auto release = parse_manifest(got.value().body, target_, endpoint);
+    auto release = parse_manifest(body, target_, endpoint);
     if (!release) return failure<Out>(release.error());
     if (compare_semver(*parse_semver(release.value().version), current_) <= 0) return Out{};
     return Out{release.value()};
@@ -124,22 +258,63 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
 Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
   auto key = parse_minisign_public_key(settings_.pubkey);
   if (!key) return failure<VerifiedPackage>(key.error());
-  auto got = get_all(release.url);
-  if (!got)
-    return failure<VerifiedPackage>(got.error() + " The update was not installed: check the connection and try again.");
-  if (got.value().status != 200)
+  auto file = PackageFile::create(download_dir_);
+  if (!file) return failure<VerifiedPackage>(file.error());
+  const int fd = file.value()->fd();
+
+  const Limits limits{limits_.max_package_bytes, Clock::now() + limits_.download_deadline, limits_.download_deadline};
+  auto status = stream_get(release.url, "The update package", limits, [&](std::string_view piece) -> std::optional<std::string> {
+    for (std::size_t done = 0; done < piece.size();) {
+      ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        return std::string("The update package could not be stored in ") + download_dir_.string() + " (" +
+               std::strerror(errno) + "): it was not installed. Free some disk space and try again.";
+      done += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+  });
+  if (!status)
+    return failure<VerifiedPackage>(status.error() + " The update was not installed: check the connection and try "
+                                    "again later; if this persists, download the app from the web site.");
+  if (status.value() != 200)
     return failure<VerifiedPackage>("The update package could not be downloaded (the server answered " +
-                                    std::to_string(got.value().status) + "): try again later.");
-  if (auto verified = verify_minisign(got.value().body, release.signature, key.value()); !verified)
-    return failure<VerifiedPackage>(verified.error());
-  return VerifiedPackage(std::move(got.value().body), release);
+                                    std::to_string(status.value()) + "): try again later.");
+  auto comment = verify_minisign_file(fd, release.signature, key.value());
+  if (!comment) return failure<VerifiedPackage>(comment.error());
+  if (auto fits = check_signed_release(comment.value(), release); !fits) return failure<VerifiedPackage>(fits.error());
+  return VerifiedPackage(std::move(file.value()), release);
 }
 
 Result<Unit> Updater::install(const VerifiedPackage& package) const {
-  if (auto error = write_file_atomically(install_path_, package.bytes(), 0755))
+  if (auto error = copy_file_atomically(install_path_, package.file_->fd(), 0755))
     return failure<Unit>("The update to " + package.release().version + " could not be installed (" + *error +
                          "): the installed version is unchanged. Check the permissions of " +
                          install_path_.parent_path().string() + ".");
+  return Unit{};
+}
+
+Result<Unit> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release) {
+  const std::string file = package_file_name(release.url);
+  auto refused = [](const std::string& why) {
+    return failure<Unit>("The update's signature is for " + why + ": it was not installed. The release may have "
+                         "been tampered with; download the app from the web site.");
+  };
+  for (std::string_view rest = trusted_comment; !rest.empty();) {
+    auto tab = rest.find('\t');
+    auto field = rest.substr(0, tab);
+    rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    if (field.starts_with("version:")) {
+      auto signed_version = field.substr(8);
+      if (signed_version.starts_with('v')) signed_version.remove_prefix(1);
+      if (signed_version != release.version)
+        return refused("version " + std::string(signed_version) + ", but the release server offers it as " +
+                       release.version);
+    } else if (field.starts_with("file:") && field.substr(5) != file) {
+      return refused("the file \"" + std::string(field.substr(5)) + "\", but the package downloaded is \"" + file +
+                     "\"");
+    }
+  }
   return Unit{};
 }
 

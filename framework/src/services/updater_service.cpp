@@ -29,7 +29,10 @@ class UpdaterService final : public Plugin {
     }
     std::error_code ec;
     auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    state_->updater.emplace(settings.value(), app.context().package.version, current_update_target(), program);
+    // Packages download to the cache folder rather than beside the program: a download never touches the
+    // program's folder until it has been verified and installs.
+    state_->updater.emplace(settings.value(), app.context().package.version, current_update_target(), program,
+                            app.app_cache_dir() / "updates");
     state_->current_version = app.config().version;
   }
 

@@ -11,6 +11,10 @@
 namespace weft::services {
 
 bool is_outside_link(std::string_view url) {
+  // A desktop handler may split a link at a space or a line break and read the rest as another
+  // argument or link, so such a link is never handed over whole.
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7f) return false;
   auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
   std::string scheme(url.substr(0, colon));

@@ -9,7 +9,7 @@
 namespace weft::services {
 
 // The schemes a page may hand to the desktop: opening anything else (a file path, file:, a custom
-// scheme) could start a program.
+// scheme) could start a program. A link holding a space or a control character is refused too.
 bool is_outside_link(std::string_view url);
 
 Result<Unit> open_with_desktop(const std::string& url);

@@ -8,12 +8,14 @@ namespace zelvo {
 void add_global_routes(Router& router, App& app);
 void add_session_routes(Router& router, App& app);
 void add_pty_routes(Router& router, App& app);
+void add_realestate_routes(Router& router, App& app);
 
 inline Router make_router(App& app) {
   Router router;
   add_global_routes(router, app);
   add_session_routes(router, app);
   add_pty_routes(router, app);
+  add_realestate_routes(router, app);
   return router;
 }
 

@@ -26,11 +26,12 @@ export function publicKeyConfig(key: SigningKey): string {
   return Buffer.from(`untrusted comment: minisign public key ${keyIdText(key.keyId)}\n${line}\n`).toString('base64')
 }
 
-// Base64 of the whole signature file, prehashed (BLAKE2b-512) as current minisign signs.
-export function signatureFor(key: SigningKey, data: Buffer, fileName: string): string {
+// Base64 of the whole signature file, prehashed (BLAKE2b-512) as current minisign signs. The signed
+// (trusted) comment names the file and the version, so a package cannot be offered under another.
+export function signatureFor(key: SigningKey, data: Buffer, fileName: string, version: string): string {
   const digest = createHash('blake2b512').update(data).digest()
   const signature = sign(null, digest, key.privateKey)
-  const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${fileName}\thashed`
+  const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${fileName}\tversion:${version}\thashed`
   const globalSignature = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), key.privateKey)
   const text =
     `untrusted comment: signature from minisign secret key\n` +

@@ -1,15 +1,44 @@
 // The release server stand-in: serves release manifests and packages from a folder on 127.0.0.1.
 //   GET /<path>          the file; "{origin}" inside a .json file becomes this server's origin
 //   GET /cut/<path>      announces the whole file but sends half of it, then drops the connection
-import { createReadStream, promises as fs } from 'node:fs'
-import { createServer, type Server } from 'node:http'
+//   GET /trickle/<path>  announces the whole file but sends one byte every 200 ms
+//   GET /endless/<path>  sends the file, then zeros for as long as the client reads, with no length announced
+import { promises as fs } from 'node:fs'
+import { createServer, type ServerResponse, type Server } from 'node:http'
 import { join, normalize, sep } from 'node:path'
+
+const MODES = ['cut', 'trickle', 'endless'] as const
+type Mode = (typeof MODES)[number] | 'whole'
+
+function trickle(res: ServerResponse, body: Buffer): void {
+  let sent = 0
+  const timer = setInterval(() => {
+    if (sent >= body.length) {
+      clearInterval(timer)
+      return void res.end()
+    }
+    res.write(body.subarray(sent, ++sent))
+  }, 200)
+  res.on('close', () => clearInterval(timer))
+}
+
+function endless(res: ServerResponse, body: Buffer): void {
+  const zeros = Buffer.alloc(64 * 1024)
+  let open = true
+  res.on('close', () => (open = false))
+  const pump = () => {
+    while (open && res.write(zeros));
+    if (open) res.once('drain', pump)
+  }
+  res.write(body, pump)
+}
 
 export function startReleaseServer(root: string, port = 0): Promise<{ server: Server; origin: string }> {
   const server = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1')
-    const cut = url.pathname.startsWith('/cut/')
-    const relative = normalize(decodeURIComponent(cut ? url.pathname.slice(4) : url.pathname))
+    const first = url.pathname.split('/')[1] ?? ''
+    const mode: Mode = (MODES as readonly string[]).includes(first) ? (first as Mode) : 'whole'
+    const relative = normalize(decodeURIComponent(mode === 'whole' ? url.pathname : url.pathname.slice(first.length + 1)))
     const file = join(root, relative)
     if (!file.startsWith(root + sep)) return void res.writeHead(403).end('outside the release folder')
     let body: Buffer
@@ -20,15 +49,17 @@ export function startReleaseServer(root: string, port = 0): Promise<{ server: Se
     }
     if (file.endsWith('.json')) {
       const origin = `http://127.0.0.1:${(server.address() as { port: number }).port}`
-      res.writeHead(200, { 'content-type': 'application/json' })
-      return void res.end(body.toString('utf8').replaceAll('{origin}', origin))
+      body = Buffer.from(body.toString('utf8').replaceAll('{origin}', origin))
     }
-    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length })
-    if (cut) {
-      res.write(body.subarray(0, Math.floor(body.length / 2)), () => res.socket?.destroy())
-      return
+    const type = file.endsWith('.json') ? 'application/json' : 'application/octet-stream'
+    if (mode === 'endless') {
+      res.writeHead(200, { 'content-type': type })
+      return endless(res, body)
     }
-    createReadStream(file).pipe(res)
+    res.writeHead(200, { 'content-type': type, 'content-length': body.length })
+    if (mode === 'cut') return void res.write(body.subarray(0, Math.floor(body.length / 2)), () => res.socket?.destroy())
+    if (mode === 'trickle') return trickle(res, body)
+    res.end(body)
   })
   return new Promise((resolve, reject) => {
     server.once('error', reject)

@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// How well one listing suits one customer: a score out of 100 with the reasons in words, or
+// nothing when the pair cannot work (another kind of deal, a price far over the budget, a kind of
+// property the customer does not want).
+namespace zelvo::realestate {
+
+using json = nlohmann::json;
+
+struct Fit {
+  int score = 0;
+  std::vector<std::string> reasons;
+};
+
+std::optional<Fit> fit(const json& listing, const json& client);
+
+// A customer still looking: not closed either way and not gone quiet.
+bool client_is_open(const json& client);
+
+inline constexpr int kMatchThreshold = 40;
+inline constexpr std::size_t kMatchLimit = 20;
+
+}  // namespace zelvo::realestate

@@ -1,0 +1,60 @@
+import { describe, expect, it } from 'vitest'
+import { billionsToVnd, formatDate, formatPrice, leadingNumber, vndToBillions } from './format'
+
+describe('formatPrice', () => {
+  it.each([
+    [3_000_000_000, '3 tỷ'],
+    [2_500_000_000, '2.5 tỷ'],
+    [1_999_000_000, '2.0 tỷ'],
+    [1_150_000_000, '1.2 tỷ'], // half up on the exact decimal, not on 1.15's binary form
+    [850_000_000, '850 triệu'],
+    [15_500_000, '15.5 triệu'],
+    [999_999_999, '1000.0 triệu'],
+    [999_999, '999.999'],
+    [1_234.5, '1.234,5'],
+    [0, '0'],
+    [Number.NaN, '—'],
+  ])('%s → %s', (amount, text) => {
+    expect(formatPrice(amount)).toBe(text)
+  })
+})
+
+describe('formatDate', () => {
+  it.each([
+    [new Date(2024, 2, 5, 23, 59).getTime(), '05/03/2024'],
+    [new Date(2024, 11, 31, 0, 0).toISOString(), '31/12/2024'],
+    ['not a date', '—'],
+    [undefined, '—'],
+  ])('%s → %s', (value, text) => {
+    expect(formatDate(value)).toBe(text)
+  })
+})
+
+describe('money in billions', () => {
+  it.each([
+    [1.1, 1_100_000_000],
+    [2.5, 2_500_000_000],
+    [0.3, 300_000_000],
+    [12.3456789, 12_345_678_900],
+    [0.0000000005, 1],
+    [0, 0],
+  ])('%s tỷ is %s VND exactly', (billions, vnd) => {
+    expect(billionsToVnd(billions)).toBe(vnd)
+  })
+
+  it('reads VND back as billions without float noise', () => {
+    expect(vndToBillions(1_100_000_000)).toBe(1.1)
+    expect(vndToBillions(2_300_000_000)).toBe(2.3)
+  })
+
+  it.each([
+    ['2.5', 2.5],
+    [' 3 tỷ', 3],
+    ['.5', 0.5],
+    ['2.', 2],
+    ['abc', 0],
+    ['', 0],
+  ])('typed %j reads as %s', (text, value) => {
+    expect(leadingNumber(text)).toBe(value)
+  })
+})

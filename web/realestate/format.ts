@@ -1,0 +1,58 @@
+// Money and dates as every real-estate view shows them. Money is whole VND; editors take it in
+// billions (tỷ), so the conversions go through exact decimals: 1.1 tỷ is 1,100,000,000, not
+// 1,100,000,000.0000002.
+import BigNumber from 'bignumber.js'
+import type { DateTime } from './types'
+
+const BILLION = 1_000_000_000
+const MILLION = 1_000_000
+
+function scaled(x: BigNumber, unit: string): string {
+  return `${x.isInteger() ? x.toFixed(0) : x.toFixed(1, BigNumber.ROUND_HALF_UP)} ${unit}`
+}
+
+/** "3 tỷ", "2.5 tỷ", "850 triệu", "15.5 triệu", and below a million the digits grouped as in Vietnamese ("999.999"). */
+export function formatPrice(amount: number): string {
+  if (typeof amount !== 'number' || !Number.isFinite(amount)) return '—'
+  const value = new BigNumber(amount)
+  if (value.gte(BILLION)) return scaled(value.div(BILLION), 'tỷ')
+  if (value.gte(MILLION)) return scaled(value.div(MILLION), 'triệu')
+  return value.toFormat({ groupSeparator: '.', groupSize: 3, decimalSeparator: ',' })
+}
+
+const pad = (n: number) => String(n).padStart(2, '0')
+
+/** The local date of a date-time as day/month/year ("05/03/2024"); "—" when there is none. */
+export function formatDate(value: DateTime | null | undefined): string {
+  if (value === undefined || value === null || value === '') return '—'
+  const date = new Date(value)
+  if (Number.isNaN(date.getTime())) return '—'
+  return `${pad(date.getDate())}/${pad(date.getMonth() + 1)}/${date.getFullYear()}`
+}
+
+/** The local date and time of day ("05/03/2024 14:30"). */
+export function formatDateTime(value: DateTime | null | undefined): string {
+  const day = formatDate(value)
+  if (day === '—') return day
+  const date = new Date(value as DateTime)
+  return `${day} ${pad(date.getHours())}:${pad(date.getMinutes())}`
+}
+
+/** Whole VND from an amount in billions, rounded half up. */
+export function billionsToVnd(billions: number): number {
+  if (!Number.isFinite(billions)) return 0
+  // String() gives the shortest text that reads back as the same double, which is what the user typed.
+  return new BigNumber(String(billions)).times(BILLION).integerValue(BigNumber.ROUND_HALF_UP).toNumber()
+}
+
+/** An amount of VND in billions, exactly as a decimal (2,500,000,000 → 2.5). */
+export function vndToBillions(amount: number): number {
+  if (!Number.isFinite(amount)) return 0
+  return new BigNumber(amount).div(BILLION).toNumber()
+}
+
+/** The leading decimal number of typed text ("2.5 tỷ" → 2.5), or 0 when it has none. */
+export function leadingNumber(text: string): number {
+  const match = /^\s*[-+]?(\d+(\.\d*)?|\.\d+)/.exec(text)
+  return match ? Number(match[0]) : 0
+}

@@ -1,0 +1,165 @@
+// The dialog in which the user changes one listing's price, status and tags. Its fields follow the
+// server's tag definitions: the required ones, the optional ones that hold a value, and optional
+// ones the user adds.
+import { createEffect, For, Match, on, Show, Switch, type JSX } from 'solid-js'
+import { createStore } from 'solid-js/store'
+import { useDialog } from '../shell/dialog'
+import { Dialog } from '../shell/dialog_frame'
+import { Button, TextField } from '../shell/ui'
+import { failureText } from './failure_text'
+import { ChoiceField, NumberField, ToggleChips, type Option } from './form_fields'
+import { baseValues, editorSections, fieldKey, hasSchema, listingChanges, startValues, toggled, type FormValues } from './listing_form'
+import type { NormalizedTagDef, NormalizedTagField } from './tag_defs'
+import { useListingTags } from './tag_service'
+import { listingStatusOptions, type Listing, type ListingChanges } from './types'
+
+export interface ListingEditorProps {
+  listing: Listing
+  onSave: (changes: ListingChanges) => Promise<unknown>
+}
+
+const statusOptions: Option[] = listingStatusOptions.map((o) => ({ key: o.value, label: o.label }))
+
+function Section(props: { title: string; children: JSX.Element }): JSX.Element {
+  return (
+    <section data-slot="editor-section" class="flex flex-col gap-3 border-t border-border-weak-base pt-3">
+      <h3 class="text-12-medium text-text-weak">{props.title}</h3>
+      {props.children}
+    </section>
+  )
+}
+
+export function ListingEditor(props: ListingEditorProps): JSX.Element {
+  const dialog = useDialog()
+  const catalog = useListingTags()
+  const [form, setForm] = createStore<FormValues>(baseValues(props.listing))
+  const set = (key: string, value: unknown) => setForm(key, value as never)
+
+  createEffect(
+    on(catalog.loaded, (loaded) => {
+      if (loaded && catalog.tags().length > 0) setForm(startValues(props.listing, catalog.tags()))
+    }),
+  )
+
+  const sections = () => editorSections(catalog.tags(), form)
+
+  async function save(event: Event) {
+    event.preventDefault()
+    if (form.saving) return
+    setForm({ saving: true, error: '' })
+    try {
+      await props.onSave(listingChanges(catalog.tags(), form))
+      dialog.close()
+    } catch (error) {
+      setForm('error', failureText(error))
+    } finally {
+      setForm('saving', false)
+    }
+  }
+
+  const schemaField = (def: NormalizedTagDef, key: string, field: NormalizedTagField) => {
+    const name = fieldKey(def.key, key)
+    return (
+      <Switch fallback={<TextField label={field.name} value={String(form[name] ?? '')} onChange={(text) => set(name, text)} />}>
+        <Match when={field.type === 'enum' && field.values?.length}>
+          <ChoiceField options={field.values!} value={form[name]} placeholder={field.name} onChange={(k) => set(name, k)} />
+        </Match>
+        <Match when={field.type === 'number'}>
+          <NumberField label={field.name} value={Number(form[name]) || 0} onChange={(n) => set(name, n)} />
+        </Match>
+      </Switch>
+    )
+  }
+
+  const tagField = (def: NormalizedTagDef) => (
+    <Switch
+      fallback={
+        <TextField
+          label={def.name}
+          multiline={def.key === 'notes'}
+          value={String(form[def.key] ?? '')}
+          onChange={(text) => set(def.key, text)}
+        />
+      }
+    >
+      <Match when={def.type === 'object'}>
+        <Show when={hasSchema(def)}>
+          <fieldset data-slot="object-tag" class="flex flex-col gap-2 rounded-md border border-border-weak-base p-3">
+            <legend class="px-1 text-12-medium text-text-base">{def.name}</legend>
+            <For each={Object.entries(def.schema!)}>{([key, field]) => schemaField(def, key, field)}</For>
+          </fieldset>
+        </Show>
+      </Match>
+      <Match when={def.type === 'enum' && def.values?.length}>
+        <ChoiceField options={def.values!} value={form[def.key]} placeholder={def.name} onChange={(k) => set(def.key, k)} />
+      </Match>
+      <Match when={def.type === 'number'}>
+        <NumberField
+          label={def.unit ? `${def.name} (${def.unit})` : def.name}
+          value={Number(form[def.key]) || 0}
+          onChange={(n) => set(def.key, n)}
+        />
+      </Match>
+      <Match when={def.type === 'array' && def.values?.length}>
+        <ToggleChips label={def.name} options={def.values!} selected={form[def.key]} onToggle={(k) => set(def.key, toggled(form[def.key], k))} />
+      </Match>
+    </Switch>
+  )
+
+  return (
+    <Dialog title={`Sửa tin ${props.listing.code}`} size="large">
+      <div data-component="listing-editor">
+        <Show
+          when={catalog.loaded()}
+          fallback={<div class="flex h-40 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}
+        >
+          <form class="flex max-h-[70vh] flex-col gap-4 overflow-y-auto px-1 pb-1" onSubmit={save}>
+            <div class="grid grid-cols-2 gap-3">
+              <NumberField label="Giá (tỷ)" name="price" showZero value={Number(form.price) || 0} onChange={(n) => set('price', n)} />
+              <ChoiceField options={statusOptions} value={form.status} placeholder="Trạng thái" onChange={(k) => set('status', k)} />
+            </div>
+            <Section title="Thông tin bắt buộc">
+              <For each={sections().required}>{tagField}</For>
+            </Section>
+            <Show when={sections().shownOptional.length > 0}>
+              <Section title="Thông tin thêm">
+                <For each={sections().shownOptional}>{tagField}</For>
+              </Section>
+            </Show>
+            <Show when={sections().addable.length > 0}>
+              <Section title="Thêm trường">
+                <div class="flex flex-wrap gap-1.5">
+                  <For each={sections().addable}>
+                    {(def) => (
+                      <Button
+                        type="button"
+                        size="small"
+                        data-slot="add-field"
+                        onClick={() => set('visibleOptional', [...((form.visibleOptional as string[]) ?? []), def.key])}
+                      >
+                        {`+ ${def.name}`}
+                      </Button>
+                    )}
+                  </For>
+                </div>
+              </Section>
+            </Show>
+            <Show when={form.error}>
+              <p data-slot="editor-error" class="text-14-regular text-icon-critical-base">
+                {String(form.error)}
+              </p>
+            </Show>
+            <div class="flex justify-end gap-2">
+              <Button type="button" variant="ghost" size="large" onClick={() => dialog.close()}>
+                Huỷ
+              </Button>
+              <Button type="submit" variant="primary" size="large" disabled={!!form.saving}>
+                {form.saving ? 'Đang lưu...' : 'Lưu'}
+              </Button>
+            </div>
+          </form>
+        </Show>
+      </div>
+    </Dialog>
+  )
+}

@@ -1,0 +1,281 @@
+// One page of the working directory's listings in a table, with category and status filters, a
+// pager and the detail panel of the selected listing. It follows server-side changes and keeps its
+// scroll position in the session's Layout view.
+import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
+import { useGlobalSDK, useSDK } from '../client/contexts'
+import { useDialog } from '../shell/dialog'
+import { Button } from '../shell/ui'
+import { formatPrice } from './format'
+import { ListingDetailPanel } from './listing_detail_panel'
+import { createListingsController, pagerText } from './listings_controller'
+import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
+import { ResizableHeaderCell } from './resizable_header_cell'
+import { listingStatusLabel, type Listing } from './types'
+
+export interface ScrollPosition {
+  x: number
+  y: number
+}
+
+export interface LayoutView {
+  scroll(panel: string): ScrollPosition | undefined
+  setScroll(panel: string, position: ScrollPosition): void
+}
+
+const PANEL = 'listings'
+const RESTORE_TRIES = 10
+
+const propertyTypes: Record<string, string> = {
+  house: 'Nhà phố',
+  apartment: 'Căn hộ',
+  villa: 'Biệt thự',
+  land: 'Đất nền',
+  shophouse: 'Shophouse',
+  office: 'Văn phòng',
+  warehouse: 'Kho xưởng',
+}
+
+const statusDot: Record<string, string> = {
+  active: 'bg-icon-success-base',
+  inactive: 'bg-icon-weak-base',
+  sold: 'bg-icon-critical-base',
+  rented: 'bg-icon-warning-base',
+}
+
+export function propertyTypeLabel(value: unknown): string {
+  if (value === undefined || value === null || value === '') return '—'
+  return propertyTypes[String(value)] ?? String(value)
+}
+
+const positive = (value: unknown) => typeof value === 'number' && value !== 0 && Number.isFinite(value)
+
+export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.Element {
+  const sdk = useSDK()
+  const globalSDK = useGlobalSDK()
+  const dialog = useDialog()
+  const listings = createListingsController({ client: sdk.client, closeDialog: () => dialog.close() })
+  const [chip, setChip] = createSignal('')
+  let container: HTMLDivElement | undefined
+
+  // A filter handed over before or while the tab is open is taken once and the slot cleared.
+  const takePending = () => {
+    const incoming = pendingListingsFilter()
+    if (!incoming) return
+    listings.take(incoming)
+    setChip(incomingSummary(incoming))
+    setPendingListingsFilter(undefined)
+  }
+  takePending()
+  createEffect(on(pendingListingsFilter, takePending, { defer: true }))
+
+  onMount(() => void listings.fetch())
+  createEffect(on(listings.filter, () => void listings.fetch(), { defer: true }))
+
+  const stop = globalSDK.event.on(sdk.directory, (event) => {
+    if (event.type === 'zelvo.listing.changed') void listings.refresh()
+  })
+  onCleanup(stop)
+
+  // Scroll position: written at most once a frame; restored when the container appears and after a
+  // load that changed the number of rows.
+  let pending: ScrollPosition | undefined
+  let frame: number | undefined
+  const onScroll = () => {
+    if (!container) return
+    pending = { x: container.scrollLeft, y: container.scrollTop }
+    if (frame !== undefined) return
+    frame = requestAnimationFrame(() => {
+      frame = undefined
+      if (pending) props.view().setScroll(PANEL, pending)
+    })
+  }
+  let restoreFrame: number | undefined
+  const restore = (tries = RESTORE_TRIES) => {
+    const saved = props.view().scroll(PANEL)
+    if (!saved || !container) return
+    if (container.scrollHeight <= container.clientHeight && tries > 0) {
+      restoreFrame = requestAnimationFrame(() => restore(tries - 1))
+      return
+    }
+    if (container.scrollTop !== saved.y) container.scrollTop = saved.y
+    if (container.scrollLeft !== saved.x) container.scrollLeft = saved.x
+  }
+  onMount(() => restore())
+  createEffect(
+    on(
+      () => listings.page()?.data.length,
+      (rows, before) => {
+        if (rows !== before) restoreFrame = requestAnimationFrame(() => restore())
+      },
+      { defer: true },
+    ),
+  )
+  onCleanup(() => {
+    if (frame !== undefined) cancelAnimationFrame(frame)
+    if (restoreFrame !== undefined) cancelAnimationFrame(restoreFrame)
+  })
+
+  const total = () => listings.page()?.total ?? 0
+  const rows = () => listings.page()?.data ?? []
+  const filter = listings.filter
+
+  const row = (listing: Listing) => {
+    const tags = () => (listing.tags ?? {}) as Record<string, unknown>
+    const address = () => (typeof tags().address === 'string' ? (tags().address as string) : '')
+    return (
+      <tr
+        data-slot="listing-row"
+        data-selected={listings.selected()?.id === listing.id ? 'true' : 'false'}
+        class="cursor-pointer border-t border-border-weak-base"
+        classList={{
+          'bg-surface-base-active': listings.selected()?.id === listing.id,
+          'hover:bg-surface-raised-base-hover': listings.selected()?.id !== listing.id,
+        }}
+        onClick={() => listings.select(listing)}
+      >
+        <td class="px-2 py-1.5 font-mono text-[11px] text-text-strong">{listing.code}</td>
+        <td class="px-2 py-1.5 text-center">
+          <span
+            class="rounded px-1.5 py-0.5 text-[11px] font-medium"
+            classList={{
+              'bg-icon-success-base/20 text-icon-success-base': tags().category === 'sale',
+              'bg-icon-info-base/20 text-icon-info-base': tags().category !== 'sale',
+            }}
+          >
+            {tags().category === 'sale' ? 'Bán' : 'Thuê'}
+          </span>
+        </td>
+        <td class="px-2 py-1.5">
+          <span class="block max-w-20 truncate">{propertyTypeLabel(tags().property_type)}</span>
+        </td>
+        <td class="px-2 py-1.5" title={address()}>
+          <span class="block max-w-48 truncate">{address()}</span>
+        </td>
+        <td class="px-2 py-1.5 text-right whitespace-nowrap">{formatPrice(listing.price)}</td>
+        <td class="px-2 py-1.5 text-right whitespace-nowrap">{positive(tags().area) ? `${tags().area}m²` : '—'}</td>
+        <td class="px-2 py-1.5 text-center whitespace-nowrap">{positive(tags().bedrooms) ? `${tags().bedrooms}PN` : '—'}</td>
+        <td class="px-2 py-1.5 text-center whitespace-nowrap">
+          <span class="inline-flex items-center gap-1.5 text-[11px]">
+            <span class={`inline-block size-2 rounded-full ${statusDot[listing.status] ?? 'bg-icon-weak-base'}`} />
+            {listingStatusLabel(listing.status)}
+          </span>
+        </td>
+      </tr>
+    )
+  }
+
+  return (
+    <div
+      ref={container}
+      data-component="session-listings-tab"
+      class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base"
+      onScroll={onScroll}
+    >
+      <div data-slot="listings-filters" class="flex flex-wrap items-center gap-2">
+        <select
+          data-slot="category-filter"
+          class="h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base"
+          value={filter().category ?? ''}
+          onChange={(event) => listings.setCategory(event.currentTarget.value || undefined)}
+        >
+          <option value="">Tất cả</option>
+          <option value="sale">Bán</option>
+          <option value="rent">Cho Thuê</option>
+        </select>
+        <select
+          data-slot="status-filter"
+          class="h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base"
+          value={filter().status ?? ''}
+          onChange={(event) => listings.setStatus(event.currentTarget.value || undefined)}
+        >
+          <option value="">Tất cả trạng thái</option>
+          <option value="active">Đang bán</option>
+          <option value="sold">Đã bán</option>
+          <option value="rented">Đã thuê</option>
+          <option value="inactive">Tạm ẩn</option>
+        </select>
+        <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void listings.fetch()}>
+          Làm mới
+        </Button>
+        <Show when={listings.loading()}>
+          <span data-slot="loading" class="text-text-weak">
+            Đang tải...
+          </span>
+        </Show>
+      </div>
+      <Show when={chip()}>
+        <div data-slot="incoming-filter" class="flex w-fit items-center gap-1 rounded-md bg-icon-info-base/10 px-2 py-1 text-icon-info-base">
+          <span>🔍 {chip()}</span>
+          <button
+            type="button"
+            title="Xóa bộ lọc"
+            class="px-1"
+            onClick={() => {
+              setChip('')
+              listings.clearIncoming()
+            }}
+          >
+            ✕
+          </button>
+        </div>
+      </Show>
+      <div data-slot="listings-count" class="text-text-weak">
+        {total()} kết quả
+      </div>
+      <div class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
+        <table class="w-full min-w-[800px] table-auto border-collapse text-left">
+          <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
+            <tr>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60}>Code</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>Loại</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={80} minWidth={60}>Nhà</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>Địa chỉ</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60}>Giá</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50}>DT</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>Phòng</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60} resizable={false}>
+                Trạng thái
+              </ResizableHeaderCell>
+            </tr>
+          </thead>
+          <tbody>
+            <For each={rows()}>{row}</For>
+          </tbody>
+        </table>
+      </div>
+      <Show when={total() > filter().limit}>
+        <div data-slot="pager" class="flex items-center justify-center gap-3">
+          <Button size="small" variant="ghost" data-slot="pager-previous" disabled={filter().offset === 0} onClick={listings.previous}>
+            Trước
+          </Button>
+          <span data-slot="pager-text">{pagerText(filter(), total())}</span>
+          <Button
+            size="small"
+            variant="ghost"
+            data-slot="pager-next"
+            disabled={filter().offset + filter().limit >= total()}
+            onClick={listings.next}
+          >
+            Sau
+          </Button>
+        </div>
+      </Show>
+      <Show when={rows().length === 0 && !listings.loading()}>
+        <div data-slot="listings-empty" class="py-8 text-center text-text-weak">
+          Chưa có tin đăng nào
+        </div>
+      </Show>
+      <Show when={listings.selected()} keyed>
+        {(listing) => (
+          <ListingDetailPanel
+            listing={listing}
+            onClose={listings.clearSelection}
+            onUpdate={listings.update}
+            onDelete={listings.remove}
+            actionLoading={listings.actionLoading()}
+          />
+        )}
+      </Show>
+    </div>
+  )
+}
