@@ -29,7 +29,7 @@ import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
 import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
-const SessionPage = lazy(() => import('./session_page_stand_in'))
+const SessionPage = lazy(() => import('../session/page/session_page'))
 // The listings tab on its own page until the session page's side panel hosts it.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
 

@@ -148,6 +148,8 @@ export interface LaunchOptions {
   /** Added to the app's environment (the driver passes its own environment on to the app). */
   env?: Record<string, string>
   args?: string[]
+  /** The folder the app starts in, and so the agent server's working directory. */
+  cwd?: string
 }
 
 export interface AppSession {
@@ -194,6 +196,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     if (xvfb) liveGroups.add(xvfb)
     const driverPort = await freePort()
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
+      cwd: options.cwd,
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,
       env: {

@@ -64,14 +64,29 @@ export async function waitForScript<T>(driver: WebDriver, script: string, what: 
 
 type Rect = { x: number; y: number; width: number; height: number }
 
-export function rectOf(driver: WebDriver, css: string, index = 0): Promise<Rect | null> {
-  return driver.executeScript<Rect | null>(
-    `const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (!el) return null
-     el.scrollIntoView({ block: 'nearest' }); const r = el.getBoundingClientRect()
-     return { x: r.x, y: r.y, width: r.width, height: r.height }`,
-    css,
-    index,
-  )
+/**
+ * The element's box once it is in view and nothing lies over its middle (a sticky header could):
+ * centred first, then nudged until a hit test at its middle finds the element itself.
+ */
+export async function rectOf(driver: WebDriver, css: string, index = 0): Promise<Rect | null> {
+  for (let attempt = 0; attempt < 6; attempt++) {
+    const found = await driver.executeScript<(Rect & { hit: boolean }) | null>(
+      `const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (!el) return null
+       if (arguments[2] === 0) el.scrollIntoView({ block: 'center' })
+       const r = el.getBoundingClientRect()
+       const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
+       const hit = !!at && (el === at || el.contains(at))
+       if (!hit) el.closest('[data-slot="session-scroller"]')?.scrollBy(0, -80)
+       return { x: r.x, y: r.y, width: r.width, height: r.height, hit }`,
+      css,
+      index,
+      attempt,
+    )
+    if (!found) return null
+    if (found.hit) return { x: found.x, y: found.y, width: found.width, height: found.height }
+    await driver.sleep(100)
+  }
+  throw new Error(`${css} [${index}] stays covered`)
 }
 
 /** A real mouse click in the middle of the element. */
@@ -79,6 +94,8 @@ export async function clickAt(app: AppSession, css: string, index = 0): Promise<
   const rect = await rectOf(app.driver, css, index)
   if (!rect) throw new Error(`nothing to click at ${css} [${index}]`)
   sendX(app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '1')
+  // What the click opens or closes moves the rest of the page: let it settle before the next look.
+  await app.driver.sleep(250)
 }
 
 /** The first element (in document order) whose text is exactly this, as a CSS index among matches of `css`. */

@@ -34,7 +34,7 @@ async function whenFree<T>(start: () => Promise<T>, timeoutMs = 180_000): Promis
   }
 }
 
-export async function launchSignedIn(options: { env?: Record<string, string> } = {}): Promise<SignedInKorth> {
+export async function launchSignedIn(options: { env?: Record<string, string>; cwd?: string } = {}): Promise<SignedInKorth> {
   const account = await whenFree(() => startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } }))
   let site: SiteServer | undefined
   const { home, xdg } = lastingFolders('korth-signed-in-')
@@ -54,7 +54,7 @@ export async function launchSignedIn(options: { env?: Record<string, string> } =
     writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
     chmodSync(authFile, 0o600)
     const port = await freePort()
-    app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env } })
+    app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env }, cwd: options.cwd })
     const url = `http://127.0.0.1:${port}`
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)

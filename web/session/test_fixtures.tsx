@@ -9,6 +9,13 @@ import type { CodeProps } from './diff/code_view'
 import type { DiffProps } from './diff/diff_view'
 import { CodeComponentProvider, DiffComponentProvider, MarkedProvider } from './renderers'
 
+// The segmented control and the timeline measure elements; jsdom has no layout to observe.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as unknown as typeof ResizeObserver
+
 export function directoryStore(): [DirectoryStore, SetStoreFunction<DirectoryStore>] {
   return createStore(initialDirectoryStore())
 }

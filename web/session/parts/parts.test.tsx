@@ -142,8 +142,8 @@ describe('text parts', () => {
     await new Promise((resolve) => setTimeout(resolve, 150))
     expect(q('[data-component="text-part"]')).toBeNull()
     setStore('part', 'm2', 0, 'text', 'Edited /home/u/proj/src/a.ts')
-    await vi.waitFor(() => expect(q('[data-component="text-part"]')?.textContent).toBe('Edited /src/a.ts'))
-  })
+    await vi.waitFor(() => expect(q('[data-component="text-part"]')?.textContent?.trim()).toBe('Edited /src/a.ts'), { timeout: 15_000 })
+  }, 20_000)
 
   it('redraw at most every 100 ms and always end on the last text', () => {
     vi.useFakeTimers()

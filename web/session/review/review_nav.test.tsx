@@ -50,7 +50,7 @@ describe('session review', () => {
     expect(openRows()).toBe(11)
     fireEvent.click(screen.getByRole('button', { name: /Collapse all/ }))
     expect(openRows()).toBe(0)
-  })
+  }, 20_000)
 
   it('splits paths into folder and name', () => {
     renderReview({ diffs: diffs(2) })

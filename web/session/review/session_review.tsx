@@ -103,7 +103,7 @@ export function SessionReview(props: SessionReviewProps): JSX.Element {
                         </div>
                       </div>
                       <div data-slot="session-review-trigger-actions">
-                        <DiffChanges changes={diff as { additions?: number; deletions?: number }} />
+                        <DiffChanges changes={diff} />
                         <Icon name="chevron-grabber-vertical" size="small" />
                       </div>
                     </div>

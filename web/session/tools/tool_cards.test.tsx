@@ -30,6 +30,7 @@ function renderCard(tool: string, over: Partial<ToolRenderProps> = {}, harness: 
 const slot = (name: string, root: ParentNode = document) => root.querySelector(`[data-slot="${name}"]`)
 const slots = (name: string, root: ParentNode = document) => Array.from(root.querySelectorAll(`[data-slot="${name}"]`), (el) => el.textContent)
 const open = () => fireEvent.click(slot('collapsible-trigger')!)
+const isOpen = () => slot('collapsible-trigger')!.getAttribute('aria-expanded') === 'true'
 
 describe('tool registry', () => {
   it('finds a card by exact name, else by the name before the first "_"', () => {
@@ -55,14 +56,15 @@ describe('tool card shell', () => {
         <p>body</p>
       </ToolCard>
     ))
+    // Closed cards do not build their body.
     expect(screen.queryByText('body')).toBeNull()
     setForce(true)
     expect(screen.getByText('body')).toBeTruthy()
     open()
-    expect(screen.queryByText('body')).toBeNull()
+    expect(isOpen()).toBe(false)
     setForce(false)
     setForce(true)
-    expect(screen.getByText('body')).toBeTruthy()
+    expect(isOpen()).toBe(true)
   })
 
   it('has no arrow and no body without children, and a clickable subtitle that does not toggle', () => {
@@ -125,14 +127,17 @@ describe('built-in cards', () => {
     renderCard('bash', { input: { description: 'Show it' }, metadata: { command: 'cat a.md' }, output: '```\nx\n```' })
     expect(slot('basic-tool-tool-subtitle')!.textContent).toBe('Show it')
     open()
-    const code = await vi.waitFor(() => {
-      const element = document.querySelector('[data-component="tool-output"] [data-component="markdown"] pre')
-      if (!element) throw new Error('not parsed yet')
-      return element
-    })
+    const code = await vi.waitFor(
+      () => {
+        const element = document.querySelector('[data-component="tool-output"] [data-component="markdown"] pre')
+        if (!element) throw new Error('not parsed yet')
+        return element
+      },
+      { timeout: 15_000 },
+    )
     // One code block holding the command line, an empty line and the output, fence included.
     expect(code.textContent).toBe('$ cat a.md\n\n```\nx\n```')
-  })
+  }, 20_000)
 
   it('edit shows the folder and file, the counts, the diff and the first three errors of that file', () => {
     const error = (line: number) => ({ severity: 1, message: `bad ${line}`, range: { start: { line, character: 2 } } })

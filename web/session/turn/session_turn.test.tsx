@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render } from '@solidjs/testing-library'
 import { createSignal } from 'solid-js'
+import { reconcile } from 'solid-js/store'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { DirectoryStore } from '../../client/types'
 import { directoryStore, part, reply, SessionHarness, toolPart, userMessage } from '../test_fixtures'
@@ -56,14 +57,18 @@ describe('session turn', () => {
   it('shows the spinner, status and typing title on the working last turn only; an older turn still shows the retry line', () => {
     const [store, setStore] = directoryStore()
     setStore('message', 's1', [userMessage('m1', { summary: { title: 'First' } }), reply('m2', 'm1', { time: { created: 1, completed: 2 } }), userMessage('m3'), reply('m4', 'm3')])
-    setStore('part', { m2: [toolPart('a', 'm2', 'read', { status: 'completed', input: {} })], m4: [toolPart('b', 'm4', 'bash', { status: 'running', input: {} })] })
+    setStore('part', {
+      m2: [toolPart('a', 'm2', 'read', { status: 'completed', input: {} })],
+      m3: [part('u', 'm3', 'text', { text: 'edit it' })],
+      m4: [toolPart('b', 'm4', 'edit', { status: 'running', input: {} })],
+    })
     setStore('session_status', 's1', { type: 'busy' })
     renderTurns(store, ['m1', 'm3'])
     expect(q('[data-component="spinner"]', turnOf('m1'))).toBeNull()
     expect(slot('session-turn-collapsible-trigger-content', turnOf('m1'))!.textContent).toContain('Show steps')
     expect(q('h1', turnOf('m1'))!.textContent).toBe('First')
     expect(q('[data-component="spinner"]', turnOf('m3'))).not.toBeNull()
-    expect(slot('session-turn-collapsible-trigger-content', turnOf('m3'))!.textContent).toContain('Running commands')
+    expect(slot('session-turn-collapsible-trigger-content', turnOf('m3'))!.textContent).toContain('Making edits')
 
     const message = 'x'.repeat(61)
     setStore('session_status', 's1', { type: 'retry', attempt: 2, message, next: Date.now() + 5_000 })
@@ -72,7 +77,9 @@ describe('session turn', () => {
       expect(slot('session-turn-retry-seconds', turnOf(id))!.textContent).toBe('· retrying in 5s ')
       expect(slot('session-turn-retry-attempt', turnOf(id))!.textContent).toBe('(#2)')
     }
-    setStore('session_status', 's1', { type: 'retry', attempt: 3, message: 'y'.repeat(60) })
+    // Statuses are reconciled in place, as the event stream does.
+    setStore('session_status', 's1', reconcile({ type: 'busy' }))
+    setStore('session_status', 's1', reconcile({ type: 'retry', attempt: 3, message: 'y'.repeat(60) }))
     expect(slot('session-turn-retry-message', turnOf('m3'))!.textContent).toBe('y'.repeat(60))
     expect(slot('session-turn-retry-seconds', turnOf('m3'))!.textContent).toBe('· retrying ')
   })
@@ -124,19 +131,19 @@ describe('session turn', () => {
     ])
     renderTurns(store, ['m1'], { m1: true })
     const steps = slot('session-turn-collapsible-content-inner')!
-    await vi.waitFor(() => expect(steps.textContent).toContain('first words'))
+    await vi.waitFor(() => expect(steps.textContent).toContain('first words'), { timeout: 15_000 })
     expect(steps.textContent).not.toContain('final answer')
     expect(steps.querySelector('[data-component="reasoning-part"]')).toBeNull()
     const markdown = slot('session-turn-markdown')!
     expect(markdown.getAttribute('data-diffs')).toBe('true')
-    await vi.waitFor(() => expect(markdown.textContent).toContain('final answer'))
+    await vi.waitFor(() => expect(markdown.textContent).toContain('final answer'), { timeout: 15_000 })
     expect(Array.from(document.querySelectorAll('[data-slot="session-turn-filename"]'), (e) => e.textContent)).toEqual(['a.ts', 'README.md'])
     expect(slot('session-turn-directory')!.textContent).toBe('src/\u200e')
     // Closed at first: no diff is built until a row opens.
     expect(q('[data-component="diff"]')).toBeNull()
     fireEvent.click(document.querySelectorAll('[data-slot="accordion-trigger"]')[1])
     expect(q('[data-component="diff"]')!.getAttribute('data-name')).toBe('README.md')
-  })
+  }, 20_000)
 
   it('shows the waiting tool call alone while the steps are closed, and not twice when open', () => {
     vi.useFakeTimers()

@@ -95,7 +95,15 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
   }
   const status = () => store.session_status[props.sessionID] ?? { type: 'idle' }
   const working = createMemo(() => status().type !== 'idle' && lastUserTurn())
-  const retryStatus = createMemo(() => (status().type === 'retry' ? (status() as unknown as RetryStatus) : undefined))
+  // A copy, so that a new attempt arriving in the same store record counts as a change.
+  const retryStatus = createMemo(
+    (): RetryStatus | undefined => {
+      const current = status() as unknown as RetryStatus
+      return current.type === 'retry' ? { type: 'retry', attempt: current.attempt, message: current.message, next: current.next } : undefined
+    },
+    undefined,
+    { equals: (a, b) => a === b || (!!a && !!b && a.attempt === b.attempt && a.message === b.message && a.next === b.next) },
+  )
   const diffs = (): FileDiff[] => {
     const summary = userMessage()?.summary as { diffs?: FileDiff[] } | undefined
     return Array.isArray(summary?.diffs) ? summary.diffs : []
@@ -193,7 +201,7 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
   return (
     <div data-component="session-turn" class={props.classes?.root}>
       <div data-slot="session-turn-content" class={props.classes?.content} ref={follower.scrollRef} onScroll={follower.handleScroll}>
-        <div onClickCapture={follower.handleInteraction}>
+        <div ref={(element) => element.addEventListener('click', follower.handleInteraction, true)}>
           <Show when={userMessage()}>
             {(user) => (
               <div
@@ -354,7 +362,7 @@ function ChangedFileRow(props: { diff: FileDiff }): JSX.Element {
         </div>
       </div>
       <div data-slot="session-turn-accordion-actions">
-        <DiffChanges changes={props.diff as { additions?: number; deletions?: number }} />
+        <DiffChanges changes={props.diff} />
         <Icon name="chevron-grabber-vertical" size="small" />
       </div>
     </div>

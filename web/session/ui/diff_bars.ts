@@ -1,9 +1,13 @@
 // How many of the five change bars are drawn as added, deleted and unchanged for a change count.
 
+/** A change's line counts; records from the server may carry anything, and only numbers count. */
 export interface ChangeCounts {
-  additions?: number
-  deletions?: number
+  additions?: unknown
+  deletions?: unknown
+  [field: string]: unknown
 }
+
+const count = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 0)
 
 export interface BarAllocation {
   added: number
@@ -19,8 +23,8 @@ export function totalChanges(changes: ChangeCounts | readonly ChangeCounts[] | u
   let additions = 0
   let deletions = 0
   for (const entry of list) {
-    additions += entry.additions ?? 0
-    deletions += entry.deletions ?? 0
+    additions += count(entry.additions)
+    deletions += count(entry.deletions)
   }
   return { additions, deletions }
 }

@@ -1,14 +1,8 @@
 import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { createSignal } from 'solid-js'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import '../test_fixtures'
 import { Accordion, Card, Checkbox, DiffChanges, RadioGroup, StickyAccordionHeader, TypingText } from '.'
-
-// The segmented control measures its items; jsdom has no layout to observe.
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver
 
 afterEach(() => {
   cleanup()
