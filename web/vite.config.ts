@@ -17,5 +17,17 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
+    rolldownOptions: {
+      output: {
+        // The map and drawing libraries get chunks named after them: the map views tell a failure
+        // of these libraries from any other by the chunk names in its stack.
+        codeSplitting: {
+          groups: [
+            { name: 'maplibre', test: /node_modules[\\/]maplibre-gl[\\/]/ },
+            { name: 'terra-draw', test: /node_modules[\\/]terra-draw/ },
+          ],
+        },
+      },
+    },
   },
 })

@@ -30,6 +30,7 @@ import { layoutStore } from './layout_store'
 import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('../session/page/session_page'))
+const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 // The listings tab on its own page until the session page's side panel hosts it.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
 
@@ -129,6 +130,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                               <Route path="/auth/callback" component={AuthCallbackPage} />
                                               <Route path="/" component={() => <Navigate href="/session" />} />
                                               <Route path="/session/:id?" component={SessionRoute} />
+                                              <Route path="/dev/realestate" component={RealEstateDev} />
                                               <Route path="/realestate/listings" component={ListingsPage} />
                                               <Route path="*" component={() => null} />
                                             </Router>
