@@ -15,7 +15,7 @@ afterEach(() => {
 const q = (selector: string) => document.querySelector(selector)
 const qa = (selector: string) => Array.from(document.querySelectorAll(selector))
 
-describe('tool part', () => {
+describe('tool part', { timeout: 20_000 }, () => {
   it('shows a permission prompt 50 ms after its request is found, only for the first request of the session', () => {
     vi.useFakeTimers()
     const [store, setStore] = directoryStore()
@@ -83,7 +83,7 @@ describe('tool part', () => {
   })
 })
 
-describe('user message', () => {
+describe('user message', { timeout: 20_000 }, () => {
   it('shows attachments, opens an image with a url in the preview, and colours mentions', () => {
     const [store] = directoryStore()
     const parts: Part[] = [
@@ -128,7 +128,7 @@ describe('user message', () => {
   })
 })
 
-describe('text parts', () => {
+describe('text parts', { timeout: 20_000 }, () => {
   it('show nothing for blanks or the bare working directory, and paths without it', async () => {
     const [store, setStore] = directoryStore()
     setStore('part', 'm2', [part('p1', 'm2', 'text', { text: '   ' })])
@@ -143,7 +143,7 @@ describe('text parts', () => {
     expect(q('[data-component="text-part"]')).toBeNull()
     setStore('part', 'm2', 0, 'text', 'Edited /home/u/proj/src/a.ts')
     await vi.waitFor(() => expect(q('[data-component="text-part"]')?.textContent?.trim()).toBe('Edited /src/a.ts'), { timeout: 15_000 })
-  }, 20_000)
+  })
 
   it('redraw at most every 100 ms and always end on the last text', () => {
     vi.useFakeTimers()

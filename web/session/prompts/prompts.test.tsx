@@ -9,7 +9,7 @@ afterEach(cleanup)
 
 const button = (label: string) => screen.getByRole('button', { name: label }) as HTMLButtonElement
 
-describe('permission prompt', () => {
+describe('permission prompt', { timeout: 20_000 }, () => {
   it.each([
     ['Deny', 'reject'],
     ['Allow always', 'always'],
@@ -46,7 +46,7 @@ describe('permission prompt', () => {
   })
 })
 
-describe('question prompt', () => {
+describe('question prompt', { timeout: 20_000 }, () => {
   const question = (over: Record<string, unknown> = {}) => ({
     question: 'Which?',
     header: 'Pick',

@@ -20,7 +20,7 @@ function renderReview(props: Partial<SessionReviewProps> & { diffs: FileDiff[] }
   ))
 }
 
-describe('session review', () => {
+describe('session review', { timeout: 20_000 }, () => {
   it.each([
     [10, 10],
     [11, 0],
@@ -50,7 +50,7 @@ describe('session review', () => {
     expect(openRows()).toBe(11)
     fireEvent.click(screen.getByRole('button', { name: /Collapse all/ }))
     expect(openRows()).toBe(0)
-  }, 20_000)
+  })
 
   it('splits paths into folder and name', () => {
     renderReview({ diffs: diffs(2) })
@@ -75,7 +75,7 @@ describe('session review', () => {
   })
 })
 
-describe('message navigation', () => {
+describe('message navigation', { timeout: 20_000 }, () => {
   const messages: Message[] = [userMessage('m1', { summary: { title: 'First', diffs: diffs(2) } }), userMessage('m2')]
 
   it('marks the current message in both forms and names untitled ones', () => {

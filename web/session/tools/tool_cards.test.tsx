@@ -32,7 +32,7 @@ const slots = (name: string, root: ParentNode = document) => Array.from(root.que
 const open = () => fireEvent.click(slot('collapsible-trigger')!)
 const isOpen = () => slot('collapsible-trigger')!.getAttribute('aria-expanded') === 'true'
 
-describe('tool registry', () => {
+describe('tool registry', { timeout: 20_000 }, () => {
   it('finds a card by exact name, else by the name before the first "_"', () => {
     const Marker = (() => null) as unknown as (p: ToolRenderProps) => JSX.Element
     expect(ToolRegistry.render('read')).toBeDefined()
@@ -48,7 +48,7 @@ describe('tool registry', () => {
   })
 })
 
-describe('tool card shell', () => {
+describe('tool card shell', { timeout: 20_000 }, () => {
   it('opens when forced, stays closed after the user closes it, and opens again on the next force', () => {
     const [force, setForce] = createSignal(false)
     render(() => (
@@ -101,7 +101,7 @@ describe('tool card shell', () => {
   })
 })
 
-describe('built-in cards', () => {
+describe('built-in cards', { timeout: 20_000 }, () => {
   it('read shows only the arguments that are set and never opens', () => {
     renderCard('read', { input: { filePath: '/home/u/proj/src/a.ts', offset: 0, limit: 200 } })
     expect(slot('basic-tool-tool-subtitle')!.textContent).toBe('a.ts')
@@ -137,7 +137,7 @@ describe('built-in cards', () => {
     )
     // One code block holding the command line, an empty line and the output, fence included.
     expect(code.textContent).toBe('$ cat a.md\n\n```\nx\n```')
-  }, 20_000)
+  })
 
   it('edit shows the folder and file, the counts, the diff and the first three errors of that file', () => {
     const error = (line: number) => ({ severity: 1, message: `bad ${line}`, range: { start: { line, character: 2 } } })

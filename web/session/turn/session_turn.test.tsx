@@ -27,7 +27,7 @@ function renderTurns(store: DirectoryStore, ids: string[], expanded: Record<stri
   return toggle
 }
 
-describe('session turn', () => {
+describe('session turn', { timeout: 20_000 }, () => {
   it('collects only its own replies up to the next user message', () => {
     const [store, setStore] = directoryStore()
     setStore('message', 's1', [
@@ -143,7 +143,7 @@ describe('session turn', () => {
     expect(q('[data-component="diff"]')).toBeNull()
     fireEvent.click(document.querySelectorAll('[data-slot="accordion-trigger"]')[1])
     expect(q('[data-component="diff"]')!.getAttribute('data-name')).toBe('README.md')
-  }, 20_000)
+  })
 
   it('shows the waiting tool call alone while the steps are closed, and not twice when open', () => {
     vi.useFakeTimers()

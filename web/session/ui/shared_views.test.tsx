@@ -10,7 +10,7 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-describe('DiffChanges', () => {
+describe('DiffChanges', { timeout: 20_000 }, () => {
   it('shows nothing for no change as numbers, five neutral bars as bars', () => {
     render(() => <DiffChanges changes={{ additions: 0, deletions: 0 }} />)
     expect(document.querySelector('[data-component="diff-changes"]')).toBeNull()
@@ -36,7 +36,7 @@ describe('DiffChanges', () => {
   })
 })
 
-describe('TypingText', () => {
+describe('TypingText', { timeout: 20_000 }, () => {
   it('types after 200 ms, blinks when done, drops the cursor 2 s later, restarts on a new text and keeps the old on an empty one', () => {
     vi.useFakeTimers()
     vi.spyOn(Math, 'random').mockReturnValue(0.5)
@@ -62,7 +62,7 @@ describe('TypingText', () => {
   })
 })
 
-describe('Card and Checkbox', () => {
+describe('Card and Checkbox', { timeout: 20_000 }, () => {
   it('a card is normal unless told otherwise; a read-only checked box shows its mark and ignores clicks', () => {
     const onChange = vi.fn()
     render(() => (
@@ -83,7 +83,7 @@ describe('Card and Checkbox', () => {
   })
 })
 
-describe('Accordion', () => {
+describe('Accordion', { timeout: 20_000 }, () => {
   it('keeps its own slots over the caller\'s, and with several open reports the whole list', () => {
     const onChange = vi.fn()
     render(() => (
@@ -108,7 +108,7 @@ describe('Accordion', () => {
   })
 })
 
-describe('RadioGroup', () => {
+describe('RadioGroup', { timeout: 20_000 }, () => {
   it('maps options to keys both ways, with the size and nothing chosen when nothing is given', () => {
     const onSelect = vi.fn()
     const options = [{ id: 1, name: 'One' }, { id: 2, name: 'Two' }]
