@@ -12,3 +12,4 @@ const { runnerImport } = await import(pathToFileURL(require.resolve('vite')).hre
 
 const { module } = await runnerImport(resolve(here, 'timeline_bench.ts'), { root: web, configFile: false, logLevel: 'error' })
 await module.run(Number(process.argv[2] ?? 500))
+process.exit(0)

@@ -43,26 +43,29 @@ function startServer(port: number, stateHome: string, project: string, delay: nu
   return spawn(path.join(repoRoot, 'build/bin/zelvo-cli'), ['serve', `--port=${port}`], {
     cwd: project,
     env: { ...process.env, XDG_STATE_HOME: stateHome, ZELVO_STREAM_DELAY_MS: String(delay), ZELVO_IGNORE_STDIN: '1' },
-    stdio: 'ignore',
+    stdio: ['ignore', 'ignore', process.env.KORTH_BENCH_VERBOSE ? 'inherit' : 'ignore'],
   })
 }
 
 let counter = 0
-async function prompt(base: string, directory: string, sessionID: string, text: string) {
+async function prompt(base: string, directory: string, sessionID: string, text: string): Promise<string> {
   counter += 1
   const stamp = (Date.now() * 0x1000 + counter).toString(16).slice(-12)
+  const messageID = `msg_${stamp}BenchTimeline0`
   await call(base, directory, 'POST', `/session/${sessionID}/message`, {
-    messageID: `msg_${stamp}BenchTimeline0`,
+    messageID,
     agent: 'build',
     model: { providerID: 'zelvo', modelID: 'scripted' },
     parts: [{ id: `prt_${stamp}BenchTimeline0`, type: 'text', text }],
   })
+  return messageID
 }
 
-async function waitIdle(base: string, directory: string, sessionID: string) {
+/** Until the session's last message is the finished reply to this prompt. */
+async function waitReplied(base: string, directory: string, sessionID: string, messageID: string) {
   for (;;) {
-    const status = (await call(base, directory, 'GET', '/session/status')) as Record<string, unknown>
-    if (!status[sessionID]) return
+    const [last] = (await call(base, directory, 'GET', `/session/${sessionID}/message?limit=1`)) as { info: { role: string; parentID?: string; time: { completed?: number } } }[]
+    if (last?.info.role === 'assistant' && last.info.parentID === messageID && last.info.time.completed) return
     await sleep(5)
   }
 }
@@ -142,8 +145,7 @@ export async function run(turns: number): Promise<void> {
     const empty = (await call(base, directory, 'POST', '/session', { title: 'Benchmark: empty' })) as { id: string }
     const writing = Date.now()
     for (let i = 0; i < turns; i++) {
-      await prompt(base, directory, big.id, promptText(i))
-      await waitIdle(base, directory, big.id)
+      await waitReplied(base, directory, big.id, await prompt(base, directory, big.id, promptText(i)))
     }
     console.log(`session written: ${turns * 2} messages in ${((Date.now() - writing) / 1000).toFixed(1)} s`)
     zelvo.kill('SIGTERM')
