@@ -104,22 +104,23 @@ function webProcessRssKiB(display: string): number {
 const FRAME_SCRIPT = `
   const [durationMs, mode] = arguments
   const done = arguments[arguments.length - 1]
-  const scroller = document.querySelector('[data-slot="session-scroller"]')
+  const scroller = mode === 'floor' ? document.getElementById('bench-floor') : document.querySelector('[data-slot="session-scroller"]')
   const gaps = []
   let atBottom = 0
   let samples = 0
   let last = performance.now()
   const start = last
-  if (mode === 'scroll') scroller.scrollTop = 0
+  const scrolling = mode !== 'stream'
+  if (scrolling) scroller.scrollTop = 0
   function frame(now) {
     gaps.push(now - last)
     last = now
-    if (mode === 'scroll') scroller.scrollTop += 120
+    if (scrolling) scroller.scrollTop += 120
     else {
       samples++
       if (scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12) atBottom++
     }
-    const end = mode === 'scroll' ? scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1 : now - start > durationMs
+    const end = scrolling ? scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1 : now - start > durationMs
     if (end) done({ gaps: gaps.slice(1), atBottom: samples ? atBottom / samples : 1 })
     else requestAnimationFrame(frame)
   }
@@ -182,6 +183,20 @@ export async function run(turns: number): Promise<void> {
 
     await driver.manage().setTimeouts({ script: 600_000 })
     const scroll = await driver.executeAsyncScript<{ gaps: number[] }>(FRAME_SCRIPT, 0, 'scroll')
+    // The floor: a plain scroller of paragraphs as tall, laid over the page in the same window.
+    await driver.executeScript(`
+      const source = document.querySelector('[data-slot="session-scroller"]')
+      const r = source.getBoundingClientRect()
+      const floor = document.createElement('div')
+      floor.id = 'bench-floor'
+      Object.assign(floor.style, { position: 'fixed', left: r.left + 'px', top: r.top + 'px', width: r.width + 'px', height: r.height + 'px', overflowY: 'auto', background: 'white', zIndex: 9999 })
+      const filler = document.createElement('div')
+      filler.style.height = source.scrollHeight + 'px'
+      filler.textContent = 'stream reply token event subscriber server agent chunk '.repeat(Math.ceil(source.scrollHeight / 4))
+      floor.append(filler)
+      document.body.append(floor)`)
+    const floor = await driver.executeAsyncScript<{ gaps: number[] }>(FRAME_SCRIPT, 0, 'floor')
+    await driver.executeScript("document.getElementById('bench-floor').remove()")
 
     await prompt(base, directory, big.id, 'A long reply streaming in #long:2000')
     await sleep(500)
@@ -191,6 +206,7 @@ export async function run(turns: number): Promise<void> {
     console.log(`  first painted turn   ${ms(firstPaint)}`)
     console.log(`  every turn rendered  ${ms(rendered)}`)
     console.log(`  scrolling top to bottom: ${scroll.gaps.length} frames, median ${ms(percentile(scroll.gaps, 0.5))}, p95 ${ms(percentile(scroll.gaps, 0.95))}, worst ${ms(Math.max(...scroll.gaps))}`)
+    console.log(`    the same scroll over plain text (this window's floor): median ${ms(percentile(floor.gaps, 0.5))}, p95 ${ms(percentile(floor.gaps, 0.95))}`)
     console.log(`  streaming at 200 parts/s: median ${ms(percentile(stream.gaps, 0.5))}, p95 ${ms(percentile(stream.gaps, 0.95))}; at the bottom in ${(stream.atBottom * 100).toFixed(0)} % of frames`)
     console.log(`  web process RSS: empty session ${(emptyRss / 1024).toFixed(1)} MiB, this session ${(openRss / 1024).toFixed(1)} MiB (+${((openRss - emptyRss) / 1024).toFixed(1)} MiB)`)
   } finally {
