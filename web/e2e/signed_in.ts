@@ -57,7 +57,8 @@ export async function launchSignedIn(options: { env?: Record<string, string>; cw
     const authFile = path.join(appData, 'auth.dat')
     writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
     chmodSync(authFile, 0o600)
-    const port = await freePort()
+    // A server the caller started on its own port is adopted by the app, as an already running one is.
+    const port = Number(options.env?.ZELVO_PORT) || (await freePort())
     const launch = async () => {
       app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env }, cwd: options.cwd })
       const { driver } = app
