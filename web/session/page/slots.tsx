@@ -5,6 +5,8 @@ import { Show, type JSX } from 'solid-js'
 import type { FileDiff } from '../../client/types'
 import type { Layout } from '../../shell/layout'
 import type { TerminalTab } from '../terminal'
+import { PromptInput } from '../composer/prompt_input'
+import { NewSessionView } from '../new_session/new_session_view'
 import { SessionReview } from '../review/session_review'
 
 export interface ComposerSlotProps {
@@ -15,8 +17,8 @@ export interface ComposerSlotProps {
 }
 
 /** The prompt composer in the dock at the bottom of the conversation. */
-export function ComposerSlot(_props: ComposerSlotProps): JSX.Element {
-  return null
+export function ComposerSlot(props: ComposerSlotProps): JSX.Element {
+  return <PromptInput ref={props.ref} newSessionWorktree={props.newSessionWorktree} onNewSessionWorktreeReset={props.onNewSessionWorktreeReset} />
 }
 
 /** The session header above the conversation and the side panel. */
@@ -25,8 +27,8 @@ export function SessionHeaderSlot(): JSX.Element {
 }
 
 /** What the conversation column shows without a session. */
-export function NewSessionSlot(_props: { onSuggestionClick: (label: string) => void }): JSX.Element {
-  return null
+export function NewSessionSlot(props: { onSuggestionClick: (label: string) => void }): JSX.Element {
+  return <NewSessionView onSuggestionClick={props.onSuggestionClick} />
 }
 
 export interface SidePanelSlotProps {
