@@ -25,8 +25,9 @@ import { layoutStore } from './layout_store'
 import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
-// The listings tab on its own page until the session page's side panel hosts it.
+// The listings and customers tabs on pages of their own until the session page's side panel hosts them.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
+const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
 function SessionRoute(): JSX.Element {
   return (
@@ -116,6 +117,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                         <Route path="/" component={() => <Navigate href="/session" />} />
                                         <Route path="/session/:id?" component={SessionRoute} />
                                         <Route path="/realestate/listings" component={ListingsPage} />
+                                        <Route path="/realestate/customers" component={CustomersPage} />
                                         <Route path="*" component={() => null} />
                                       </Router>
                                     </Highlights>

@@ -1,0 +1,15 @@
+// The customers tab on a page of its own, for the working directory of the app shell.
+import type { JSX } from 'solid-js'
+import { useSDK } from '../client/contexts'
+import { useLayout } from '../shell/layout'
+import { SessionCustomersTab } from './customers_tab'
+
+export default function CustomersRoute(): JSX.Element {
+  const layout = useLayout()
+  const sdk = useSDK()
+  return (
+    <div data-component="customers-route" class="h-full w-full max-w-[880px] border-r border-border-weak-base bg-background-base">
+      <SessionCustomersTab view={() => layout.view(sdk.directory)} />
+    </div>
+  )
+}
