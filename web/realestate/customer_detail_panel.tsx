@@ -3,12 +3,12 @@
 // dates. It only displays; editing and deleting go back to the owner through the callbacks.
 import { For, Show, type JSX } from 'solid-js'
 import { useDialog } from '../shell/dialog'
-import { Button } from '../shell/ui'
 import { Chip, type Tone } from './chip'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
 import { CustomerEditor } from './customer_editor'
 import { clientStatusLabel, readinessBadge } from './customer_schema'
-import { formatBudgetAmounts, formatDate } from './format'
+import { DetailPanelHeader, DetailSection } from './detail_parts'
+import { formatBudgetAmounts, formatDate, formatDateTime } from './format'
 import { SuggestedPrompts } from './suggested_prompts'
 import { customerSuggestions } from './suggestions'
 import type { Client, ClientChanges, DateTime } from './types'
@@ -34,14 +34,6 @@ const interactionTypes: Record<string, string> = {
   viewing: '🏠 Xem nhà',
 }
 
-/** An interaction's date with its time of day, as written in Vietnam. */
-function interactionDate(value: unknown): string {
-  if (typeof value !== 'string' && typeof value !== 'number') return '—'
-  const date = new Date(value as DateTime)
-  if (Number.isNaN(date.getTime())) return '—'
-  return date.toLocaleString('vi-VN', { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit' })
-}
-
 /** A small labelled value; nothing to show reads "—" (a 0 is a value). */
 function DetailField(props: { label: string; value: unknown }): JSX.Element {
   const shown = () => {
@@ -54,15 +46,6 @@ function DetailField(props: { label: string; value: unknown }): JSX.Element {
       <span class="text-[11px] text-text-weaker">{props.label}</span>
       <span class="break-words text-12-regular text-text-base">{shown()}</span>
     </div>
-  )
-}
-
-function Section(props: { title: string; children: JSX.Element }): JSX.Element {
-  return (
-    <section data-slot="detail-section" class="flex flex-col gap-3 border-t border-border-weak-base pt-3">
-      <h3 class="text-12-medium text-text-strong">{props.title}</h3>
-      {props.children}
-    </section>
   )
 }
 
@@ -107,35 +90,14 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
       data-component="customer-detail-panel"
       class="fixed right-0 top-0 z-50 flex h-full w-[420px] flex-col border-l border-border-weak-base bg-background-base shadow-lg"
     >
-      <header class="flex items-start justify-between gap-3 border-b border-border-weak-base px-4 py-3">
-        <div class="min-w-0">
-          <div data-slot="detail-name" class="truncate text-16-medium text-text-strong">
-            {props.client.name}
-          </div>
-          <div data-slot="detail-phone" class="text-12-regular text-text-weak">
-            {props.client.phone || 'Chưa có SĐT'}
-          </div>
+      <DetailPanelHeader onEdit={edit} onDelete={remove} onClose={props.onClose}>
+        <div data-slot="detail-name" class="truncate text-16-medium text-text-strong">
+          {props.client.name}
         </div>
-        <div class="flex shrink-0 items-center gap-1">
-          <Button size="small" variant="ghost" data-slot="detail-edit" onClick={edit}>
-            Sửa
-          </Button>
-          <Button size="small" variant="ghost" data-slot="detail-delete" class="!text-icon-critical-base hover:!bg-icon-critical-base/10" onClick={remove}>
-            Xoá
-          </Button>
-          <button
-            type="button"
-            aria-label="Đóng"
-            data-slot="detail-close"
-            class="flex size-7 items-center justify-center rounded-md text-icon-base hover:bg-surface-raised-base-hover"
-            onClick={() => props.onClose()}
-          >
-            <svg width="16" height="16" viewBox="0 0 16 16" fill="none" aria-hidden="true">
-              <path d="M4 4l8 8M12 4l-8 8" stroke="currentColor" stroke-width="1.5" stroke-linecap="round" />
-            </svg>
-          </button>
+        <div data-slot="detail-phone" class="text-12-regular text-text-weak">
+          {props.client.phone || 'Chưa có SĐT'}
         </div>
-      </header>
+      </DetailPanelHeader>
       <div data-slot="detail-body" class="no-scrollbar flex flex-1 flex-col gap-4 overflow-y-auto px-4 pb-40 pt-4">
         <div class="flex flex-wrap items-center gap-1.5">
           <Chip tone={readiness()[1]} class="!text-[12px]" title="Độ nóng">
@@ -166,7 +128,7 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
         </div>
         <Show when={timeline()}>
           {(entry) => (
-            <Section title="Tiến độ">
+            <DetailSection title="Tiến độ">
               <div class="grid grid-cols-2 gap-2">
                 <DetailField label="Độ gấp" value={entry().urgency} />
                 <DetailField label="Deadline" value={entry().deadline} />
@@ -174,43 +136,43 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
               <Show when={asText(entry().notes)}>
                 <p class="whitespace-pre-wrap text-12-regular text-text-base">{asText(entry().notes)}</p>
               </Show>
-            </Section>
+            </DetailSection>
           )}
         </Show>
         <Show when={decision()}>
           {(entry) => (
-            <Section title="Quy trình quyết định">
+            <DetailSection title="Quy trình quyết định">
               <div class="grid grid-cols-2 gap-2">
                 <DetailField label="Người liên hệ" value={entry().main_contact} />
                 <DetailField label="Người quyết định" value={entry().decision_maker} />
               </div>
-            </Section>
+            </DetailSection>
           )}
         </Show>
         <Show when={texts(tags().requirements).length > 0}>
-          <Section title="Yêu cầu">
+          <DetailSection title="Yêu cầu">
             <Chips items={texts(tags().requirements)} tone="plain" />
-          </Section>
+          </DetailSection>
         </Show>
         <Show when={texts(tags().preferences).length > 0}>
-          <Section title="Ưu tiên">
+          <DetailSection title="Ưu tiên">
             <Chips items={texts(tags().preferences)} tone="success" />
-          </Section>
+          </DetailSection>
         </Show>
         <Show when={texts(tags().dealbreakers).length > 0}>
-          <Section title="Không chấp nhận">
+          <DetailSection title="Không chấp nhận">
             <Chips items={texts(tags().dealbreakers)} tone="critical" />
-          </Section>
+          </DetailSection>
         </Show>
         <Show when={asText(tags().notes)}>
-          <Section title="Ghi chú">
+          <DetailSection title="Ghi chú">
             <p data-slot="detail-notes" class="whitespace-pre-wrap text-12-regular text-text-base">
               {asText(tags().notes)}
             </p>
-          </Section>
+          </DetailSection>
         </Show>
         <Show when={interactions().length > 0}>
-          <Section title={`Lịch sử tương tác (${interactions().length})`}>
+          <DetailSection title={`Lịch sử tương tác (${interactions().length})`}>
             <For each={interactions()}>
               {(entry) => {
                 const insights = () => bag(entry.insights) ?? {}
@@ -219,7 +181,7 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
                     <div class="flex items-baseline justify-between gap-2">
                       <span class="text-[11px] text-text-strong">{interactionTypes[String(entry.type)] ?? String(entry.type ?? '')}</span>
                       <span data-slot="interaction-date" class="text-[10px] text-text-weaker">
-                        {interactionDate(entry.date)}
+                        {formatDateTime(entry.date as DateTime)}
                       </span>
                     </div>
                     <Show when={asText(entry.summary)}>
@@ -243,12 +205,12 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
                 )
               }}
             </For>
-          </Section>
+          </DetailSection>
         </Show>
         <Show when={asText(source()?.first_message)}>
-          <Section title="Tin nhắn đầu tiên">
+          <DetailSection title="Tin nhắn đầu tiên">
             <p class="whitespace-pre-wrap text-12-regular text-text-base">{asText(source()?.first_message)}</p>
-          </Section>
+          </DetailSection>
         </Show>
         <SuggestedPrompts suggestions={customerSuggestions(props.client.name ?? '')} />
         <footer data-slot="detail-dates" class="flex flex-col gap-0.5 border-t border-border-weak-base pt-3 text-[11px] text-text-weaker">

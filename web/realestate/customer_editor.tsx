@@ -2,12 +2,11 @@
 // and the required block always, optional fields while they hold a value or once the user adds them.
 import { For, Match, Show, Switch, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
-import { useDialog } from '../shell/dialog'
 import { Dialog } from '../shell/dialog_frame'
 import { Button, TextField } from '../shell/ui'
 import { customerChanges, customerFormFrom, isShown, optionalKeys, type CustomerForm, type OptionalKey } from './customer_form'
 import { clientField, clientReadinessOptions, clientStatusOptions } from './customer_schema'
-import { failureText } from './failure_text'
+import { EditorActions, EditorSection, useEditorSubmit } from './editor_parts'
 import { ChoiceField, NumberField, ToggleChips, type Option } from './form_fields'
 import { toggled } from './listing_form'
 import type { Client, ClientChanges } from './types'
@@ -24,15 +23,6 @@ const readinessOptions = toOptions(clientReadinessOptions)
 /** The fields of the table's optional part, drawn in its order before the grouped ones. */
 const plainOptional = optionalKeys.filter((key) => clientField(key).part === 'optional')
 
-function Section(props: { title: string; children: JSX.Element }): JSX.Element {
-  return (
-    <section data-slot="editor-section" class="flex flex-col gap-3 border-t border-border-weak-base pt-3">
-      <h3 class="text-12-medium text-text-weak">{props.title}</h3>
-      {props.children}
-    </section>
-  )
-}
-
 function Pair(props: { title: string; children: JSX.Element }): JSX.Element {
   return (
     <div data-slot="editor-pair" class="flex flex-col gap-1.5">
@@ -43,25 +33,12 @@ function Pair(props: { title: string; children: JSX.Element }): JSX.Element {
 }
 
 export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
-  const dialog = useDialog()
   const [form, setForm] = createStore<CustomerForm>(customerFormFrom(props.client))
   const shown = (key: OptionalKey) => isShown(key, form)
   const anyShown = () => optionalKeys.some(shown)
   const hidden = () => optionalKeys.filter((key) => !shown(key))
 
-  async function save(event: Event) {
-    event.preventDefault()
-    if (form.saving) return
-    setForm({ saving: true, error: '' })
-    try {
-      await props.onSave(customerChanges(form))
-      dialog.close()
-    } catch (error) {
-      setForm('error', failureText(error))
-    } finally {
-      setForm('saving', false)
-    }
-  }
+  const save = useEditorSubmit(() => form, (patch) => setForm(patch), () => props.onSave(customerChanges(form)))
 
   const number = (name: 'budget_min' | 'budget_max' | 'age' | 'area_min' | 'area_max', label: string) => (
     <NumberField label={label} name={name} value={form[name]} onChange={(value) => setForm(name, value)} />
@@ -116,7 +93,7 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
               onChange={(v) => setForm('readiness', v)}
             />
           </div>
-          <Section title="Thông tin bắt buộc">
+          <EditorSection title="Thông tin bắt buộc">
             <ChoiceField
               variant="ghost"
               name="category"
@@ -129,9 +106,9 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
               {number('budget_min', 'Tối thiểu')}
               {number('budget_max', 'Tối đa')}
             </Pair>
-          </Section>
+          </EditorSection>
           <Show when={anyShown()}>
-            <Section title="Thông tin thêm">
+            <EditorSection title="Thông tin thêm">
               <For each={plainOptional.filter(shown)}>{optionalField}</For>
               <Show when={shown('area')}>
                 <Pair title="Diện tích mong muốn (m²)">
@@ -167,10 +144,10 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
                   onChange={(v) => setForm('source_channel', v)}
                 />
               </Show>
-            </Section>
+            </EditorSection>
           </Show>
           <Show when={hidden().length > 0}>
-            <Section title="Thêm trường">
+            <EditorSection title="Thêm trường">
               <div class="flex flex-wrap gap-1.5">
                 <For each={hidden()}>
                   {(key) => (
@@ -180,21 +157,9 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
                   )}
                 </For>
               </div>
-            </Section>
+            </EditorSection>
           </Show>
-          <Show when={form.error}>
-            <p data-slot="editor-error" class="text-14-regular text-icon-critical-base">
-              {form.error}
-            </p>
-          </Show>
-          <div class="flex justify-end gap-2 border-t border-border-weak-base pt-3">
-            <Button type="button" variant="ghost" size="large" onClick={() => dialog.close()}>
-              Huỷ
-            </Button>
-            <Button type="submit" variant="primary" size="large" disabled={form.saving}>
-              {form.saving ? 'Đang lưu...' : 'Lưu'}
-            </Button>
-          </div>
+          <EditorActions error={form.error} saving={form.saving} ruled />
         </form>
       </div>
     </Dialog>

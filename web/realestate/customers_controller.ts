@@ -2,8 +2,9 @@
 // directory, the two in-page filters, the selection, and the fetch, update and delete behind them.
 // Fetches may overlap (a change event during a load, "Làm mới"); only the newest one's answer is
 // shown, and it alone ends the loading state.
-import { batch, createMemo, createSignal } from 'solid-js'
+import { createMemo, createSignal } from 'solid-js'
 import type { QuenraClient } from '../client/quenra_client'
+import { createRecordSelection } from './record_selection'
 import type { Client, ClientChanges } from './types'
 
 /** Customers asked for per request; the server's own default page is smaller and would hide the rest. */
@@ -57,8 +58,6 @@ export function createCustomersController(deps: CustomersDeps) {
   const [statusFilter, setStatusFilter] = createSignal('all')
   const [readinessFilter, setReadinessFilter] = createSignal('all')
   const [loading, setLoading] = createSignal(false)
-  const [selected, setSelected] = createSignal<Client>()
-  const [actionLoading, setActionLoading] = createSignal(false)
   const shown = createMemo(() => {
     const status = statusFilter()
     const readiness = readinessFilter()
@@ -83,59 +82,14 @@ export function createCustomersController(deps: CustomersDeps) {
     }
   }
 
-  /** A change on the server: load again and show the fresh record of the selected customer. */
-  async function refresh() {
-    const id = selected()?.id
-    const fresh = await fetch()
-    if (id === undefined || !fresh) return
-    const found = fresh.find((client) => client.id === id)
-    if (found) setSelected(found)
-  }
+  const selection = createRecordSelection<Client, ClientChanges>({
+    load: fetch,
+    update: (id, changes) => deps.client.zelvo.clients.update({ id, ...changes }),
+    remove: (id) => deps.client.zelvo.clients.delete({ id }),
+    closeDialog: deps.closeDialog,
+  })
 
-  return {
-    clients,
-    shown,
-    statusFilter,
-    readinessFilter,
-    setStatusFilter,
-    setReadinessFilter,
-    loading,
-    selected,
-    actionLoading,
-    fetch,
-    refresh,
-    select(client: Client) {
-      setSelected((current) => (current?.id === client.id ? undefined : client))
-    },
-    clearSelection: () => setSelected(undefined),
-
-    /** Rejects when the server refuses, so that the editor can say why and stay open. */
-    async update(changes: ClientChanges) {
-      const current = selected()
-      if (!current) return
-      const result = await deps.client.zelvo.clients.update({ id: current.id, ...changes })
-      const updated = result.data as Client | undefined
-      if (updated && typeof updated === 'object' && 'id' in updated) setSelected(updated)
-      void fetch()
-    },
-
-    /** Rejects when the server refuses, so that the confirmation can say so; the row stays. */
-    async remove() {
-      const current = selected()
-      if (!current) return
-      setActionLoading(true)
-      try {
-        await deps.client.zelvo.clients.delete({ id: current.id })
-        batch(() => {
-          setSelected(undefined)
-          deps.closeDialog()
-        })
-        void fetch()
-      } finally {
-        setActionLoading(false)
-      }
-    },
-  }
+  return { ...selection, clients, shown, statusFilter, readinessFilter, setStatusFilter, setReadinessFilter, loading, fetch }
 }
 
 export type CustomersController = ReturnType<typeof createCustomersController>
