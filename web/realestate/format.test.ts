@@ -66,6 +66,8 @@ describe('customer budgets', () => {
     ['from zero', { min: 0, max: 5_000_000_000 }, '0.0-5.0 tỷ', '0 - 5 tỷ'],
     ['equal only after rounding', { min: 1_040_000_000, max: 1_000_000_000 }, '1.0-1.0 tỷ', '1.0 tỷ - 1 tỷ'],
     ['under a billion', { min: 800_000_000, max: 1_200_000_000 }, '0.8-1.2 tỷ', '800 triệu - 1.2 tỷ'],
+    ['a monthly rent', { min: 8_000_000, max: 12_500_000 }, '8 triệu - 12.5 triệu', '8 triệu - 12.5 triệu'],
+    ['a rent from zero', { min: 0, max: 15_000_000 }, '0 - 15 triệu', '0 - 15 triệu'],
     ['no maximum', { min: 1_500_000_000 }, 'từ 1.5 tỷ', 'từ 1.5 tỷ'],
     ['no minimum', { max: 3_000_000_000, notes: 'vay 50%' }, 'đến 3.0 tỷ', 'đến 3 tỷ'],
     ['bounds that are not numbers', { min: 'hai tỷ', max: null }, '—', '—'],

@@ -68,14 +68,20 @@ function budgetBounds(budget: unknown): { min?: number; max?: number } | undefin
 
 const billionsOneDecimal = (amount: number) => new BigNumber(amount).div(BILLION).toFixed(1, BigNumber.ROUND_HALF_UP)
 
+/** Below this a non-zero amount would read "0.0 tỷ". */
+const SMALLEST_IN_BILLIONS = 50_000_000
+
 /**
  * A customer's budget in the customers table, in billions with one decimal: "2.0 tỷ" when both
  * bounds are equal, else "1.5-3.0 tỷ"; with one bound "từ 1.5 tỷ" or "đến 3.0 tỷ"; "—" without.
+ * A monthly rent budget of a few million would read "0.0 tỷ", so such a budget is written as prices.
  */
 export function formatBudgetRange(budget: unknown): string {
   const bounds = budgetBounds(budget)
   if (!bounds) return '—'
   const { min, max } = bounds
+  const tiny = (amount?: number) => amount !== undefined && amount !== 0 && Math.abs(amount) < SMALLEST_IN_BILLIONS
+  if (tiny(min) || tiny(max)) return formatBudgetAmounts(budget)
   if (max === undefined) return `từ ${billionsOneDecimal(min!)} tỷ`
   if (min === undefined) return `đến ${billionsOneDecimal(max)} tỷ`
   if (min === max) return `${billionsOneDecimal(min)} tỷ`
