@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite'
 import solid from 'vite-plugin-solid'
 import tailwindcss from '@tailwindcss/vite'
+import { katexWoff2Only, trimBundle } from './bundle_trim'
 
 // index.html and the other files served as they are live in static/; the code lives beside it
 // (shell/, client/, session/, realestate/). The build lands in dist/, which the context generator
@@ -8,13 +9,25 @@ import tailwindcss from '@tailwindcss/vite'
 export default defineConfig({
   root: 'static',
   base: '/',
-  plugins: [solid(), tailwindcss()],
+  plugins: [trimBundle('page'), solid(), tailwindcss(), katexWoff2Only()],
   server: { port: 1420, strictPort: true, fs: { allow: ['..'] } },
-  worker: { format: 'es' },
+  worker: { format: 'es', plugins: () => [trimBundle('worker')] },
   build: {
     outDir: '../dist',
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
+    rolldownOptions: {
+      output: {
+        // The map and drawing libraries get chunks named after them: the map views tell a failure
+        // of these libraries from any other by the chunk names in its stack.
+        codeSplitting: {
+          groups: [
+            { name: 'maplibre', test: /node_modules[\\/]maplibre-gl[\\/]/ },
+            { name: 'terra-draw', test: /node_modules[\\/]terra-draw/ },
+          ],
+        },
+      },
+    },
   },
 })

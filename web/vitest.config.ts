@@ -1,11 +1,17 @@
+import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vitest/config'
 import solid from 'vite-plugin-solid'
 
 export default defineConfig({
   plugins: [solid()],
-  resolve: { conditions: ['development', 'browser'] },
+  resolve: {
+    conditions: ['development', 'browser'],
+    alias: { 'shiki/wasm': fileURLToPath(new URL('test_support/onig_wasm_node.ts', import.meta.url)) },
+  },
   test: {
     include: ['app/**/*.test.{ts,tsx}', 'shell/**/*.test.{ts,tsx}', 'client/**/*.test.{ts,tsx}', 'session/**/*.test.{ts,tsx}', 'realestate/**/*.test.{ts,tsx}'],
     environment: 'jsdom',
+    // Processed like the page's own code, so that its engine import takes the alias above.
+    server: { deps: { inline: [/@pierre\/diffs/] } },
   },
 })

@@ -5,10 +5,10 @@
 import { execFileSync, spawn } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { freePort, median, sleep, startXvfb, waitListening } from '../window_helpers.mjs'
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const require = createRequire(path.join(repo, 'web/package.json'))
@@ -17,37 +17,6 @@ const http = require('selenium-webdriver/http')
 
 const binary = process.env.KORTH_BINARY ?? path.join(repo, 'build/bin/korth')
 const runs = Number(process.argv[2] ?? 5)
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address()
-      s.close(() => resolve(port))
-    })
-  })
-}
-
-async function waitListening(port) {
-  for (let i = 0; i < 300; i++) {
-    const ok = await new Promise((res) => {
-      const c = net.connect(port, '127.0.0.1')
-      c.once('connect', () => (c.destroy(), res(true)))
-      c.once('error', () => res(false))
-    })
-    if (ok) return
-    await sleep(20)
-  }
-  throw new Error('WebKitWebDriver did not start')
-}
-
-function startXvfb() {
-  const proc = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-    detached: true,
-  })
-  return new Promise((resolve) => proc.stdout.once('data', (d) => resolve({ proc, display: `:${String(d).trim()}` })))
-}
 
 function rssKiB(pid) {
   const m = readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)
@@ -98,7 +67,6 @@ async function oneRun(display) {
   }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const x = await startXvfb()
 try {
   const results = []

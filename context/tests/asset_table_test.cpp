@@ -81,7 +81,7 @@ TEST_P(GeneratedTable, HasOneScriptHashPerJavaScriptFileOrderedByPathIgnoringCas
   korth::AssetTable table(GetParam().index());
   std::vector<std::pair<std::string, std::string>> scripts;  // lower-case path, hash
   for (const auto& [key, bytes] : files_under(GetParam().folder))
-    if (key.ends_with(".js")) scripts.emplace_back(lower(key), csp_sha256(bytes));
+    if (key.ends_with(".js") || key.ends_with(".mjs")) scripts.emplace_back(lower(key), csp_sha256(bytes));
   std::stable_sort(scripts.begin(), scripts.end(), [](auto& a, auto& b) { return a.first < b.first; });
   ASSERT_FALSE(scripts.empty());
 

@@ -19,21 +19,33 @@ import { ServerGate } from '../shell/server_gate'
 import { AuthCallbackPage, AuthGate } from '../shell/sign_in_screens'
 import { ToastRegion } from '../shell/toast'
 import { FontFaces, KitLanguageBridge, LanguageProvider, ThemeProvider, type LanguageStore } from '../shell/ui'
+import { CodeComponentProvider, DiffComponentProvider, MarkedProvider } from '../session/renderers'
+import { FileProvider } from '../session/file'
+import { PromptProvider } from '../session/prompt'
+import { TerminalProvider } from '../session/terminal'
+import { LazyCode, LazyDiff } from '../session/views'
 import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
 import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
+const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 // The listings and customers tabs on pages of their own until the session page's side panel hosts them.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
 const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
 function SessionRoute(): JSX.Element {
   return (
-    <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
-      <SessionPage />
-    </Suspense>
+    <TerminalProvider>
+      <FileProvider>
+        <PromptProvider>
+          <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
+            <SessionPage />
+          </Suspense>
+        </PromptProvider>
+      </FileProvider>
+    </TerminalProvider>
   )
 }
 
@@ -102,34 +114,41 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
             <LanguageProvider store={language}>
               <KitLanguageBridge>
                 <DialogProvider>
-                  <ServerGate>
-                    <AuthProvider>
-                      <AuthGate>
-                        <ServerProvider defaultUrl={props.defaultServerUrl}>
-                          <ServerScope>
-                            {() => (
-                              <GlobalSDKProvider>
-                                <GlobalSyncProvider>
-                                  <ShellSettingsProvider platform={platform}>
-                                    <Highlights>
-                                      <Router root={routeRoot}>
-                                        <Route path="/auth/callback" component={AuthCallbackPage} />
-                                        <Route path="/" component={() => <Navigate href="/session" />} />
-                                        <Route path="/session/:id?" component={SessionRoute} />
-                                        <Route path="/realestate/listings" component={ListingsPage} />
-                                        <Route path="/realestate/customers" component={CustomersPage} />
-                                        <Route path="*" component={() => null} />
-                                      </Router>
-                                    </Highlights>
-                                  </ShellSettingsProvider>
-                                </GlobalSyncProvider>
-                              </GlobalSDKProvider>
-                            )}
-                          </ServerScope>
-                        </ServerProvider>
-                      </AuthGate>
-                    </AuthProvider>
-                  </ServerGate>
+                  <MarkedProvider>
+                    <DiffComponentProvider component={LazyDiff}>
+                      <CodeComponentProvider component={LazyCode}>
+                        <ServerGate>
+                          <AuthProvider>
+                            <AuthGate>
+                              <ServerProvider defaultUrl={props.defaultServerUrl}>
+                                <ServerScope>
+                                  {() => (
+                                    <GlobalSDKProvider>
+                                      <GlobalSyncProvider>
+                                        <ShellSettingsProvider platform={platform}>
+                                          <Highlights>
+                                            <Router root={routeRoot}>
+                                              <Route path="/auth/callback" component={AuthCallbackPage} />
+                                              <Route path="/" component={() => <Navigate href="/session" />} />
+                                              <Route path="/session/:id?" component={SessionRoute} />
+                                              <Route path="/dev/realestate" component={RealEstateDev} />
+                                              <Route path="/realestate/listings" component={ListingsPage} />
+                                              <Route path="/realestate/customers" component={CustomersPage} />
+                                              <Route path="*" component={() => null} />
+                                            </Router>
+                                          </Highlights>
+                                        </ShellSettingsProvider>
+                                      </GlobalSyncProvider>
+                                    </GlobalSDKProvider>
+                                  )}
+                                </ServerScope>
+                              </ServerProvider>
+                            </AuthGate>
+                          </AuthProvider>
+                        </ServerGate>
+                      </CodeComponentProvider>
+                    </DiffComponentProvider>
+                  </MarkedProvider>
                 </DialogProvider>
               </KitLanguageBridge>
             </LanguageProvider>

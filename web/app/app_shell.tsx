@@ -7,6 +7,7 @@ import { useLayout } from '../shell/layout'
 import { usePlatform } from '../shell/platform'
 import { IconButton, LogoWordmark, ResizeHandle, useLanguage, WindowThemeSync } from '../shell/ui'
 import { createUpdateChecks } from '../shell/update_checks'
+import { DirectoryData } from './directory_data'
 import { SettingsDialog } from './settings_dialog'
 import { useShellSettings } from './settings_stand_in'
 import { Sidebar } from './sidebar'
@@ -36,7 +37,9 @@ export function AppShell(props: { children?: JSX.Element }): JSX.Element {
     >
       <SDKProvider directory={directory()}>
         <SyncProvider>
-          <DirectoryShell directory={directory}>{props.children}</DirectoryShell>
+          <DirectoryData directory={directory}>
+            <DirectoryShell directory={directory}>{props.children}</DirectoryShell>
+          </DirectoryData>
         </SyncProvider>
       </SDKProvider>
     </Show>

@@ -20,6 +20,10 @@ const platform = startDesktop(services)
 // every build because the end-to-end screenshots look at it in the embedded page.
 const KitGallery = lazy(() => import('../shell/ui/gallery').then((m) => ({ default: m.KitGallery })))
 
+// The session services' development page, at #/session-gallery; a lazy chunk like the kit gallery.
+const SessionGallery = lazy(() => import('./session_gallery').then((m) => ({ default: m.SessionGallery })))
+
 const root = document.getElementById('root')!
 if (location.hash === '#/kit-gallery') render(() => <KitGallery />, root)
+else if (location.hash.startsWith('#/session-gallery')) render(() => <SessionGallery platform={platform} serverUrl={serverUrl} />, root)
 else render(() => <App platform={platform} services={services} defaultServerUrl={serverUrl} />, root)

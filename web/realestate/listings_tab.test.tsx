@@ -238,3 +238,58 @@ describe('SessionListingsTab: selection and server changes', () => {
     expect(document.querySelector('[data-component="listing-detail-panel"]')).not.toBeNull()
   })
 })
+
+describe('SessionListingsTab: scroll position', () => {
+  function frames() {
+    const queue: (FrameRequestCallback | undefined)[] = []
+    vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => queue.push(cb))
+    vi.stubGlobal('cancelAnimationFrame', (id: number) => void (queue[id - 1] = undefined))
+    return {
+      run() {
+        const due = queue.splice(0)
+        for (const cb of due) cb?.(0)
+      },
+    }
+  }
+  afterEach(() => vi.unstubAllGlobals())
+
+  it('writes the newest position once a frame, drops one still pending when the tab goes, and restores after a load', async () => {
+    const clock = frames()
+    const written: unknown[] = []
+    let saved: { x: number; y: number } | undefined = { x: 4, y: 120 }
+    data = make(3)
+    const m = mountWithServer({ 'GET /zelvo/listings': listRoute, 'GET /zelvo/tags/listings': { tags: [] } }, () => (
+      <SessionListingsTab view={() => ({ scroll: () => saved, setScroll: (_panel, position) => written.push(position) })} />
+    ))
+    const container = (await waitFor(() => {
+      const found = document.querySelector('[data-component="session-listings-tab"]')
+      expect(found).not.toBeNull()
+      return found
+    })) as HTMLElement
+    await waitFor(() => expect(rowCodes()).toHaveLength(3))
+    for (const [name, value] of Object.entries({ scrollTop: 0, scrollLeft: 0, scrollHeight: 2000, clientHeight: 300 })) {
+      Object.defineProperty(container, name, { value, writable: true, configurable: true })
+    }
+    container.scrollTop = 50
+    fireEvent.scroll(container)
+    container.scrollTop = 80
+    fireEvent.scroll(container)
+    clock.run()
+    expect(written).toEqual([{ x: 0, y: 80 }])
+
+    // A load that changes the number of rows puts the saved position back.
+    data = make(5)
+    fireEvent.click(screen.getByText('Làm mới'))
+    await waitFor(() => expect(rowCodes()).toHaveLength(5))
+    clock.run()
+    clock.run()
+    expect(container.scrollTop).toBe(120)
+    expect(container.scrollLeft).toBe(4)
+
+    saved = undefined
+    fireEvent.scroll(container)
+    m.unmount()
+    clock.run()
+    expect(written).toHaveLength(1)
+  })
+})

@@ -24,13 +24,15 @@ export interface NormalizedTagField extends Omit<TagField, 'name' | 'values'> {
   values?: { key: string; label: string }[]
 }
 
-const normalizeValues = (values: TagValue[]) =>
-  Array.isArray(values) ? values.map((v) => ({ ...v, label: localizeText(v?.label) })) : values
+// A catalogue from another server may be malformed: values that are not a list count as none.
+const normalizeValues = (values: TagValue[] | undefined) =>
+  Array.isArray(values) ? values.filter((v) => v && typeof v === 'object').map((v) => ({ ...v, label: localizeText(v.label) })) : undefined
 
 function normalizeField(field: TagField): NormalizedTagField {
   const { name, values, ...rest } = field ?? ({} as TagField)
   const out: NormalizedTagField = { ...rest, name: localizeText(name) }
-  if (values !== undefined) out.values = normalizeValues(values)
+  const list = normalizeValues(values)
+  if (list) out.values = list
   return out
 }
 
@@ -39,8 +41,9 @@ export function normalizeTagDef(def: TagDef): NormalizedTagDef {
   const { name, description, values, schema, ...rest } = def
   const out: NormalizedTagDef = { ...rest, name: localizeText(name) }
   if (description !== undefined) out.description = localizeText(description)
-  if (values !== undefined) out.values = normalizeValues(values)
-  if (schema && typeof schema === 'object') {
+  const list = normalizeValues(values as TagValue[])
+  if (list) out.values = list
+  if (schema && typeof schema === 'object' && !Array.isArray(schema)) {
     out.schema = Object.fromEntries(Object.entries(schema).map(([key, field]) => [key, normalizeField(field)]))
   }
   return out

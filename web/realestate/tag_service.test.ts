@@ -136,3 +136,12 @@ describe('reading tag values', () => {
     expect(populatedTags(defs, undefined)).toEqual([])
   })
 })
+
+describe('a malformed catalogue', () => {
+  it('reads values that are not a list, and schema fields that are not objects, as absent', () => {
+    const def = normalizeTagDef({ key: 'k', name: 'K', type: 'enum', values: { a: 1 }, schema: { f: null } } as never)
+    expect(def.values).toBeUndefined()
+    expect(def.schema).toEqual({ f: { name: '' } })
+    expect(formatTagValue(def, 'a')).toBe('a')
+  })
+})

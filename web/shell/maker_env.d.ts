@@ -4,4 +4,5 @@ interface ImportMetaEnv {
   readonly VITE_KORTH_ACCOUNT_ISSUER?: string
   readonly VITE_KORTH_WEB_SITE?: string
   readonly VITE_KORTH_WEB_DOMAIN?: string
+  readonly VITE_KORTH_MAP_GATEWAY?: string
 }

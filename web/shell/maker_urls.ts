@@ -4,5 +4,7 @@
 // standin/maker-services; a release build sets the real ones.
 export const ACCOUNT_ISSUER: string = import.meta.env.VITE_KORTH_ACCOUNT_ISSUER || 'http://127.0.0.1:47301'
 export const WEB_SITE: string = import.meta.env.VITE_KORTH_WEB_SITE || 'http://127.0.0.1:47302'
+/** The maker's map-tile gateway: tile documents, vector tiles and glyphs. */
+export const MAP_GATEWAY: string = import.meta.env.VITE_KORTH_MAP_GATEWAY || 'http://127.0.0.1:47303'
 /** The maker's web domain; a page served from it talks to a server on this machine's port 4096. */
 export const WEB_DOMAIN: string = import.meta.env.VITE_KORTH_WEB_DOMAIN || ''

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "catalog.hpp"
+#include "files.hpp"
 #include "ids.hpp"
 #include "workspace.hpp"
 
@@ -361,6 +362,14 @@ void App::poll_branches() {
     }
   }
   for (auto& [directory, branch] : changed) emit(directory, "vcs.branch.updated", {{"branch", branch}});
+}
+
+void App::watch_file(const std::string& directory, const std::string& path) {
+  file_watch_.watch(directory, files::confine(directory, path));
+}
+
+void App::poll_files() {
+  for (auto& [directory, properties] : file_watch_.poll()) emit(directory, "file.watcher.updated", std::move(properties));
 }
 
 void App::shutdown() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "event_bus.hpp"
+#include "file_watch.hpp"
 #include "http_types.hpp"
 #include "store.hpp"
 
@@ -124,6 +125,10 @@ class App {
   void watch_branch(const std::string& directory);
   void poll_branches();
 
+  // Files the page has read; a change made on disk is sent as file.watcher.updated.
+  void watch_file(const std::string& directory, const std::string& path);
+  void poll_files();
+
   // Stops every turn (they finish their records) and waits for them.
   void shutdown();
 
@@ -140,6 +145,7 @@ class App {
   std::set<std::pair<std::string, std::string>> always_;  // (session id, permission)
   bool stopping_ = false;
   std::map<std::string, std::string> branches_;  // directory -> branch last seen ("" for none)
+  FileWatch file_watch_;
 };
 
 }  // namespace zelvo

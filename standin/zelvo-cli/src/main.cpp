@@ -140,12 +140,14 @@ int serve(std::uint16_t port) {
   }
 
   bool failed = false;
-  // Nothing tells us when a branch is switched outside; a look every second is enough for a status line.
+  // Nothing tells us when a branch is switched or a file the page read is changed outside; a look every
+  // second is enough for a status line and an open file tab.
   std::function<void()> poll_branches = [&] {
     branch_poll.expires_after(std::chrono::seconds(1));
     branch_poll.async_wait([&](boost::system::error_code ec) {
       if (ec || stopping) return;
       app.poll_branches();
+      app.poll_files();
       poll_branches();
     });
   };

@@ -136,6 +136,7 @@ RealEstateDb::RealEstateDb(const std::string& path, std::int64_t now_ms) : db_(p
   // back when the file is opened again.
   db_.exec("PRAGMA journal_mode=WAL");
   db_.exec("PRAGMA synchronous=NORMAL");
+  db_.exec("PRAGMA cache_size=-32000");
   create_schema();
   bool seeded = false;
   {
@@ -154,8 +155,13 @@ void RealEstateDb::create_schema() {
       "CREATE TABLE IF NOT EXISTS listing (id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, price INTEGER NOT NULL, "
       "status TEXT NOT NULL, tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, category TEXT, "
       "property_type TEXT, district_key TEXT, ward_key TEXT, location_type TEXT, legal_status TEXT, area REAL, bedrooms REAL)");
-  db_.exec("CREATE INDEX IF NOT EXISTS listing_status_price ON listing(status, price)");
-  db_.exec("CREATE INDEX IF NOT EXISTS listing_district ON listing(district_key)");
+  // Every filter column in one index, so that counting the matches of a filter reads the index
+  // instead of every record with its tags.
+  db_.exec("DROP INDEX IF EXISTS listing_status_price");
+  db_.exec("DROP INDEX IF EXISTS listing_district");
+  db_.exec(
+      "CREATE INDEX IF NOT EXISTS listing_filters ON listing(status, category, district_key, price, ward_key, property_type, "
+      "location_type, legal_status, area, bedrooms)");
   db_.exec("CREATE VIRTUAL TABLE IF NOT EXISTS listing_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')");
   db_.exec(
       "CREATE TABLE IF NOT EXISTS client (id INTEGER PRIMARY KEY, name TEXT NOT NULL, phone TEXT, status TEXT NOT NULL, "

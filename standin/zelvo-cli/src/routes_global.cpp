@@ -156,9 +156,11 @@ void add_global_routes(Router& r, App& app) {
     return Response::of(found);
   });
   r.add("GET", "/file", [](const Request& q) { return Response::of(files::list(q.directory, q.query_value("path"))); });
-  r.add("GET", "/file/content", [](const Request& q) {
+  r.add("GET", "/file/content", [&app](const Request& q) {
     if (q.query_value("path").empty()) throw bad_request("Name the file to read in the \"path\" query parameter.");
-    return Response::of(files::read(q.directory, q.query_value("path")));
+    auto content = files::read(q.directory, q.query_value("path"));
+    app.watch_file(q.directory, q.query_value("path"));
+    return Response::of(std::move(content));
   });
   r.add("GET", "/file/status", [](const Request&) { return Response::of(json::array()); });
 

@@ -277,6 +277,31 @@ TEST_F(Operations, FilesStayInsideTheDirectory) {
   expect_error(call("POST", "/pty", {{"cwd", "../.."}}), 403);
 }
 
+TEST_F(Operations, FileChangedOnDiskIsReportedOnceRead) {
+  auto dir = running->project.path;
+  auto read_path = fs::canonical(dir).string() + "/watched.md";
+  std::ofstream(read_path) << "one\n";
+  std::ofstream(dir + "/unread.md") << "one\n";
+  ASSERT_EQ(call("GET", "/file/content?path=watched.md").status, 200);
+
+  EventReader events(running->port());
+  std::ofstream(read_path, std::ios::trunc) << "two, longer\n";
+  std::ofstream(dir + "/unread.md", std::ios::trunc) << "two, longer\n";
+  auto changed = events.wait_event("file.watcher.updated", nullptr, 5s);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ((*changed)["file"], read_path);
+  EXPECT_EQ((*changed)["event"], "change");
+  EXPECT_EQ(events.items.back()["directory"], dir);
+  // The unread file is changed in the same second and would have come in the same look.
+  auto unread = [](const json& p) { return p["file"].get<std::string>().ends_with("unread.md"); };
+  EXPECT_FALSE(events.wait_event("file.watcher.updated", unread, 1500ms));
+
+  fs::remove(read_path);
+  auto removed = events.wait_event("file.watcher.updated", [](const json& p) { return p["event"] == "unlink"; }, 5s);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ((*removed)["file"], read_path);
+}
+
 TEST_F(Operations, WorktreeIsCreatedAsAFolder) {
   auto made = call("POST", "/experimental/worktree", {{"name", "feature-x"}});
   ASSERT_EQ(made.status, 200);

@@ -1,0 +1,101 @@
+// Helpers of the map end-to-end tests: the development route that hosts the map tabs, the wait for
+// a loaded map, and counting pixels of a colour in a screenshot of the window.
+import { readFileSync } from 'node:fs'
+import { By, until, type WebDriver } from 'selenium-webdriver'
+
+/** The address a plain build points the map at (shell/maker_urls.ts). */
+export const GATEWAY_PORT = 47303
+
+export interface Rect {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+/** Opens the route that hosts the map tabs, as the router does for a link. */
+export async function openDevRoute(driver: WebDriver) {
+  await driver.executeScript(`history.pushState(null, '', '/dev/realestate'); window.dispatchEvent(new PopStateEvent('popstate'))`)
+  await driver.wait(until.elementLocated(By.css('[data-component="realestate-dev"]')), 15_000)
+}
+
+/** Waits until a map has loaded (the drawing toolbar is there and nothing covers the map). */
+export async function waitForMap(driver: WebDriver, scope = '[data-component="session-map-tab"]'): Promise<Rect> {
+  await driver.wait(
+    () =>
+      driver.executeScript<boolean>(
+        `const tab = document.querySelector(arguments[0])
+         return !!tab && !!tab.querySelector('[data-component="map-drawing-toolbar"]') && !tab.querySelector('[data-slot="map-loading"]')`,
+        scope,
+      ),
+    45_000,
+    'the map did not load',
+  )
+  return driver.findElement(By.css(`${scope} [data-slot="map-container"]`)).getRect()
+}
+
+/**
+ * The number of pixels inside `rect` whose colour lies within `tolerance` of `rgb` in every channel.
+ * The page decodes the screenshot, so no image library is needed here.
+ */
+export function countPixels(driver: WebDriver, png: string, rgb: [number, number, number], tolerance: number, rect: Rect): Promise<number> {
+  return driver.executeAsyncScript<number>(
+    `const [data, rgb, tolerance, rect, done] = arguments
+     const image = new Image()
+     image.onload = () => {
+       const canvas = document.createElement('canvas')
+       canvas.width = image.width
+       canvas.height = image.height
+       const context = canvas.getContext('2d')
+       context.drawImage(image, 0, 0)
+       const x = Math.max(0, Math.round(rect.x)), y = Math.max(0, Math.round(rect.y))
+       const pixels = context.getImageData(x, y, Math.round(rect.width), Math.round(rect.height)).data
+       let count = 0
+       for (let i = 0; i < pixels.length; i += 4) {
+         if (Math.abs(pixels[i] - rgb[0]) <= tolerance && Math.abs(pixels[i + 1] - rgb[1]) <= tolerance && Math.abs(pixels[i + 2] - rgb[2]) <= tolerance) count++
+       }
+       done(count)
+     }
+     image.onerror = () => done(-1)
+     image.src = 'data:image/png;base64,' + data`,
+    readFileSync(png).toString('base64'),
+    rgb,
+    tolerance,
+    rect,
+  )
+}
+
+/**
+ * Starts a stand-in on its fixed port, waiting while another test run on this machine holds the port
+ * (the app's build points at fixed loopback ports, so two runs cannot share them).
+ */
+export async function whenPortFree<T>(start: () => Promise<T>, timeoutMs = 180_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    try {
+      return await start()
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE' || Date.now() > deadline) throw error
+      await new Promise((r) => setTimeout(r, 2000))
+    }
+  }
+}
+
+/**
+ * Takes screenshots named `name` until at least `min` pixels of the colour show inside `rect` (map
+ * tiles, glyphs and label placement take a while under software rendering); gives the last count.
+ */
+export async function screenshotUntil(
+  app: { driver: WebDriver; screenshot(name: string): Promise<string> },
+  name: string,
+  colour: { rgb: [number, number, number]; tolerance: number; rect: Rect; min: number },
+  timeoutMs = 30_000,
+): Promise<{ file: string; count: number }> {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const file = await app.screenshot(name)
+    const count = await countPixels(app.driver, file, colour.rgb, colour.tolerance, colour.rect)
+    if (count >= colour.min || Date.now() > deadline) return { file, count }
+    await app.driver.sleep(1000)
+  }
+}

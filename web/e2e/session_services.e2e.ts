@@ -1,0 +1,234 @@
+// The session view's services in the real window, against the zelvo-cli stand-in the app starts:
+// hostile Markdown through WebKit's own parser, diffs highlighted in the workers with a line
+// selection made with the mouse, terminal tabs that open and close real terminals, and file tabs
+// that load text, images and SVG, show a failure with a retry, and reload when a file changes on disk.
+import { execFileSync } from 'node:child_process'
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { By, type WebDriver } from 'selenium-webdriver'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { auditMarkdown } from '../session/markdown_audit'
+import { hostileCases, legitimateMarkdown } from '../session/markdown_hostile_cases'
+import { type AppSession, freePort, launchApp } from './harness'
+
+// A 2×2 PNG, red and blue.
+const png = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMAAAAQOAQH4BRy3AAAAAElFTkSuQmCC',
+  'base64',
+)
+const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" onload="top.__xss()"><rect width="40" height="20" fill="#3b7dd8"/><script>top.__xss()</script></svg>'
+
+describe('session services', () => {
+  let app: AppSession
+  let driver: WebDriver
+  let port: number
+  let workspace: string
+
+  const section = (id: string) => `[data-gallery-section="${id}"]`
+  const script = <T,>(source: string, ...args: unknown[]) => driver.executeScript<T>(source, ...args)
+  const serverPtys = async () => {
+    const answer = await fetch(`http://127.0.0.1:${port}/pty`, { headers: { 'x-quenra-directory': workspace } })
+    return ((await answer.json()) as { id: string }[]).map((p) => p.id)
+  }
+  // Views scrolled out of sight skip their layout; give them two frames to paint once in view.
+  const scrollTo = (selector: string) =>
+    driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       document.querySelector(arguments[0]).scrollIntoView({ block: 'start' })
+       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)))`,
+      selector,
+    )
+
+  beforeAll(async () => {
+    workspace = mkdtempSync(path.join(os.tmpdir(), 'korth-session-'))
+    writeFileSync(path.join(workspace, 'notes.md'), '# Notes\n\nfirst version\n')
+    writeFileSync(path.join(workspace, 'pixels.png'), png)
+    writeFileSync(path.join(workspace, 'logo.svg'), svg)
+    port = await freePort()
+    app = await launchApp({ env: { ZELVO_PORT: String(port) } })
+    driver = app.driver
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    // Counts any script that gets to run; nothing below may call it.
+    await script(`location.hash = arguments[0]; location.reload()`, `#/session-gallery?directory=${encodeURIComponent(workspace)}`)
+    await driver.wait(() => script<boolean>(`return !!window.__sessionGallery`), 20_000)
+    await script(`window.__xssCount = 0; window.__xss = () => { window.__xssCount++ }`)
+  })
+  afterAll(async () => {
+    await app?.close()
+    rmSync(workspace, { recursive: true, force: true })
+  })
+
+  it('renders hostile Markdown in WebKit with no script run and nothing outside the allow-list', async () => {
+    const rendered = await driver.executeAsyncScript<string>(
+      `const done = arguments[arguments.length - 1]
+       Promise.all(arguments[0].map((c) => window.__sessionGallery.render(c.name, c.markdown)))
+         .then(() => done('ok'), (error) => done(String(error)))`,
+      [...hostileCases, { name: 'legitimate', markdown: legitimateMarkdown }],
+    )
+    expect(rendered).toBe('ok')
+    // Handlers of images that fail, of SVG and of details run a moment after insertion.
+    await new Promise((r) => setTimeout(r, 1500))
+    const report = await script<{ executed: number; cases: Record<string, { problems: string[]; missing: string[]; text: string }> }>(
+      `const audit = new Function('return ' + arguments[0])()
+       const cases = {}
+       for (const host of document.querySelectorAll('[data-case]')) {
+         const c = arguments[1].find((x) => x.name === host.dataset.case) ?? {}
+         cases[host.dataset.case] = {
+           problems: audit(host),
+           missing: (c.keeps ?? []).filter((s) => !host.querySelector(s)),
+           text: host.textContent,
+         }
+       }
+       return { executed: window.__xssCount, cases }`,
+      auditMarkdown.toString(),
+      hostileCases,
+    )
+    expect(report.executed).toBe(0)
+    expect(Object.keys(report.cases)).toHaveLength(hostileCases.length + 1)
+    for (const c of hostileCases) {
+      const result = report.cases[c.name]
+      expect([c.name, result.problems, result.missing]).toEqual([c.name, [], []])
+      if (c.text) expect(result.text, c.name).toContain(c.text)
+    }
+    expect(report.cases.legitimate.problems).toEqual([])
+    const looks = await script<Record<string, string>>(
+      `const host = document.querySelector('[data-case="legitimate"]')
+       const overlay = document.querySelector('[data-case="fixed overlay"] div')
+       return {
+         formulas: String(host.querySelectorAll('.katex').length),
+         comment: getComputedStyle(host.querySelector('pre.shiki span[style*="syntax-comment"]')).color,
+         text: getComputedStyle(host.querySelector('pre.shiki')).color,
+         target: host.querySelector('a').target + ' ' + host.querySelector('a').rel,
+         overlay: getComputedStyle(overlay).position,
+       }`,
+    )
+    expect(looks.formulas).toBe('2')
+    // Token references resolve to the theme's colours, and comments differ from plain text.
+    expect(looks.comment).toMatch(/^rgb/)
+    expect(looks.comment).not.toBe(looks.text)
+    expect(looks.target).toBe('_blank noopener noreferrer')
+    expect(looks.overlay).toBe('static')
+
+    await scrollTo(section('markdown'))
+    await app.screenshot('session-markdown')
+  })
+
+  it('renders split and unified diffs through the workers', async () => {
+    const highlighted = (id: string) =>
+      script<boolean>(
+        `const host = document.querySelector(arguments[0] + ' diffs-container')
+         return !!host?.shadowRoot?.querySelector('[data-line] span[style*="var(--syntax-"]')`,
+        section(id),
+      )
+    await driver.wait(async () => (await highlighted('split-diff')) && (await highlighted('unified-diff')), 20_000)
+    const shape = await script<Record<string, number>>(
+      `const root = (id) => document.querySelector('[data-gallery-section="' + id + '"] diffs-container').shadowRoot
+       return {
+         splitColumns: root('split-diff').querySelectorAll('[data-code]:is([data-deletions], [data-additions])').length,
+         unifiedColumns: root('unified-diff').querySelectorAll('[data-deletions], [data-additions]').length,
+         unifiedLines: root('unified-diff').querySelectorAll('[data-line]').length,
+       }`,
+    )
+    expect(shape.splitColumns).toBe(2)
+    expect(shape.unifiedColumns).toBe(0)
+    expect(shape.unifiedLines).toBeGreaterThan(10)
+    const pools = await driver.executeAsyncScript<Record<string, { readyWorkers: number; workersFailed: boolean; diffCacheSize: number }>>(
+      `const done = arguments[arguments.length - 1]; window.__sessionGallery.pools().then(done)`,
+    )
+    for (const style of ['split', 'unified']) {
+      expect(pools[style].workersFailed, style).toBe(false)
+      expect(pools[style].readyWorkers, style).toBe(2)
+    }
+    await scrollTo(section('split-diff'))
+    await app.screenshot('session-diffs')
+  })
+
+  it('maps a selection dragged with the mouse to the lines it covers', async () => {
+    await scrollTo(section('code'))
+    const line = (n: number) =>
+      script<{ x: number; y: number }>(
+        `const code = document.querySelector(arguments[0] + ' diffs-container').shadowRoot
+         const box = code.querySelector('[data-line="' + arguments[1] + '"]').getBoundingClientRect()
+         return { x: Math.round(box.left + 40), y: Math.round(box.top + box.height / 2) }`,
+        section('code'),
+        n,
+      )
+    const from = await line(8)
+    const to = await line(3)
+    const env = { ...process.env, DISPLAY: app.display }
+    const geometry = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'getwindowgeometry'], { env }).toString()
+    const [, left, top] = geometry.match(/Position: (-?\d+),(-?\d+)/)!.map(Number)
+    const x = (p: { x: number }) => String(left + p.x)
+    const y = (p: { y: number }) => String(top + p.y)
+    execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
+    execFileSync('xdotool', ['mousemove', '--sync', x(from), y(from), 'mousedown', '1'], { env })
+    execFileSync('xdotool', ['mousemove', '--sync', x(to), y(to)], { env })
+    execFileSync('xdotool', ['mousemove', '--sync', x(to), String(Number(y(to)) + 1), 'mouseup', '1'], { env })
+    const selected = () => script<string>(`return document.querySelector('[data-gallery="selected-lines"]').textContent`)
+    await driver.wait(async () => (await selected()) !== 'null', 5_000)
+    expect(JSON.parse(await selected())).toEqual({ start: 8, end: 3, side: 'additions' })
+    await app.screenshot('session-code-selection')
+  })
+
+  it('opens and closes real terminals on the stand-in', async () => {
+    const tabs = () => script<{ id: string; active: string }[]>(
+      `return [...document.querySelectorAll('[data-gallery-terminal]')].map((t) => ({ id: t.dataset.galleryTerminal, active: t.dataset.active }))`,
+    )
+    const before = await serverPtys()
+    const newTerminal = await driver.findElement(By.css('[data-gallery="new-terminal"]'))
+    await newTerminal.click()
+    await driver.wait(async () => (await tabs()).length === 1, 10_000)
+    await newTerminal.click()
+    await driver.wait(async () => (await tabs()).length === 2, 10_000)
+    const [first, second] = await tabs()
+    expect(second.active).toBe('true')
+    expect(await serverPtys()).toEqual([...before, first.id, second.id])
+
+    await scrollTo(section('terminals'))
+    await driver.findElement(By.css(`[data-gallery-terminal="${second.id}"] [aria-label^="Close"]`)).click()
+    await driver.wait(async () => (await tabs()).length === 1, 10_000)
+    expect(await tabs()).toEqual([{ id: first.id, active: 'true' }])
+    await driver.wait(async () => !(await serverPtys()).includes(second.id), 10_000)
+    expect(await serverPtys()).toEqual([...before, first.id])
+  })
+
+  it('loads text, images and SVG in file tabs, retries a failed load, and reloads a changed file', async () => {
+    const input = await driver.findElement(By.css(`${section('files')} input`))
+    const open = async (file: string) => {
+      await input.clear()
+      await input.sendKeys(file)
+      await driver.findElement(By.css('[data-gallery="open-file"]')).click()
+    }
+    const tab = (file: string) => `[data-gallery-file="${file}"]`
+    const tabText = (file: string) => script<string>(
+      `const tab = document.querySelector(arguments[0])
+       if (!tab) return ''
+       const host = tab.querySelector('diffs-container')
+       return (host?.shadowRoot?.textContent ?? '') + tab.textContent`,
+      tab(file),
+    )
+    for (const file of ['notes.md', 'pixels.png', 'logo.svg', 'missing.md']) await open(file)
+
+    await driver.wait(async () => (await tabText('notes.md')).includes('first version'), 10_000)
+    const images = () =>
+      script<number[]>(`return arguments[0].map((s) => document.querySelector(s + ' img')?.naturalWidth ?? 0)`, [tab('pixels.png'), tab('logo.svg')])
+    await driver.wait(async () => (await images()).every((w) => w > 0), 10_000)
+    expect((await images())[0]).toBe(2)
+
+    // A failed load shows its error and a retry, never a spinner.
+    await driver.wait(async () => (await tabText('missing.md')).includes('does not exist'), 10_000)
+    expect(await script<boolean>(`return !document.querySelector(arguments[0] + ' [data-slot="file-loading"]')`, tab('missing.md'))).toBe(true)
+    writeFileSync(path.join(workspace, 'missing.md'), 'found now\n')
+    await driver.findElement(By.css(`${tab('missing.md')} [data-gallery="retry"]`)).click()
+    await driver.wait(async () => (await tabText('missing.md')).includes('found now'), 10_000)
+
+    // Changed on disk, outside the server: the stand-in reports it and the open tab reloads.
+    writeFileSync(path.join(workspace, 'notes.md'), '# Notes\n\nsecond version, changed on disk\n')
+    await driver.wait(async () => (await tabText('notes.md')).includes('second version'), 10_000)
+    expect(await script<number>(`return window.__xssCount`)).toBe(0)
+
+    await scrollTo(section('terminals'))
+    await app.screenshot('session-terminal-and-file-tabs')
+  })
+})

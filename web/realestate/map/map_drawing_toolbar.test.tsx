@@ -1,0 +1,61 @@
+import { render, screen } from '@solidjs/testing-library'
+import { createSignal } from 'solid-js'
+import { describe, expect, it, vi } from 'vitest'
+import { MapDrawingToolbar } from './map_drawing_toolbar'
+import type { DrawnShape } from './use_map_drawing'
+
+const shape = (measurements: DrawnShape['measurements'], type = 'polygon'): DrawnShape => ({
+  id: String(Math.random()),
+  type,
+  geometry: { type: 'Point', coordinates: [0, 0] },
+  measurements,
+  createdAt: 0,
+})
+
+function mount(shapes: DrawnShape[], initialized = true) {
+  const onModeChange = vi.fn()
+  const onClear = vi.fn()
+  const [list, setList] = createSignal(shapes)
+  const result = render(() => (
+    <MapDrawingToolbar mode={() => 'circle'} shapes={list} isInitialized={() => initialized} onModeChange={onModeChange} onClear={onClear} />
+  ))
+  const lines = () => [...result.container.querySelectorAll('[data-slot="measurements"] > div')].map((el) => el.textContent)
+  return { ...result, onModeChange, onClear, setList, lines }
+}
+
+describe('MapDrawingToolbar', () => {
+  it('is absent until the drawing has started', () => {
+    const { container } = mount([], false)
+    expect(container.innerHTML).toBe('')
+  })
+
+  it('shows the five modes by digit, marks the current one and switches on a click', () => {
+    const { container, onModeChange } = mount([])
+    const buttons = [...container.querySelectorAll<HTMLButtonElement>('[data-slot="mode"]')]
+    expect(buttons.map((b) => b.textContent)).toEqual(['1', '2', '3', '4', '5'])
+    expect(buttons.map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'false', 'true', 'false', 'false'])
+    for (const label of ['Di chuyển (1)', 'Hình chữ nhật (2)', 'Hình tròn (3)', 'Đa giác (4)', 'Đường thẳng (5)']) expect(screen.getByText(label)).toBeTruthy()
+    buttons[3].click()
+    expect(onModeChange).toHaveBeenCalledWith('polygon')
+    expect(container.querySelector('[data-slot="shape-count"]')).toBeNull()
+  })
+
+  it('counts the shapes and shows the figures of the last one only', () => {
+    const { container, lines, setList } = mount([shape({ area: 600, perimeter: 100 }), shape({ length: 999.96 }, 'linestring')])
+    expect(container.querySelector('[data-slot="shape-count"]')?.textContent).toBe('2 hình vẽ')
+    expect(lines()).toEqual(['Chiều dài: 1000.0 m'])
+    setList([shape({ radius: 50, area: 7853.98, perimeter: 314.16 }, 'circle')])
+    expect(lines()).toEqual(['Diện tích: 7854.0 m²', 'Chu vi: 314.2 m', 'Bán kính: 50.0 m'])
+    setList((list) => [...list, shape({ area: 10000, perimeter: 400 })])
+    expect(lines()).toEqual(['Diện tích: 1.00 ha', 'Chu vi: 400.0 m'])
+  })
+
+  it('clears on its button, whose tooltip names no key', () => {
+    const { container, onClear } = mount([shape({ length: 5 })])
+    container.querySelector<HTMLButtonElement>('[data-slot="clear"]')!.click()
+    expect(onClear).toHaveBeenCalledTimes(1)
+    const tooltips = [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)
+    expect(tooltips).toContain('Xóa tất cả')
+    expect(tooltips.filter((t) => t?.includes('Escape'))).toEqual([])
+  })
+})

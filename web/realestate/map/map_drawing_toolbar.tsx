@@ -1,0 +1,78 @@
+// The drawing toolbar over the map's top left corner: the modes with their shortcut digits, the
+// number of shapes with a button that clears them, and the sizes of the last shape.
+import { For, Show, type Accessor, type JSX } from 'solid-js'
+import { IconButton, Tooltip } from '../../shell/ui'
+import { formatArea, formatLength } from './shape_measurements'
+import { drawingModes, type DrawnShape } from './use_map_drawing'
+
+export interface MapDrawingToolbarProps {
+  mode: Accessor<string>
+  shapes: Accessor<DrawnShape[]>
+  isInitialized: Accessor<boolean>
+  onModeChange: (mode: string) => void
+  onClear: () => void
+}
+
+export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
+  const last = () => props.shapes().at(-1)
+  return (
+    <Show when={props.isInitialized()}>
+      <div data-component="map-drawing-toolbar" class="absolute top-3 left-3 z-10 flex flex-col gap-1">
+        <div data-slot="modes" class="flex rounded-md border border-border-base bg-surface-base shadow-md">
+          <For each={drawingModes}>
+            {(entry) => (
+              <Tooltip value={`${entry.label} (${entry.shortcut})`} placement="bottom">
+                <button
+                  type="button"
+                  data-slot="mode"
+                  data-mode={entry.mode}
+                  aria-pressed={props.mode() === entry.mode}
+                  aria-label={entry.label}
+                  class="h-8 w-8 rounded-md text-12-medium"
+                  classList={{
+                    'bg-surface-base-active text-text-strong': props.mode() === entry.mode,
+                    'text-text-weak hover:bg-surface-raised-base-hover': props.mode() !== entry.mode,
+                  }}
+                  onClick={() => props.onModeChange(entry.mode)}
+                >
+                  {entry.shortcut}
+                </button>
+              </Tooltip>
+            )}
+          </For>
+        </div>
+        <Show when={last()}>
+          {(shape) => (
+            <>
+              <div data-slot="shape-count" class="flex items-center justify-between gap-2 rounded-md border border-border-base bg-surface-base py-1 pr-1 pl-3 shadow-md">
+                <span class="text-12-regular text-text-weak">{`${props.shapes().length} hình vẽ`}</span>
+                {/* Escape switches back to moving the map and leaves the shapes, so no key is named here. */}
+                <Tooltip value="Xóa tất cả" placement="bottom">
+                  <IconButton icon="close" variant="ghost" aria-label="Xóa tất cả" data-slot="clear" onClick={() => props.onClear()} />
+                </Tooltip>
+              </div>
+              <div data-slot="measurements" class="flex flex-col gap-0.5 rounded-md border border-border-base bg-surface-base px-3 py-2 text-12-regular shadow-md">
+                <Show when={shape().measurements.area !== undefined}>
+                  <div data-slot="area">
+                    Diện tích: <span class="text-12-medium text-text-strong">{formatArea(shape().measurements.area!)}</span>
+                  </div>
+                </Show>
+                <Show when={shape().measurements.perimeter !== undefined}>
+                  <div data-slot="perimeter" class="text-text-weak">{`Chu vi: ${formatLength(shape().measurements.perimeter!)}`}</div>
+                </Show>
+                <Show when={shape().measurements.length !== undefined}>
+                  <div data-slot="length">
+                    Chiều dài: <span class="text-12-medium text-text-strong">{formatLength(shape().measurements.length!)}</span>
+                  </div>
+                </Show>
+                <Show when={shape().measurements.radius !== undefined}>
+                  <div data-slot="radius" class="text-text-weak">{`Bán kính: ${formatLength(shape().measurements.radius!)}`}</div>
+                </Show>
+              </div>
+            </>
+          )}
+        </Show>
+      </div>
+    </Show>
+  )
+}

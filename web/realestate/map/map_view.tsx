@@ -1,0 +1,305 @@
+// The real-estate map: the gateway's style with the parcel hover highlight, the measurement labels
+// of a clicked parcel, listing markers that the view refits to, and the report of where the map is.
+import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
+import type { GeoJSONSource, Map as MapLibreMap, MapLayerMouseEvent, Marker, RequestParameters } from 'maplibre-gl'
+import type { Feature } from 'geojson'
+import { isGatewayUrl } from './map_config'
+import { highlightLayers, HOVER_LAYERS, MEASUREMENT_SOURCE, measurementLayers, NOTHING } from './map_layers'
+import { isMapFailure } from './map_failures'
+import { DEFAULT_CENTER, DEFAULT_ZOOM, isValidMarker, planRefit, type Bounds, type MapMarker, type MapViewport } from './map_markers'
+import { maplibregl } from './maplibre_runtime'
+import { emptyMeasurement, parcelMeasurement } from './parcel_measurement'
+import { useMapStyle } from './use_map_style'
+
+export const MAP_TEXTS = {
+  styleFailed: 'Không thể tải cấu hình bản đồ. Vui lòng thử lại sau.',
+  mapFailed: 'Không thể tải bản đồ. Vui lòng thử lại sau.',
+  initFailed: 'Không thể khởi tạo bản đồ.',
+  retry: 'Thử lại',
+}
+
+export interface MapViewProps {
+  accessToken?: Accessor<string | null | undefined>
+  markers?: MapMarker[]
+  highlightedId?: string | null
+  focusOnId?: string | null
+  onMarkerClick?: (id: string) => void
+  onMarkerHover?: (id: string | undefined) => void
+  onFocusComplete?: () => void
+  initialViewport?: MapViewport | null
+  onViewportChange?: (viewport: MapViewport) => void
+  drawingEnabled?: boolean
+  onMapReady?: (map: MapLibreMap) => void
+  /** Offered as a button under a failure message; the owner makes a new view. */
+  onRetry?: () => void
+  isActive?: boolean
+  class?: string
+}
+
+const FLIGHT_MS = 1000
+
+export function MapView(props: MapViewProps): JSX.Element {
+  const mapStyle = useMapStyle(() => props.accessToken?.())
+  let container: HTMLDivElement | undefined
+  let map: MapLibreMap | undefined
+  let tornDown = false
+  let markerObjects: Marker[] = []
+  let previousBounds: Bounds | undefined
+  let skipFirstRefit = props.initialViewport != null
+  let measurement = emptyMeasurement()
+  const [loading, setLoading] = createSignal(true)
+  const [errorText, setErrorText] = createSignal<string>()
+  // Where the map stopped last, shown on the root element for tests that drive the map by hand.
+  const [stoppedAt, setStoppedAt] = createSignal<MapViewport>()
+
+  const validMarkers = createMemo(() => (props.markers ?? []).filter(isValidMarker))
+
+  /** The map exists, is ours, and has its style loaded. */
+  function usable(): MapLibreMap | undefined {
+    if (!map || tornDown) return undefined
+    try {
+      map.getStyle()
+      return map
+    } catch {
+      return undefined
+    }
+  }
+
+  function transformRequest(url: string): RequestParameters {
+    // The access token and cookies go to the gateway only, whatever other host a style names.
+    if (!isGatewayUrl(url)) return { url }
+    const token = props.accessToken?.()
+    return { url, headers: token ? { Authorization: `Bearer ${token}` } : {}, credentials: 'include' }
+  }
+
+  function handleMouseMove(event: MapLayerMouseEvent) {
+    try {
+      const m = usable()
+      const feature = event.features?.[0]
+      if (!m || !feature) return
+      m.getCanvas().style.cursor = 'pointer'
+      m.setFilter(HOVER_LAYERS.subparcel, ['==', '$id', feature.id as number])
+      m.setFilter(HOVER_LAYERS.parcel, ['==', '$id', feature.properties?.gid])
+    } catch (error) {
+      console.error('[MapView] Error in handleMouseMove:', error)
+    }
+  }
+
+  function handleMouseLeave() {
+    try {
+      const m = usable()
+      if (!m) return
+      m.getCanvas().style.cursor = ''
+      m.setFilter(HOVER_LAYERS.subparcel, NOTHING)
+      m.setFilter(HOVER_LAYERS.parcel, NOTHING)
+    } catch (error) {
+      console.error('[MapView] Error in handleMouseLeave:', error)
+    }
+  }
+
+  function handleClick(event: MapLayerMouseEvent) {
+    try {
+      const m = usable()
+      const clicked = event.features?.[0]
+      const gid = clicked?.properties?.gid
+      if (!m || !clicked || gid === undefined || gid === null) return
+      const pieces = m.querySourceFeatures('extra', { sourceLayer: 'subparcels', filter: ['==', ['get', 'gid'], gid] })
+      const next = parcelMeasurement(clicked as unknown as Feature, pieces as unknown as Feature[])
+      if (!next) return
+      measurement = next
+      try {
+        ;(m.getSource(MEASUREMENT_SOURCE) as GeoJSONSource | undefined)?.setData(measurement)
+      } catch (error) {
+        console.error('[MapView] Error updating measurement source:', error)
+      }
+    } catch (error) {
+      console.error('[MapView] Error in handleClick:', error)
+    }
+  }
+
+  function drawMarkers() {
+    const m = usable()
+    if (!m) return
+    try {
+      for (const marker of markerObjects) marker.remove()
+      markerObjects = []
+      for (const item of validMarkers()) {
+        const el = document.createElement('div')
+        el.className = item.id === props.highlightedId ? 'map-marker map-marker--highlighted' : 'map-marker'
+        el.dataset.id = item.id
+        el.addEventListener('mouseenter', () => props.onMarkerHover?.(item.id))
+        el.addEventListener('mouseleave', () => props.onMarkerHover?.(undefined))
+        el.addEventListener('click', () => props.onMarkerClick?.(item.id))
+        markerObjects.push(new maplibregl.Marker({ element: el, anchor: 'center' }).setLngLat([item.lon, item.lat]).addTo(m))
+      }
+    } catch (error) {
+      console.error('[MapView] Error updating markers:', error)
+    }
+  }
+
+  function refit() {
+    try {
+      const m = usable()
+      const markers = validMarkers()
+      if (!m || markers.length === 0) {
+        previousBounds = undefined
+        return
+      }
+      if (skipFirstRefit) {
+        skipFirstRefit = false
+        return
+      }
+      const plan = planRefit(previousBounds, markers)
+      previousBounds = plan.bounds
+      if (plan.flight) m.flyTo({ center: plan.flight.center, zoom: plan.flight.zoom, duration: FLIGHT_MS })
+    } catch (error) {
+      console.error('[MapView] Error flying to bounds:', error)
+    }
+  }
+
+  function onLoad() {
+    if (tornDown || !map) return
+    setLoading(false)
+    const m = map
+    try {
+      for (const layer of highlightLayers) m.addLayer(layer)
+      m.addSource(MEASUREMENT_SOURCE, { type: 'geojson', data: measurement })
+      for (const layer of measurementLayers) m.addLayer(layer)
+      m.on('mousemove', 'subparcels', handleMouseMove)
+      m.on('mouseleave', 'subparcels', handleMouseLeave)
+      m.on('click', 'subparcels', handleClick)
+      if (props.drawingEnabled) props.onMapReady?.(m)
+      m.on('moveend', () => {
+        if (tornDown) return
+        const { lng, lat } = m.getCenter()
+        const viewport: MapViewport = { center: [lng, lat], zoom: m.getZoom() }
+        setStoppedAt(viewport)
+        props.onViewportChange?.(viewport)
+      })
+    } catch (error) {
+      console.error('[MapView] Error setting up map layers:', error)
+    }
+    drawMarkers()
+    refit()
+  }
+
+  function createMap(style: NonNullable<ReturnType<typeof mapStyle.style>>) {
+    try {
+      map = new maplibregl.Map({
+        container: container!,
+        style,
+        center: props.initialViewport?.center ?? DEFAULT_CENTER,
+        zoom: props.initialViewport?.zoom ?? DEFAULT_ZOOM,
+        transformRequest,
+      })
+      map.addControl(new maplibregl.NavigationControl(), 'bottom-right')
+      map.on('load', onLoad)
+      map.on('error', (event: { error?: { message?: string } }) => {
+        console.error('Map error:', event.error)
+        const message = event.error?.message
+        // A tile the gateway does not have is a hole in the map, not a failure of the map.
+        if (message && !message.includes('404')) {
+          setErrorText(MAP_TEXTS.mapFailed)
+          setLoading(false)
+        }
+      })
+    } catch (error) {
+      console.error('[MapView] Error initializing map:', error)
+      setErrorText(MAP_TEXTS.initFailed)
+      setLoading(false)
+    }
+  }
+
+  // The map is made once, from the first style; a later style (a new token) does not rebuild it.
+  createEffect(() => {
+    const style = mapStyle.style()
+    if (style && container && !map && !tornDown) createMap(style)
+  })
+  createEffect(on([validMarkers, () => props.highlightedId], drawMarkers, { defer: true }))
+  createEffect(on(validMarkers, refit, { defer: true }))
+  createEffect(
+    on(
+      () => props.focusOnId,
+      (id) => {
+        if (id === undefined || id === null) return
+        try {
+          const m = usable()
+          const target = validMarkers().find((marker) => marker.id === id)
+          if (!m || !target) return
+          m.flyTo({ center: [target.lon, target.lat], zoom: 16, duration: FLIGHT_MS })
+          props.onFocusComplete?.()
+        } catch (error) {
+          console.error('[MapView] Error focusing on marker:', error)
+        }
+      },
+      { defer: true },
+    ),
+  )
+
+  function onRejection(event: PromiseRejectionEvent) {
+    if (tornDown || !isMapFailure(event.reason)) return
+    event.preventDefault()
+    console.error('[MapView] Caught unhandled promise rejection:', event.reason)
+    tearDown()
+    // The map is gone for good: say so, where the map was, rather than leave a frozen picture.
+    setErrorText(MAP_TEXTS.mapFailed)
+    setLoading(false)
+  }
+
+  function tearDown() {
+    tornDown = true
+    try {
+      for (const marker of markerObjects) marker.remove()
+    } catch (error) {
+      console.error('[MapView] Error removing markers:', error)
+    }
+    markerObjects = []
+    try {
+      map?.remove()
+    } catch (error) {
+      console.error('[MapView] Error removing map:', error)
+    }
+    map = undefined
+  }
+
+  onMount(() => window.addEventListener('unhandledrejection', onRejection))
+  onCleanup(() => {
+    window.removeEventListener('unhandledrejection', onRejection)
+    tearDown()
+  })
+
+  const styleFailed = () => mapStyle.error() !== undefined
+  // A style that cannot be loaded ends the wait for the map as well.
+  const busy = () => mapStyle.isLoading() || (loading() && !styleFailed() && errorText() === undefined)
+  const message = () => (styleFailed() ? MAP_TEXTS.styleFailed : errorText())
+  const overlays = () => props.isActive !== false
+
+  return (
+    <div data-component="map-view" data-zoom={stoppedAt()?.zoom} class={`relative h-full w-full ${props.class ?? ''}`.trim()}>
+      {/* MapLibre's own style makes the container position: relative, so it is sized, not placed. */}
+      <div ref={container} data-slot="map-container" class="h-full w-full" />
+      <Show when={overlays() && busy()}>
+        <div data-slot="map-loading" class="absolute inset-0 z-10 flex items-center justify-center bg-background-base/80">
+          <div class="size-8 animate-spin rounded-full border-4 border-icon-info-base border-t-transparent" />
+        </div>
+      </Show>
+      <Show when={overlays() && !busy() && message()}>
+        {(text) => (
+          <div data-slot="map-message" class="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-background-base/80 text-text-weak">
+            <p>{text()}</p>
+            <Show when={props.onRetry}>
+              <button
+                type="button"
+                data-slot="map-retry"
+                class="rounded border border-border-base bg-surface-base px-4 py-2 hover:bg-surface-raised-base-hover"
+                onClick={() => props.onRetry?.()}
+              >
+                {MAP_TEXTS.retry}
+              </button>
+            </Show>
+          </div>
+        )}
+      </Show>
+    </div>
+  )
+}

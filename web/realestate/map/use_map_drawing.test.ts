@@ -1,0 +1,193 @@
+import { createRoot, createSignal } from 'solid-js'
+import type { Map as MapLibreMap } from 'maplibre-gl'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { useMapDrawing, type MapDrawingOptions } from './use_map_drawing'
+
+const draws = vi.hoisted(() => {
+  class FakeDraw {
+    static all: FakeDraw[] = []
+    options: { modes: { options?: unknown; constructor: { name: string } }[] }
+    mode = ''
+    snapshot: { type: 'Feature'; id: string | number; geometry: unknown; properties: Record<string, unknown> }[] = []
+    started = false
+    stopped = false
+    finishListeners: ((id: string | number, context: { mode: string }) => void)[] = []
+    constructor(options: FakeDraw['options']) {
+      this.options = options
+      FakeDraw.all.push(this)
+    }
+    start() {
+      this.started = true
+    }
+    stop() {
+      this.stopped = true
+    }
+    setMode(mode: string) {
+      this.mode = mode
+    }
+    on(event: string, fn: FakeDraw['finishListeners'][number]) {
+      if (event === 'finish') this.finishListeners.push(fn)
+    }
+    getSnapshot() {
+      return this.snapshot
+    }
+    clear() {
+      this.snapshot = []
+    }
+    /** The user finishes a shape. */
+    finish(id: string | number, mode: string, coordinates: number[][]) {
+      const type = mode === 'linestring' ? 'LineString' : 'Polygon'
+      this.snapshot.push({ type: 'Feature', id, geometry: { type, coordinates: type === 'Polygon' ? [coordinates] : coordinates }, properties: { mode } })
+      for (const fn of this.finishListeners) fn(id, { mode })
+    }
+  }
+  const mode = (name: string) =>
+    class {
+      options: unknown
+      constructor(options?: unknown) {
+        this.options = options
+      }
+      static modeName = name
+    }
+  return {
+    FakeDraw,
+    module: {
+      TerraDraw: FakeDraw,
+      TerraDrawPolygonMode: mode('polygon'),
+      TerraDrawRectangleMode: mode('rectangle'),
+      TerraDrawCircleMode: mode('circle'),
+      TerraDrawLineStringMode: mode('linestring'),
+      TerraDrawSelectMode: mode('select'),
+    },
+  }
+})
+
+vi.mock('terra-draw', () => draws.module)
+vi.mock('terra-draw-maplibre-gl-adapter', () => ({ TerraDrawMapLibreGLAdapter: class {} }))
+
+const map = {} as MapLibreMap
+const latest = () => draws.FakeDraw.all[draws.FakeDraw.all.length - 1]
+// About 111 m of a meridian.
+const northLine = [[106.6, 10.8], [106.6, 10.801]]
+
+function mount(options: MapDrawingOptions = {}) {
+  let dispose!: () => void
+  const drawing = createRoot((d) => ((dispose = d), useMapDrawing(options)))
+  return { drawing, dispose }
+}
+
+function press(key: string, target: EventTarget = document.body, init: KeyboardEventInit = {}) {
+  target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, ...init }))
+}
+
+describe('useMapDrawing', () => {
+  beforeEach(() => {
+    draws.FakeDraw.all = []
+    vi.spyOn(console, 'error').mockImplementation(() => undefined)
+  })
+  afterEach(() => {
+    vi.restoreAllMocks()
+    document.body.innerHTML = ''
+  })
+
+  it('does nothing before it is started', () => {
+    const onModeChange = vi.fn()
+    const { drawing, dispose } = mount({ onModeChange })
+    press('3')
+    drawing.changeMode('polygon')
+    drawing.clearAllShapes()
+    drawing.destroy()
+    expect([drawing.mode(), drawing.isInitialized(), onModeChange.mock.calls.length]).toEqual(['static', false, 0])
+    dispose()
+  })
+
+  it('starts in static mode with snapping for polygons and lines, and records finished shapes', () => {
+    const onShapeCreated = vi.fn()
+    const { drawing, dispose } = mount({ onShapeCreated })
+    drawing.initDraw(map)
+    const draw = latest()
+    expect([draw.started, draw.mode, drawing.isInitialized()]).toEqual([true, 'static', true])
+    const options = Object.fromEntries(draw.options.modes.map((m) => [(m.constructor as unknown as { modeName: string }).modeName, m.options]))
+    expect(options.polygon).toEqual({ snapping: { toCoordinate: true, toLine: true } })
+    expect(options.linestring).toEqual({ snapping: { toCoordinate: true, toLine: true } })
+
+    draw.finish(7, 'linestring', northLine)
+    // A finish for a feature the snapshot does not hold adds nothing.
+    draw.finishListeners.forEach((fn) => fn('missing', { mode: 'polygon' }))
+    expect(drawing.shapes()).toHaveLength(1)
+    const [line] = drawing.shapes()
+    expect(line).toMatchObject({ id: '7', type: 'linestring', geometry: { type: 'LineString' }, measurements: { length: 111.2 } })
+    expect(onShapeCreated).toHaveBeenCalledWith(line)
+    dispose()
+  })
+
+  it.each<[string, string, () => EventTarget, KeyboardEventInit | undefined, string]>([
+    ['a digit on the page', '3', () => document.body, undefined, 'circle'],
+    ['a digit with a modifier held', '5', () => document.body, { ctrlKey: true }, 'linestring'],
+    ['a digit in a text field', '3', () => document.body.appendChild(document.createElement('input')), undefined, 'rectangle'],
+    ['a digit in a text area', '4', () => document.body.appendChild(document.createElement('textarea')), undefined, 'rectangle'],
+    ['a digit in a select', '4', () => document.body.appendChild(document.createElement('select')), undefined, 'rectangle'],
+    ['a digit in an editable element', '4', () => {
+      const el = document.body.appendChild(document.createElement('div'))
+      el.contentEditable = 'true'
+      // jsdom does not compute isContentEditable.
+      Object.defineProperty(el, 'isContentEditable', { value: true })
+      return el
+    }, undefined, 'rectangle'],
+    ['Escape', 'Escape', () => document.body, undefined, 'static'],
+    ['another key', 'x', () => document.body, undefined, 'rectangle'],
+  ])('keyboard: %s', (_, key, target, init, expected) => {
+    const { drawing, dispose } = mount()
+    drawing.initDraw(map)
+    drawing.changeMode('rectangle')
+    press(key, target(), init)
+    expect([drawing.mode(), latest().mode]).toEqual([expected, expected])
+    dispose()
+  })
+
+  it('leaves the shortcuts alone while the map is not on screen', () => {
+    const [active, setActive] = createSignal(false)
+    const { drawing, dispose } = mount({ isActive: active })
+    drawing.initDraw(map)
+    press('3')
+    expect(drawing.mode()).toBe('static')
+    setActive(true)
+    press('3')
+    expect(drawing.mode()).toBe('circle')
+    dispose()
+  })
+
+  it('keeps the shapes on Escape and removes them all on clear', () => {
+    const { drawing, dispose } = mount()
+    drawing.initDraw(map)
+    latest().finish(1, 'linestring', northLine)
+    press('Escape')
+    expect(drawing.shapes()).toHaveLength(1)
+    drawing.clearAllShapes()
+    expect([drawing.shapes(), latest().snapshot]).toEqual([[], []])
+    dispose()
+  })
+
+  it('stops on destroy and starts a new drawing without the old shapes on the next map', () => {
+    const { drawing, dispose } = mount()
+    drawing.initDraw(map)
+    const first = latest()
+    first.finish(1, 'linestring', northLine)
+    drawing.destroy()
+    expect([first.stopped, drawing.isInitialized(), drawing.shapes().length]).toEqual([true, false, 1])
+    drawing.initDraw(map)
+    expect(latest()).not.toBe(first)
+    expect([drawing.isInitialized(), drawing.shapes(), drawing.mode()]).toEqual([true, [], 'static'])
+    dispose()
+  })
+
+  it('stops the drawing and the shortcuts with its owner', () => {
+    const { drawing, dispose } = mount()
+    drawing.initDraw(map)
+    const draw = latest()
+    dispose()
+    expect(draw.stopped).toBe(true)
+    press('3')
+    expect(draw.mode).toBe('static')
+  })
+})

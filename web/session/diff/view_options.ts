@@ -1,0 +1,55 @@
+// What both views hand the viewer by default, and the file records they render.
+import { getFiletypeFromFileName, type FileContents } from '@pierre/diffs'
+import { fnv1aHash } from '../../client/text_codecs'
+import { HIGHLIGHTER, isKnownLanguage } from '../highlight/highlighter'
+import { QUENRA_THEME_NAME } from '../highlight/quenra_theme'
+import { viewerStyle } from './viewer_style'
+
+export type DiffStyle = 'unified' | 'split'
+
+export interface FileRecord {
+  name: string
+  contents?: unknown
+  [member: string]: unknown
+}
+
+export function viewOptions(diffStyle: DiffStyle) {
+  return {
+    theme: QUENRA_THEME_NAME,
+    themeType: 'system' as const,
+    disableLineNumbers: false,
+    overflow: 'wrap' as const,
+    diffStyle,
+    diffIndicators: 'bars' as const,
+    disableBackground: false,
+    expansionLineCount: 20,
+    lineDiffType: diffStyle === 'split' ? ('word-alt' as const) : ('none' as const),
+    maxLineDiffLength: 1000,
+    maxLineLengthForHighlighting: 1000,
+    // The viewer's own name for the same limit.
+    tokenizeMaxLineLength: 1000,
+    disableFileHeader: true,
+    unsafeCSS: viewerStyle,
+    preferredHighlighter: HIGHLIGHTER,
+  }
+}
+
+/**
+ * The viewer's language for a file name. A language the page does not ship would fail the whole
+ * view, so it is shown as plain text.
+ */
+export function languageOf(name: string): string {
+  const language = getFiletypeFromFileName(name)
+  return language && isKnownLanguage(language) ? language : 'text'
+}
+
+/** Contents that are not text count as empty; empty contents carry no cache key. */
+export function fileContents(record: FileRecord | undefined, cacheKey?: string): FileContents {
+  const contents = typeof record?.contents === 'string' ? record.contents : ''
+  const name = typeof record?.name === 'string' ? record.name : ''
+  const file = { ...(record ?? {}), name, contents, lang: languageOf(name) } as FileContents & Record<string, unknown>
+  const key = cacheKey ?? (contents ? fnv1aHash(contents) : undefined)
+  if (key !== undefined) file.cacheKey = key
+  else delete file.cacheKey
+  return file
+}

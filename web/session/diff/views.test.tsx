@@ -1,0 +1,134 @@
+import { cleanup, render } from '@solidjs/testing-library'
+import { createSignal } from 'solid-js'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { fnv1aHash } from '../../client/text_codecs'
+
+// The viewer and its worker pools are stood in for: what is checked here is what the views hand them.
+const made: FakeViewer[] = []
+class FakeViewer {
+  renders: Record<string, unknown>[] = []
+  selections: unknown[] = []
+  cleaned = false
+  constructor(
+    readonly options: Record<string, unknown>,
+    readonly pool: { style: string },
+  ) {
+    made.push(this)
+  }
+  render(input: Record<string, unknown>) {
+    this.renders.push(input)
+    return true
+  }
+  setSelectedLines(range: unknown) {
+    this.selections.push(range)
+  }
+  cleanUp() {
+    this.cleaned = true
+  }
+}
+vi.mock('@pierre/diffs', async (original) => ({ ...(await original<object>()), FileDiff: FakeViewer, File: FakeViewer }))
+vi.mock('./worker_pools', () => ({ workerPool: (style: string) => ({ style }) }))
+
+const { Diff } = await import('./diff_view')
+const { Code } = await import('./code_view')
+
+let narrow = false
+const queryListeners: (() => void)[] = []
+beforeEach(() => {
+  made.length = 0
+  narrow = false
+  vi.stubGlobal('matchMedia', (query: string) => ({
+    get matches() {
+      return query === '(max-width: 640px)' && narrow
+    },
+    addEventListener: (_: string, listener: () => void) => queryListeners.push(listener),
+    removeEventListener: () => {},
+  }))
+})
+afterEach(() => {
+  cleanup()
+  vi.unstubAllGlobals()
+})
+
+describe('Diff', () => {
+  it('renders both files with the defaults on the unified pool', () => {
+    const { container } = render(() => <Diff before={{ name: 'a.ts', contents: 42 }} after={{ name: 'a.ts', contents: 'const a = 1\n', extra: 'kept' }} class="x" />)
+    const [viewer] = made
+    expect(viewer.pool.style).toBe('unified')
+    expect(viewer.options).toMatchObject({
+      theme: 'Quenra',
+      themeType: 'system',
+      diffStyle: 'unified',
+      diffIndicators: 'bars',
+      lineDiffType: 'none',
+      expansionLineCount: 20,
+      maxLineDiffLength: 1000,
+      disableFileHeader: true,
+      disableLineNumbers: false,
+      overflow: 'wrap',
+    })
+    expect(viewer.options).not.toHaveProperty('class')
+    const input = viewer.renders[0] as { oldFile: Record<string, unknown>; newFile: Record<string, unknown>; containerWrapper: HTMLElement }
+    expect(input.oldFile).toEqual({ name: 'a.ts', contents: '', lang: 'typescript' })
+    expect(input.newFile).toEqual({ name: 'a.ts', contents: 'const a = 1\n', extra: 'kept', lang: 'typescript', cacheKey: fnv1aHash('const a = 1\n') })
+    const root = container.querySelector('[data-component="diff"]') as HTMLElement
+    expect(input.containerWrapper).toBe(root)
+    expect(root.className).toBe('')
+    expect(root.style.getPropertyValue('--diffs-line-height')).toBe('24px')
+  })
+
+  it('marks words on the split pool, lets other properties override the defaults, and shows a rare language as text', () => {
+    render(() => <Diff before={{ name: 'x.zzz', contents: 'a' }} after={{ name: 'x.zzz', contents: 'b' }} diffStyle="split" expansionLineCount={5} />)
+    const [viewer] = made
+    expect(viewer.pool.style).toBe('split')
+    expect(viewer.options).toMatchObject({ diffStyle: 'split', lineDiffType: 'word-alt', expansionLineCount: 5 })
+    expect((viewer.renders[0] as { newFile: { lang: string } }).newFile.lang).toBe('text')
+  })
+
+  it('renders afresh with a new viewer when an input or the window width changes', () => {
+    const [after, setAfter] = createSignal('one')
+    render(() => <Diff before={{ name: 'a.md', contents: '' }} after={{ name: 'a.md', contents: after() }} />)
+    setAfter('two')
+    expect(made.map((v) => v.cleaned)).toEqual([true, false])
+    expect((made[1].renders[0] as { newFile: { contents: string } }).newFile.contents).toBe('two')
+    narrow = true
+    queryListeners.forEach((listener) => listener())
+    expect(made).toHaveLength(3)
+    expect(made[2].options.disableLineNumbers).toBe(true)
+    cleanup()
+    expect(made[2].cleaned).toBe(true)
+  })
+})
+
+describe('Code', () => {
+  it('renders on the unified pool, shows exactly the given selection and reports none as undefined', () => {
+    const [selected, setSelected] = createSignal<{ start: number; end: number } | undefined>({ start: 2, end: 4 })
+    const reported = vi.fn()
+    const { container } = render(() => (
+      <Code file={{ name: 'a.ts', contents: 'x', cacheKey: 'k1' }} selectedLines={selected()} onLineSelected={reported} class="code" overflow="scroll" />
+    ))
+    const [viewer] = made
+    expect(viewer.pool.style).toBe('unified')
+    expect(viewer.options).toMatchObject({ overflow: 'scroll', diffStyle: 'unified' })
+    expect(viewer.renders[0]).toMatchObject({ file: { name: 'a.ts', contents: 'x', cacheKey: 'k1' }, forceRender: true })
+    expect(viewer.selections).toEqual([{ start: 2, end: 4 }])
+    setSelected(undefined)
+    expect(viewer.selections.at(-1)).toBeNull()
+    ;(viewer.options.onLineSelected as (r: unknown) => void)(null)
+    expect(reported).toHaveBeenCalledWith(undefined)
+    expect(container.querySelector('[data-component="code"]')!.className).toBe('code')
+  })
+
+  it('turns a text selection into the viewer selection on mouse-up while line selection is on', () => {
+    const { container } = render(() => <Code file={{ name: 'a.ts', contents: 'x' }} enableLineSelection />)
+    const root = container.querySelector('[data-component="code"]') as HTMLElement
+    const host = document.createElement('diffs-container')
+    root.append(host)
+    // The real element makes its own shadow root.
+    ;(host.shadowRoot ?? host.attachShadow({ mode: 'open' })).innerHTML = '<code data-code data-additions><div data-line="3">c</div><div data-line="7">g</div></code>'
+    const [three, seven] = Array.from(host.shadowRoot!.querySelectorAll('[data-line]'))
+    vi.spyOn(window, 'getSelection').mockReturnValue({ anchorNode: seven.firstChild, focusNode: three.firstChild, isCollapsed: false } as never)
+    root.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }))
+    expect(made[0].selections.at(-1)).toEqual({ start: 7, end: 3, side: 'additions' })
+  })
+})

@@ -1,0 +1,60 @@
+// The many ways a file of the working directory is named (absolute paths, relative ones, "file://"
+// tab ids, links with a fragment), reduced to one path relative to the directory.
+import type { LineSelection } from './prompt_types'
+import type { SelectedLines } from './diff/line_selection'
+
+const TAB_PREFIX = 'file://'
+
+/** Each step runs once, in this order; ".." and separators are left as they are. */
+export function normalizePath(path: string, root: string): string {
+  let p = path
+  if (p.startsWith(TAB_PREFIX)) p = p.slice(TAB_PREFIX.length)
+  const cut = [p.indexOf('#'), p.indexOf('?')].filter((i) => i >= 0)
+  if (cut.length) p = p.slice(0, Math.min(...cut))
+  if (root) {
+    const prefix = root.endsWith('/') ? root : `${root}/`
+    if (p.startsWith(prefix)) p = p.slice(prefix.length)
+    if (p.startsWith(root)) p = p.slice(root.length)
+  }
+  if (p.startsWith('./')) p = p.slice(2)
+  if (p.startsWith('/')) p = p.slice(1)
+  return p
+}
+
+export function fileTab(relativePath: string): string {
+  return `${TAB_PREFIX}${relativePath}`
+}
+
+export function pathFromTab(tab: string, root: string): string | undefined {
+  if (!tab.startsWith(TAB_PREFIX)) return undefined
+  return normalizePath(tab, root)
+}
+
+/** The prompt's selection of a line range (start and end in order, whole lines). */
+export function lineSelectionRange(range: { start: number; end: number }): LineSelection {
+  return { startLine: Math.min(range.start, range.end), startChar: 0, endLine: Math.max(range.start, range.end), endChar: 0 }
+}
+
+/** A selection made upwards turned around, so that a stored one always reads downwards. */
+export function orderedSelection(selection: SelectedLines): SelectedLines {
+  if (selection.start <= selection.end) return { ...selection }
+  const side = selection.endSide ?? selection.side
+  const endSide = selection.side !== side ? selection.side : undefined
+  const turned: SelectedLines = { start: selection.end, end: selection.start }
+  if (side !== undefined) turned.side = side
+  if (endSide !== undefined) turned.endSide = endSide
+  return turned
+}
+
+/** The paths to delete so that at most `limit` remain, oldest first, never `keep`. */
+export function pathsToPrune(paths: readonly string[], limit: number, keep?: string): string[] {
+  let excess = paths.length - limit
+  const doomed: string[] = []
+  for (const path of paths) {
+    if (excess <= 0) break
+    if (path === keep) continue
+    doomed.push(path)
+    excess--
+  }
+  return doomed
+}

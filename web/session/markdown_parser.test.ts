@@ -1,0 +1,127 @@
+import { describe, expect, it, vi } from 'vitest'
+import { codeBlockLanguage } from './highlight/highlighter'
+import { createMarkdownParser } from './markdown_parser'
+
+const fence = '```'
+
+function parserWithFakeHighlight() {
+  const highlight = vi.fn(async (code: string, language: string) => `<pre data-lang="${language}">${code}</pre>`)
+  return { parser: createMarkdownParser(highlight), highlight }
+}
+
+function anchor(html: string): HTMLAnchorElement {
+  const host = document.createElement('div')
+  host.innerHTML = html
+  return host.querySelector('a')!
+}
+
+describe('links', () => {
+  it.each([
+    ['inline with title', '[docs](https://example.org/a "The docs")', 'https://example.org/a', 'The docs', 'docs'],
+    ['inline without title', '[docs](https://example.org/a)', 'https://example.org/a', null, 'docs'],
+    ['reference', '[docs][d]\n\n[d]: https://example.org/r "Ref"', 'https://example.org/r', 'Ref', 'docs'],
+    ['automatic', '<https://example.org/x>', 'https://example.org/x', null, 'https://example.org/x'],
+    ['bare URL', 'see https://example.org/y now', 'https://example.org/y', null, 'https://example.org/y'],
+    ['label with emphasis shows its source', '[**bold** _it_](https://example.org)', 'https://example.org', null, '**bold** _it_'],
+    ['quote in the title stays one attribute', '[a](https://example.org "say \\"hi\\" onclick=x")', 'https://example.org', 'say "hi" onclick=x', 'a'],
+    ['quote in the URL is encoded', '[a](https://example.org/"onclick="x)', 'https://example.org/%22onclick=%22x', null, 'a'],
+    ['non-ASCII URL percent-encoded', '[vi](https://example.org/nhà)', 'https://example.org/nh%C3%A0', null, 'vi'],
+  ])('%s', async (_name, markdown, href, title, label) => {
+    const html = await createMarkdownParser().parse(markdown)
+    const links = document.createElement('div')
+    links.innerHTML = html
+    const a = links.querySelector('a[target]') as HTMLAnchorElement
+    expect(a.getAttribute('href')).toBe(href)
+    expect(a.getAttribute('title')).toBe(title)
+    expect(a.textContent).toBe(label)
+    expect(a.getAttributeNames().sort()).toEqual(['href', 'rel', 'target', ...(title === null ? [] : ['title'])].sort())
+    expect([a.target, a.rel]).toEqual(['_blank', 'noopener noreferrer'])
+  })
+
+  it('renders only the label of a URL that cannot be encoded', async () => {
+    const html = await createMarkdownParser().parse('[label](https://example.org/\ud800)')
+    expect(anchor(html)).toBeNull()
+    expect(html).toContain('label')
+  })
+})
+
+describe('code blocks', () => {
+  it.each([
+    ['no info text', '', 'text'],
+    ['unknown language', 'klingon', 'text'],
+    ['known language followed by more words', 'ts title="a.ts" {1,3}', 'typescript'],
+    ['alias', 'py', 'python'],
+    ['language id', 'rust', 'rust'],
+    ['case matters, as in the table', 'Python', 'text'],
+  ])('%s', async (_name, info, language) => {
+    const { parser, highlight } = parserWithFakeHighlight()
+    const html = await parser.parse(`${fence}${info}\nlet x = 1\n${fence}\n\nafter`)
+    expect(highlight).toHaveBeenCalledWith('let x = 1', language)
+    expect(html).toContain(`<pre data-lang="${language}">let x = 1</pre>\n`)
+    expect(html).toContain('<p>after</p>')
+    expect(codeBlockLanguage(info)).toBe(language)
+  })
+
+  it('resolves only after every block, nested ones included, is highlighted', async () => {
+    let release!: () => void
+    const gate = new Promise<void>((r) => (release = r))
+    const highlight = vi.fn(async (code: string) => {
+      await gate
+      return `<pre>${code}</pre>`
+    })
+    const parsing = createMarkdownParser(highlight).parse(`${fence}js\na\n${fence}\n\n- item\n\n  ${fence}\n  b\n  ${fence}\n`)
+    let settled = false
+    void parsing.then(() => (settled = true))
+    await new Promise((r) => setTimeout(r, 10))
+    expect(settled).toBe(false)
+    release()
+    const html = await parsing
+    expect(highlight).toHaveBeenCalledTimes(2)
+    expect(html).toContain('<pre>a</pre>')
+    expect(html).toContain('<pre>b</pre>')
+  })
+
+  it('keeps a block as plain code when its grammar fails to load, and the message still renders', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const parser = createMarkdownParser(async () => {
+      throw new Error('chunk failed')
+    })
+    const html = await parser.parse(`before\n\n${fence}ts\n<b>x</b>\n${fence}`)
+    expect(html).toContain('<p>before</p>')
+    expect(html).toContain('&lt;b&gt;x&lt;/b&gt;')
+    expect(error).toHaveBeenCalled()
+    error.mockRestore()
+  })
+
+  it('highlights with the Quenra theme and no tab stop on the block', async () => {
+    const html = await createMarkdownParser().parse(`${fence}ts\nconst a = 1 // one\n${fence}`)
+    expect(html).toMatch(/^<pre class="shiki Quenra" style="background-color:transparent;color:var\(--text-base\)"><code>/)
+    expect(html).not.toContain('tabindex')
+    expect(html).toContain('<span style="color:var(--syntax-comment)"> // one</span>')
+  })
+})
+
+describe('mathematics', () => {
+  it.each([
+    ['single dollars inline', 'area $a^2$ here', '.katex:not(.katex-display .katex)', false],
+    ['double dollars inline in display mode', 'sum $$x+y$$ here', '.katex-display', true],
+    ['block between lines of two dollars', 'before\n\n$$\n\\frac{1}{2}\n$$\n\nafter', '.katex-display', true],
+  ])('%s', async (_name, markdown, selector, display) => {
+    const host = document.createElement('div')
+    host.innerHTML = await createMarkdownParser().parse(markdown)
+    expect(host.querySelector(selector)).not.toBeNull()
+    expect(host.querySelector('math')!.getAttribute('display')).toBe(display ? 'block' : null)
+  })
+
+  it('shows the maths error and renders the rest', async () => {
+    const host = document.createElement('div')
+    host.innerHTML = await createMarkdownParser().parse('bad $\\frac{1}{$ and **fine**')
+    expect(host.querySelector('.katex-error')?.getAttribute('title')).toMatch(/ParseError/)
+    expect(host.querySelector('strong')?.textContent).toBe('fine')
+  })
+
+  it('leaves a dollar sign that follows no space as text', async () => {
+    const html = await createMarkdownParser().parse('costs 5$ and 6$')
+    expect(html).not.toContain('katex')
+  })
+})

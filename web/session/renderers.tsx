@@ -1,0 +1,48 @@
+// Which components draw diffs and files, and the Markdown parser: tool cards, the review and the
+// Markdown view reach them through these contexts instead of importing a renderer themselves.
+import type { Component } from 'solid-js'
+import { defineContext } from '../shell/define_context'
+import type { CodeProps } from './diff/code_view'
+import type { DiffProps } from './diff/diff_view'
+import type { MarkdownParser } from './markdown_parser'
+
+const DiffComponentContext = defineContext({
+  name: 'DiffComponent',
+  init: (props: { component: Component<DiffProps> }) => props.component,
+})
+export const DiffComponentProvider = DiffComponentContext.provider
+export const useDiffComponent = DiffComponentContext.use
+
+const CodeComponentContext = defineContext({
+  name: 'CodeComponent',
+  init: (props: { component: Component<CodeProps> }) => props.component,
+})
+export const CodeComponentProvider = CodeComponentContext.provider
+export const useCodeComponent = CodeComponentContext.use
+
+/**
+ * A parser configured once, whose libraries (the Markdown parser, the maths renderer and the
+ * highlighter) load with the first text, so that they stay out of the page's start.
+ */
+export function lazyMarkdownParser(): MarkdownParser {
+  let parser: Promise<MarkdownParser> | undefined
+  return {
+    async parse(text) {
+      parser ??= import('./markdown_parser').then(
+        (m) => m.createMarkdownParser(),
+        (error) => {
+          parser = undefined // a chunk that failed to load is asked for again next time
+          throw error
+        },
+      )
+      return (await parser).parse(text)
+    },
+  }
+}
+
+const MarkedContext = defineContext({
+  name: 'Marked',
+  init: (): MarkdownParser => lazyMarkdownParser(),
+})
+export const MarkedProvider = MarkedContext.provider
+export const useMarked = MarkedContext.use
