@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,38 @@ TEST(Resolution, LogsEachFallbackAndFailsWithThePathWhenNothingMatches) {
       {G_LOG_LEVEL_CRITICAL, "asset not found: session/abc-1"},
   };
   EXPECT_EQ(lines, expected);
+}
+
+// The fixture table with the stored bytes of one asset overwritten, as a damaged program would hold them.
+struct DamagedTable {
+  std::vector<std::uint8_t> blob;
+  korth::AssetIndex index;
+  explicit DamagedTable(std::string_view damaged_key) : index(korth::fixture_asset_index()) {
+    std::uint64_t size = 0;
+    for (const auto& e : index.entries) size = std::max(size, e.offset + e.stored_size);
+    blob.assign(index.blob, index.blob + size);
+    for (const auto& e : index.entries)
+      if (e.key == damaged_key) std::fill_n(blob.begin() + std::ptrdiff_t(e.offset), e.stored_size, std::uint8_t{0xFF});
+    index.blob = blob.data();
+  }
+};
+
+TEST(Resolution, ADamagedAssetIsAnAnswerNotAnEscapingError) {
+  DamagedTable damaged("/assets/app-Ab12Cd34.js");
+  korth::AssetTable table(damaged.index);
+  std::vector<std::pair<GLogLevelFlags, std::string>> lines;
+  guint handler = g_log_set_handler("weft", G_LOG_LEVEL_MASK, collect, &lines);
+  weft::OwnContentAnswer result;
+  EXPECT_NO_THROW(result = weft::resolve_own_content(table, "/assets/app-Ab12Cd34.js"));
+  g_log_remove_handler("weft", handler);
+
+  ASSERT_TRUE(std::holds_alternative<weft::AssetUnreadable>(result)) << "never the page shell in a script's place";
+  const auto& unreadable = std::get<weft::AssetUnreadable>(result);
+  EXPECT_EQ(unreadable.key, "/assets/app-Ab12Cd34.js");
+  EXPECT_TRUE(unreadable.message().starts_with("asset /assets/app-Ab12Cd34.js cannot be read: ")) << unreadable.message();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::make_pair(G_LOG_LEVEL_CRITICAL, unreadable.message()));
+  EXPECT_TRUE(std::holds_alternative<weft::AssetResponse>(weft::resolve_own_content(table, "/"))) << "the rest still serves";
 }
 
 }  // namespace

@@ -34,8 +34,13 @@ void AppCore::remove_window(const Window& window) {
 
 void AppCore::emit_run_event(const RunEvent& event) {
   AppHandle app = handle();
+  // On exit the app's hook runs first and the services clean up after it: until the hook has stopped
+  // what it runs, this is still the running instance (its single-instance socket still answers) and
+  // window state and stores are saved last.
+  const bool exit = event.kind == RunEventKind::Exit;
+  if (exit && on_event) on_event(app, event);
   for (auto& plugin : plugins) plugin->on_event(app, event);
-  if (on_event) on_event(app, event);
+  if (!exit && on_event) on_event(app, event);
 }
 
 void AppCore::window_destroyed(Window& window) {

@@ -46,7 +46,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   void remove_window(const Window& window);
   std::shared_ptr<Window> make_window(std::string label);
 
-  // Main thread: the services in registration order, then the app's callback.
+  // Main thread: the services in registration order, then the app's callback; Exit goes to the app's
+  // callback first.
   void emit_run_event(const RunEvent& event);
   // Main thread: the window's GTK side is gone; drops it and ends the app after the last one.
   void window_destroyed(Window& window);
@@ -60,6 +61,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int exit_code = 0;
 };
 
+// Calls each service's before_display hook in registration order.
+Result<void> prepare_plugins(AppCore& core);
 // Calls each service's initialize hook in registration order.
 Result<void> initialize_plugins(AppCore& core);
 

@@ -1,6 +1,7 @@
 #include <glib.h>
 
 #include <array>
+#include <exception>
 #include <string>
 
 #include "mime.hpp"
@@ -54,8 +55,7 @@ void log_line(GLogLevelFlags level, const std::string& text) { g_log("weft", lev
 
 }  // namespace
 
-std::variant<AssetResponse, AssetNotFound> resolve_own_content(const AssetProvider& assets,
-                                                              std::string_view request_path) {
+OwnContentAnswer resolve_own_content(const AssetProvider& assets, std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   std::string path = utf8_lossy(percent_decode(request_path));
   if (path.empty()) path = "index.html";
@@ -66,7 +66,16 @@ std::variant<AssetResponse, AssetNotFound> resolve_own_content(const AssetProvid
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i > 0) log_line(G_LOG_LEVEL_DEBUG, "Asset `" + path + "` not found; fallback to " + candidates[i]);
     std::string key = asset_key(candidates[i]);
-    std::optional<std::vector<std::uint8_t>> body = assets.get(key);
+    std::optional<std::vector<std::uint8_t>> body;
+    try {
+      body = assets.get(key);
+    } catch (const std::exception& e) {
+      // A body that does not decompress is not "absent": falling back would serve the page shell in
+      // place of a script.
+      AssetUnreadable unreadable{key, e.what()};
+      log_line(G_LOG_LEVEL_CRITICAL, unreadable.message());
+      return unreadable;
+    }
     if (!body) continue;
     if (key.ends_with(".html")) {
       // Served as it is: no content-security policy is configured, so nothing is added to the page.

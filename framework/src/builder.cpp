@@ -45,6 +45,18 @@ std::vector<std::string_view> Builder::plugin_names() const {
 
 namespace detail {
 
+Result<void> prepare_plugins(AppCore& core) {
+  AppHandle app = core.handle();
+  for (auto& plugin : core.plugins) {
+    try {
+      plugin->before_display(app);
+    } catch (const std::exception& e) {
+      return Error{"service " + std::string(plugin->name()) + " failed to start: " + e.what()};
+    }
+  }
+  return {};
+}
+
 Result<void> initialize_plugins(AppCore& core) {
   AppHandle app = core.handle();
   for (auto& plugin : core.plugins) {
@@ -71,6 +83,8 @@ Result<App> Builder::build(AppContext context) {
   core->setup = std::move(parts_->setup);
   core->dispatch = detail::dispatch_to_main;
   if (core->context.assets) core->context.assets->setup();
+  // Before the display: a later start hands its arguments over and ends even where none can be opened.
+  if (auto ok = detail::prepare_plugins(*core); !ok) return ok.error();
 
   auto backend = detail::Backend::start(*core);
   if (!backend) return backend.error();

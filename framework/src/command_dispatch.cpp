@@ -34,6 +34,9 @@ std::optional<std::string> authorize(const AppContext& context, const InvokeRequ
 void dispatch_command(const AppHandle& app, const InvokeRequest& request, Responder responder) {
   try {
     if (request.command.starts_with(kServicePrefix)) {
+      // The access check comes first, so a page learns nothing about which services exist from
+      // names it was never granted.
+      if (auto refusal = authorize(app.context(), request)) return responder.reject(*refusal);
       auto target = parse_service_command(request.command);
       Plugin* service = nullptr;
       if (target) {
@@ -42,7 +45,6 @@ void dispatch_command(const AppHandle& app, const InvokeRequest& request, Respon
         }
       }
       if (!service) return responder.reject(not_found(request.command));
-      if (auto refusal = authorize(app.context(), request)) return responder.reject(*refusal);
       if (!service->extend_api(app, request, responder) && !responder.answered()) {
         responder.reject(not_found(request.command));
       }

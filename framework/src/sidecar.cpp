@@ -158,7 +158,8 @@ struct Pipes {
 };
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_child(const Pipes& pipes, pid_t parent, const char* path, char* const* argv, char* const* envp) {
+[[noreturn]] void exec_child(const Pipes& pipes, pid_t parent, const char* path, const char* cwd, char* const* argv,
+                             char* const* envp) {
   auto fail = [&](int err) {
     (void)!::write(pipes.status[1], &err, sizeof err);
     _exit(127);
@@ -166,6 +167,7 @@ struct Pipes {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
   if (::getppid() != parent) _exit(127);  // the app died before the death signal was armed
   if (::dup2(pipes.in[0], 0) < 0 || ::dup2(pipes.out[1], 1) < 0 || ::dup2(pipes.err[1], 2) < 0) fail(errno);
+  if (*cwd && ::chdir(cwd) != 0) fail(errno);
   // Every other inherited descriptor closes, except the status pipe, which closes itself at exec.
   for (int fd = 3; fd < pipes.status[1]; ++fd) ::close(fd);
   ::syscall(SYS_close_range, static_cast<unsigned>(pipes.status[1] + 1), ~0U, 0U);
@@ -243,9 +245,9 @@ bool SidecarChild::write(std::span<const std::uint8_t> bytes) {
 
 void SidecarChild::close_stdin() { close_fd(stdin_fd_); }
 
-std::optional<std::string> SidecarChild::kill(std::chrono::milliseconds grace) {
-  if (!process_) return "no process";
-  auto& p = *process_;
+namespace {
+
+std::optional<std::string> end_process(detail::SidecarProcess& p, std::chrono::milliseconds grace) {
   std::unique_lock lock(p.mutex);
   if (p.exited) return std::nullopt;
   if (::kill(p.pid, SIGTERM) != 0) return std::string("failed to signal the process: ") + std::strerror(errno);
@@ -253,6 +255,25 @@ std::optional<std::string> SidecarChild::kill(std::chrono::milliseconds grace) {
   if (::kill(p.pid, SIGKILL) != 0) return std::string("failed to signal the process: ") + std::strerror(errno);
   p.ended.wait(lock, [&] { return p.exited; });
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SidecarChild::kill(std::chrono::milliseconds grace) {
+  if (!process_) return "no process";
+  return end_process(*process_, grace);
+}
+
+void SidecarChild::kill_in_background(std::function<void(std::optional<std::string> error)> done,
+                                      std::chrono::milliseconds grace) {
+  if (!process_) {
+    if (done) done("no process");
+    return;
+  }
+  std::thread([process = process_, done = std::move(done), grace] {
+    auto error = end_process(*process, grace);
+    if (done) done(std::move(error));
+  }).detach();
 }
 
 std::pair<std::optional<int>, std::optional<int>> SidecarChild::wait() {
@@ -278,9 +299,15 @@ SidecarCommand& SidecarCommand::arg(std::string value) {
   return *this;
 }
 
+SidecarCommand& SidecarCommand::current_dir(std::filesystem::path folder) {
+  cwd_ = std::move(folder);
+  return *this;
+}
+
 std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
   // Everything the child needs is built before the fork: the child may not allocate.
   std::string path = program_.string();
+  std::string cwd = cwd_.string();
   std::vector<std::string> arg_texts{path};
   arg_texts.insert(arg_texts.end(), args_.begin(), args_.end());
   std::vector<std::string> env_texts = merged_environment(env_);
@@ -306,7 +333,7 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
   Forked forked = Spawner::instance().run([&]() -> Forked {
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
-    if (pid == 0) exec_child(pipes, parent, path.c_str(), argv.data(), envp.data());
+    if (pid == 0) exec_child(pipes, parent, path.c_str(), cwd.c_str(), argv.data(), envp.data());
     return {pid, pid < 0 ? errno : 0};
   });
   if (forked.pid < 0) {

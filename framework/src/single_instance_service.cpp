@@ -16,7 +16,7 @@ class SingleInstanceService : public Plugin {
 
   std::string_view name() const override { return "single-instance"; }
 
-  void initialize(const AppHandle& app, const nlohmann::json&) override {
+  void before_display(const AppHandle& app) override {
     std::error_code ec;
     SecondStart self{detail::process_arguments(), std::filesystem::current_path(ec).string()};
     auto claim = claim_single_instance(

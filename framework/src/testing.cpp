@@ -68,6 +68,7 @@ AppHandle headless_app(AppContext context, std::vector<std::unique_ptr<Plugin>> 
   core->invoke_handler = std::move(handler);
   auto executor = std::make_shared<SerialExecutor>();
   core->dispatch = [executor](std::function<void()> fn) { executor->post(std::move(fn)); };
+  if (auto ok = detail::prepare_plugins(*core); !ok) throw std::runtime_error(ok.error().message);
   if (auto ok = detail::initialize_plugins(*core); !ok) throw std::runtime_error(ok.error().message);
   return AppHandle(core);
 }
@@ -75,6 +76,11 @@ AppHandle headless_app(AppContext context, std::vector<std::unique_ptr<Plugin>> 
 void invoke(const AppHandle& app, InvokeRequest request, std::function<void(bool ok, nlohmann::json value)> deliver) {
   auto responder = Responder::make(request.command, std::move(deliver));
   detail::dispatch_command(app, request, std::move(responder));
+}
+
+void emit_run_event(const AppHandle& app, const RunEvent& event, RunEventCallback on_event) {
+  app.core().on_event = std::move(on_event);
+  app.core().emit_run_event(event);
 }
 
 }  // namespace weft::testing

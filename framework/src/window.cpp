@@ -109,6 +109,11 @@ WindowBuilder& WindowBuilder::initialization_script(std::string script) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::background_color(Color color) {
+  settings_.background = color;
+  return *this;
+}
+
 Result<std::shared_ptr<Window>> WindowBuilder::build() {
   if (!core_->backend) return Error{"no display: this app runs without windows"};
   if (settings_.label.empty()) return Error{"a window needs a label"};

@@ -83,9 +83,11 @@ TEST(CommandDispatch, RoutesAndAnswersEveryCall) {
       {"nope", json::object(), false, "Command nope not found"},
       {"Greet", json::object(), false, "Command Greet not found"},
       {"plugin:echo|say", {{"x", 1}}, true, {{"x", 1}}},
+      // Granted but not handled by the service: the service does not know it.
       {"plugin:echo|shout", json::object(), false, "Command plugin:echo|shout not found"},
-      {"plugin:nobody|say", json::object(), false, "Command plugin:nobody|say not found"},
-      {"plugin:echo", json::object(), false, "Command plugin:echo not found"},
+      // No grant, whether or not such a service exists: the access check answers.
+      {"plugin:nobody|say", json::object(), false, "Command plugin:nobody|say not allowed by ACL"},
+      {"plugin:echo", json::object(), false, "Command plugin:echo not allowed by ACL"},
       {"explode", json::object(), false, "handler broke"},
       {"forget", json::object(), false, "Command forget ended without an answer"},
       {"needs_state", json::object(), false,

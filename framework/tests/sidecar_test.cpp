@@ -3,6 +3,8 @@
 #include "process_probe.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +88,15 @@ TEST(Sidecar, InheritsTheAppEnvironment) {
   ::setenv("KORTH_INHERITED", "yes", 1);
   auto spawned = spawn(weft::SidecarCommand(TEST_SIDECAR).env("TEST_PRINT_ENV", "KORTH_INHERITED").env("TEST_EXIT", "0"));
   EXPECT_EQ(drain(*spawned.events).out.back(), "KORTH_INHERITED=yes\n");
+}
+
+TEST(Sidecar, StartsInTheFolderGivenElseInTheAppsOwn) {
+  auto cwd_of = [](weft::SidecarCommand command) {
+    auto spawned = spawn(command.env("TEST_PRINT_CWD", "1").env("TEST_EXIT", "0"));
+    return drain(*spawned.events).out.back();
+  };
+  EXPECT_EQ(cwd_of(weft::SidecarCommand(TEST_SIDECAR)), "cwd=" + std::filesystem::current_path().string() + "\n");
+  EXPECT_EQ(cwd_of(weft::SidecarCommand(TEST_SIDECAR).current_dir("/")), "cwd=/\n");
 }
 
 TEST(Sidecar, MissingProgramIsASpawnError) {

@@ -1,5 +1,6 @@
 // Stands in for a server in the sidecar and supervisor tests. Its behaviour comes from the environment:
-//   TEST_PRINT_ENV=NAME   print "NAME=<value>\n" for that variable
+//   TEST_PRINT_ENV=NAME[,NAME...]  print "NAME=<value>\n" for each of those variables
+//   TEST_PRINT_CWD=1      print "cwd=<working folder>\n"
 //   TEST_RAW=text         write text as given ("\r" and "\n" escapes are decoded)
 //   TEST_LINES=N          print "line <i>\n" for i = 1..N on stdout
 //   TEST_STDERR=text      print text and "\n" on stderr
@@ -32,7 +33,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--port=", 7) == 0) port = std::atoi(argv[i] + 7);
   for (int i = 1; i < argc; ++i) std::printf("arg=%s\n", argv[i]);
-  if (const char* name = env("TEST_PRINT_ENV")) std::printf("%s=%s\n", name, env(name) ? env(name) : "");
+  if (const char* names = env("TEST_PRINT_ENV")) {
+    std::string list = names;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t comma = list.find(',', start);
+      if (comma == std::string::npos) comma = list.size();
+      std::string name = list.substr(start, comma - start);
+      std::printf("%s=%s\n", name.c_str(), env(name.c_str()) ? env(name.c_str()) : "");
+      start = comma + 1;
+    }
+  }
+  if (env("TEST_PRINT_CWD")) {
+    char cwd[4096] = {};
+    std::printf("cwd=%s\n", getcwd(cwd, sizeof cwd) ? cwd : "?");
+  }
   if (const char* raw = env("TEST_RAW")) {
     std::string text;
     for (const char* c = raw; *c; ++c) {

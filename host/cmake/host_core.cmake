@@ -1,7 +1,6 @@
 # The host's supervisor, page commands, navigation guard, second start and CLI sync: plain code that
 # the app's hooks call, kept apart from the window so tests reach it without one.
 find_package(OpenSSL REQUIRED)
-find_package(Boost 1.81 REQUIRED)
 
 set(KORTH_HOST_CORE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(korth_host_core STATIC
@@ -11,12 +10,14 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/server_supervisor.cpp
   ${KORTH_HOST_CORE_DIR}/src/page_commands.cpp
   ${KORTH_HOST_CORE_DIR}/src/navigation_guard.cpp
+  ${KORTH_HOST_CORE_DIR}/src/web_url.cpp
+  ${KORTH_HOST_CORE_DIR}/src/store_file.cpp
   ${KORTH_HOST_CORE_DIR}/src/deep_links.cpp
   ${KORTH_HOST_CORE_DIR}/src/exit_signals.cpp
   ${KORTH_HOST_CORE_DIR}/src/semver.cpp
   ${KORTH_HOST_CORE_DIR}/src/cli_sync.cpp)
 target_include_directories(korth_host_core PUBLIC ${KORTH_HOST_CORE_DIR}/src)
-target_link_libraries(korth_host_core PUBLIC weft nlohmann_json::nlohmann_json Boost::headers OpenSSL::Crypto)
+target_link_libraries(korth_host_core PUBLIC weft nlohmann_json::nlohmann_json OpenSSL::Crypto)
 
 add_executable(korth_host_core_tests
   ${KORTH_HOST_CORE_DIR}/tests/host_state_test.cpp

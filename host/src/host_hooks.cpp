@@ -2,7 +2,9 @@
 // and exit meet the supervisor and the command bodies.
 #include "host_hooks.hpp"
 
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 
 #include "cli_sync.hpp"
 #include "deep_links.hpp"
@@ -10,8 +12,10 @@
 #include "navigation_guard.hpp"
 #include "page_commands.hpp"
 #include "server_supervisor.hpp"
+#include "store_file.hpp"
 #include "weft/services.hpp"
 #include "weft/browser.hpp"
+#include "weft/process_end.hpp"
 #include "weft/runtime.hpp"
 #include "weft/sidecar.hpp"
 
@@ -20,20 +24,18 @@ namespace {
 
 constexpr const char* kServerStoreFile = "zelvo.global.dat";
 
-// Key "server" of the server-list store; none when the file or the key is missing or unreadable.
-std::optional<nlohmann::json> read_server_value(const weft::AppHandle& app) {
-  std::ifstream file(app.app_data_dir() / kServerStoreFile);
-  if (!file) return std::nullopt;
-  auto store = nlohmann::json::parse(file, nullptr, false);
-  if (!store.is_object() || !store.contains("server")) return std::nullopt;
-  return store["server"];
-}
 
 weft::SidecarChild launch_server(const weft::AppHandle& app, std::uint32_t port, const std::shared_ptr<LogState>& log) {
   auto local_data = app.app_local_data_dir();
   if (local_data.empty()) throw std::runtime_error("Failed to resolve app local data dir");
   auto command = weft::sidecar_command("zelvo-cli");
   if (!command) throw std::runtime_error("Failed to build the zelvo-cli command: the app's own folder is unknown");
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  const char* home = std::getenv("HOME");
+  if (auto folder = server_working_dir(ec ? std::nullopt : std::optional(cwd),
+                                       home ? std::optional<std::filesystem::path>(home) : std::nullopt))
+    command->current_dir(*folder);
   return spawn_sidecar(*command, local_data, port, log, process_console());
 }
 
@@ -101,7 +103,7 @@ void start_background_tasks(const weft::AppHandle& app, std::shared_ptr<weft::Wi
 
 weft::NavigationHandler navigation_guard(weft::AppHandle app) {
   return NavigationGuard{{std::string(weft::kOwnContentScheme), std::string(weft::kOwnContentHost)},
-                         [app] { return read_server_value(app); },
+                         [app] { return read_store_value(app.app_data_dir() / kServerStoreFile, "server"); },
                          [](const std::string& url) { (void)weft::open_in_browser(url); }};
 }
 
@@ -113,8 +115,8 @@ bool app_invoke_handler(const weft::AppHandle& app, const weft::InvokeRequest& r
       ensure_server_started(app, responder);
       break;
     case HostCommand::KillSidecar:
-      kill_sidecar(app.try_state<ServerState>());
-      responder.resolve(nullptr);
+      // Answered once the server is gone, so a page that restarts next never meets the old one.
+      kill_sidecar(app.try_state<ServerState>(), process_console(), [responder] { responder.resolve(nullptr); });
       break;
     case HostCommand::ReadFileAsBase64:
       read_file_command(app, request, responder);
@@ -137,8 +139,12 @@ void on_second_instance(const weft::AppHandle& app, const std::vector<std::strin
 
 void on_run_event(const weft::AppHandle& app, const weft::RunEvent& event) {
   if (event.kind != weft::RunEventKind::Exit) return;
-  process_console().out("Received Exit\n");
-  kill_sidecar(app.try_state<ServerState>());
+  auto stopped = std::make_shared<std::promise<void>>();
+  stop_on_exit(app.try_state<ServerState>(), process_console(), [stopped] { stopped->set_value(); });
+  // The process must not end before the server has: it would take the server down with it before
+  // the server saved its work. By then the windows are closed, so this wait freezes nothing; the
+  // stop itself gives up after its 2 s grace, so the bound is only there against the unforeseen.
+  weft::at_process_end([stopped = stopped->get_future().share()] { stopped.wait_for(std::chrono::seconds(5)); });
 }
 
 }  // namespace korth

@@ -45,6 +45,11 @@ ServerReadinessSender::~ServerReadinessSender() {
   if (shared_) shared_->settle({ReadinessOutcome::Kind::SenderReleased, {}});
 }
 
+void ServerReadinessSender::release(std::string reason) && {
+  auto shared = std::move(shared_);
+  shared->settle({ReadinessOutcome::Kind::SenderReleased, std::move(reason)});
+}
+
 void ServerReadinessSender::send(StartResult result) && {
   auto shared = std::move(shared_);
   shared->settle(result.ok ? ReadinessOutcome{ReadinessOutcome::Kind::Success, {}}

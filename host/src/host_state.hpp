@@ -37,7 +37,7 @@ struct StartResult {
 
 struct ReadinessOutcome {
   enum class Kind { Success, Failure, SenderReleased } kind;
-  std::string failure;  // Failure only
+  std::string failure;  // Failure: the start result's text; SenderReleased: why the task ended, if known
   bool operator==(const ReadinessOutcome&) const = default;
 };
 
@@ -75,6 +75,8 @@ class ServerReadinessSender {
   ServerReadinessSender(const ServerReadinessSender&) = delete;
   ~ServerReadinessSender();
   void send(StartResult result) &&;
+  // Settles every waiter with SenderReleased, saying why the start task ended without a result.
+  void release(std::string reason) &&;
 
  private:
   std::shared_ptr<detail::ReadinessShared> shared_;

@@ -8,18 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "web_url.hpp"
+
 namespace korth {
-
-// The parts of a URL the guard compares, as the WHATWG URL Standard serialises them: scheme and
-// domain in lower case, IPv6 hosts in brackets, a port only when it is not the scheme's default.
-struct WebUrl {
-  std::string scheme;
-  std::optional<std::string> host;
-  std::optional<std::uint16_t> port;
-  std::string origin() const;  // "{scheme}://{host}{:port}"
-};
-
-std::optional<WebUrl> parse_web_url(std::string_view text);
 
 struct OwnContent {
   std::string scheme;  // the framework's content scheme

@@ -72,7 +72,9 @@ std::optional<std::string> ensure_server_started_answer(const ReadinessOutcome& 
     case ReadinessOutcome::Kind::SenderReleased:
       break;
   }
-  return "Failed to get server status";
+  // The page shows this text on its error page: the reason is what tells the user what to fix.
+  if (outcome.failure.empty()) return "Failed to get server status";
+  return "Failed to get server status: " + outcome.failure;
 }
 
 }  // namespace korth

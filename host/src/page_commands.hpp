@@ -33,7 +33,8 @@ std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_
                                                        std::uintmax_t limit = kReadFileLimit);
 
 // What ensure_server_started answers for each readiness outcome: none to resolve with null, or the
-// rejection text.
+// rejection text ("Failed to get server status", followed by ": " and the reason when the start task
+// left one).
 std::optional<std::string> ensure_server_started_answer(const ReadinessOutcome& outcome);
 
 }  // namespace korth

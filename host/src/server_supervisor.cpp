@@ -33,6 +33,14 @@ std::variant<std::string, Failure> get_logs(const std::shared_ptr<LogState>& log
   return joined;
 }
 
+std::optional<std::filesystem::path> server_working_dir(const std::optional<std::filesystem::path>& host_cwd,
+                                                        const std::optional<std::filesystem::path>& home) {
+  if (host_cwd && !host_cwd->empty() && *host_cwd != host_cwd->root_path()) return std::nullopt;
+  std::error_code ec;
+  if (!home || !home->is_absolute() || !std::filesystem::is_directory(*home, ec)) return std::nullopt;
+  return *home;
+}
+
 weft::SidecarChild spawn_sidecar(weft::SidecarCommand command, const std::filesystem::path& local_data_dir,
                                  std::uint32_t port, const std::shared_ptr<LogState>& log, Console& console) {
   if (!log) throw std::runtime_error("Log state not found");
@@ -49,43 +57,60 @@ weft::SidecarChild spawn_sidecar(weft::SidecarCommand command, const std::filesy
   return std::move(child);
 }
 
-void start_server_task(const Supervisor& s, ServerReadinessSender sender, std::uint32_t port) {
+namespace {
+
+StartResult start_server(const Supervisor& s, std::uint32_t port) {
   using clock = std::chrono::steady_clock;
   const auto probe_port = static_cast<std::uint16_t>(port & 0xFFFF);
   if (!s.server) throw std::runtime_error("Server state not found");
 
-  StartResult result = StartResult::success();
   if (s.probe(probe_port)) {
     store_sidecar_child(*s.server, std::nullopt);
-  } else {
-    // Stored at once, so a stop during the wait (the window closing) finds the server.
-    store_sidecar_child(*s.server, s.launch(port));
-    const auto started = clock::now();
-    auto fail_with_logs = [&] {
+    return StartResult::success();
+  }
+  // Stored at once, so a stop during the wait (the window closing) finds the server.
+  store_sidecar_child(*s.server, s.launch(port));
+  const auto started = clock::now();
+  for (;;) {
+    const bool stopped = s.server->stopped();
+    if (stopped || clock::now() - started > s.deadline) {
       auto logs = get_logs(s.log);
       if (auto* failure = std::get_if<Failure>(&logs)) throw std::runtime_error(failure->text);
-      result = StartResult::failed("Failed to spawn ZELVO Server. Logs:\n" + std::get<std::string>(logs));
-    };
-    for (;;) {
-      if (clock::now() - started > s.deadline || s.server->stopped()) {
-        fail_with_logs();
-        break;
-      }
-      std::this_thread::sleep_for(s.pause);
-      if (s.probe(probe_port)) {
-        std::this_thread::sleep_for(s.pause);
-        break;
-      }
+      // The page shows the whole text; the terminal already has the server's lines, so it gets the verdict.
+      if (!stopped)
+        s.console->err("Failed to spawn ZELVO Server: nothing answered on port " + std::to_string(port) + " within " +
+                       format_elapsed(s.deadline) + "\n");
+      return StartResult::failed("Failed to spawn ZELVO Server. Logs:\n" + std::get<std::string>(logs));
     }
-    if (result.ok) s.console->out("Server ready after " + format_elapsed(clock::now() - started) + "\n");
+    std::this_thread::sleep_for(s.pause);
+    if (s.probe(probe_port)) {
+      std::this_thread::sleep_for(s.pause);
+      s.console->out("Server ready after " + format_elapsed(clock::now() - started) + "\n");
+      return StartResult::success();
+    }
+  }
+}
+
+}  // namespace
+
+void start_server_task(const Supervisor& s, ServerReadinessSender sender, std::uint32_t port) {
+  StartResult result;
+  try {
+    result = start_server(s, port);
+  } catch (const std::exception& e) {
+    // The task ends without a result; its reason goes to the terminal and to every waiting page.
+    s.console->err(std::string("Failed to start the local server: ") + e.what() + "\n");
+    std::move(sender).release(e.what());
+    return;
   }
   if (result.ok && s.mark_ready) s.mark_ready();
   std::move(sender).send(std::move(result));
 }
 
-void kill_sidecar(const std::shared_ptr<ServerState>& server, Console& console) {
+void kill_sidecar(const std::shared_ptr<ServerState>& server, Console& console, std::function<void()> stopped) {
   if (!server) {
     console.out("Server not running\n");
+    if (stopped) stopped();
     return;
   }
   std::optional<weft::SidecarChild> child;
@@ -99,10 +124,19 @@ void kill_sidecar(const std::shared_ptr<ServerState>& server, Console& console) 
   }
   if (!child) {
     console.out("Server state missing\n");
+    if (stopped) stopped();
     return;
   }
-  (void)child->kill();
-  console.out("Killed server\n");
+  // The server may take up to the grace period to end; that wait must not hold the window's thread.
+  child->kill_in_background([&console, stopped = std::move(stopped)](std::optional<std::string>) {
+    console.out("Killed server\n");
+    if (stopped) stopped();
+  });
+}
+
+void stop_on_exit(const std::shared_ptr<ServerState>& server, Console& console, std::function<void()> stopped) {
+  console.out("Received Exit\n");
+  kill_sidecar(server, console, std::move(stopped));
 }
 
 }  // namespace korth

@@ -6,6 +6,7 @@
 #include "host_hooks.hpp"
 #include "main_window.hpp"
 #include "port_choice.hpp"
+#include "store_file.hpp"
 
 namespace korth {
 
@@ -25,14 +26,16 @@ void setup_app(weft::AppHandle& app, bool updater_enabled) {
   const std::uint32_t port = choose_port(env("ZELVO_PORT"));
   const LogicalSize size = main_window_size(app.primary_monitor());
 
-  auto window = weft::WindowBuilder(app, "main", "/")
-                    .title("Korth")
-                    .inner_size(size.width, size.height)
-                    .decorations(true)
-                    .zoom_hotkeys_enabled(true)
-                    .on_navigation(navigation_guard(app))
-                    .initialization_script(startup_script(updater_enabled, port))
-                    .build();
+  weft::WindowBuilder builder(app, "main", "/");
+  builder.title("Korth")
+      .inner_size(size.width, size.height)
+      .decorations(true)
+      .zoom_hotkeys_enabled(true)
+      .on_navigation(navigation_guard(app))
+      .initialization_script(startup_script(updater_enabled, port));
+  if (auto background = window_background(read_store_value(app.app_data_dir() / kWindowLookStore, kWindowBackgroundKey)))
+    builder.background_color(*background);
+  auto window = builder.build();
   if (!window) fatal_error("Failed to create window", window.error().message);
 
   start_background_tasks(app, window.value(), port);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "host_state.hpp"
@@ -83,6 +84,33 @@ TEST(AppInvokeHandler, InstallCliPutsTheBundledProgramUnderHome) {
   EXPECT_TRUE(answer.ok) << answer.value;
   EXPECT_EQ(answer.value, nullptr);
   EXPECT_TRUE(executable);
+}
+
+TEST(NavigationGuardHook, ReadsTheServerListFromTheAppsOwnStoreFileAtEachNavigation) {
+  const auto root = std::filesystem::path(::testing::TempDir()) / ("korth_guard_" + std::to_string(::getpid()));
+  // No default browser in these folders: a refused link opens nothing.
+  for (auto [name, folder] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", "none"}, {"XDG_CONFIG_HOME", "config"}}) {
+    std::filesystem::create_directories(root / folder);
+    ::setenv(name, (root / folder).c_str(), 1);
+  }
+  weft::AppContext context;
+  context.config.identifier = "io.kor.guard-test";
+  auto a = weft::testing::headless_app(std::move(context), {}, app_invoke_handler);
+  std::filesystem::create_directories(a.app_data_dir());
+  const auto store = a.app_data_dir() / "zelvo.global.dat";
+  auto write = [&](const nlohmann::json& value) { std::ofstream(store) << value.dump(); };
+  auto guard = navigation_guard(a);
+  const std::string listed = "http://10.0.0.5:4096/a";
+
+  EXPECT_FALSE(guard(listed)) << "no store file";
+  write({{"server", {{"list", {"http://10.0.0.5:4096"}}}}});
+  EXPECT_TRUE(guard(listed)) << "read afresh, from the app data folder";
+  write({{"server", R"({"list":["http://10.0.0.5:4096"]})"}});
+  EXPECT_FALSE(guard(listed)) << "a JSON text is not the object";
+  std::ofstream(store) << "{not json";
+  EXPECT_FALSE(guard(listed));
+  EXPECT_TRUE(guard("http://localhost:1/"));
+  std::filesystem::remove_all(root);
 }
 
 TEST(OnRunEvent, ExitPrintsReceivedExitThenStops) {

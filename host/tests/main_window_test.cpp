@@ -24,6 +24,25 @@ TEST(MainWindow, SizeIsThePrimaryMonitorInLogicalUnits) {
   }
 }
 
+TEST(MainWindow, BackgroundIsTheColourThePageLeft) {
+  using nlohmann::json;
+  struct Case {
+    std::optional<json> stored;
+    std::optional<weft::Color> color;
+  } cases[] = {
+      {json("#131010"), weft::Color{0x13, 0x10, 0x10}},
+      {json("#F8f7F7"), weft::Color{0xF8, 0xF7, 0xF7}},
+      {std::nullopt, std::nullopt},
+      {json("#13101"), std::nullopt},
+      {json("131010"), std::nullopt},
+      {json("#13101g"), std::nullopt},
+      {json("rgb(19, 16, 16)"), std::nullopt},
+      {json(0x131010), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(korth::window_background(c.stored), c.color) << (c.stored ? c.stored->dump() : "(none)");
+}
+
 TEST(MainWindow, StartupScriptBytes) {
   const std::string s22(22, ' ');
   EXPECT_EQ(korth::startup_script(true, 4096), "\n" + s22 + "window.__ZELVO__ ?\?= {};\n" + s22 +

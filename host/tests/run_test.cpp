@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <string>
 
 #include "context_thread.hpp"
 #include "run.hpp"
 #include "webview_hook_plugin.hpp"
+#include "weft/single_instance.hpp"
 
 namespace {
 
@@ -35,8 +38,17 @@ std::string read_all(int fd) {
   return text;
 }
 
+// A runtime folder of its own, so that no Korth the user is running takes the test's start over.
+std::string fresh_runtime_dir() {
+  auto dir = std::filesystem::path(testing::TempDir()) / ("korth_run_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  return dir.string();
+}
+
 // Runs the program with no display at all, so that reaching the window code would show on stderr.
-Finished run_without_display(const char* program) {
+Finished run_without_display(const char* program, const std::string& runtime_dir = fresh_runtime_dir(),
+                             const char* argument = nullptr) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   pid_t pid = ::fork();
@@ -47,7 +59,8 @@ Finished run_without_display(const char* program) {
     ::close(err[0]);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    ::execl(program, program, static_cast<char*>(nullptr));
+    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    ::execl(program, program, argument, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);
@@ -78,6 +91,25 @@ TEST(Run, AnAppThatCannotBeBuiltEndsWith101AndTheFrameworksError) {
   EXPECT_EQ(f.out, "");
   EXPECT_TRUE(f.err.starts_with("Failed to run the application: cannot open the display")) << f.err;
   EXPECT_EQ(std::count(f.err.begin(), f.err.end(), '\n'), 1) << f.err;
+}
+
+TEST(Run, ASecondStartHandsItsLinkOverWithoutNeedingADisplay) {
+  const std::string runtime = fresh_runtime_dir();
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::promise<weft::SecondStart> handed;
+  auto running = weft::claim_single_instance(weft::single_instance_socket_path("io.kor.desktop"),
+                                             [&](weft::SecondStart start) { handed.set_value(std::move(start)); },
+                                             {{"korth"}, "/"});
+  ASSERT_EQ(running.outcome, weft::InstanceClaim::Outcome::First) << running.error;
+
+  auto f = run_without_display(KORTH_EXE, runtime, "zelvo://auth/callback?code=x&state=y");
+  EXPECT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_EQ(f.err, "");
+  auto arrived = handed.get_future();
+  ASSERT_EQ(arrived.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const auto args = arrived.get().args;
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[1], "zelvo://auth/callback?code=x&state=y");
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -84,6 +85,13 @@ struct Harness {
   }
 
   std::optional<std::string> answer() { return ensure_server_started_answer(server->status.wait()); }
+
+  // Stops the server as the page command does and waits until it answers.
+  void stop() {
+    std::promise<void> stopped;
+    kill_sidecar(server, console.console, [&] { stopped.set_value(); });
+    stopped.get_future().wait();
+  }
 };
 
 TEST(ServerSupervisor, AdoptsAServerThatAlreadyListens) {
@@ -94,13 +102,15 @@ TEST(ServerSupervisor, AdoptsAServerThatAlreadyListens) {
   EXPECT_EQ(h.answer(), std::nullopt);
   EXPECT_EQ(h.ready_marks, 1);
   EXPECT_EQ(h.launched_pid, 0);
-  kill_sidecar(h.server, h.console.console);
+  h.stop();
   EXPECT_EQ(h.console.out(), "Server state missing\n");
 }
 
 TEST(ServerSupervisor, StartsTheServerAndAnswersEveryWaiterWhenItListens) {
   Harness h;
-  h.sidecar_env = {{"TEST_LISTEN_AFTER_MS", "500"}, {"TEST_PRINT_ENV", "XDG_STATE_HOME"}};
+  h.sidecar_env = {{"TEST_LISTEN_AFTER_MS", "500"},
+                   {"TEST_PRINT_ENV", "XDG_STATE_HOME,ZELVO_CLIENT,ZELVO_EXPERIMENTAL_ICON_DISCOVERY"},
+                   {"ZELVO_CLIENT", "the app's own value is replaced"}};
   const auto port = free_port();
   std::vector<std::optional<std::string>> answers(2, "pending");
   std::atomic<int> answered{0};
@@ -117,7 +127,10 @@ TEST(ServerSupervisor, StartsTheServerAndAnswersEveryWaiterWhenItListens) {
   EXPECT_EQ(h.answer(), std::nullopt) << "a later call answers at once";
 
   const std::string out = h.console.out();
-  EXPECT_NE(out.find("arg=serve\narg=--port=" + std::to_string(port) + "\nXDG_STATE_HOME=/tmp/korth-state\n"), std::string::npos);
+  EXPECT_NE(out.find("arg=serve\narg=--port=" + std::to_string(port) +
+                     "\nXDG_STATE_HOME=/tmp/korth-state\nZELVO_CLIENT=desktop\nZELVO_EXPERIMENTAL_ICON_DISCOVERY=true\n"),
+            std::string::npos)
+      << out;
   std::smatch ready;
   ASSERT_TRUE(std::regex_search(out, ready, std::regex("Server ready after ([0-9.]+)(ms|s)\n")));
   EXPECT_EQ(out.find("Server ready after"), out.rfind("Server ready after")) << "printed once";
@@ -127,18 +140,37 @@ TEST(ServerSupervisor, StartsTheServerAndAnswersEveryWaiterWhenItListens) {
 
   // Quitting: the exit hook's line, then the stop.
   const int pid = h.launched_pid;
-  h.console.console.out("Received Exit\n");
-  kill_sidecar(h.server, h.console.console);
-  EXPECT_TRUE(out.size() < h.console.out().size() && h.console.out().ends_with("Received Exit\nKilled server\n"));
+  std::promise<void> stopped;
+  stop_on_exit(h.server, h.console.console, [&] { stopped.set_value(); });
+  stopped.get_future().wait();
+  EXPECT_EQ(h.console.out().substr(out.size()), "Received Exit\nKilled server\n");
   EXPECT_TRUE(test::process_gone(pid));
-  kill_sidecar(h.server, h.console.console);
+  h.stop();
   EXPECT_TRUE(h.console.out().ends_with("Killed server\nServer state missing\n"));
+}
+
+TEST(ServerSupervisor, StoppingNeverWaitsForTheServerOnTheCallersThread) {
+  Harness h;  // a server that ignores SIGTERM lasts the whole grace period before SIGKILL
+  h.sidecar_env = {{"TEST_LISTEN_AFTER_MS", "0"}, {"TEST_IGNORE_TERM", "1"}};
+  h.start(free_port()).join();
+  ASSERT_EQ(h.answer(), std::nullopt);
+  const int pid = h.launched_pid;
+  std::atomic<bool> stopped{false};
+  kill_sidecar(h.server, h.console.console, [&] { stopped = true; });
+  // Back already, while the server is still there and the stop not reported.
+  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(test::process_gone(pid));
+  EXPECT_EQ(h.console.out().find("Killed server"), std::string::npos);
+  ASSERT_TRUE(test::eventually([&] { return stopped.load(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(test::process_gone(pid));
+  EXPECT_TRUE(h.console.out().ends_with("Killed server\n"));
 }
 
 TEST(ServerSupervisor, AServerThatNeverListensFailsAfterTheWaitWithItsNewestLines) {
   Harness h;
   h.sidecar_env = {{"TEST_LINES", "300"}, {"TEST_INVALID_UTF8_AT", "250"}};
-  h.start(free_port()).join();
+  const auto port = free_port();
+  h.start(port).join();
   auto answer = h.answer();
   ASSERT_TRUE(answer);
   std::string expected = "Failed to spawn ZELVO Server. Logs:\n";
@@ -147,18 +179,40 @@ TEST(ServerSupervisor, AServerThatNeverListensFailsAfterTheWaitWithItsNewestLine
   EXPECT_EQ(h.ready_marks, 0);
   EXPECT_EQ(h.console.out().find("Server ready after"), std::string::npos);
   EXPECT_NE(h.console.out().find("line 250 \uFFFD\n"), std::string::npos) << "echoed with the replacement too";
+  EXPECT_TRUE(h.console.err().ends_with("Failed to spawn ZELVO Server: nothing answered on port " +
+                                        std::to_string(port) + " within 7s\n"))
+      << "the terminal says so too: " << h.console.err();
   const int pid = h.launched_pid;
-  kill_sidecar(h.server, h.console.console);
+  h.stop();
   EXPECT_TRUE(h.console.out().ends_with("Killed server\n"));
   EXPECT_TRUE(test::process_gone(pid));
 }
 
-TEST(ServerSupervisor, AMissingSidecarEndsTheTaskAndReleasesEveryWaiter) {
+TEST(ServerSupervisor, StartsTheServerInTheHomeFolderWhenTheHostRunsAtTheRoot) {
+  const std::filesystem::path home = ::testing::TempDir();
+  struct Case {
+    std::optional<std::filesystem::path> host_cwd, home, expected;
+  };
+  const Case cases[] = {
+      {"/", home, home},
+      {std::nullopt, home, home},           // the host's folder was removed
+      {"/work/project", home, std::nullopt},  // a folder the user chose: kept
+      {"/", std::nullopt, std::nullopt},
+      {"/", "relative/home", std::nullopt},
+      {"/", "/nonexistent/home", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(server_working_dir(c.host_cwd, c.home), c.expected)
+        << c.host_cwd.value_or("(none)") << " " << c.home.value_or("(none)");
+}
+
+TEST(ServerSupervisor, AMissingSidecarEndsTheTaskAndReleasesEveryWaiterWithTheReason) {
   Harness h;
   h.program = "/nonexistent/zelvo-cli";
   h.start(free_port()).join();
-  EXPECT_EQ(h.answer(), "Failed to get server status");
-  EXPECT_NE(h.console.err().find("Failed to spawn zelvo"), std::string::npos);
+  const std::string reason = "Failed to spawn zelvo: No such file or directory (/nonexistent/zelvo-cli)";
+  EXPECT_EQ(h.answer(), "Failed to get server status: " + reason);
+  EXPECT_EQ(h.console.err(), "Failed to start the local server: " + reason + "\n");
   EXPECT_EQ(h.ready_marks, 0);
 }
 
@@ -167,11 +221,12 @@ TEST(ServerSupervisor, AStopDuringTheWaitLeavesNoServerBehind) {
   auto task = h.start(free_port());
   ASSERT_TRUE(test::eventually([&] { return h.launched_pid != 0; }));
   const int pid = h.launched_pid;
-  kill_sidecar(h.server, h.console.console);
+  h.stop();
   EXPECT_TRUE(h.console.out().ends_with("Killed server\n"));
   EXPECT_TRUE(test::process_gone(pid));
   task.join();  // ends without sitting out the rest of the wait
   EXPECT_TRUE(h.answer()->starts_with("Failed to spawn ZELVO Server. Logs:\n"));
+  EXPECT_EQ(h.console.err(), "") << "a stop asked for is no failure";
 }
 
 }  // namespace

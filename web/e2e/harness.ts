@@ -148,6 +148,12 @@ export interface LaunchOptions {
   /** Added to the app's environment (the driver passes its own environment on to the app). */
   env?: Record<string, string>
   args?: string[]
+  /** The folder the app starts in (the driver's, which the app inherits). */
+  cwd?: string
+  /** Another copy of the program to start instead of the build's. */
+  binary?: string
+  /** Called with the display once it is up, before the app starts on it. */
+  onDisplay?: (display: string) => void
 }
 
 export interface AppSession {
@@ -172,7 +178,8 @@ export interface AppSession {
 }
 
 export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
-  if (!existsSync(appBinary())) throw new Error(`${appBinary()} is missing: build first (scripts/build)`)
+  const binary = options.binary ?? appBinary()
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-e2e-'))
   // The single-instance socket lives here, so a Korth already running on this machine never takes
   // over the test's start.
@@ -192,10 +199,12 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       : await startXvfb()
     xvfb = x.proc
     if (xvfb) liveGroups.add(xvfb)
+    options.onDisplay?.(x.display)
     const driverPort = await freePort()
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,
+      cwd: options.cwd,
       env: {
         ...process.env,
         DISPLAY: x.display,
@@ -219,7 +228,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     const caps = new Capabilities()
     caps.set('browserName', browserName)
     caps.set('webkitgtk:browserOptions', {
-      binary: appBinary(),
+      binary,
       args: [automationSwitch, ...(options.args ?? [])],
     })
     const executor = new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`))
@@ -297,6 +306,21 @@ export function sendX(app: AppSession, ...args: string[]) {
   // Without a window manager nothing focuses the window, so focus it first.
   execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
   execFileSync('xdotool', args, { env })
+}
+
+/**
+ * Captures the whole display into web/e2e/artifacts/<name>.png, menus and the window's own
+ * background included (WebDriver's screenshot shows the page only), and returns the colours
+ * ("#rrggbb") at the given points.
+ */
+export function displayShot(app: AppSession, name: string, points: Array<[number, number]> = []): string[] {
+  mkdirSync(artifactsDir, { recursive: true })
+  const out = execFileSync(
+    path.join(repoRoot, 'build/bin/weft-screen-shot'),
+    [path.join(artifactsDir, `${name}.png`), ...points.map(([x, y]) => `${x},${y}`)],
+    { env: { ...process.env, DISPLAY: app.display } },
+  )
+  return out.toString().split('\n').filter(Boolean)
 }
 
 /**

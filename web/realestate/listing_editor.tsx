@@ -85,7 +85,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
 
   return (
     <Dialog title={`Sửa tin ${props.listing.code}`} size="large">
-      <div data-component="listing-editor">
+      <div data-component="listing-editor" class="px-4 pb-4">
         <Show
           when={catalog.loaded()}
           fallback={<div class="flex h-40 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}

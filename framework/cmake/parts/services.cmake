@@ -93,8 +93,11 @@ if(TARGET weft)
   gtest_discover_tests(weft_service_command_tests)
 endif()
 
-# End-to-end helper: a window that offers files for dragging onto the app.
+# End-to-end helpers: a window that offers files for dragging onto the app.
 if(TARGET weft)
   add_executable(weft-drag-source ${WEFT_DIR}/tests/tools/drag_source.cpp)
   target_link_libraries(weft-drag-source PRIVATE PkgConfig::WEFT_SVC_GTK)
+  # And one that captures the whole display, menus included.
+  add_executable(weft-screen-shot ${WEFT_DIR}/tests/tools/screen_shot.cpp)
+  target_link_libraries(weft-screen-shot PRIVATE PkgConfig::WEFT_SVC_GTK)
 endif()

@@ -39,8 +39,18 @@ struct AssetNotFound {
   std::string message() const { return "asset not found: " + path; }
 };
 
+// The table holds the asset but cannot give its body back: the program itself is damaged.
+struct AssetUnreadable {
+  std::string key;
+  std::string reason;
+  std::string message() const { return "asset " + key + " cannot be read: " + reason; }
+};
+
+using OwnContentAnswer = std::variant<AssetResponse, AssetNotFound, AssetUnreadable>;
+
 // Answers a request for the app's own content from the table: trailing "/", percent-decoding, the
-// fallbacks to "<path>.html", "<path>/index.html" and "index.html" (so client-side routes get the page shell).
-std::variant<AssetResponse, AssetNotFound> resolve_own_content(const AssetProvider& assets, std::string_view request_path);
+// fallbacks to "<path>.html", "<path>/index.html" and "index.html" (so client-side routes get the page
+// shell). Never throws: every request gets an answer, so no page load waits for ever.
+OwnContentAnswer resolve_own_content(const AssetProvider& assets, std::string_view request_path);
 
 }  // namespace weft

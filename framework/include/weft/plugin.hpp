@@ -20,6 +20,10 @@ class Plugin {
   virtual ~Plugin() = default;
   // Also the namespace of its page commands: "plugin:<name>|<command>".
   virtual std::string_view name() const = 0;
+  // Called once while the app is built, in registration order, before the window system is started:
+  // for work that must not need a display, such as a later start handing over to the running
+  // instance. Throwing fails the build.
+  virtual void before_display(const AppHandle&) {}
   // Called once while the app is built, in registration order, with the service's entry of the
   // configuration's service settings (null when it has none). Throwing fails the build.
   virtual void initialize(const AppHandle&, const nlohmann::json& /*config*/) {}

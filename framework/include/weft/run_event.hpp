@@ -8,7 +8,7 @@ namespace weft {
 enum class RunEventKind {
   Ready,          // the loop runs; the setup hook has just run
   ExitRequested,  // an exit was asked for (AppHandle::exit, or the last window closed)
-  Exit,           // the loop is about to end; the process ends after this event
+  Exit,           // the loop is about to end: the app first, then the services clean up; the process ends after
   WindowEvent,
 };
 

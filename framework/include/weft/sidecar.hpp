@@ -72,6 +72,10 @@ class SidecarChild {
   // Asks the process to end (SIGTERM) so it can finish its writes, waits up to `grace` for it, then
   // SIGKILL and waits for it to be gone. Returns the error text when a signal could not be sent.
   std::optional<std::string> kill(std::chrono::milliseconds grace = std::chrono::seconds(2));
+  // The same without blocking the caller (a window's thread must never wait out the grace): a thread
+  // of its own does it and then calls `done` with what kill() would have returned.
+  void kill_in_background(std::function<void(std::optional<std::string> error)> done,
+                          std::chrono::milliseconds grace = std::chrono::seconds(2));
   // Blocks until the process has ended; its exit status as in the Terminated event.
   std::pair<std::optional<int>, std::optional<int>> wait();
 
@@ -91,6 +95,8 @@ class SidecarCommand {
   // Added to (or replacing in) the app's own environment, in the order given.
   SidecarCommand& env(std::string key, std::string value);
   SidecarCommand& arg(std::string value);
+  // The folder the program starts in; without one it starts in the app's own.
+  SidecarCommand& current_dir(std::filesystem::path folder);
   const std::filesystem::path& program() const { return program_; }
 
   // Starts the program with stdin, stdout and stderr on pipes. The child ends with the app's process
@@ -101,6 +107,7 @@ class SidecarCommand {
   std::filesystem::path program_;
   std::vector<std::pair<std::string, std::string>> env_;
   std::vector<std::string> args_;
+  std::filesystem::path cwd_;
 };
 
 // The command for a program shipped in the folder of the app's own executable. None when that

@@ -14,4 +14,7 @@ AppHandle headless_app(AppContext context = {}, std::vector<std::unique_ptr<Plug
 // hands the answer to `deliver`.
 void invoke(const AppHandle& app, InvokeRequest request, std::function<void(bool ok, nlohmann::json value)> deliver);
 
+// Delivers a run event as the event loop does, with `on_event` as the app's run-event callback.
+void emit_run_event(const AppHandle& app, const RunEvent& event, RunEventCallback on_event = {});
+
 }  // namespace weft::testing

@@ -74,8 +74,14 @@ struct Monitor {
   double scale_factor = 1.0;
 };
 
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Color&) const = default;
+};
+
 // Builds a window on the main thread. Defaults: path "/", title "", 800 x 600, decorations on,
-// zoom keys off, no navigation handler (everything allowed), no extra start-up scripts.
+// zoom keys off, no navigation handler (everything allowed), no extra start-up scripts, the web
+// engine's own background.
 class WindowBuilder {
  public:
   WindowBuilder(const AppHandle& app, std::string label, std::string path = "/");
@@ -87,6 +93,8 @@ class WindowBuilder {
   WindowBuilder& on_navigation(NavigationHandler handler);
   // Runs in the main frame of each own-content document before its own scripts.
   WindowBuilder& initialization_script(std::string script);
+  // What the window shows until its page paints, and behind a page that paints nothing.
+  WindowBuilder& background_color(Color color);
 
   Result<std::shared_ptr<Window>> build();
 
@@ -99,6 +107,7 @@ class WindowBuilder {
     bool zoom_hotkeys = false;
     NavigationHandler navigation;
     std::vector<std::string> scripts;
+    std::optional<Color> background;
   };
 
  private:

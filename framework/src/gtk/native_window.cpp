@@ -8,6 +8,7 @@
 #include "../command_dispatch.hpp"
 #include "../page_message.hpp"
 #include "../zoom.hpp"
+#include "context_menu.hpp"
 #include "weft/page_scripts.hpp"
 
 namespace weft::detail {
@@ -44,6 +45,7 @@ std::unique_ptr<NativeWindow> NativeWindow::create(AppCore& core, Window& owner,
   gtk_window_set_decorated(GTK_WINDOW(self->window_), self->settings_.decorations);
   if (backend.window_icon()) gtk_window_set_icon(GTK_WINDOW(self->window_), backend.window_icon());
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
+  if (self->settings_.background) self->set_background(*self->settings_.background);
 
   self->add_start_up_scripts();
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager_.get(),
@@ -59,6 +61,19 @@ NativeWindow::~NativeWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (!destroyed_) gtk_widget_destroy(window_);
   }
+}
+
+// The web view paints this until the page's first frame; the window's own background covers the
+// moment before the web view has drawn at all.
+void NativeWindow::set_background(Color color) {
+  const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, 1.0};
+  webkit_web_view_set_background_color(web_view_, &rgba);
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", color.r, color.g, color.b);
+  auto provider = GPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void NativeWindow::add_start_up_scripts() {
@@ -93,6 +108,7 @@ void NativeWindow::connect_signals() {
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
   g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(web_view_, "context-menu", G_CALLBACK(on_context_menu), this);
   const std::string detailed = std::string("script-message-with-reply-received::") + kMessageChannel;
   g_signal_connect(content_manager_.get(), detailed.c_str(), G_CALLBACK(on_script_message), this);
   if (settings_.zoom_hotkeys) {
@@ -189,6 +205,11 @@ void NativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
   auto& self = *static_cast<NativeWindow*>(data);
   std::fprintf(stderr, "weft: the web process of window '%s' ended (%s)\n", self.owner_.label().c_str(),
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed");
+}
+
+gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                       gpointer) {
+  return trim_context_menu(menu);  // TRUE: nothing left, no menu at all
 }
 
 gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {

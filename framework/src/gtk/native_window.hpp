@@ -28,6 +28,7 @@ class NativeWindow {
  private:
   NativeWindow(AppCore& core, Window& owner, WindowBuilder::Settings settings);
   void add_start_up_scripts();
+  void set_background(Color color);
   void connect_signals();
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
@@ -35,6 +36,7 @@ class NativeWindow {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static void on_web_view_close(WebKitWebView*, gpointer);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);

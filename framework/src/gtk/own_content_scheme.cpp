@@ -27,9 +27,9 @@ std::optional<ParsedUri> parse_request_uri(const char* uri) {
   return ParsedUri{host ? host : "", g_uri_get_path(parsed.get())};
 }
 
-void fail(WebKitURISchemeRequest* request, const std::string& message) {
+void fail(WebKitURISchemeRequest* request, const std::string& message, GIOErrorEnum code = G_IO_ERROR_NOT_FOUND) {
   GErrorOwner error;
-  error.error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+  error.error = g_error_new_literal(G_IO_ERROR, code, message.c_str());
   webkit_uri_scheme_request_finish_error(request, error.error);
 }
 
@@ -66,16 +66,22 @@ void on_request(WebKitURISchemeRequest* raw, gpointer data) {
   // Decompressing a large script takes a while, so it happens off the main thread.
   auto request = std::make_shared<RequestPtr>(ref_object(raw));
   core.assets.submit([&core, request, path = uri->path] {
-    auto answer = std::make_shared<std::variant<AssetResponse, AssetNotFound>>(
-        resolve_own_content(*core.context.assets, path));
+    // Whatever happens here, the request is finished: an unanswered one leaves the page loading for ever.
+    auto answer = std::make_shared<OwnContentAnswer>(AssetUnreadable{path, "the request could not be answered"});
+    try {
+      *answer = resolve_own_content(*core.context.assets, path);
+    } catch (const std::exception& e) {
+      *answer = AssetUnreadable{path, e.what()};
+    }
     core.dispatch([request, answer] {
-      if (auto* found = std::get_if<AssetResponse>(answer.get())) {
-        respond(request->get(), std::move(*found));
-      } else {
-        const auto message = std::get<AssetNotFound>(*answer).message();
-        std::fprintf(stderr, "weft: %s\n", message.c_str());
-        fail(request->get(), message);
+      if (auto* found = std::get_if<AssetResponse>(answer.get())) return respond(request->get(), std::move(*found));
+      if (auto* missing = std::get_if<AssetNotFound>(answer.get())) {
+        std::fprintf(stderr, "weft: %s\n", missing->message().c_str());
+        return fail(request->get(), missing->message());
       }
+      const auto message = std::get<AssetUnreadable>(*answer).message();
+      std::fprintf(stderr, "weft: %s\n", message.c_str());
+      fail(request->get(), message, G_IO_ERROR_FAILED);
     });
   });
 }

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -75,14 +76,23 @@ class ProcessService final : public Plugin {
       return true;
     }
     if (command == "restart") {
-      auto args = detail::process_arguments();
-      at_process_end([args] { exec_self(args); });
+      restart_requested_ = true;
       responder.resolve(nullptr);
       app.exit(0);
       return true;
     }
     return false;
   }
+
+  // The new start comes last: after the app's exit hook and whatever it left to finish at the end.
+  void on_event(const AppHandle&, const RunEvent& event) override {
+    if (event.kind != RunEventKind::Exit || !restart_requested_) return;
+    auto args = detail::process_arguments();
+    at_process_end([args] { exec_self(args); });
+  }
+
+ private:
+  std::atomic<bool> restart_requested_{false};
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "agent_scripts.hpp"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "agent_realestate.hpp"
 #include "catalog.hpp"
@@ -99,7 +97,7 @@ void child_session(Turn& turn, json& task_part, bool ask) {
       }
     }
   } catch (const Aborted&) {
-    if (running.is_object()) finish("error", "Tool execution aborted", running["tool"]);
+    if (running.is_object()) finish("error", kToolAborted, running["tool"]);
     app.drop_pending(cid);
     reply["time"]["completed"] = now_ms();
     app.save_message(dir, reply);
@@ -179,11 +177,7 @@ void tools(Turn& turn) {
 
 void permission(Turn& turn) {
   const auto& dir = turn.directory();
-  std::string current;
-  {
-    std::ifstream in(files::confine(dir, kDemoFile), std::ios::binary);
-    current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  auto current = files::load(dir, kDemoFile).value_or(std::string());
   auto after = current + "\nAdded after asking for permission.\n";
   auto p = turn.tool("edit", {{"filePath", dir + "/" + kDemoFile}, {"oldString", current}, {"newString", after}});
   std::string reply = "always";

@@ -367,7 +367,7 @@ void App::poll_branches() {
 }
 
 void App::watch_file(const std::string& directory, const std::string& path) {
-  file_watch_.watch(directory, files::confine(directory, path));
+  file_watch_.watch(directory, files::absolute_or_refuse(directory, path));
 }
 
 void App::poll_files() {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_text.hpp"
+
 // Socket-free request and response, so handlers can be called directly in tests.
 namespace zelvo {
 
@@ -30,7 +32,8 @@ struct Request {
     return it == query.end() ? std::string() : it->second;
   }
   const std::string& param(const std::string& name) const { return params.at(name); }
-  // The JSON body; an empty body reads as an empty object. Throws ApiError on malformed JSON.
+  // The JSON object of the body; an empty body reads as an empty object. Throws a 400 ApiError when the
+  // body is not JSON or not an object: every operation takes named members.
   json body_json() const;
 };
 
@@ -43,7 +46,7 @@ struct Response {
   static Response of(const json& value, int status = 200) {
     Response r;
     r.status = status;
-    r.body = value.dump();
+    r.body = json_text(value);
     return r;
   }
   static Response empty(int status = 204) {

@@ -55,6 +55,8 @@ void add_global_routes(Router& r, App& app) {
     auto project = app.store().project(q.param("projectID"));
     if (!project) throw not_found("Project " + q.param("projectID") + " does not exist.");
     auto body = q.body_json();
+    if (body.contains("name") && !body["name"].is_string()) throw bad_request("A project name must be a text.");
+    if (body.contains("icon") && !body["icon"].is_object()) throw bad_request("A project icon must be an object.");
     if (body.contains("name")) (*project)["name"] = body["name"];
     if (body.contains("icon")) (*project)["icon"] = body["icon"];
     (*project)["time"]["updated"] = now_ms();

@@ -2,9 +2,7 @@
 // the working directory's own database. Every change sends one change event for that directory.
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "realestate_db.hpp"
 #include "realestate_import.hpp"
@@ -134,12 +132,9 @@ void add_realestate_routes(Router& r, App& app) {
   r.add("POST", "/zelvo/listings/import", [folders, import](const Request& q) {
     auto body = object_body(q);
     if (!body.contains("path") || !body["path"].is_string()) throw bad_request("Give the file to import in \"path\".");
-    auto file = realestate::confine_import_path(folders->import_dir(), body["path"].get<std::string>());
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in.good() && !in.eof()) throw bad_request("The file " + body["path"].get<std::string>() + " could not be read.");
-    return import(q, realestate::parse_import(content.str(), file), replace_flag(body));
+    auto path = body["path"].get<std::string>();
+    auto content = realestate::read_import_file(folders->import_dir(), path);
+    return import(q, realestate::parse_import(content, path), replace_flag(body));
   });
   r.add("POST", "/zelvo/listings/import-content", [import](const Request& q) {
     auto body = object_body(q);

@@ -412,6 +412,47 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
   EXPECT_TRUE(messages[1]["info"]["time"]["completed"].is_number());
 }
 
+TEST(Agent, RepliesCutOffByAHardKillAreAbortedOnTheNextStart) {
+  Running running;
+  EventReader events(running.port());
+  auto finished = running.create_session()["id"].get<std::string>();
+  send_prompt(running, finished, "#tools", 1);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, finished); }));
+  auto before = running.call("GET", "/session/" + finished + "/message").json_body();
+
+  // One reply waits on a permission with its edit call running, one streams text.
+  auto waiting = running.create_session()["id"].get<std::string>();
+  auto streaming = running.create_session()["id"].get<std::string>();
+  send_prompt(running, waiting, "#permission", 2);
+  send_prompt(running, streaming, "#long:100000", 3);
+  ASSERT_TRUE(events.wait_event("permission.asked", [&](const json& p) { return p["sessionID"] == waiting; }));
+  ASSERT_TRUE(events.wait_event("message.part.updated", [&](const json& p) {
+    return p["part"]["sessionID"] == streaming && p["part"]["type"] == "text" && p["part"]["text"].get<std::string>().size() > 50;
+  }));
+  running.server->signal(SIGKILL);
+  ASSERT_EQ(running.server->wait_exit(), 128 + SIGKILL);
+
+  running.restart();
+  EventReader replay(running.port(), {{"Last-Event-ID", "0"}});
+  for (const auto& sid : {waiting, streaming}) {
+    auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+    ASSERT_EQ(messages.size(), 2u) << messages.dump();
+    auto info = messages[1]["info"];
+    EXPECT_EQ(info["error"]["name"], "MessageAbortedError") << sid;
+    EXPECT_TRUE(info["time"]["completed"].is_number()) << sid;
+    for (const auto& part : messages[1]["parts"]) {
+      if (part["type"] == "tool") {
+        EXPECT_EQ(part["state"]["status"], "error") << part.dump();
+      }
+    }
+  }
+  EXPECT_EQ(running.call("GET", "/session/" + finished + "/message").json_body(), before);
+  EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
+  // Repaired before serving, without events: a reader replaying everything sees none.
+  replay.wait_for([](const auto&) { return false; }, 200ms);
+  EXPECT_TRUE(replay.items.empty()) << replay.raw;
+}
+
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
   Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();

@@ -279,7 +279,7 @@ TEST_F(Operations, FilesStayInsideTheDirectory) {
 
 TEST_F(Operations, FileChangedOnDiskIsReportedOnceRead) {
   auto dir = running->project.path;
-  auto read_path = fs::canonical(dir).string() + "/watched.md";
+  auto read_path = dir + "/watched.md";
   std::ofstream(read_path) << "one\n";
   std::ofstream(dir + "/unread.md") << "one\n";
   ASSERT_EQ(call("GET", "/file/content?path=watched.md").status, 200);

@@ -224,6 +224,34 @@ HttpResult http(std::uint16_t port, const std::string& method, const std::string
   return result;
 }
 
+std::string exchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout, bool end_input) {
+  int fd = connect_loopback(port);
+  std::string out;
+  try {
+    send_all(fd, bytes);
+  } catch (const std::exception&) {
+    // The server may answer and close before it has read everything; what it said still counts.
+  }
+  if (end_input) ::shutdown(fd, SHUT_WR);
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline && read_some(fd, out, 20ms)) {
+  }
+  ::close(fd);
+  return out;
+}
+
+OpenConnection::OpenConnection(std::uint16_t port, const std::string& bytes) : fd_(connect_loopback(port)) { send_all(fd_, bytes); }
+
+OpenConnection::~OpenConnection() { ::close(fd_); }
+
+std::string OpenConnection::read(std::chrono::milliseconds timeout) {
+  std::string out;
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline && read_some(fd_, out, 20ms)) {
+  }
+  return out;
+}
+
 HttpResult call(std::uint16_t port, const std::string& method, const std::string& target, const json& body,
                 std::map<std::string, std::string> headers) {
   std::string text;

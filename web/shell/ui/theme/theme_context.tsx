@@ -7,6 +7,7 @@ import { applyTheme, cacheThemeCss } from './apply_theme'
 import { builtInThemeList } from './builtin_themes'
 import { DEFAULT_THEME_ID, readStorage, themeStorageKeys, writeStorage } from './theme_storage'
 import type { ColorScheme, ThemeDefinition, ThemeMode } from './theme_types'
+import { rememberWindowBackground } from './window_background'
 
 export const builtInThemes: Record<string, ThemeDefinition> = Object.fromEntries(builtInThemeList.map((t) => [t.id, t]))
 
@@ -71,7 +72,9 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
 
   createEffect(() => {
     const theme = state.themes[state.themeId]
-    if (theme) applyTheme(theme, state.themeId, state.mode)
+    if (!theme) return
+    applyTheme(theme, state.themeId, state.mode)
+    rememberWindowBackground()
   })
 
   function setTheme(id: string) {

@@ -1,0 +1,103 @@
+import { type ChildProcess, execFileSync, spawn } from 'node:child_process'
+import { existsSync, readFileSync, rmSync } from 'node:fs'
+import path from 'node:path'
+import { afterAll, describe, expect, it } from 'vitest'
+import { type AppSession, displayShot, lastingFolders, launchApp, repoRoot, sendX, waitFor } from './harness'
+
+// What the window itself shows, apart from the page: its colour before the page paints, and its
+// right-click menu.
+describe('window look', () => {
+  const { home, xdg } = lastingFolders('korth-look-')
+  const lookStore = path.join(xdg.XDG_DATA_HOME, 'io.kor.desktop', 'window-look.dat')
+  let app: AppSession | undefined
+
+  afterAll(async () => {
+    await app?.close()
+    rmSync(home, { recursive: true, force: true })
+  })
+
+  it('opens in the colour of a stored dark scheme, not white, before the page paints', async () => {
+    app = await launchApp({ env: xdg })
+    let driver = app.driver
+    // The user's stored choice, as the settings keep it; the page applies it when it loads.
+    await driver.executeScript(`localStorage.setItem('quenra-color-scheme', 'dark'); location.reload()`)
+    await driver.wait(
+      () => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`),
+      10_000,
+    )
+    const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
+    const [r, g, b] = painted.match(/\d+/g)!.map(Number)
+    expect(Math.max(r, g, b)).toBeLessThan(64) // dark
+    const stored = `#${[r, g, b].map((n) => n.toString(16).padStart(2, '0')).join('')}`
+    const kept = () => (existsSync(lookStore) ? JSON.parse(readFileSync(lookStore, 'utf8')).background : undefined)
+    expect(await waitFor(() => kept() === stored, 10_000)).toBe(true)
+    await app.close()
+
+    // Every colour a corner of the window takes from before it appears until the page has painted.
+    let watcher: ChildProcess | undefined
+    let seen = ''
+    try {
+      app = await launchApp({
+        env: xdg,
+        onDisplay: (display) => {
+          watcher = spawn(path.join(repoRoot, 'build/bin/weft-screen-shot'), ['--watch', '20,20'], {
+            env: { ...process.env, DISPLAY: display },
+            stdio: ['ignore', 'pipe', 'ignore'],
+          })
+          watcher.stdout!.on('data', (d) => (seen += d))
+        },
+      })
+      driver = app.driver
+      await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 10_000)
+      await new Promise((r) => setTimeout(r, 500))
+    } finally {
+      watcher?.kill()
+    }
+    const colours = seen.split('\n').filter((c) => c && c !== '#000000') // the bare display before the window
+    expect(colours[0]).toBe(stored)
+    expect(colours).not.toContain('#ffffff')
+    displayShot(app, 'window-dark-start')
+  })
+
+  // GTK names its pop-up menus after the program, "korth"; the main window is "Korth" (xdotool's
+  // name search ignores case, so the names are compared here).
+  const menus = () => {
+    const env = { ...process.env, DISPLAY: app!.display }
+    const run = (...args: string[]) => execFileSync('xdotool', args, { env }).toString()
+    let ids: string[]
+    try {
+      ids = run('search', '--onlyvisible', '--name', '^korth$').split('\n').filter(Boolean)
+    } catch {
+      return [] // no such window
+    }
+    return ids.filter((id) => {
+      const [, w, h] = run('getwindowgeometry', id).match(/Geometry: (\d+)x(\d+)/) ?? []
+      return run('getwindowname', id).trim() === 'korth' && Number(w) > 20 && Number(h) > 20
+    })
+  }
+
+  it('offers no browser menu (back, forward, stop, reload) on a right-click', async () => {
+    const { driver } = app!
+    await driver.wait(() => driver.executeScript<boolean>(`return document.readyState === 'complete'`), 10_000)
+    sendX(app!, 'mousemove', '300', '300', 'click', '3')
+    await new Promise((r) => setTimeout(r, 700))
+    displayShot(app!, 'context-menu-page')
+    expect(menus()).toEqual([])
+  })
+
+  it('keeps the editing menu in a text field', async () => {
+    const { driver } = app!
+    await driver.executeScript(`
+      const field = document.createElement('input')
+      field.id = 'e2e-field'
+      field.value = 'some text'
+      field.style.cssText = 'position:fixed;left:40px;top:40px;width:300px;height:40px;z-index:2147483647'
+      document.body.appendChild(field)
+      field.focus()
+      field.select()`)
+    sendX(app!, 'mousemove', '80', '60', 'click', '3')
+    expect(await waitFor(() => menus().length === 1, 5_000)).toBe(true)
+    displayShot(app!, 'context-menu-text-field')
+    sendX(app!, 'key', 'Escape')
+  })
+})
