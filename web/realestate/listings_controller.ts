@@ -36,10 +36,12 @@ export interface ListingsDeps {
   client: Pick<QuenraClient, 'zelvo'>
   /** Closes the dialog on show (the delete confirmation). */
   closeDialog: () => void
+  /** The filter to start from; the listings tab's first page when absent. */
+  initial?: ListingsFilter
 }
 
 export function createListingsController(deps: ListingsDeps) {
-  const [filter, setFilter] = createSignal<ListingsFilter>(initialFilter())
+  const [filter, setFilter] = createSignal<ListingsFilter>(deps.initial ?? initialFilter())
   const [page, setPage] = createSignal<ListingPage>()
   const [loading, setLoading] = createSignal(false)
   let newest = 0
