@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   services::UpdaterSettings settings{{server.origin() + "/stable/latest.json"}, dir.read("key.pub")};
   services::UpdaterLimits limits;
   limits.max_package_bytes = (mib + 1) << 20;
-  services::Updater updater(settings, *parse_semver("1.0.0"), "linux-x86_64", dir.path() / "install/Korth",
+  services::Updater updater(settings, parse_semver("1.0.0").value(), "linux-x86_64", dir.path() / "install/Korth",
                             dir.path() / "downloads", limits);
   const double before = peak_mib();
   auto start = std::chrono::steady_clock::now();

@@ -9,7 +9,6 @@
 #include "korth/access_rules.hpp"
 #include "korth/asset_table.hpp"
 #include "korth/build_settings.hpp"
-#include "korth/semver.hpp"
 #include "weft/page_scripts.hpp"
 #include "weft/services.hpp"
 #include "window_icon.hpp"
@@ -46,11 +45,9 @@ std::string parsed_url(std::string_view text) {
 }
 
 weft::SemVer parsed_version(std::string_view text) {
-  try {
-    return parse_semver(text);
-  } catch (const std::invalid_argument& e) {
-    fail(e.what());
-  }
+  auto version = weft::parse_semver(text);
+  if (!version) fail("invalid semantic version \"" + std::string(text) + "\": " + version.error().message);
+  return version.value();
 }
 
 weft::AppConfig configuration() {

@@ -249,7 +249,7 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
     }
     auto release = parse_manifest(body, target_, endpoint);
     if (!release) return failure<Out>(release.error());
-    if (compare_semver(*parse_semver(release.value().version), current_) <= 0) return Out{};
+    if (compare_precedence(parse_semver(release.value().version).value(), current_) <= 0) return Out{};
     return Out{release.value()};
   }
   return failure<Out>("Could not check for updates: " + errors + " Check the connection and try again later.");
