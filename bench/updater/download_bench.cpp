@@ -57,12 +57,12 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   auto found = updater.check();
   if (!found || !found.value()) {
-    std::cerr << "no update found: " << (found ? "none offered" : found.error()) << "\n";
+    std::cerr << "no update found: " << (found ? "none offered" : found.error().message) << "\n";
     return 0;
   }
   auto package = updater.download(*found.value());
   if (!package) {
-    std::cerr << "download failed: " << package.error() << "\n";
+    std::cerr << "download failed: " << package.error().message << "\n";
     return 0;
   }
   auto downloaded = std::chrono::steady_clock::now();
