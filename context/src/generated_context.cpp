@@ -17,7 +17,7 @@ namespace korth {
 namespace {
 
 constexpr std::string_view product_name = "Korth";
-constexpr std::string_view version = "1.1.65";
+using build_settings::version;
 // kor.io reversed; it also names the app's per-user folders, so it must never change.
 constexpr std::string_view identifier = "io.kor.desktop";
 constexpr std::string_view dev_url = "http://localhost:1420/";
@@ -45,9 +45,9 @@ std::string parsed_url(std::string_view text) {
 }
 
 weft::SemVer parsed_version(std::string_view text) {
-  auto version = weft::parse_semver(text);
-  if (!version) fail("invalid semantic version \"" + std::string(text) + "\": " + version.error().message);
-  return version.value();
+  auto parsed = weft::parse_semver(text);
+  if (!parsed) fail("invalid semantic version \"" + std::string(text) + "\": " + parsed.error().message);
+  return parsed.value();
 }
 
 weft::AppConfig configuration() {
