@@ -2,6 +2,8 @@
 // and a district and price filter handed over by a link, a listing's detail panel, an edit through
 // the editor, a change made elsewhere arriving through the server's event, a suggested prompt, and
 // a delete after its confirmation.
+import { readdirSync, readFileSync } from 'node:fs'
+import path from 'node:path'
 import { By, until, type WebDriver, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { AppSession } from './harness'
@@ -132,6 +134,27 @@ describe('listings tab', () => {
     await driver.wait(async () => (await rows()).find((r) => r.code === first.code)?.price === '3.9 tỷ', 10_000, 'the table did not follow the event')
     await painted(driver)
     await app.screenshot('listing-refreshed-by-event')
+  })
+
+  it('a suggested prompt becomes the conversation\'s unsent prompt', async () => {
+    const code = await text('[data-slot="detail-code"]')
+    const suggestion = await find('[data-component="suggested-prompts"] [data-slot="suggestion"]')
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', suggestion)
+    await suggestion.click()
+    // The Prompt context keeps the draft in the working directory's store file, beside the server's data.
+    const { state } = (await (await fetch(`${korth.server.url}/path`)).json()) as { state: string }
+    const message = `Tổng hợp thông tin về căn nhà ${code} (`
+    const stored = () => {
+      const folder = path.dirname(state)
+      return readdirSync(folder).filter((f) => f.endsWith('.dat')).map((f) => readFileSync(path.join(folder, f), 'utf8')).find((t) => t.includes(message))
+    }
+    await driver.wait(() => stored() !== undefined, 10_000, 'the draft was never stored')
+    const values = Object.values(JSON.parse(stored()!) as Record<string, string>)
+    const draft = JSON.parse(values.find((v) => v.includes(message))!) as { prompt: { type: string; content: string }[]; cursor: number }
+    expect(draft.prompt).toHaveLength(1)
+    expect(draft.prompt[0]).toMatchObject({ type: 'text', start: 0 })
+    expect(draft.prompt[0].content.startsWith(message)).toBe(true)
+    expect(draft.cursor).toBe(draft.prompt[0].content.length)
   })
 
   it('deletes a listing after its confirmation', async () => {

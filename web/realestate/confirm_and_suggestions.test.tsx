@@ -1,9 +1,13 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@solidjs/testing-library'
-import { createSignal } from 'solid-js'
+import { createRoot, createSignal } from 'solid-js'
+import { memoryPlatform } from '../client/test_platform'
+import { createPrompt } from '../session/prompt'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+
+const holder = vi.hoisted(() => ({ prompt: undefined as unknown }))
+vi.mock('../session/prompt', async (original) => ({ ...(await original<object>()), usePrompt: () => holder.prompt }))
 import { DialogProvider, useDialog } from '../shell/dialog'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
-import { promptDraft } from './prompt_handoff'
 import { SuggestedPrompts } from './suggested_prompts'
 import { customerSuggestions, listingSuggestions } from './suggestions'
 import { deferred } from './test_mount'
@@ -29,11 +33,18 @@ describe('suggestions', () => {
   })
 
   it('a click replaces the whole draft with the message, cursor at its end; a second click replaces it again', () => {
+    const prompt = createRoot(() => createPrompt('/home/an/du-an', undefined, memoryPlatform() as never))
+    holder.prompt = prompt
+    prompt.set([
+      { type: 'text', content: 'đang gõ dở', start: 0, end: 10 },
+      { type: 'image', id: 'img', filename: 'nha.png', mime: 'image/png', dataUrl: 'data:image/png;base64,AA==' },
+    ])
     render(() => <SuggestedPrompts suggestions={listingSuggestions('12 Lê Lợi', 'Q1-1')} />)
     fireEvent.click(screen.getByText('Phân tích giá bán'))
     fireEvent.click(screen.getByText('Tìm khách phù hợp với căn nhà này'))
     const message = 'Tìm khách hàng phù hợp với căn nhà Q1-1 (12 Lê Lợi)'
-    expect(promptDraft()).toEqual({ parts: [{ type: 'text', content: message, start: 0, end: message.length }], cursor: message.length })
+    expect(prompt.current()).toEqual([{ type: 'text', content: message, start: 0, end: message.length }])
+    expect(prompt.cursor()).toBe(message.length)
   })
 })
 

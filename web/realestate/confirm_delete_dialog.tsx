@@ -35,7 +35,7 @@ export function ConfirmDeleteDialog(props: ConfirmDeleteDialogProps): JSX.Elemen
 
   return (
     <Dialog title={props.title}>
-      <div data-component="confirm-delete" class="flex flex-col gap-4">
+      <div data-component="confirm-delete" class="flex flex-col gap-4 px-4 pb-4">
         <p class="text-14-regular text-text-weak">{props.message}</p>
         <Show when={error()}>
           <p data-slot="confirm-delete-error" class="text-14-regular text-icon-critical-base">
@@ -50,7 +50,7 @@ export function ConfirmDeleteDialog(props: ConfirmDeleteDialogProps): JSX.Elemen
             variant="primary"
             size="large"
             data-slot="confirm-delete-button"
-            class="!bg-icon-critical-base hover:!bg-icon-critical-base/85 !text-text-on-critical-base"
+            class="!bg-icon-critical-base hover:!bg-icon-critical-base/85"
             disabled={busy()}
             onClick={() => void confirm()}
           >

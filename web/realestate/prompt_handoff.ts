@@ -1,10 +1,12 @@
-// Where a suggested prompt goes: the draft of the conversation's composer, replaced whole.
-import { createRoot, createSignal } from 'solid-js'
+// Where a suggested prompt goes: the draft of the conversation's composer, replaced whole; the
+// Prompt context keeps it as the conversation's unsent prompt.
+import { usePrompt } from '../session/prompt'
 import { suggestionPrompt } from './suggestions'
 
-const [draft, setDraft] = createRoot(() => createSignal<ReturnType<typeof suggestionPrompt>>())
-export { draft as promptDraft }
-
 export function usePromptDraft(): (message: string) => void {
-  return (message) => setDraft(suggestionPrompt(message))
+  const prompt = usePrompt()
+  return (message) => {
+    const { parts, cursor } = suggestionPrompt(message)
+    prompt.set(parts, cursor)
+  }
 }

@@ -1,9 +1,8 @@
 #include "agent_scripts.hpp"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
+#include "agent_realestate.hpp"
 #include "catalog.hpp"
 #include "files.hpp"
 #include "ids.hpp"
@@ -98,7 +97,7 @@ void child_session(Turn& turn, json& task_part, bool ask) {
       }
     }
   } catch (const Aborted&) {
-    if (running.is_object()) finish("error", "Tool execution aborted", running["tool"]);
+    if (running.is_object()) finish("error", kToolAborted, running["tool"]);
     app.drop_pending(cid);
     reply["time"]["completed"] = now_ms();
     app.save_message(dir, reply);
@@ -178,11 +177,7 @@ void tools(Turn& turn) {
 
 void permission(Turn& turn) {
   const auto& dir = turn.directory();
-  std::string current;
-  {
-    std::ifstream in(files::confine(dir, kDemoFile), std::ios::binary);
-    current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  auto current = files::load(dir, kDemoFile).value_or(std::string());
   auto after = current + "\nAdded after asking for permission.\n";
   auto p = turn.tool("edit", {{"filePath", dir + "/" + kDemoFile}, {"oldString", current}, {"newString", after}});
   std::string reply = "always";
@@ -269,6 +264,7 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     if (triggers.reasoning) reasoning(turn);
     if (triggers.tools) tools(turn);
     if (triggers.task_permission) task(turn, true);
+    if (triggers.realestate) realestate_tools(turn);
     if (triggers.permission) permission(turn);
     if (triggers.question) question(turn);
     if (triggers.error) {

@@ -1,8 +1,6 @@
 #include "agent_turn.hpp"
 
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -133,16 +131,11 @@ void Turn::fail(json& p, const std::string& error) {
 }
 
 json Turn::change_file(const std::string& relative, const std::string& after) {
-  auto path = files::confine(dir_, relative);
-  std::string before;
-  {
-    std::ifstream in(path, std::ios::binary);
-    before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool existed = std::filesystem::exists(path);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << after;
-  app_.emit(dir_, "file.watcher.updated", {{"file", path.string()}, {"event", existed ? "change" : "add"}});
-  auto diff = file_diff(relative, path.string(), before, after);
+  auto existing = files::load(dir_, relative);
+  auto before = existing.value_or(std::string());
+  auto path = files::save(dir_, relative, after);
+  app_.emit(dir_, "file.watcher.updated", {{"file", path}, {"event", existing ? "change" : "add"}});
+  auto diff = file_diff(relative, path, before, after);
   auto session_diff = app_.store().diff(sid_);
   json kept = json::array();
   json original_before = before;
@@ -153,7 +146,7 @@ json Turn::change_file(const std::string& relative, const std::string& after) {
       kept.push_back(entry);
     }
   }
-  auto whole = file_diff(relative, path.string(), original_before, after);
+  auto whole = file_diff(relative, path, original_before, after);
   whole.erase("path");
   kept.push_back(whole);
   app_.store().put_diff(sid_, kept);
@@ -161,13 +154,21 @@ json Turn::change_file(const std::string& relative, const std::string& after) {
   return diff;
 }
 
+bool abort_tool_call(json& part, std::int64_t now) {
+  if (part.value("type", "") != "tool" || !part.contains("state") || !part["state"].is_object()) return false;
+  auto& state = part["state"];
+  auto status = state.value("status", "");
+  if (status != "pending" && status != "running") return false;
+  state = {{"status", "error"},
+           {"input", state.value("input", json::object())},
+           {"error", kToolAborted},
+           {"time", {{"start", state.value("/time/start"_json_pointer, now)}, {"end", now}}}};
+  return true;
+}
+
 void Turn::finish(const std::string& title_source, std::optional<json> error) {
   for (auto& [id, p] : open_) {
-    p["state"] = {{"status", "error"},
-                  {"input", p["state"]["input"]},
-                  {"error", "Tool execution aborted"},
-                  {"time", {{"start", p["state"].value("/time/start"_json_pointer, now_ms())}, {"end", now_ms()}}}};
-    app_.save_part(dir_, p);
+    if (abort_tool_call(p, now_ms())) app_.save_part(dir_, p);
   }
   open_.clear();
   app_.drop_pending(sid_);

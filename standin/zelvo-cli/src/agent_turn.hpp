@@ -19,6 +19,10 @@ using json = nlohmann::json;
 struct Aborted {};
 
 json aborted_error();
+// The error of a tool call whose turn stopped before the call finished.
+inline constexpr const char* kToolAborted = "Tool execution aborted";
+// Ends a pending or running tool call in error; false when it had already ended.
+bool abort_tool_call(json& part, std::int64_t now);
 // The text cut after each space or line break, so that the pieces joined give it back.
 std::vector<std::string> words_of(const std::string& text);
 // A line-count diff of two versions of a file.

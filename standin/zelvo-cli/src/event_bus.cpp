@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json_text.hpp"
+
 namespace zelvo {
 
 std::deque<EventFrame> Subscriber::take(bool& overflowed, std::size_t max_bytes) {
@@ -45,7 +47,7 @@ void Subscriber::push(const EventFrame& frame) {
 }
 
 std::string EventBus::frame_text(std::uint64_t id, const json& item) {
-  return "id: " + std::to_string(id) + "\ndata: " + item.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+  return "id: " + std::to_string(id) + "\ndata: " + json_text(item) + "\n\n";
 }
 
 void EventBus::publish(const std::optional<std::string>& directory, const std::string& type, json properties) {

@@ -1,10 +1,15 @@
 #include "files.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <map>
+#include <memory>
 
 #include "http_types.hpp"
 #include "utf8.hpp"
@@ -13,17 +18,71 @@ namespace zelvo::files {
 namespace fs = std::filesystem;
 namespace {
 
-bool inside(const fs::path& root, const fs::path& candidate) {
-  auto r = root.begin(), c = candidate.begin();
-  for (; r != root.end(); ++r, ++c) {
-    if (c == candidate.end() || *r != *c) return false;
-  }
-  return true;
+using confinement::Links;
+using confinement::Root;
+
+bool skipped(std::string_view name) { return name == ".git" || name == "node_modules"; }
+
+std::string join(const std::string& folder, const std::string& name) { return folder.empty() ? name : folder + "/" + name; }
+
+std::string absolute(const std::string& directory, const std::string& relative) {
+  return relative.empty() ? directory : (fs::path(directory) / relative).string();
 }
 
-bool skipped(const fs::path& name) {
-  auto text = name.filename().string();
-  return text == ".git" || text == "node_modules";
+[[noreturn]] void refuse_open(int error, const std::string& path, const std::string& what) {
+  switch (error) {
+    case EXDEV:
+    case ELOOP:
+      throw forbidden("\"" + path + "\" leads outside the working directory. Use a path inside the project folder.");
+    case ENOENT:
+    case ENOTDIR:
+      throw not_found(what + " \"" + path + "\" does not exist. Check the path and try again.");
+    case EACCES:
+    case EPERM:
+      throw forbidden(what + " \"" + path + "\" may not be opened: permission denied.");
+    default:
+      throw ApiError(500, "UnknownError", what + " \"" + path + "\" cannot be opened: " + std::strerror(error) + ".");
+  }
+}
+
+struct CloseDir {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, CloseDir>;
+
+Dir open_dir(confinement::Fd fd) {
+  Dir dir(::fdopendir(fd.get()));
+  if (dir) fd.release();
+  return dir;
+}
+
+// Whether an entry is shown as a folder: a real one, or a link to one that stays inside.
+bool shown_as_folder(const Root& root, const std::string& relative, unsigned char type, bool real_folder) {
+  if (real_folder) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  auto target = root.open(relative, O_PATH);
+  struct stat st {};
+  return target.fd && ::fstat(target.fd.get(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool real_folder(DIR* dir, const dirent* entry) {
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+  struct stat st {};
+  return ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool dot_entry(const dirent* entry) { return std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0; }
+
+// A regular file inside the directory, opened for reading; nothing when there is none.
+std::optional<confinement::Fd> open_file(const std::string& directory, const std::string& path) {
+  Root root(directory);
+  // O_NONBLOCK: a named pipe must not hold the request until someone writes to it.
+  auto opened = root.open(relative_or_refuse(directory, path), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (opened.error == ENOENT) return std::nullopt;
+  if (!opened.fd) refuse_open(opened.error, path, "File");
+  struct stat st {};
+  if (::fstat(opened.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return std::move(opened.fd);
 }
 
 // Subsequence match; lower is better, or -1 when the query does not match.
@@ -51,35 +110,42 @@ long score(const std::string& text, const std::string& query) {
 
 }  // namespace
 
-fs::path confine(const std::string& directory, const std::string& path) {
-  std::error_code ec;
-  auto root = fs::weakly_canonical(directory, ec);
-  fs::path requested(path);
-  if (requested.is_relative()) requested = fs::path(directory) / requested;
-  auto resolved = fs::weakly_canonical(requested, ec);
-  if (ec || !inside(root, resolved)) {
+std::string relative_or_refuse(const std::string& directory, const std::string& path) {
+  auto relative = confinement::relative_path(directory, path);
+  if (!relative) {
     throw forbidden("\"" + path + "\" is outside the working directory " + directory +
                     ". Use a path inside the project folder.");
   }
-  return resolved;
+  return *relative;
+}
+
+std::string absolute_or_refuse(const std::string& directory, const std::string& path) {
+  return absolute(directory, relative_or_refuse(directory, path));
 }
 
 std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit) {
+  Root root(directory);
   std::vector<std::pair<long, std::string>> hits;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec), end;
+  std::vector<std::string> pending{""};
   std::size_t visited = 0;
-  for (; !ec && it != end && visited < 50000; it.increment(ec), ++visited) {
-    if (skipped(it->path())) {
-      it.disable_recursion_pending();
-      continue;
+  while (!pending.empty() && visited < 50000) {
+    auto folder = std::move(pending.back());
+    pending.pop_back();
+    // No link is followed on the way down: a folder replaced by a link meanwhile is skipped.
+    auto dir = open_dir(root.open(folder, O_RDONLY | O_DIRECTORY, Links::None).fd);
+    if (!dir) continue;
+    while (auto* entry = ::readdir(dir.get())) {
+      if (dot_entry(entry) || skipped(entry->d_name)) continue;
+      if (++visited > 50000) break;
+      auto relative = join(folder, entry->d_name);
+      bool real = real_folder(dir.get(), entry);
+      if (real) pending.push_back(relative);
+      bool is_dir = shown_as_folder(root, relative, entry->d_type, real);
+      if (is_dir && !dirs) continue;
+      auto text = to_valid_utf8(relative) + (is_dir ? "/" : "");
+      auto s = score(text, query);
+      if (s >= 0) hits.emplace_back(s, std::move(text));
     }
-    bool is_dir = it->is_directory(ec);
-    if (is_dir && !dirs) continue;
-    auto relative = it->path().lexically_relative(directory).generic_string();
-    if (is_dir) relative += "/";
-    auto s = score(relative, query);
-    if (s >= 0) hits.emplace_back(s, relative);
   }
   std::sort(hits.begin(), hits.end());
   std::vector<std::string> out;
@@ -122,12 +188,10 @@ std::string base64(std::string_view bytes) {
 }
 
 json read(const std::string& directory, const std::string& path) {
-  auto file = confine(directory, path);
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) throw not_found("File \"" + path + "\" does not exist. Check the path and try again.");
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto mime = mime_type(file);
+  auto file = open_file(directory, path);
+  if (!file) throw not_found("File \"" + path + "\" does not exist. Check the path and try again.");
+  auto bytes = confinement::read_all(file->get());
+  auto mime = mime_type(fs::path(path));
   bool text = bytes.find('\0') == std::string::npos && is_valid_utf8(bytes) && mime.rfind("image/", 0) != 0 &&
               mime != "application/pdf";
   if (text) return json{{"type", "text"}, {"content", bytes}, {"mimeType", mime}};
@@ -135,24 +199,59 @@ json read(const std::string& directory, const std::string& path) {
 }
 
 json list(const std::string& directory, const std::string& path) {
-  auto folder = confine(directory, path.empty() ? "." : path);
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw not_found("Folder \"" + path + "\" does not exist. Check the path and try again.");
-  auto root = fs::weakly_canonical(directory, ec);
+  auto shown = path.empty() ? "." : path;
+  auto folder = relative_or_refuse(directory, shown);
+  Root root(directory);
+  auto opened = root.open(folder, O_RDONLY | O_DIRECTORY);
+  if (!opened.fd) refuse_open(opened.error, shown, "Folder");
+  auto dir = open_dir(std::move(opened.fd));
+  if (!dir) throw ApiError(500, "UnknownError", "Folder \"" + shown + "\" cannot be read: " + std::strerror(errno) + ".");
   json out = json::array();
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    auto name = entry.path().filename().string();
-    out.push_back({{"name", name},
-                   {"path", entry.path().lexically_relative(root).generic_string()},
-                   {"absolute", entry.path().string()},
-                   {"type", entry.is_directory(ec) ? "directory" : "file"},
-                   {"ignored", skipped(entry.path())}});
+  while (auto* entry = ::readdir(dir.get())) {
+    if (dot_entry(entry)) continue;
+    auto relative = join(folder, entry->d_name);
+    bool is_dir = shown_as_folder(root, relative, entry->d_type, real_folder(dir.get(), entry));
+    out.push_back({{"name", to_valid_utf8(entry->d_name)},
+                   {"path", to_valid_utf8(relative)},
+                   {"absolute", to_valid_utf8(absolute(directory, relative))},
+                   {"type", is_dir ? "directory" : "file"},
+                   {"ignored", skipped(entry->d_name)}});
   }
   std::sort(out.begin(), out.end(), [](const json& a, const json& b) {
     if (a["type"] != b["type"]) return a["type"] == "directory";
     return a["name"].get<std::string>() < b["name"].get<std::string>();
   });
   return out;
+}
+
+std::optional<std::string> load(const std::string& directory, const std::string& path) {
+  auto file = open_file(directory, path);
+  if (!file) return std::nullopt;
+  return confinement::read_all(file->get());
+}
+
+std::string save(const std::string& directory, const std::string& path, std::string_view bytes) {
+  auto relative = relative_or_refuse(directory, path);
+  auto opened = Root(directory).open(relative, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY, Links::Inside, 0644);
+  if (!opened.fd) refuse_open(opened.error, path, "File");
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    auto n = ::write(opened.fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ApiError(500, "UnknownError", "Writing \"" + path + "\" failed: " + std::strerror(errno) + ".");
+    written += static_cast<std::size_t>(n);
+  }
+  return absolute(directory, relative);
+}
+
+Folder open_folder(const std::string& directory, const std::string& path) {
+  auto relative = relative_or_refuse(directory, path);
+  auto opened = Root(directory).open(relative, O_PATH | O_DIRECTORY);
+  if (opened.error == ENOENT || opened.error == ENOTDIR) {
+    throw bad_request("\"" + path + "\" is not a folder inside the working directory. Choose an existing folder.");
+  }
+  if (!opened.fd) refuse_open(opened.error, path, "Folder");
+  return Folder{std::move(opened.fd), absolute(directory, relative)};
 }
 
 }  // namespace zelvo::files

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_text.hpp"
+
 // Socket-free request and response, so handlers can be called directly in tests.
 namespace zelvo {
 
@@ -30,7 +32,8 @@ struct Request {
     return it == query.end() ? std::string() : it->second;
   }
   const std::string& param(const std::string& name) const { return params.at(name); }
-  // The JSON body; an empty body reads as an empty object. Throws ApiError on malformed JSON.
+  // The JSON object of the body; an empty body reads as an empty object. Throws a 400 ApiError when the
+  // body is not JSON or not an object: every operation takes named members.
   json body_json() const;
 };
 
@@ -39,11 +42,13 @@ struct Response {
   std::string body;
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
+  // Sent only this long after the handler returned (the connection waits; the server does not).
+  int delay_ms = 0;
 
   static Response of(const json& value, int status = 200) {
     Response r;
     r.status = status;
-    r.body = value.dump();
+    r.body = json_text(value);
     return r;
   }
   static Response empty(int status = 204) {

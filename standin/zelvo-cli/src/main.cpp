@@ -22,6 +22,7 @@
 #include "pty.hpp"
 #include "routes.hpp"
 #include "server.hpp"
+#include "turn_repair.hpp"
 
 namespace asio = boost::asio;
 
@@ -85,6 +86,10 @@ int serve(std::uint16_t port) {
   std::unique_ptr<zelvo::Store> store;
   try {
     store = std::make_unique<zelvo::Store>(options.state_dir + "/zelvo.db");
+    if (auto repaired = zelvo::repair_interrupted_turns(*store, zelvo::now_ms())) {
+      std::cerr << "zelvo-cli: marked " << repaired << " unfinished repl" << (repaired == 1 ? "y" : "ies")
+                << " of an earlier run as aborted\n";
+    }
   } catch (const std::exception& error) {
     std::cerr << "zelvo-cli cannot start: " << error.what() << "\n";
     return 1;
@@ -172,7 +177,16 @@ int serve(std::uint16_t port) {
     });
   }
 
-  io.run();
+  // Connections catch their own failures; this is the last line for anything else an I/O handler
+  // throws, so that it costs that handler's work rather than the whole server.
+  for (;;) {
+    try {
+      io.run();
+      break;
+    } catch (const std::exception& error) {
+      std::cerr << "zelvo-cli: unexpected failure, still serving: " << error.what() << "\n";
+    }
+  }
   {
     std::lock_guard lock(watch->mutex);
     watch->io = nullptr;

@@ -13,6 +13,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/write.hpp>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "files.hpp"
@@ -155,8 +156,36 @@ void Pty::terminate() {
   impl_->info["status"] = "exited";
 }
 
+namespace {
+
+constexpr int kMaxSide = 10000;
+
+// rows and cols from a body's "size", or nothing when the body has none.
+std::optional<winsize> size_of(const json& body) {
+  if (!body.contains("size")) return std::nullopt;
+  const auto& size = body["size"];
+  auto side = [&](const char* name) -> std::optional<unsigned short> {
+    if (!size.contains(name) || !size[name].is_number_integer()) return std::nullopt;
+    auto value = size[name].get<long long>();
+    if (value < 1 || value > kMaxSide) return std::nullopt;
+    return static_cast<unsigned short>(value);
+  };
+  auto rows = size.is_object() ? side("rows") : std::nullopt;
+  auto cols = size.is_object() ? side("cols") : std::nullopt;
+  if (!rows || !cols) {
+    throw bad_request("A terminal size needs whole numbers \"rows\" and \"cols\" from 1 to " + std::to_string(kMaxSide) + ".");
+  }
+  winsize out{};
+  out.ws_row = *rows;
+  out.ws_col = *cols;
+  return out;
+}
+
+}  // namespace
+
 json PtyManager::create(const std::string& directory, const json& body) {
-  auto cwd = files::confine(directory, body.value("cwd", std::string(".")));
+  auto size = size_of(body).value_or(winsize{24, 80, 0, 0});
+  auto folder = files::open_folder(directory, body.value("cwd", std::string(".")));
   std::string command = body.value("command", std::string());
   if (command.empty()) {
     const char* shell = std::getenv("SHELL");
@@ -182,16 +211,20 @@ json PtyManager::create(const std::string& directory, const json& body) {
   argv.push_back(nullptr);
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  auto cwd_text = cwd.string();
+  auto cwd_text = folder.path;
+  auto cwd_fd = folder.fd.get();
 
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(body.value("/size/rows"_json_pointer, 24));
-  size.ws_col = static_cast<unsigned short>(body.value("/size/cols"_json_pointer, 80));
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) throw ApiError(500, "UnknownError", "Could not start a terminal: no pseudo-terminal is available.");
   if (pid == 0) {
-    if (::chdir(cwd_text.c_str()) != 0) ::_exit(127);
+    // The folder opened beneath the request's directory, not its path again: that may point elsewhere by now.
+    if (::fchdir(cwd_fd) != 0) ::_exit(127);
+    // The shell must hold none of the server's descriptors: a client connection it held would stay
+    // open after the server answered, and the listening socket would keep the port after the server ends.
+    if (::close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 65536; ++fd) ::close(fd);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -229,14 +262,10 @@ json PtyManager::list() {
 json PtyManager::update(const std::string& id, const json& body) {
   auto pty = find(id);
   if (!pty) throw not_found("Terminal " + id + " does not exist. Open a new terminal.");
-  if (body.contains("title") && body["title"].is_string()) pty->set_title(body["title"]);
-  if (body.contains("size") && body["size"].is_object()) {
-    int rows = body["size"].value("rows", 0), cols = body["size"].value("cols", 0);
-    if (rows <= 0 || cols <= 0 || rows > 10000 || cols > 10000) {
-      throw bad_request("A terminal size needs positive \"rows\" and \"cols\".");
-    }
-    pty->resize(rows, cols);
-  }
+  auto size = size_of(body);
+  if (body.contains("title") && !body["title"].is_string()) throw bad_request("A terminal title must be a text.");
+  if (body.contains("title")) pty->set_title(body["title"]);
+  if (size) pty->resize(size->ws_row, size->ws_col);
   return pty->info();
 }
 

@@ -1,10 +1,14 @@
 #include "realestate_import.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 
+#include "confinement.hpp"
 #include "http_types.hpp"
 #include "utf8.hpp"
 
@@ -206,30 +210,26 @@ ImportDocument parse_import(std::string_view content, std::string_view filename)
   return ImportDocument{parse_csv(content), std::nullopt};
 }
 
-std::string confine_import_path(const std::string& import_dir, const std::string& requested) {
+std::string read_import_file(const std::string& import_dir, const std::string& requested) {
   if (requested.empty()) throw bad_request("Give the file to import in \"path\", relative to the import folder " + import_dir + ".");
   if (requested.find('\0') != std::string::npos) throw bad_request("The import path holds a NUL character.");
   std::error_code ec;
   fs::create_directories(import_dir, ec);
-  auto root = fs::canonical(import_dir, ec);
-  if (ec) throw ApiError(500, "UnknownError", "The import folder " + import_dir + " cannot be used: " + ec.message());
-  fs::path wanted = fs::path(requested).is_absolute() ? fs::path(requested) : fs::path(import_dir) / requested;
   auto refused = [&] {
-    return forbidden("Listings are imported only from the import folder " + root.string() + ". Copy the file there and give its name.");
+    return forbidden("Listings are imported only from the import folder " + import_dir + ". Copy the file there and give its name.");
   };
-  // The lexical check first: a path that climbs out is refused whether or not it exists.
-  auto inside = [](const fs::path& p, const fs::path& base) {
-    auto rel = p.lexically_relative(base);
-    return !rel.empty() && rel != "." && *rel.begin() != ".." && !rel.is_absolute();
-  };
-  auto lexical = wanted.lexically_normal();
-  if (!inside(lexical, fs::path(import_dir).lexically_normal()) && !inside(lexical, root)) throw refused();
-  auto real = fs::canonical(wanted, ec);
-  if (ec) throw not_found("There is no file " + requested + " in the import folder " + root.string() + ".");
-  if (!inside(real, root)) throw refused();
-  if (!fs::is_regular_file(real, ec)) throw bad_request(requested + " is not a file.");
-  if (fs::file_size(real, ec) > kImportFileLimit) throw bad_request(requested + " is larger than 256 MiB; split it into smaller files.");
-  return real.string();
+  // The text first: a path that climbs out is refused whether or not it exists.
+  auto relative = confinement::relative_path(import_dir, requested);
+  if (!relative || relative->empty()) throw refused();
+  auto opened = confinement::Root(import_dir).open(*relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (opened.error == EXDEV || opened.error == ELOOP) throw refused();
+  if (!opened.fd) throw not_found("There is no file " + requested + " in the import folder " + import_dir + ".");
+  struct stat st {};
+  if (::fstat(opened.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw bad_request(requested + " is not a file.");
+  if (static_cast<std::size_t>(st.st_size) > kImportFileLimit) {
+    throw bad_request(requested + " is larger than 256 MiB; split it into smaller files.");
+  }
+  return confinement::read_all(opened.fd.get());
 }
 
 }  // namespace zelvo::realestate

@@ -26,9 +26,10 @@ ImportDocument parse_import(std::string_view content, std::string_view filename)
 // member (and the members of `tags`) among the tags; `ward` is kept in the tags.
 json normalise_listing(const json& in, const std::string& where);
 
-// The file an import may read: `requested` (relative to the import folder, or absolute) must lie
-// inside `import_dir` after every symbolic link is followed, and be a regular file. Throws 403/404/400.
-std::string confine_import_path(const std::string& import_dir, const std::string& requested);
+// The content of the file an import may read: `requested` (relative to the import folder, or absolute)
+// is opened beneath `import_dir`, never through a link that leaves it, and must be a regular file.
+// Throws 403/404/400.
+std::string read_import_file(const std::string& import_dir, const std::string& requested);
 
 inline constexpr std::size_t kImportFileLimit = 256u << 20;
 

@@ -23,6 +23,9 @@ json Request::body_json() const {
   if (body.empty()) return json::object();
   auto parsed = json::parse(body, nullptr, false);
   if (parsed.is_discarded()) throw bad_request("The request body is not valid JSON. Send a JSON object.");
+  if (!parsed.is_object()) {
+    throw bad_request(std::string("The request body must be a JSON object, not ") + parsed.type_name() + ".");
+  }
   return parsed;
 }
 

@@ -2,9 +2,7 @@
 // the working directory's own database. Every change sends one change event for that directory.
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "realestate_db.hpp"
 #include "realestate_import.hpp"
@@ -110,17 +108,10 @@ bool replace_flag(const json& body) {
   return body["replace"].get<bool>();
 }
 
-// The matches of one record, best first, above the threshold.
-json best(std::vector<json> scored) {
-  std::stable_sort(scored.begin(), scored.end(), [](const json& a, const json& b) { return a["score"] > b["score"]; });
-  if (scored.size() > realestate::kMatchLimit) scored.resize(realestate::kMatchLimit);
-  return scored;
-}
-
 }  // namespace
 
 void add_realestate_routes(Router& r, App& app) {
-  auto folders = std::make_shared<RealEstateFolders>(app.options().state_dir);
+  RealEstateFolders* folders = &app.realestate();
   auto db = [folders](const Request& q) -> RealEstateDb& { return folders->at(q.directory); };
   auto listing_changed = [&app](const Request& q, json properties) { app.emit(q.directory, kListingChanged, std::move(properties)); };
   auto client_changed = [&app](const Request& q, json properties) { app.emit(q.directory, kClientChanged, std::move(properties)); };
@@ -141,12 +132,9 @@ void add_realestate_routes(Router& r, App& app) {
   r.add("POST", "/zelvo/listings/import", [folders, import](const Request& q) {
     auto body = object_body(q);
     if (!body.contains("path") || !body["path"].is_string()) throw bad_request("Give the file to import in \"path\".");
-    auto file = realestate::confine_import_path(folders->import_dir(), body["path"].get<std::string>());
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in.good() && !in.eof()) throw bad_request("The file " + body["path"].get<std::string>() + " could not be read.");
-    return import(q, realestate::parse_import(content.str(), file), replace_flag(body));
+    auto path = body["path"].get<std::string>();
+    auto content = realestate::read_import_file(folders->import_dir(), path);
+    return import(q, realestate::parse_import(content, path), replace_flag(body));
   });
   r.add("POST", "/zelvo/listings/import-content", [import](const Request& q) {
     auto body = object_body(q);
@@ -185,13 +173,7 @@ void add_realestate_routes(Router& r, App& app) {
     auto& data = db(q);
     auto listing = data.listing(id_param(q, "Listing"));
     if (!listing) throw not_found("Listing " + q.param("id") + " does not exist.");
-    std::vector<json> scored;
-    for (auto& client : data.all_clients()) {
-      if (!realestate::client_is_open(client)) continue;
-      auto fit = realestate::fit(*listing, client);
-      if (fit && fit->score >= realestate::kMatchThreshold) scored.push_back({{"client", client}, {"score", fit->score}, {"reasons", fit->reasons}});
-    }
-    return Response::of({{"listing", (*listing)["id"]}, {"data", best(std::move(scored))}});
+    return Response::of({{"listing", (*listing)["id"]}, {"data", realestate::clients_for_listing(data, *listing)}});
   });
 
   // Search
@@ -275,21 +257,7 @@ void add_realestate_routes(Router& r, App& app) {
     auto& data = db(q);
     auto client = data.client(id_param(q, "Customer"));
     if (!client) throw not_found("Customer " + q.param("id") + " does not exist.");
-    const auto& tags = (*client)["tags"];
-    auto need = tags.value("category", std::string());
-    std::vector<json> scored;
-    if (need == "buy" || need == "rent") {
-      std::optional<std::int64_t> ceiling;
-      if (tags.contains("budget") && tags["budget"].is_object() && tags["budget"].value("max", json()).is_number()) {
-        double max = tags["budget"]["max"].get<double>();
-        if (max > 0) ceiling = static_cast<std::int64_t>(max * 1.1);
-      }
-      for (auto& listing : data.listing_candidates(need == "buy" ? "sale" : "rent", ceiling)) {
-        auto fit = realestate::fit(listing, *client);
-        if (fit && fit->score >= realestate::kMatchThreshold) scored.push_back({{"listing", listing}, {"score", fit->score}, {"reasons", fit->reasons}});
-      }
-    }
-    return Response::of({{"client", (*client)["id"]}, {"data", best(std::move(scored))}});
+    return Response::of({{"client", (*client)["id"]}, {"data", realestate::listings_for_client(data, *client)}});
   });
 
   // Tag catalogues, as stored: the fields of a schema keep their order.

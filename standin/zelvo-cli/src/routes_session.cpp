@@ -63,7 +63,13 @@ void add_session_routes(Router& r, App& app) {
       }
       session["title"] = body["title"];
     }
-    if (body.contains("time") && body["time"].is_object() && body["time"].contains("archived")) {
+    if (body.contains("time")) {
+      const auto& time = body["time"];
+      if (!time.is_object() || (time.contains("archived") && !time["archived"].is_null() && !time["archived"].is_number())) {
+        throw bad_request("\"time\" must be an object whose \"archived\" is a time in milliseconds, or null to restore.");
+      }
+    }
+    if (body.contains("time") && body["time"].contains("archived")) {
       if (body["time"]["archived"].is_null()) {
         session["time"].erase("archived");
       } else {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,8 @@ namespace zelvo {
 
 struct ServerSettings {
   int heartbeat_ms = 10000;  // comment lines on idle event streams
+  std::size_t body_limit = 64u << 20;    // one request body
+  std::size_t body_budget = 128u << 20;  // request bodies held at once, across all connections
 };
 
 // The HTTP/1.1 listener on 127.0.0.1: one session per connection, the event stream and

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "app.hpp"
 #include "router.hpp"
@@ -27,6 +28,28 @@ struct Closable {
   virtual void close() = 0;
 };
 
+// Bytes of request bodies held in memory across all connections. A body is admitted only when its
+// bytes fit, so many large uploads at once are refused instead of taking the machine's memory.
+class BodyBudget {
+ public:
+  explicit BodyBudget(std::size_t capacity) : capacity_(capacity) {}
+  bool take(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes > capacity_ - used_) return false;
+    used_ += bytes;
+    return true;
+  }
+  void give(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    used_ -= bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
 struct Server::State {
   asio::io_context& io;
   App& app;
@@ -37,9 +60,10 @@ struct Server::State {
   std::mutex mutex;
   std::vector<std::weak_ptr<Closable>> connections;
   bool stopped = false;
+  BodyBudget body_budget;
 
   State(asio::io_context& io_, App& app_, const Router& router_, ServerSettings settings_)
-      : io(io_), app(app_), router(router_), settings(settings_) {}
+      : io(io_), app(app_), router(router_), settings(settings_), body_budget(settings_.body_budget) {}
   void track(const std::shared_ptr<Closable>& connection);
 };
 
@@ -49,6 +73,7 @@ void start_event_stream(std::shared_ptr<Server::State> state, beast::tcp_stream 
 void start_terminal_socket(std::shared_ptr<Server::State> state, beast::tcp_stream stream, HttpRequest request,
                            const std::string& pty_id);
 
-void log_request(const HttpRequest& request, int status, std::int64_t started_ms);
+// One line per request on standard error: method and path, never the query or the body.
+void log_request(std::string_view method, std::string_view target, int status, std::int64_t started_ms);
 
 }  // namespace zelvo

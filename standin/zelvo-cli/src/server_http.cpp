@@ -1,5 +1,9 @@
+#include <array>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "pty.hpp"
 #include "server_detail.hpp"
@@ -8,8 +12,7 @@
 namespace zelvo {
 namespace {
 
-constexpr std::size_t kBodyLimit = 64 * 1024 * 1024;
-
+// Headers only: the body is moved in separately once it has been read.
 Request to_request(const HttpRequest& in) {
   Request out;
   out.method = std::string(in.method_string());
@@ -21,7 +24,6 @@ Request to_request(const HttpRequest& in) {
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out.headers[name] = std::string(field.value());
   }
-  out.body = in.body();
   return out;
 }
 
@@ -43,13 +45,29 @@ bool terminal_path(const std::string& path, std::string& id) {
   return true;
 }
 
+// What a request that could not be read is told. Nothing of it is echoed: its bytes may be anything.
+std::optional<ApiError> read_failure(const beast::error_code& ec, std::size_t body_limit) {
+  if (ec.category() != beast::http::make_error_code(http::error::end_of_stream).category()) return std::nullopt;
+  if (ec == http::error::end_of_stream || ec == http::error::partial_message) return std::nullopt;  // the caller left
+  if (ec == http::error::body_limit) {
+    return ApiError(413, "UnknownError",
+                    "The request body is larger than " + std::to_string(body_limit >> 20) + " MiB. Send less at once.");
+  }
+  if (ec == http::error::header_limit) {
+    return ApiError(431, "UnknownError", "The request headers are too large. Send shorter headers.");
+  }
+  return ApiError(400, "UnknownError", "The request is not valid HTTP/1.1 (" + ec.message() + ").");
+}
+
 class HttpSession : public Closable, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(std::shared_ptr<Server::State> state, tcp::socket socket)
       : state_(std::move(state)), stream_(std::move(socket)), executor_(stream_.get_executor()) {}
 
+  ~HttpSession() override { release_body(); }
+
   void run() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
   }
 
   void close() override {
@@ -62,44 +80,80 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   }
 
  private:
-  void read() {
+  // The header comes first and is judged on its own: a caller that may not use us, or a body that
+  // does not fit, is answered before any of the body is read.
+  void read_header() {
+    release_body();
     parser_.emplace();
-    parser_->body_limit(kBodyLimit);
+    parser_->body_limit(boost::none);  // judged in on_header, where the answer can say why
+    over_budget_ = false;
+    method_ = "-";
+    target_ = "-";
+    started_ = now_ms();
     stream_.expires_after(std::chrono::seconds(120));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->stream_.close();
-      self->handle(parser_release(self->parser_));
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->read_failed(ec);
+      self->guarded([&] { self->on_header(); });
     });
   }
 
-  static HttpRequest parser_release(std::optional<http::request_parser<http::string_body>>& parser) { return parser->release(); }
+  void on_header() {
+    const auto& head = parser_->get();
+    method_ = std::string(head.method_string());
+    target_ = std::string(head.target());
+    started_ = now_ms();
+    if (auto refusal = transport::check_caller(to_request(head), state_->port)) return refuse(*refusal);
+
+    const auto limit = state_->settings.body_limit;
+    if (auto length = parser_->content_length()) {
+      if (*length > limit) return refuse(*read_failure(http::error::body_limit, limit));
+      if (!reserve_body(*length)) return refuse(busy());
+    } else if (parser_->chunked()) {
+      parser_->body_limit(limit);
+      chunk_header_ = [this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
+        if (!reserve_body(size)) {
+          over_budget_ = true;
+          ec = asio::error::no_buffer_space;
+        }
+      };
+      parser_->on_chunk_header(chunk_header_);
+    }
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->read_failed(ec);
+      self->guarded([&] { self->handle(self->parser_->release()); });
+    });
+  }
+
+  void read_failed(const beast::error_code& ec) {
+    if (over_budget_) return refuse(busy());
+    if (auto failure = read_failure(ec, state_->settings.body_limit)) return refuse(*failure);
+    stream_.close();
+  }
 
   void handle(HttpRequest raw) {
-    auto started = now_ms();
     auto request = to_request(raw);
+    request.body = std::move(raw.body());
     auto origin = request.header("origin");
     auto& app = state_->app;
-
-    if (auto refusal = transport::check_caller(request, state_->port)) return reply(raw, error_response(*refusal), started);
 
     std::string pty_id;
     if (beast::websocket::is_upgrade(raw) && terminal_path(request.path, pty_id)) {
       if (!app.ptys || !app.ptys->find(pty_id)) {
-        return reply(raw, error_response(not_found("Terminal " + pty_id + " does not exist. Open a new terminal.")), started);
+        return reply(raw, error_response(not_found("Terminal " + pty_id + " does not exist. Open a new terminal.")));
       }
-      log_request(raw, 101, started);
+      log_request(method_, target_, 101, started_);
       stream_.expires_never();
       handed_over_ = true;
       return start_terminal_socket(state_, std::move(stream_), std::move(raw), pty_id);
     }
     if (raw.method() == http::verb::options) {
       if (!transport::cors_origin(origin)) {
-        return reply(raw, error_response(forbidden("Origin \"" + origin + "\" may not use this server.")), started);
+        return reply(raw, error_response(forbidden("Origin \"" + origin + "\" may not use this server.")));
       }
-      return reply(raw, transport::preflight(origin), started);
+      return reply(raw, transport::preflight(origin));
     }
     if (raw.method() == http::verb::get && (request.path == "/global/event" || request.path == "/event")) {
-      log_request(raw, 200, started);
+      log_request(method_, target_, 200, started_);
       stream_.expires_never();
       handed_over_ = true;
       return start_event_stream(state_, std::move(stream_), raw);
@@ -112,20 +166,94 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     } catch (const ApiError& error) {
       response = error_response(error);
     }
+    release_body();
     for (auto& header : transport::cors_headers(origin)) response.headers.push_back(header);
-    reply(raw, response, started);
+    if (response.delay_ms > 0) return reply_later(raw.version(), raw.keep_alive(), std::move(response));
+    reply(raw, response);
   }
 
-  void reply(const HttpRequest& raw, const Response& response, std::int64_t started) {
-    log_request(raw, response.status, started);
-    auto message = std::make_shared<http::response<http::string_body>>(to_http(response, raw.version(), raw.keep_alive()));
+  // A held-back answer waits on a timer, so the one I/O thread keeps serving everyone else meanwhile.
+  void reply_later(unsigned version, bool keep_alive, Response response) {
+    auto timer = std::make_shared<asio::steady_timer>(executor_, std::chrono::milliseconds(response.delay_ms));
+    auto held = std::make_shared<Response>(std::move(response));
+    timer->async_wait([self = shared_from_this(), timer, held, version, keep_alive](beast::error_code) {
+      self->guarded([&] { self->send(*held, version, keep_alive); });
+    });
+  }
+
+  // Whatever fails while a request is handled ends in an answer on this connection, never in the
+  // process: one bad request must not take the server from everyone else.
+  template <typename Work>
+  void guarded(Work&& work) {
+    try {
+      work();
+    } catch (const std::exception& error) {
+      failed(error.what());
+    } catch (...) {
+      failed("unknown failure");
+    }
+  }
+
+  void failed(const char* what) {
+    std::cerr << "zelvo-cli: " << method_ << " " << target_.substr(0, target_.find('?')) << " failed: " << what << "\n";
+    if (handed_over_) return;
+    if (writing_) return stream_.close();
+    try {
+      refuse(ApiError(500, "UnknownError", "The server failed while answering this request. Try again."));
+    } catch (...) {
+      stream_.close();
+    }
+  }
+
+  static ApiError busy() {
+    return ApiError(503, "UnknownError", "The server is busy receiving other large requests. Try again in a moment.");
+  }
+
+  bool reserve_body(std::uint64_t bytes) {
+    if (bytes > state_->settings.body_budget || !state_->body_budget.take(static_cast<std::size_t>(bytes))) return false;
+    reserved_ += static_cast<std::size_t>(bytes);
+    return true;
+  }
+
+  void release_body() {
+    if (reserved_ == 0) return;
+    state_->body_budget.give(reserved_);
+    reserved_ = 0;
+  }
+
+  // Answers and ends the connection; an unread body is not read.
+  void refuse(const ApiError& error) {
+    release_body();
+    send(error_response(error), 11, false);
+  }
+
+  void reply(const HttpRequest& raw, const Response& response) { send(response, raw.version(), raw.keep_alive()); }
+
+  void send(const Response& response, unsigned version, bool keep_alive) {
+    log_request(method_, target_, response.status, started_);
+    auto message = std::make_shared<http::response<http::string_body>>(to_http(response, version, keep_alive));
+    writing_ = true;
     http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
-      if (ec || !message->keep_alive()) {
-        beast::error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        return;
-      }
-      self->read();
+      self->writing_ = false;
+      if (ec) return self->stream_.close();
+      if (!message->keep_alive()) return self->linger();
+      self->read_header();
+    });
+  }
+
+  // Half-closes, then drops what the caller still sends for a moment, so that a caller still
+  // sending a refused body reads our answer instead of a connection reset.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->stream_.close();
+      self->drain();
     });
   }
 
@@ -133,7 +261,15 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> chunk_header_;
   asio::any_io_executor executor_;
+  std::array<char, 16384> scratch_{};
+  std::string method_ = "-";
+  std::string target_ = "-";
+  std::int64_t started_ = 0;
+  std::size_t reserved_ = 0;  // bytes of the body budget this request holds
+  bool over_budget_ = false;
+  bool writing_ = false;
   bool handed_over_ = false;  // the event stream or terminal socket owns the connection now
 };
 
@@ -158,11 +294,10 @@ void Server::State::track(const std::shared_ptr<Closable>& connection) {
   connections.push_back(connection);
 }
 
-void log_request(const HttpRequest& request, int status, std::int64_t started_ms) {
+void log_request(std::string_view method, std::string_view target, int status, std::int64_t started_ms) {
   // The path only: query strings may carry file names, bodies may carry keys; neither is logged.
-  auto target = std::string(request.target());
   target = target.substr(0, target.find('?'));
-  std::cerr << request.method_string() << " " << target << " " << status << " " << (now_ms() - started_ms) << "ms\n";
+  std::cerr << method << " " << target << " " << status << " " << (now_ms() - started_ms) << "ms\n";
 }
 
 Server::Server(asio::io_context& io, App& app, const Router& router, ServerSettings settings)

@@ -169,6 +169,12 @@ std::vector<json> Store::messages(const std::string& session_id) {
   return json_rows(prepare("SELECT data FROM message WHERE session_id = ? ORDER BY id").bind(session_id));
 }
 
+std::vector<json> Store::unfinished_replies() {
+  std::lock_guard lock(mutex_);
+  return json_rows(prepare("SELECT data FROM message WHERE json_extract(data, '$.role') = 'assistant' "
+                           "AND json_extract(data, '$.time.completed') IS NULL ORDER BY id"));
+}
+
 void Store::remove_message(const std::string& id) {
   transaction([&] {
     prepare("DELETE FROM part WHERE message_id = ?").bind(id).step();

@@ -40,6 +40,9 @@ class Store {
   std::vector<json> messages(const std::string& session_id);  // ascending id
   void remove_message(const std::string& id);                 // with its parts
 
+  // Assistant messages never completed (their turn was cut off), ascending id.
+  std::vector<json> unfinished_replies();
+
   void put_part(const json& part);
   std::vector<json> parts(const std::string& message_id);  // ascending id
   void remove_part(const std::string& id);

@@ -68,4 +68,10 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string to_valid_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  Utf8Carry carry;
+  return carry.feed(s) + carry.flush();
+}
+
 }  // namespace zelvo

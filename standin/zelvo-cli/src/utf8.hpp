@@ -23,4 +23,7 @@ int utf8_sequence_length(std::string_view s);
 
 bool is_valid_utf8(std::string_view s);
 
+// `s` with every byte that is not part of a valid sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view s);
+
 }  // namespace zelvo

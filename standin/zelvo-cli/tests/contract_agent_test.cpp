@@ -412,6 +412,47 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
   EXPECT_TRUE(messages[1]["info"]["time"]["completed"].is_number());
 }
 
+TEST(Agent, RepliesCutOffByAHardKillAreAbortedOnTheNextStart) {
+  Running running;
+  EventReader events(running.port());
+  auto finished = running.create_session()["id"].get<std::string>();
+  send_prompt(running, finished, "#tools", 1);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, finished); }));
+  auto before = running.call("GET", "/session/" + finished + "/message").json_body();
+
+  // One reply waits on a permission with its edit call running, one streams text.
+  auto waiting = running.create_session()["id"].get<std::string>();
+  auto streaming = running.create_session()["id"].get<std::string>();
+  send_prompt(running, waiting, "#permission", 2);
+  send_prompt(running, streaming, "#long:100000", 3);
+  ASSERT_TRUE(events.wait_event("permission.asked", [&](const json& p) { return p["sessionID"] == waiting; }));
+  ASSERT_TRUE(events.wait_event("message.part.updated", [&](const json& p) {
+    return p["part"]["sessionID"] == streaming && p["part"]["type"] == "text" && p["part"]["text"].get<std::string>().size() > 50;
+  }));
+  running.server->signal(SIGKILL);
+  ASSERT_EQ(running.server->wait_exit(), 128 + SIGKILL);
+
+  running.restart();
+  EventReader replay(running.port(), {{"Last-Event-ID", "0"}});
+  for (const auto& sid : {waiting, streaming}) {
+    auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+    ASSERT_EQ(messages.size(), 2u) << messages.dump();
+    auto info = messages[1]["info"];
+    EXPECT_EQ(info["error"]["name"], "MessageAbortedError") << sid;
+    EXPECT_TRUE(info["time"]["completed"].is_number()) << sid;
+    for (const auto& part : messages[1]["parts"]) {
+      if (part["type"] == "tool") {
+        EXPECT_EQ(part["state"]["status"], "error") << part.dump();
+      }
+    }
+  }
+  EXPECT_EQ(running.call("GET", "/session/" + finished + "/message").json_body(), before);
+  EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
+  // Repaired before serving, without events: a reader replaying everything sees none.
+  replay.wait_for([](const auto&) { return false; }, 200ms);
+  EXPECT_TRUE(replay.items.empty()) << replay.raw;
+}
+
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
   Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();
@@ -482,6 +523,43 @@ TEST(Agent, DeletingAWorkingSessionStopsItsTurnFirst) {
   EXPECT_EQ(running.call("GET", "/session/" + sid + "/message").status, 404);
   EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
   ASSERT_TRUE(events.wait_event("session.deleted"));
+}
+
+TEST(Agent, RealEstateScriptQueriesLooksUpUpdatesAndMatches) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  auto before = running.call("GET", "/zelvo/clients?status=new&limit=1").json_body()["data"][0];
+  auto listing = running.call("GET", "/zelvo/listings?status=active&category=sale&limit=1").json_body()["data"][0];
+  send_prompt(running, sid, "#realestate", 1);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+
+  // The customer update is a real change: stored, and told to the page like any other.
+  auto changed = events.wait_event("zelvo.client.changed");
+  ASSERT_TRUE(changed);
+  EXPECT_EQ((*changed)["id"], before["id"]);
+  EXPECT_EQ((*changed)["action"], "updated");
+  auto after = running.call("GET", "/zelvo/clients/" + before["id"].dump()).json_body();
+  EXPECT_EQ(after["status"], "negotiating");
+  EXPECT_EQ(after["readiness"], "hot");
+  EXPECT_EQ(after["name"], before["name"]);
+  EXPECT_EQ(after["tags"], before["tags"]);
+
+  std::map<std::string, json> calls;
+  auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+  for (const auto& part : messages[1]["parts"]) {
+    if (part["type"] == "tool") calls[part["tool"].get<std::string>()] = part["state"];
+  }
+  ASSERT_EQ(calls.size(), 4u);
+  for (const auto& [tool, state] : calls) EXPECT_EQ(state["status"], "completed") << tool << ": " << state.dump();
+  EXPECT_NE(calls["database"]["input"]["sql"].get<std::string>().find("FROM `listing`"), std::string::npos);
+  EXPECT_EQ(calls["database"]["output"].get<std::string>().rfind("| Quận | Số tin | Giá TB (tỷ) |\n|---|---|---|\n| ", 0), 0u);
+  EXPECT_EQ(calls["listing"]["metadata"]["title"], listing["code"]);
+  EXPECT_NE(calls["listing"]["output"].get<std::string>().find("| Giá | "), std::string::npos);
+  EXPECT_EQ(calls["client"]["metadata"]["title"], before["name"]);
+  EXPECT_NE(calls["client"]["output"].get<std::string>().find("| Trạng thái | new | negotiating |"), std::string::npos);
+  EXPECT_EQ(calls["match"]["metadata"]["title"], before["name"]);
+  EXPECT_EQ(calls["match"]["metadata"]["count"], running.call("GET", "/zelvo/clients/" + before["id"].dump() + "/matches").json_body()["data"].size());
 }
 
 }  // namespace

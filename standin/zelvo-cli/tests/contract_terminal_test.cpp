@@ -5,6 +5,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <fstream>
+#include <thread>
 
 #include "test_client.hpp"
 
@@ -130,6 +132,19 @@ TEST(Terminal, AProgramThatReadsNothingDoesNotHoldTheServer) {
   client.send(std::string(512 * 1024, 'x'));  // far more than the terminal's input buffer
   EXPECT_EQ(running.call("GET", "/global/health").status, 200);
   EXPECT_EQ(running.call("DELETE", "/pty/" + id).status, 200);
+}
+
+TEST(Terminal, TheShellHoldsNoneOfTheServersSockets) {
+  Running running;
+  auto out = running.project.path + "/sockets.txt";
+  auto created = running.call("POST", "/pty", {{"command", "/bin/sh"}, {"args", {"-c", "ls -l /proc/$$/fd | grep -c socket > " + out}}});
+  ASSERT_EQ(created.status, 200) << created.body;
+  std::string count;
+  for (int i = 0; i < 100 && count.empty(); ++i) {
+    std::this_thread::sleep_for(20ms);
+    std::ifstream(out) >> count;
+  }
+  EXPECT_EQ(count, "0");
 }
 
 TEST(Terminal, ShutdownEndsTheShells) {

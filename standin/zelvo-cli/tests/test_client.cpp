@@ -123,6 +123,9 @@ ServerProcess::ServerProcess(const std::string& state_home, const std::string& c
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (args.empty()) args = {"serve", "--port=0"};
   env.emplace("ZELVO_STREAM_DELAY_MS", "1");
+  // Terminals start the user's shell; an interactive bash would run the tester's own start-up files, which
+  // can stall for a minute (a version manager's lock), so tests use a plain shell unless they pick one.
+  env.emplace("SHELL", "/bin/sh");
   env["XDG_STATE_HOME"] = state_home;
   auto log = state_home + "/stderr.log";
   std::filesystem::create_directories(state_home);
@@ -222,6 +225,34 @@ HttpResult http(std::uint16_t port, const std::string& method, const std::string
     result.body = rest;
   }
   return result;
+}
+
+std::string exchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout, bool end_input) {
+  int fd = connect_loopback(port);
+  std::string out;
+  try {
+    send_all(fd, bytes);
+  } catch (const std::exception&) {
+    // The server may answer and close before it has read everything; what it said still counts.
+  }
+  if (end_input) ::shutdown(fd, SHUT_WR);
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline && read_some(fd, out, 20ms)) {
+  }
+  ::close(fd);
+  return out;
+}
+
+OpenConnection::OpenConnection(std::uint16_t port, const std::string& bytes) : fd_(connect_loopback(port)) { send_all(fd_, bytes); }
+
+OpenConnection::~OpenConnection() { ::close(fd_); }
+
+std::string OpenConnection::read(std::chrono::milliseconds timeout) {
+  std::string out;
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline && read_some(fd_, out, 20ms)) {
+  }
+  return out;
 }
 
 HttpResult call(std::uint16_t port, const std::string& method, const std::string& target, const json& body,

@@ -62,6 +62,21 @@ class ServerProcess {
 
 HttpResult http(std::uint16_t port, const std::string& method, const std::string& target, const std::string& body = "",
                 std::map<std::string, std::string> headers = {});
+// Sends `bytes` as they are on a new connection and returns what comes back until the server closes it
+// or the time is up. With `end_input`, our side is closed for writing after the bytes.
+std::string exchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout = 3s,
+                     bool end_input = false);
+// A connection that has sent `bytes` and stays open until the object goes.
+class OpenConnection {
+ public:
+  OpenConnection(std::uint16_t port, const std::string& bytes);
+  ~OpenConnection();
+  // What the server sent within the time.
+  std::string read(std::chrono::milliseconds timeout);
+
+ private:
+  int fd_ = -1;
+};
 // The same with the default Host header and a JSON body.
 HttpResult call(std::uint16_t port, const std::string& method, const std::string& target, const json& body = nullptr,
                 std::map<std::string, std::string> headers = {});

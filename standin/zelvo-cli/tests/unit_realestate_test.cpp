@@ -153,20 +153,20 @@ TEST(Import, PathsStayInsideTheImportFolder) {
   std::ofstream(dir + "/sub/ok.json") << "[]";
   std::ofstream(temp.path + "/secret.json") << "[]";
   fs::create_symlink(temp.path + "/secret.json", dir + "/link.json");
-  EXPECT_EQ(confine_import_path(dir, "sub/ok.json"), fs::canonical(dir + "/sub/ok.json").string());
-  EXPECT_EQ(confine_import_path(dir, dir + "/sub/ok.json"), fs::canonical(dir + "/sub/ok.json").string());
+  EXPECT_EQ(read_import_file(dir, "sub/ok.json"), "[]");
+  EXPECT_EQ(read_import_file(dir, dir + "/sub/ok.json"), "[]");
   for (auto refused : {std::string("../secret.json"), temp.path + "/secret.json", std::string("link.json"), std::string("/etc/passwd"),
                        std::string("sub/../../secret.json")}) {
     try {
-      confine_import_path(dir, refused);
+      read_import_file(dir, refused);
       ADD_FAILURE() << "allowed " << refused;
     } catch (const ApiError& error) {
       EXPECT_EQ(error.status, 403) << refused;
     }
   }
-  EXPECT_THROW(confine_import_path(dir, "missing.json"), ApiError);
-  EXPECT_THROW(confine_import_path(dir, "sub"), ApiError);
-  EXPECT_THROW(confine_import_path(dir, ""), ApiError);
+  EXPECT_THROW(read_import_file(dir, "missing.json"), ApiError);
+  EXPECT_THROW(read_import_file(dir, "sub"), ApiError);
+  EXPECT_THROW(read_import_file(dir, ""), ApiError);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "confinement.hpp"
 #include "files.hpp"
 #include "router.hpp"
 #include "test_client.hpp"
@@ -124,19 +127,47 @@ TEST(Transport, ResolvesTheRequestDirectory) {
   }
 }
 
-TEST(Files, ConfinesPathsToTheDirectory) {
+TEST(Confinement, OpensOnlyBeneathTheDirectory) {
   test::TempDir temp;
   auto root = temp.path + "/project";
   fs::create_directories(root + "/src");
+  fs::create_directories(temp.path + "/outside");
   std::ofstream(root + "/src/a.ts") << "x";
+  std::ofstream(temp.path + "/outside/b.ts") << "y";
   fs::create_symlink("/etc", root + "/escape");
-  for (auto inside : {"src/a.ts", "./src/../src/a.ts", "new-file.md", "src"}) {
-    EXPECT_NO_THROW(files::confine(root, inside)) << inside;
+  fs::create_symlink("../outside", root + "/up");
+  fs::create_symlink("src", root + "/inner");
+  fs::create_symlink(root + "/src", root + "/absolute");
+  struct Case {
+    std::string path;
+    bool opens;               // with symbolic links followed while they stay inside
+    bool opens_without_links; // the fallback for kernels without openat2
+  };
+  const std::vector<Case> cases = {
+      {"src/a.ts", true, true},
+      {"./src/../src/a.ts", true, true},
+      {root + "/src/a.ts", true, true},
+      {"", true, true},
+      {"inner/a.ts", true, false},
+      {"absolute/a.ts", false, false},  // an absolute link is judged by the kernel, not by where it points
+      {"escape/passwd", false, false},
+      {"up/b.ts", false, false},
+      {"../outside/b.ts", false, false},
+      {"src/../../outside/b.ts", false, false},
+      {"/etc/passwd", false, false},
+      {"../project-other/a", false, false},
+  };
+  confinement::Root opened_root(root);
+  for (const auto& c : cases) {
+    auto relative = confinement::relative_path(root, c.path);
+    bool opens = relative && opened_root.open(*relative, O_RDONLY).fd;
+    EXPECT_EQ(opens, c.opens) << c.path;
+    int root_fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool without_links = relative && confinement::open_without_links(root_fd, *relative, O_RDONLY, 0).fd;
+    ::close(root_fd);
+    EXPECT_EQ(without_links, c.opens_without_links) << c.path;
   }
-  EXPECT_NO_THROW(files::confine(root, root + "/src/a.ts"));
-  for (auto outside : {"../x", "src/../../x", "/etc/passwd", "escape/passwd", "../project-other/a"}) {
-    EXPECT_THROW(files::confine(root, outside), ApiError) << outside;
-  }
+  EXPECT_THROW(files::relative_or_refuse(root, "../x"), ApiError);
 }
 
 }  // namespace

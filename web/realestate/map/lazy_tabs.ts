@@ -3,3 +3,4 @@
 import { lazy } from 'solid-js'
 
 export const SessionMapTab = lazy(() => import('./session_map_tab'))
+export const SessionExploreTab = lazy(() => import('./session_explore_tab'))

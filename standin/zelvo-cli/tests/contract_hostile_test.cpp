@@ -1,0 +1,252 @@
+// What a hostile caller can send: bytes that are not UTF-8, bytes that are not HTTP, bodies too large or
+// of the wrong shape, and a folder swapped for a symbolic link while it is read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "test_client.hpp"
+
+namespace zelvo::test {
+namespace {
+namespace fs = std::filesystem;
+
+class Hostile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { running = new Running(); }
+  static void TearDownTestSuite() {
+    delete running;
+    running = nullptr;
+  }
+  static Running* running;
+  static std::uint16_t port() { return running->port(); }
+  static HttpResult call(const std::string& method, const std::string& target, const json& body = nullptr,
+                         std::map<std::string, std::string> headers = {}) {
+    return running->call(method, target, body, std::move(headers));
+  }
+  static void expect_healthy() {
+    ASSERT_EQ(running->server->wait_exit(0ms), std::nullopt) << "the server is gone";
+    EXPECT_EQ(call("GET", "/global/health").status, 200);
+  }
+  static std::string host() { return "127.0.0.1:" + std::to_string(port()); }
+};
+Running* Hostile::running = nullptr;
+
+// A named error whose text is valid JSON, hence valid UTF-8.
+void expect_named_error(const HttpResult& result, int status, const std::string& context) {
+  EXPECT_EQ(result.status, status) << context << ": " << result.body;
+  auto body = result.json_body();
+  ASSERT_FALSE(body.is_discarded()) << context << ": " << result.body;
+  EXPECT_EQ(body["name"], "UnknownError") << context;
+  EXPECT_TRUE(body["data"]["message"].is_string()) << context;
+}
+
+TEST_F(Hostile, InvalidUtf8IsAnsweredAndEchoedLossily) {
+  struct Case {
+    std::string target;
+    std::map<std::string, std::string> headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"/nosuch%ff", {}, 404},
+      {"/session/ses_%ff%c3%28", {}, 404},
+      {"/global/health", {{"Host", "127.0.0.1\xff:1"}}, 403},
+      {"/global/health", {{"Origin", "http://evil\xfe.example"}}, 403},
+      {"/session", {{"x-quenra-directory", "/tmp/\xff\xfe"}}, 400},
+      {"/session?directory=%2Ftmp%2F%ff", {}, 400},
+      {"/file/content?path=%ff", {}, 404},
+  };
+  for (const auto& c : cases) {
+    auto result = http(port(), "GET", c.target, "", c.headers);
+    expect_named_error(result, c.status, c.target);
+    // The stray byte comes back as U+FFFD.
+    if (c.target == "/nosuch%ff") {
+      EXPECT_NE(result.body.find("/nosuch\xEF\xBF\xBD"), std::string::npos) << result.body;
+    }
+  }
+  auto upgrade = exchange(port(), "GET /pty/%ff/connect HTTP/1.1\r\nHost: " + host() +
+                                      "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                          3s, true);
+  EXPECT_EQ(upgrade.rfind("HTTP/1.1 404", 0), 0u) << upgrade;
+  EXPECT_NE(upgrade.find("Terminal \xEF\xBF\xBD does not exist"), std::string::npos) << upgrade;
+  expect_healthy();
+}
+
+TEST_F(Hostile, ThousandsOfMalformedRequestsLeaveTheServerAnswering) {
+  const auto seed = 20261216u;
+  std::mt19937 random(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> templates = {
+      "GET /global/health HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
+      "POST /session HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
+      "GET /file/content?path=src HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: korth://localhost\r\n\r\n",
+      "PATCH /session/ses_x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 5\r\n\r\n[1,2]",
+      "OPTIONS /session HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: korth://localhost\r\n\r\n",
+      "POST /session HTTP/1.1\r\nHost: " + host() + "\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+      "GET /pty/x/connect HTTP/1.1\r\nHost: " + host() +
+          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+  };
+  const std::vector<std::string> stray = {"%ff", "%c3%28", "\xff", "\xc3\x28", "\x80", "%", "\r\n", std::string(1, '\0'), ":", " "};
+  int answered = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string bytes;
+    if (pick(10) == 0) {
+      for (auto n = 1 + pick(200); n > 0; --n) bytes.push_back(static_cast<char>(random()));
+    } else {
+      bytes = templates[pick(templates.size())];
+      for (auto edits = 1 + pick(4); edits > 0; --edits) {
+        auto at = pick(bytes.size() + 1);
+        switch (pick(4)) {
+          case 0:
+            if (at < bytes.size()) bytes[at] = static_cast<char>(random());
+            break;
+          case 1: bytes.insert(at, stray[pick(stray.size())]); break;
+          case 2: bytes.erase(at, pick(8)); break;
+          default: bytes.insert(at, std::string(1 + pick(6), static_cast<char>(random()))); break;
+        }
+      }
+    }
+    auto reply = exchange(port(), bytes, 2s, true);
+    if (!reply.empty()) {
+      ++answered;
+      ASSERT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << "seed " << seed << ", request " << i << ": " << reply;
+    }
+    if (i % 500 == 0) {
+      ASSERT_NO_FATAL_FAILURE(expect_healthy()) << "seed " << seed << ", after request " << i;
+    }
+  }
+  EXPECT_GT(answered, 1500);  // most requests were complete enough to deserve an answer
+  expect_healthy();
+}
+
+TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
+  auto head = [&](const std::string& host_name, std::size_t length) {
+    return "POST /session HTTP/1.1\r\nHost: " + host_name + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
+  };
+  // Answered at once, although the announced body never comes.
+  auto foreign = exchange(port(), head("evil.example:" + std::to_string(port()), 10u << 20));
+  EXPECT_EQ(foreign.rfind("HTTP/1.1 403", 0), 0u) << foreign;
+  auto oversize = exchange(port(), head(host(), 100u << 20));
+  EXPECT_EQ(oversize.rfind("HTTP/1.1 413", 0), 0u) << oversize;
+  EXPECT_NE(oversize.find("\"name\":\"UnknownError\""), std::string::npos) << oversize;
+
+  // Two slow uploads hold most of what may be buffered at once; a third large one is turned away
+  // until they are gone, while small requests go on.
+  std::string big_body = json{{"title", std::string(10u << 20, 'x')}}.dump();
+  {
+    OpenConnection first(port(), head(host(), 60u << 20));
+    OpenConnection second(port(), head(host(), 60u << 20));
+    std::this_thread::sleep_for(100ms);
+    auto refused = http(port(), "POST", "/session", big_body, {{"Content-Type", "application/json"}});
+    expect_named_error(refused, 503, "a third large body");
+    EXPECT_EQ(call("POST", "/session", json::object()).status, 200);
+    EXPECT_EQ(first.read(50ms), "");  // still waiting for its body
+  }
+  int status = 0;
+  for (int attempt = 0; attempt < 20 && status != 200; ++attempt) {
+    std::this_thread::sleep_for(50ms);
+    status = http(port(), "POST", "/session", big_body, {{"Content-Type", "application/json"}}).status;
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(Hostile, BodiesOfTheWrongShapeAreRefused) {
+  auto session = running->create_session();
+  auto sid = session["id"].get<std::string>();
+  auto project = call("GET", "/project/current").json_body()["id"].get<std::string>();
+  std::ofstream(running->project.path + "/notes.txt") << "not a folder";
+  auto pty = call("POST", "/pty", {{"size", {{"rows", 30}, {"cols", 100}}}});
+  ASSERT_EQ(pty.status, 200) << pty.body;
+  EXPECT_EQ(pty.json_body()["size"], json({{"rows", 30}, {"cols", 100}}));
+  auto pty_id = pty.json_body()["id"].get<std::string>();
+
+  struct Case {
+    std::string method, target, body;
+  };
+  const std::vector<Case> cases = {
+      {"PATCH", "/session/" + sid, "[1]"},
+      {"PATCH", "/session/" + sid, "\"renamed\""},
+      {"PATCH", "/session/" + sid, "null"},
+      {"PATCH", "/session/" + sid, R"({"time": "yesterday"})"},
+      {"PATCH", "/session/" + sid, R"({"time": {"archived": "soon"}})"},
+      {"PATCH", "/project/" + project, R"({"icon": "pink"})"},
+      {"POST", "/pty", R"({"size": {"rows": 70000, "cols": 80}})"},
+      {"POST", "/pty", R"({"size": {"rows": -1, "cols": 80}})"},
+      {"POST", "/pty", R"({"size": {"rows": 24}})"},
+      {"POST", "/pty", R"({"size": "large"})"},
+      {"POST", "/pty", R"({"cwd": "notes.txt"})"},
+      {"POST", "/pty", R"({"cwd": "no-such-folder"})"},
+      {"PUT", "/pty/" + pty_id, R"({"size": {"rows": 24.5, "cols": 80}})"},
+      {"PUT", "/pty/" + pty_id, R"({"size": [24, 80]})"},
+  };
+  for (const auto& c : cases) {
+    auto result = http(port(), c.method, c.target, c.body, {{"Content-Type", "application/json"}});
+    expect_named_error(result, 400, c.method + " " + c.target + " " + c.body);
+  }
+  EXPECT_EQ(call("GET", "/session/" + sid).json_body(), session);
+  EXPECT_EQ(call("GET", "/pty").json_body().size(), 1u);  // no shell was started by a refused body
+  EXPECT_EQ(call("GET", "/pty/" + pty_id).json_body()["size"], json({{"rows", 30}, {"cols", 100}}));
+  EXPECT_EQ(call("DELETE", "/pty/" + pty_id).status, 200);
+}
+
+TEST_F(Hostile, AFolderSwappedForALinkNeverLeadsOutside) {
+  TempDir outside;
+  std::ofstream(outside.path + "/data.txt") << "OUTSIDE";
+  std::ofstream(outside.path + "/outside-only.txt") << "x";
+  auto base = running->project.path + "/swap";
+  fs::create_directories(base + "/box");
+  std::ofstream(base + "/box/data.txt") << "inside";
+  fs::create_symlink(outside.path, base + "/other");
+  // "box" is the real folder and the link to the outside in turn, exchanged atomically, as fast as possible.
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    auto box = base + "/box", other = base + "/other";
+    while (!stop) ::renameat2(AT_FDCWD, box.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  });
+  std::map<std::string, std::string> in_base{{"x-quenra-directory", base}};
+  int leaks = 0, inside_reads = 0;
+  for (int i = 0; i < 600; ++i) {
+    auto read = call("GET", "/file/content?path=box/data.txt", nullptr, in_base);
+    auto listing = call("GET", "/file?path=box", nullptr, in_base);
+    auto found = call("GET", "/find/file?query=only", nullptr, in_base);
+    for (const auto* result : {&read, &listing, &found}) {
+      if (result->body.find("OUTSIDE") != std::string::npos || result->body.find("outside-only") != std::string::npos) ++leaks;
+    }
+    if (read.status == 200) ++inside_reads;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(leaks, 0);
+  EXPECT_GT(inside_reads, 0);  // the reads did go through while the folder was real
+}
+
+TEST_F(Hostile, FileNamesThatAreNotUtf8AreListedLossily) {
+  auto dir = running->project.path + "/odd";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/caf\xE9.txt") << "latin-1 name";
+  std::ofstream(dir + "/plain.txt") << "x";
+  const std::set<std::string> expected = {"caf\xEF\xBF\xBD.txt", "plain.txt"};
+
+  auto listing = call("GET", "/file?path=odd");
+  ASSERT_EQ(listing.status, 200) << listing.body;
+  std::set<std::string> listed;
+  for (const auto& entry : listing.json_body()) listed.insert(entry["name"].get<std::string>());
+  EXPECT_EQ(listed, expected);
+
+  auto found = call("GET", "/find/file?query=", nullptr, {{"x-quenra-directory", dir}});
+  ASSERT_EQ(found.status, 200) << found.body;
+  auto paths = found.json_body().get<std::vector<std::string>>();
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+}
+
+}  // namespace
+}  // namespace zelvo::test
