@@ -91,7 +91,8 @@ async function burst(items: GlobalEventItem[]): Promise<LineResult> {
 
 /**
  * Items paced by the pipeline: an update of a part arrives only once the previous update of that part
- * was delivered, so the queue replaces none and every update goes through queue and reducer.
+ * was delivered, so the queue replaces none and every update goes through queue and reducer. The rate
+ * is then the queue's flush cadence times the parts streaming at once.
  */
 async function paced(items: GlobalEventItem[]): Promise<LineResult> {
   let flushed: () => void = () => {}

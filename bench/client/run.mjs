@@ -45,7 +45,8 @@ const [bundle] = await vite.build({
   define: { 'process.env.NODE_ENV': '"production"' },
   build: { write: false, target: 'es2022', lib: { entry, formats: ['iife'], name: 'clientBench', fileName: 'bench' } },
 })
-const script = bundle.output[0].code
+// WebDriver runs a script as a function body, so the bundle's global is handed to the window.
+const script = `${bundle.output[0].code}\nwindow.clientBench = clientBench`
 
 const { Capabilities, WebDriver } = require('selenium-webdriver')
 const http = require('selenium-webdriver/http')
