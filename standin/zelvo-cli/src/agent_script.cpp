@@ -78,6 +78,7 @@ Triggers parse_triggers(const std::string& text) {
   t.retry = has("#retry");
   t.error = has("#error");
   t.task_permission = has("#task-permission");
+  t.realestate = has("#realestate");
   auto at = text.find("#long:");
   if (at != std::string::npos) {
     try {

@@ -21,6 +21,7 @@ struct Triggers {
   bool retry = false;
   bool error = false;
   bool task_permission = false;  // a task whose sub-agent waits on a permission of its child session
+  bool realestate = false;  // "#realestate": the database, listing, client and match tools on the directory's data
   int long_words = 0;  // "#long:N": a reply of N streamed words
 };
 

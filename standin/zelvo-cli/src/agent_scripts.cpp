@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent_realestate.hpp"
 #include "catalog.hpp"
 #include "files.hpp"
 #include "ids.hpp"
@@ -263,6 +264,7 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     if (triggers.reasoning) reasoning(turn);
     if (triggers.tools) tools(turn);
     if (triggers.task_permission) task(turn, true);
+    if (triggers.realestate) realestate_tools(turn);
     if (triggers.permission) permission(turn);
     if (triggers.question) question(turn);
     if (triggers.error) {
