@@ -35,6 +35,16 @@ const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...k
 const go = (path: string) =>
   korth.app.driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))`, path)
 
+/** Puts text on the display's clipboard. xclip stays behind to serve it, holding any pipe it was given
+ * open, so it gets none: a captured output would block the test until the next paste. */
+function copy(text: string, type = 'text/plain') {
+  execFileSync('xclip', ['-selection', 'clipboard', '-t', type, '-loops', '1'], {
+    input: text,
+    stdio: ['pipe', 'ignore', 'ignore'],
+    env: { ...process.env, DISPLAY: korth.app.display },
+  })
+}
+
 async function focusEmptyComposer() {
   await waitForScript(korth.app.driver, `return document.querySelector('${EDITOR}')`, 'the composer never showed')
   await clickAt(korth.app, EDITOR)
@@ -79,15 +89,12 @@ describe('editing', () => {
 
   it('pastes multi-line text as line breaks, and markup as plain text', async () => {
     await focusEmptyComposer()
-    execFileSync('xclip', ['-selection', 'clipboard', '-loops', '1'], { input: 'one\ntwo\n\nthree', env: { ...process.env, DISPLAY: korth.app.display } })
+    copy('one\ntwo\n\nthree')
     key('ctrl+v')
     await korth.app.driver.wait(async () => (await editorShape()).length > 0, 5_000, 'nothing was pasted')
     expect(await editorShape()).toEqual(['"one"', 'br', '"two"', 'br', '"~"', 'br', '"three"'])
     await focusEmptyComposer()
-    execFileSync('xclip', ['-selection', 'clipboard', '-t', 'text/html', '-loops', '1'], {
-      input: '<b>bold</b><img src=x onerror="window.__pasted=1">',
-      env: { ...process.env, DISPLAY: korth.app.display },
-    })
+    copy('<b>bold</b><img src=x onerror="window.__pasted=1">', 'text/html')
     key('ctrl+v')
     await korth.app.driver.sleep(500)
     const shape = await editorShape()
