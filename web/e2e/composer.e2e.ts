@@ -56,10 +56,11 @@ async function messagesOf(sessionID: string): Promise<Message[]> {
   return (await serverCall(korth.server, 'GET', `/session/${sessionID}/message`)) as Message[]
 }
 
+// The account stand-in's fixed port may be held by another run for a while.
 beforeAll(async () => {
   korth = await launchSignedIn()
   await go('/session')
-})
+}, 300_000)
 afterAll(async () => {
   await korth?.close()
   rmSync(scratch, { recursive: true, force: true })
