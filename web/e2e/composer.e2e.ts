@@ -35,10 +35,11 @@ const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...k
 const go = (path: string) =>
   korth.app.driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))`, path)
 
-/** Puts text on the display's clipboard. xclip stays behind to serve it, holding any pipe it was given
- * open, so it gets none: a captured output would block the test until the next paste. */
-function copy(text: string, type = 'text/plain') {
-  execFileSync('xclip', ['-selection', 'clipboard', '-t', type, '-loops', '1'], {
+/** Puts text on the display's clipboard. xclip stays behind to serve it (until the next copy takes the
+ * clipboard, or the display ends), holding any pipe it was given open, so it gets none: a captured
+ * output would block the test until it exits. */
+function copy(text: string, type?: string) {
+  execFileSync('xclip', ['-selection', 'clipboard', ...(type ? ['-t', type] : [])], {
     input: text,
     stdio: ['pipe', 'ignore', 'ignore'],
     env: { ...process.env, DISPLAY: korth.app.display },
@@ -127,12 +128,18 @@ describe('editing', () => {
   it('does not send on Enter while an input method is composing', async () => {
     await focusEmptyComposer()
     typeText('ni')
-    await korth.app.driver.executeScript(`document.querySelector('${EDITOR}').dispatchEvent(new CompositionEvent('compositionstart', { data: '' }))`)
-    key('Return')
-    await korth.app.driver.sleep(500)
-    expect(await korth.app.driver.getCurrentUrl()).toMatch(/\/session$/)
-    expect(await editorShape()).toEqual(['"ni"'])
-    await korth.app.driver.executeScript(`document.querySelector('${EDITOR}').dispatchEvent(new CompositionEvent('compositionend', { data: '' }))`)
+    const composition = (type: string) =>
+      korth.app.driver.executeScript(`document.querySelector('${EDITOR}').dispatchEvent(new CompositionEvent('${type}', { data: '' }))`)
+    await composition('compositionstart')
+    try {
+      key('Return')
+      await korth.app.driver.sleep(800)
+      // The input method owns that Enter; without one in this display, the editor may take it as a line.
+      expect(await korth.app.driver.getCurrentUrl()).toMatch(/\/session$/)
+      expect((await editorShape())[0]).toBe('"ni"')
+    } finally {
+      await composition('compositionend')
+    }
   })
 })
 
