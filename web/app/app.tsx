@@ -40,8 +40,9 @@ import { layoutStore } from './layout_store'
 
 const SessionPage = lazy(() => import('../session/page/session_page'))
 const RealEstateDev = lazy(() => import('./realestate_dev_route'))
-// The listings tab on its own page until the session page's side panel hosts it.
+// The listings and customers tabs on pages of their own until the session page's side panel hosts them.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
+const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
 function SessionRoute(): JSX.Element {
   return (
@@ -143,6 +144,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                                 <Route path="/session/:id?" component={SessionRoute} />
                                                 <Route path="/dev/realestate" component={RealEstateDev} />
                                                 <Route path="/realestate/listings" component={ListingsPage} />
+                                                <Route path="/realestate/customers" component={CustomersPage} />
                                                 <Route path="*" component={() => null} />
                                               </Router>
                                             </ModelsProvider>
