@@ -57,9 +57,10 @@ async function messagesOf(sessionID: string): Promise<Message[]> {
   return (await serverCall(korth.server, 'GET', `/session/${sessionID}/message`)) as Message[]
 }
 
-// The account stand-in's fixed port may be held by another run for a while.
+// The account stand-in's fixed port may be held by another run for a while. The server's request
+// lines show which operation a "/" command reached.
 beforeAll(async () => {
-  korth = await launchSignedIn()
+  korth = await launchSignedIn({ env: { ZELVO_LOG_REQUESTS: '1' } })
   await go('/session')
 }, 300_000)
 afterAll(async () => {
