@@ -425,12 +425,13 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     window.removeEventListener('zelvo:file-drop', onDesktopDrop)
   })
 
-  // Focus at mount and with every other session; the placeholder rotates only on the new-session view.
+  // Focus at mount and with every other session, unless a dialog holds it (the page remounts under an
+  // open dialog when the language changes); the placeholder rotates only on the new-session view.
   createEffect(
     on(
       () => params.id,
       (id) => {
-        editor?.focus()
+        if (!dialog.active) editor?.focus()
         if (id) return
         const timer = setInterval(() => setState('placeholder', (n) => (n + 1) % placeholderExamples.length), PLACEHOLDER_INTERVAL_MS)
         onCleanup(() => clearInterval(timer))
