@@ -178,7 +178,12 @@ describe('customers tab', () => {
     const TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
     // An idle turn closes its steps: opened again with the real mouse once the work is done.
     await driver.wait(async () => !(await server('GET', '/session/status'))[session], 60_000, 'the agent never finished')
-    await waitForScript(driver, `return !document.querySelector('${TURN} [data-component="spinner"]')`, 'the turn still works', 30_000)
+    await waitForScript(
+      driver,
+      `const turn = document.querySelector('${TURN}'); return !!turn?.querySelector('[data-slot="session-turn-collapsible-trigger-content"]') && !turn.querySelector('[data-component="spinner"]')`,
+      'the page never showed the finished turn',
+      30_000,
+    )
     if (!(await driver.executeScript<boolean>(`return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`)))
       await clickAt(app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
     const tools = ['database', 'listing', 'client', 'match']
