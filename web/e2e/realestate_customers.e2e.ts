@@ -63,7 +63,8 @@ describe('customers tab', () => {
   }
 
   beforeAll(async () => {
-    korth = await launchSignedIn()
+    // The requests the tab makes are counted in the server's log lines.
+    korth = await launchSignedIn({ env: { ZELVO_LOG_REQUESTS: '1' } })
     app = korth.app
     driver = app.driver
     directory = korth.server.directory
