@@ -431,7 +431,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     on(
       () => params.id,
       (id) => {
-        if (!dialog.active) editor?.focus()
+        if (!dialog.active && !document.activeElement?.closest('[role="dialog"]')) editor?.focus()
         if (id) return
         const timer = setInterval(() => setState('placeholder', (n) => (n + 1) % placeholderExamples.length), PLACEHOLDER_INTERVAL_MS)
         onCleanup(() => clearInterval(timer))
