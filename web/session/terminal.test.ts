@@ -130,6 +130,27 @@ describe('Terminal', () => {
     await vi.waitFor(() => expect(removed).toEqual(['B']))
   })
 
+  it('replaces a tab whose socket keeps failing three times in a row, then leaves it for a retry', async () => {
+    const { value, removed } = await terminal({ tabs: abc(), active: 'B' })
+    const failUntilUnreachable = async () => {
+      for (let i = 0; i < 4; i++) await value.connectFailed(value.active()!)
+    }
+    await failUntilUnreachable()
+    expect(ids(value.all())).toEqual(['A', 'pty_new3', 'C'])
+    expect(value.unreachable('pty_new3')).toBe(true)
+    await vi.waitFor(() => expect(removed).toEqual(['B', 'pty_new1', 'pty_new2']))
+
+    await value.retry('pty_new3')
+    expect([value.active(), value.unreachable('pty_new4')]).toEqual(['pty_new4', false])
+    // A connection in between starts the count afresh.
+    await value.connectFailed('pty_new4')
+    await value.connectFailed('pty_new5')
+    value.connected('pty_new6')
+    await failUntilUnreachable()
+    expect(value.active()).toBe('pty_new9')
+    expect(value.unreachable('pty_new9')).toBe(true)
+  })
+
   it('moves a tab to a new index', async () => {
     const { value } = await terminal({ tabs: abc() })
     value.move('A', 2)

@@ -38,6 +38,9 @@ export function legacyTerminalKey(directory: string, sessionID?: string): string
 
 type PtyClient = Pick<QuenraClient, 'pty'>
 
+/** How many new server terminals a tab whose socket keeps failing gets in a row. */
+export const MAX_CONNECT_CLONES = 3
+
 export function createTerminal(
   client: PtyClient,
   directory: string,
@@ -57,6 +60,36 @@ export function createTerminal(
     const answer = await client.pty.remove({ ptyID: id }, { throwOnError: false })
     if (answer.error === undefined || answer.response?.status === 404) return
     throw answer.error
+  }
+
+  // Connection health per tab id, for this run only.
+  const [links, setLinks] = createStore<{ failures: Record<string, number>; unreachable: Record<string, boolean> }>({ failures: {}, unreachable: {} })
+
+  /** A new server terminal in the tab's place; resolves with its id, or nothing when none was made. */
+  async function clone(id: string): Promise<string | undefined> {
+    const index = indexOf(id)
+    if (index < 0) return undefined
+    let fresh: Record<string, unknown> | undefined
+    try {
+      const answer = await client.pty.create({ title: store.all[index].title })
+      fresh = answer.data as Record<string, unknown> | undefined
+    } catch (error) {
+      console.error('Failed to clone terminal', error)
+      return undefined
+    }
+    if (!fresh || typeof fresh.id !== 'string') return undefined
+    const newID = fresh.id
+    // The tab may have moved while the server answered.
+    const at = indexOf(id)
+    if (at < 0) return undefined
+    batch(() => {
+      setStore('all', at, (old) => ({ ...old, ...fresh }) as TerminalTab)
+      if (store.active === id) setStore('active', newID)
+    })
+    // The old terminal is gone from view: leaving it running would keep its shell alive until the
+    // server stops.
+    removeOnServer(id).catch((error) => console.error('Failed to close terminal', error))
+    return newID
   }
 
   return {
@@ -89,29 +122,30 @@ export function createTerminal(
       }
     },
 
-    async clone(id: string) {
-      const index = indexOf(id)
-      if (index < 0) return
-      let fresh: Record<string, unknown> | undefined
-      try {
-        const answer = await client.pty.create({ title: store.all[index].title })
-        fresh = answer.data as Record<string, unknown> | undefined
-      } catch (error) {
-        console.error('Failed to clone terminal', error)
-        return
-      }
-      if (!fresh || typeof fresh.id !== 'string') return
-      const newID = fresh.id
-      // The tab may have moved while the server answered.
-      const at = indexOf(id)
-      if (at < 0) return
+    clone,
+
+    /**
+     * The tab's socket failed: a new server terminal takes its place, at most three times in a row;
+     * after that the tab is left unreachable until the user retries, so a terminal that can never
+     * connect does not spawn shell after shell.
+     */
+    async connectFailed(id: string) {
+      const count = links.failures[id] ?? 0
+      if (count >= MAX_CONNECT_CLONES) return setLinks('unreachable', id, true)
+      const fresh = await clone(id)
+      if (fresh) setLinks('failures', fresh, count + 1)
+    },
+    /** The tab's socket opened: its run of failures is over. */
+    connected(id: string) {
+      if (links.failures[id]) setLinks('failures', id, 0)
+    },
+    unreachable: (id: string) => links.unreachable[id] === true,
+    async retry(id: string) {
       batch(() => {
-        setStore('all', at, (old) => ({ ...old, ...fresh }) as TerminalTab)
-        if (store.active === id) setStore('active', newID)
+        setLinks('unreachable', id, false)
+        setLinks('failures', id, 0)
       })
-      // The old terminal is gone from view: leaving it running would keep its shell alive until the
-      // server stops.
-      removeOnServer(id).catch((error) => console.error('Failed to close terminal', error))
+      await clone(id)
     },
 
     open(id: string) {
