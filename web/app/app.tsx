@@ -3,7 +3,17 @@ import { MetaProvider } from '@solidjs/meta'
 import { Navigate, Route, Router, type RouteSectionProps } from '@solidjs/router'
 import { createMemo, createRoot, ErrorBoundary, lazy, Show, Suspense, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
-import { GlobalSDKProvider, GlobalSyncProvider, NotificationProvider, PermissionProvider, ServerProvider, useServer } from '../client/contexts'
+import {
+  GlobalSDKProvider,
+  GlobalSyncProvider,
+  ModelsProvider,
+  NotificationProvider,
+  PermissionProvider,
+  ServerProvider,
+  SettingsProvider,
+  useServer,
+  useSettings,
+} from '../client/contexts'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { ClientPlatform } from '../client/platform_types'
 import { AuthProvider } from '../shell/auth'
@@ -27,7 +37,6 @@ import { LazyCode, LazyDiff } from '../session/views'
 import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
-import { ShellSettingsProvider, useShellSettings } from './settings_stand_in'
 
 const SessionPage = lazy(() => import('./session_page_stand_in'))
 const RealEstateDev = lazy(() => import('./realestate_dev_route'))
@@ -60,9 +69,9 @@ function languageStore(platform: ClientPlatform): LanguageStore {
 }
 
 function Highlights(props: { children?: JSX.Element }): JSX.Element {
-  const settings = useShellSettings()
+  const settings = useSettings()
   return (
-    <HighlightsProvider releaseNotes={settings.releaseNotes} setReleaseNotes={settings.setReleaseNotes} settingsReady={settings.ready}>
+    <HighlightsProvider releaseNotes={settings.general.releaseNotes} setReleaseNotes={settings.general.setReleaseNotes} settingsReady={settings.ready}>
       {props.children}
     </HighlightsProvider>
   )
@@ -86,15 +95,16 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   const language = languageStore(platform)
 
   const routeRoot = (route: RouteSectionProps) => {
-    // Made here, once: a prop written as a call (`useShellSettings().keybinds`) is a getter that
-    // runs the call again whenever the prop is read, as in a key handler, where no context is current.
-    const settings = useShellSettings()
+    // Made here, once: a prop written as a call is a getter that runs the call again whenever the
+    // prop is read, as in a key handler, where no context is current.
+    const settings = useSettings()
+    const keybinds = () => ({ ...settings.current.keybinds })
     const layout = layoutStore(platform)
     return (
       <PermissionProvider>
         <LayoutProvider {...layout}>
-          <NotificationProvider settings={settings.notifications}>
-            <CommandProvider keybinds={settings.keybinds}>
+          <NotificationProvider>
+            <CommandProvider keybinds={keybinds}>
               <AppShell>{route.children}</AppShell>
             </CommandProvider>
           </NotificationProvider>
@@ -124,18 +134,20 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                   {() => (
                                     <GlobalSDKProvider>
                                       <GlobalSyncProvider>
-                                        <ShellSettingsProvider platform={platform}>
+                                        <SettingsProvider>
                                           <Highlights>
-                                            <Router root={routeRoot}>
-                                              <Route path="/auth/callback" component={AuthCallbackPage} />
-                                              <Route path="/" component={() => <Navigate href="/session" />} />
-                                              <Route path="/session/:id?" component={SessionRoute} />
-                                              <Route path="/dev/realestate" component={RealEstateDev} />
-                                              <Route path="/realestate/listings" component={ListingsPage} />
-                                              <Route path="*" component={() => null} />
-                                            </Router>
+                                            <ModelsProvider>
+                                              <Router root={routeRoot}>
+                                                <Route path="/auth/callback" component={AuthCallbackPage} />
+                                                <Route path="/" component={() => <Navigate href="/session" />} />
+                                                <Route path="/session/:id?" component={SessionRoute} />
+                                                <Route path="/dev/realestate" component={RealEstateDev} />
+                                                <Route path="/realestate/listings" component={ListingsPage} />
+                                                <Route path="*" component={() => null} />
+                                              </Router>
+                                            </ModelsProvider>
                                           </Highlights>
-                                        </ShellSettingsProvider>
+                                        </SettingsProvider>
                                       </GlobalSyncProvider>
                                     </GlobalSDKProvider>
                                   )}

@@ -1,6 +1,6 @@
 // The frame of every route for the server's current working directory.
 import { Show, type JSX } from 'solid-js'
-import { SDKProvider, SyncProvider, useGlobalSync } from '../client/contexts'
+import { LocalProvider, SDKProvider, SyncProvider, useGlobalSync, useSettings } from '../client/contexts'
 import { useCommand } from '../shell/command'
 import { useDialog } from '../shell/dialog'
 import { useLayout } from '../shell/layout'
@@ -9,7 +9,6 @@ import { IconButton, LogoWordmark, ResizeHandle, useLanguage, WindowThemeSync } 
 import { createUpdateChecks } from '../shell/update_checks'
 import { DirectoryData } from './directory_data'
 import { SettingsDialog } from './settings_dialog'
-import { useShellSettings } from './settings_stand_in'
 import { Sidebar } from './sidebar'
 
 export function AppShell(props: { children?: JSX.Element }): JSX.Element {
@@ -22,8 +21,8 @@ export function AppShell(props: { children?: JSX.Element }): JSX.Element {
     if (dir) globalSync.child(dir)
     return dir !== ''
   }
-  const settings = useShellSettings()
-  createUpdateChecks({ platform: usePlatform(), startup: settings.updatesAtStart, t: (key, params) => language.t(key, params) ?? key })
+  const settings = useSettings()
+  createUpdateChecks({ platform: usePlatform(), startup: settings.updates.startup, t: (key, params) => language.t(key, params) ?? key })
 
   return (
     <Show
@@ -63,7 +62,7 @@ export function DirectoryShell(props: { directory: () => string; children?: JSX.
     },
   ])
   return (
-    <>
+    <LocalProvider>
       <WindowThemeSync desktop />
       <div data-component="app-frame" data-weft-drag-region="" class="flex h-full w-full flex-row bg-background-base">
         {/* Positioned, so that the handle sits on the column's own right edge. */}
@@ -109,6 +108,6 @@ export function DirectoryShell(props: { directory: () => string; children?: JSX.
           </div>
         </div>
       </div>
-    </>
+    </LocalProvider>
   )
 }

@@ -1,6 +1,6 @@
 // The client's contexts as the page's provider tree mounts them. Each provider builds its value
 // from the contexts above it; the logic lives in the plain factories beside this file.
-import { createContext, Match, onMount, Switch, useContext, type JSX } from 'solid-js'
+import { createContext, createMemo, Match, onMount, Switch, useContext, type JSX } from 'solid-js'
 import { defineContext } from '../shell/define_context'
 import { ErrorPage } from '../shell/error_page'
 import { usePlatform } from '../shell/platform'
@@ -9,9 +9,13 @@ import { createPermission } from './auto_accept'
 import { createSDK, createSync } from './directory_sync'
 import { createGlobalSDK } from './global_sdk'
 import { createGlobalSync, type GlobalSync } from './global_sync'
-import { createNotifications, type NotificationSettings } from './notifications'
+import { createLocal, type Agent } from './local'
+import { createModels, providerCatalog, type ProviderCatalog } from './models'
+import { createNotifications } from './notifications'
 import type { ClientPlatform } from './platform_types'
 import { createServer } from './server'
+import { createSettings } from './settings'
+import { playSound, soundSource } from './sounds'
 
 const platform = (): ClientPlatform => usePlatform()
 
@@ -83,10 +87,56 @@ const PermissionContext = defineContext({
 export const PermissionProvider = PermissionContext.provider
 export const usePermission = PermissionContext.use
 
+const SettingsContext = defineContext({
+  name: 'Settings',
+  init: () => createSettings(platform()),
+})
+export const SettingsProvider = SettingsContext.provider
+export const useSettings = SettingsContext.use
+
+/** The providers of the current directory's store, or of the global store while no directory is known. */
+export function useProviderCatalog(): () => ProviderCatalog {
+  const globalSync = useGlobalSync()
+  return createMemo(() => {
+    const directory = globalSync.data.path?.directory
+    return providerCatalog(directory ? globalSync.child(directory)[0].provider : globalSync.data.provider)
+  })
+}
+
+const ModelsContext = defineContext({
+  name: 'Models',
+  init: () => createModels(useProviderCatalog(), platform()),
+})
+export const ModelsProvider = ModelsContext.provider
+export const useModels = ModelsContext.use
+
+const LocalContext = defineContext({
+  name: 'Local',
+  // Mounted per working directory inside its Sync; the choice starts afresh with each mount.
+  init: () => {
+    const sync = useSync()
+    return createLocal({
+      agents: () => sync.data.agent as Agent[],
+      config: () => sync.data.config,
+      catalog: useProviderCatalog(),
+      models: useModels(),
+    })
+  },
+})
+export const LocalProvider = LocalContext.provider
+export const useLocal = LocalContext.use
+
 const NotificationContext = defineContext({
   name: 'Notification',
-  // The settings and sounds come from the Settings context above it in the tree.
-  init: (props: { settings: NotificationSettings }) => createNotifications(useGlobalSDK(), useGlobalSync(), platform(), props.settings),
+  init: () => {
+    const settings = useSettings()
+    return createNotifications(useGlobalSDK(), useGlobalSync(), platform(), {
+      notifications: settings.notifications,
+      sounds: settings.sounds,
+      soundSource,
+      playSound,
+    })
+  },
 })
 export const NotificationProvider = NotificationContext.provider
 export const useNotification = NotificationContext.use

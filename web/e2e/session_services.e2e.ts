@@ -142,6 +142,21 @@ describe('session services', () => {
     }
     await scrollTo(section('split-diff'))
     await app.screenshot('session-diffs')
+
+    // The same highlighted HTML follows the colour mode through the theme tokens alone.
+    const comment = () =>
+      script<string>(
+        `const span = document.querySelector(arguments[0] + ' diffs-container').shadowRoot.querySelector('span[style*="var(--syntax-comment)"]')
+         return getComputedStyle(span).color`,
+        section('unified-diff'),
+      )
+    const light = await comment()
+    await driver.findElement(By.css('[data-gallery-scheme="dark"]')).click()
+    await driver.wait(async () => (await comment()) !== light, 5_000)
+    await scrollTo(section('split-diff'))
+    await app.screenshot('session-diffs-dark')
+    await driver.findElement(By.css('[data-gallery-scheme="light"]')).click()
+    await driver.wait(async () => (await comment()) === light, 5_000)
   })
 
   it('maps a selection dragged with the mouse to the lines it covers', async () => {

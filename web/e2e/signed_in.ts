@@ -17,6 +17,10 @@ export interface SignedInKorth {
   account: AccountServer
   /** The zelvo-cli port, and the folder it works in. */
   server: { url: string; directory: string }
+  /** The app's data folder: its store files and the server's database. */
+  dataDir: string
+  /** Closes the app and starts it again on the same profile (the window's new session is `app`). */
+  relaunch(): Promise<AppSession>
   /** Stops the app and the stand-ins and removes the profile. */
   close(): Promise<void>
 }
@@ -54,17 +58,34 @@ export async function launchSignedIn(options: { env?: Record<string, string> } =
     writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
     chmodSync(authFile, 0o600)
     const port = await freePort()
-    app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env } })
+    const launch = async () => {
+      app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env } })
+      const { driver } = app
+      await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+      await driver.wait(
+        () => driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="app-frame"]\')'),
+        45_000,
+        'the signed-in app frame never showed',
+      )
+      return app
+    }
+    await launch()
     const url = `http://127.0.0.1:${port}`
-    const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
-    await driver.wait(
-      () => driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="app-frame"]\')'),
-      45_000,
-      'the signed-in app frame never showed',
-    )
     const directory = ((await (await fetch(`${url}/path`)).json()) as { directory: string }).directory
-    return { app, account, server: { url, directory }, close }
+    const korth: SignedInKorth = {
+      app: app!,
+      account,
+      server: { url, directory },
+      dataDir: appData,
+      async relaunch() {
+        await app?.close()
+        app = undefined
+        korth.app = await launch()
+        return korth.app
+      },
+      close,
+    }
+    return korth
   } catch (error) {
     await close()
     throw error

@@ -28,7 +28,7 @@ const attributes = [
   'xmlns', 'encoding', 'mathvariant', 'mathcolor', 'mathbackground', 'display', 'displaystyle', 'scriptlevel',
   'stretchy', 'fence', 'separator', 'lspace', 'rspace', 'minsize', 'maxsize', 'accent', 'accentunder', 'largeop',
   'movablelimits', 'symmetric', 'linethickness', 'notation', 'columnalign', 'columnspacing', 'columnlines', 'rowalign',
-  'rowspacing', 'rowlines', 'depth', 'voffset', 'width', 'height', 'columnspan', 'rowspan', 'framespacing',
+  'rowspacing', 'rowlines', 'depth', 'voffset', 'columnspan', 'framespacing',
 ]
 
 /** Schemes a link may use; a relative address or an anchor is fine too. */

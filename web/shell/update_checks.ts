@@ -15,6 +15,33 @@ export interface UpdateChecksOptions {
   t: Translate
 }
 
+/**
+ * The persistent "Update available" toast. "Install and restart" is offered only where the platform
+ * can do both; a failed install says so instead of restarting into the old version.
+ */
+export function pushUpdateToast(platform: Pick<Platform, 'update' | 'restart'>, t: Translate, version: string | undefined): number {
+  const { update, restart } = platform
+  const installAndRestart = async () => {
+    try {
+      await update!()
+      await restart!()
+    } catch (error) {
+      pushToast({ variant: 'error', title: t('toast.update.failed'), description: formatError(error) })
+    }
+  }
+  const notYet = { label: t('toast.update.action.notYet') ?? '', onClick: 'dismiss' as const }
+  return pushToast({
+    persistent: true,
+    icon: 'download',
+    title: t('toast.update.title') ?? '',
+    description: t('toast.update.description', { version: version ?? '' }) ?? '',
+    actions:
+      update && restart
+        ? [{ label: t('toast.update.action.installRestart') ?? '', onClick: installAndRestart }, notYet]
+        : [notYet],
+  })
+}
+
 /** Call from the app shell; lives and dies with it. */
 export function createUpdateChecks({ platform, startup, t }: UpdateChecksOptions) {
   const { checkUpdate, update, restart } = platform
@@ -23,31 +50,11 @@ export function createUpdateChecks({ platform, startup, t }: UpdateChecksOptions
   let timer: ReturnType<typeof setInterval> | undefined
   let toastShown = false
 
-  const failedTitle = () => t('toast.update.failed')
-
-  const installAndRestart = async () => {
-    try {
-      await update()
-      await restart()
-    } catch (error) {
-      pushToast({ variant: 'error', title: failedTitle(), description: formatError(error) })
-    }
-  }
-
   const check = async () => {
     const result = await checkUpdate()
     if (!result.updateAvailable || toastShown) return
     toastShown = true
-    pushToast({
-      persistent: true,
-      icon: 'download',
-      title: t('toast.update.title') ?? '',
-      description: t('toast.update.description', { version: result.version ?? '' }) ?? '',
-      actions: [
-        { label: t('toast.update.action.installRestart') ?? '', onClick: installAndRestart },
-        { label: t('toast.update.action.notYet') ?? '', onClick: 'dismiss' },
-      ],
-    })
+    pushUpdateToast({ update, restart }, t, result.version)
   }
 
   const stop = () => {

@@ -11,13 +11,20 @@ using json = nlohmann::json;
 inline constexpr const char* kVersion = "1.1.65";
 inline constexpr const char* kScriptedProvider = "zelvo";
 
-// Every provider the server knows, each with `models`; `connected` is filled by the caller.
+// Every provider the server knows, each with `models`; `connected` is filled by the caller. Release
+// dates are counted back from today, so the same models stay recent or old whenever this runs.
 json providers();
 json default_models();
+// Sign-in methods by provider; a provider missing here is connected with an API key.
 json auth_methods();
-// The OAuth answer for one provider's method index, or null when there is none.
+// The OAuth answer for one provider's method index, or null when that method is not an OAuth one.
 json oauth_method(const std::string& provider_id, int index);
 inline constexpr const char* kOAuthCode = "ZELVO-1234";
+// An "auto" sign-in completes this long after its callback is called, as if the user confirmed it
+// in a browser meanwhile.
+inline constexpr int kAutoSignInDelayMs = 1500;
+// The provider whose "auto" sign-in is never confirmed: its callback fails after the delay.
+inline constexpr const char* kUnconfirmedProvider = "github-copilot";
 
 json agents();
 json commands();

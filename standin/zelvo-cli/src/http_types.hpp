@@ -42,6 +42,8 @@ struct Response {
   std::string body;
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
+  // Sent only this long after the handler returned (the connection waits; the server does not).
+  int delay_ms = 0;
 
   static Response of(const json& value, int status = 200) {
     Response r;

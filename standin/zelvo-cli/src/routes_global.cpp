@@ -95,12 +95,25 @@ void add_global_routes(Router& r, App& app) {
     auto body = q.body_json();
     auto method = catalog::oauth_method(provider, body.value("method", 0));
     if (method.is_null()) throw bad_request("Provider \"" + provider + "\" has no such sign-in method.");
-    if (method["method"] == "code" && body.value("code", std::string()) != catalog::kOAuthCode) {
-      throw ApiError(400, "ProviderAuthError", "The authorization code is not valid. Copy the code again and retry.",
-                     {{"providerID", provider}});
+    if (method["method"] == "code") {
+      if (body.value("code", std::string()) != catalog::kOAuthCode) {
+        throw ApiError(400, "ProviderAuthError", "The authorization code is not valid. Copy the code again and retry.",
+                       {{"providerID", provider}});
+      }
+      app.set_provider_connected(provider, "oauth", true);
+      return Response::of(true);
     }
-    app.set_provider_connected(provider, "oauth", true);
-    return Response::of(true);
+    // "auto": the answer comes once the user has confirmed in the browser, which takes a moment here.
+    Response later;
+    if (provider == catalog::kUnconfirmedProvider) {
+      later = error_response(ApiError(400, "ProviderAuthError", "The sign-in was not confirmed in the browser. Start it again.",
+                                      {{"providerID", provider}}));
+    } else {
+      app.set_provider_connected(provider, "oauth", true);
+      later = Response::of(true);
+    }
+    later.delay_ms = catalog::kAutoSignInDelayMs;
+    return later;
   });
   r.add("PUT", "/auth/{providerID}", [&app](const Request& q) {
     auto provider = q.param("providerID");

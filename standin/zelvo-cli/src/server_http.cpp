@@ -1,5 +1,6 @@
 #include <array>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -167,7 +168,17 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     }
     release_body();
     for (auto& header : transport::cors_headers(origin)) response.headers.push_back(header);
+    if (response.delay_ms > 0) return reply_later(raw.version(), raw.keep_alive(), std::move(response));
     reply(raw, response);
+  }
+
+  // A held-back answer waits on a timer, so the one I/O thread keeps serving everyone else meanwhile.
+  void reply_later(unsigned version, bool keep_alive, Response response) {
+    auto timer = std::make_shared<asio::steady_timer>(executor_, std::chrono::milliseconds(response.delay_ms));
+    auto held = std::make_shared<Response>(std::move(response));
+    timer->async_wait([self = shared_from_this(), timer, held, version, keep_alive](beast::error_code) {
+      self->guarded([&] { self->send(*held, version, keep_alive); });
+    });
   }
 
   // Whatever fails while a request is handled ends in an answer on this connection, never in the

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "test_client.hpp"
 
@@ -206,6 +207,23 @@ TEST_F(Operations, ProviderConnectionsKeepNoSecret) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(Operations, AutomaticSignInAnswersLaterWithoutHoldingUpTheServer) {
+  auto started = std::chrono::steady_clock::now();
+  auto pending = std::async(std::launch::async, [] { return call("POST", "/provider/openai/oauth/callback", {{"method", 0}}); });
+  // Answered while the sign-in is still waiting for its confirmation.
+  EXPECT_EQ(call("GET", "/global/health").status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+  EXPECT_EQ(pending.get().status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
+
+  // A sign-in never confirmed in the browser fails, after the same wait, and connects nothing.
+  auto copilot = call("POST", "/provider/github-copilot/oauth/authorize", {{"method", 0}}).json_body();
+  EXPECT_EQ(copilot["method"], "auto");
+  expect_error(call("POST", "/provider/github-copilot/oauth/callback", {{"method", 0}}), 400, "ProviderAuthError");
+  auto list = call("GET", "/provider").json_body()["connected"];
+  EXPECT_EQ(std::find(list.begin(), list.end(), "github-copilot"), list.end());
 }
 
 TEST_F(Operations, GlobalAndProjectEvents) {

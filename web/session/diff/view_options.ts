@@ -1,7 +1,8 @@
 // What both views hand the viewer by default, and the file records they render.
 import { getFiletypeFromFileName, type FileContents } from '@pierre/diffs'
 import { fnv1aHash } from '../../client/text_codecs'
-import { HIGHLIGHTER, isKnownLanguage } from '../highlight/highlighter'
+import { HIGHLIGHTER } from '../highlight/highlighter'
+import { languageId } from '../highlight/language_table'
 import { QUENRA_THEME_NAME } from '../highlight/quenra_theme'
 import { viewerStyle } from './viewer_style'
 
@@ -35,12 +36,13 @@ export function viewOptions(diffStyle: DiffStyle) {
 }
 
 /**
- * The viewer's language for a file name. A language the page does not ship would fail the whole
- * view, so it is shown as plain text.
+ * The viewer's language for a file name, as its grammar's own id (the Markdown view loads grammars
+ * by that id too). A language the page does not ship would fail the whole view, so it is shown as
+ * plain text.
  */
 export function languageOf(name: string): string {
   const language = getFiletypeFromFileName(name)
-  return language && isKnownLanguage(language) ? language : 'text'
+  return (language && languageId(language)) || 'text'
 }
 
 /** Contents that are not text count as empty; empty contents carry no cache key. */

@@ -26,15 +26,10 @@ export function registerQuenraTheme(): void {
 
 registerQuenraTheme()
 
-/** A language the highlighter knows by that id or alias; anything else is plain text. */
-export function isKnownLanguage(language: string): boolean {
-  return languageId(language) !== undefined
-}
-
 /**
  * The language of a code block from its info text: the grammar id of its first word when known,
- * else "text". An alias is loaded under its grammar's id, as the diff views load it: the same
- * grammar loaded under two names at once leaves the highlighter with a broken copy of it.
+ * else "text". An alias is loaded under its grammar's id, as the diff views load it, so that each
+ * grammar is loaded into the shared highlighter once.
  */
 export function codeBlockLanguage(info: string | undefined): string {
   const first = (info ?? '').trim().split(/\s+/)[0] ?? ''

@@ -450,6 +450,7 @@ export const appTextsEn = {
   "settings.updates.action.checking": "Checking...",
   "settings.updates.toast.latest.title": "You're up to date",
   "settings.updates.toast.latest.description": "You're running the latest version.",
+  "settings.updates.toast.failed.title": "Couldn't check for updates",
   "settings.general.notifications.agent.title": "Agent",
   "settings.general.notifications.agent.description": "Show system notification when the agent is complete or needs attention",
   "settings.general.notifications.permissions.title": "Permissions",

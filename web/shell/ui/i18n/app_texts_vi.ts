@@ -450,6 +450,7 @@ export const appTextsVi = {
   "settings.updates.action.checking": "Đang kiểm tra...",
   "settings.updates.toast.latest.title": "Bạn đang dùng bản mới nhất",
   "settings.updates.toast.latest.description": "Bạn đang chạy phiên bản mới nhất.",
+  "settings.updates.toast.failed.title": "Không kiểm tra được bản cập nhật",
   "settings.general.notifications.agent.title": "Agent",
   "settings.general.notifications.agent.description": "Hiển thị thông báo hệ thống khi agent hoàn thành hoặc cần chú ý",
   "settings.general.notifications.permissions.title": "Quyền",

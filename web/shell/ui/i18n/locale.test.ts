@@ -78,7 +78,7 @@ describe('kit default language', () => {
 
 describe('text tables', () => {
   it.each([
-    ['app', appTextsEn, appTextsVi, 614],
+    ['app', appTextsEn, appTextsVi, 615],
     ['kit', kitTextsEn, kitTextsVi, 86],
   ])('%s tables hold the same keys in the same order', (_, english, vietnamese, count) => {
     expect(Object.keys(english)).toHaveLength(count)

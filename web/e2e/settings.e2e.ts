@@ -1,0 +1,264 @@
+// The settings dialog in the real window against the zelvo-cli stand-in: opened with its key, the
+// language and theme, a sound preview played through an <audio> element, a recorded shortcut, provider
+// connections by API key and by the automatic sign-in, a hidden model, a disconnection, and what a
+// restart keeps. Key presses and clicks are real X input.
+import { readdirSync, readFileSync, statSync } from 'node:fs'
+import path from 'node:path'
+import { By, until, type WebElement } from 'selenium-webdriver'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { type AppSession, sendX } from './harness'
+import { launchSignedIn, type SignedInKorth } from './signed_in'
+
+const SECRET_KEY = 'sk-e2e-google-7731'
+
+function filesUnder(folder: string): string[] {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(folder, entry.name)
+    return entry.isDirectory() ? filesUnder(full) : entry.isFile() ? [full] : []
+  })
+}
+
+describe('settings in the real window', () => {
+  let korth: SignedInKorth
+  let app: AppSession
+
+  beforeAll(async () => {
+    korth = await launchSignedIn()
+    app = korth.app
+  }, 300_000)
+
+  afterAll(async () => {
+    await korth?.close()
+  })
+
+  const d = () => app.driver
+  const find = (css: string, timeout = 10_000) => d().wait(until.elementLocated(By.css(css)), timeout)
+  const gone = (css: string, timeout = 10_000) =>
+    d().wait(async () => (await d().findElements(By.css(css))).length === 0, timeout, `${css} is still shown`)
+  const text = (css: string) => d().executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
+  /** A real pointer click in the middle of the element (the window fills the screen at its origin). */
+  async function pointAt(element: WebElement, ...then: string[]) {
+    await d().executeScript(`arguments[0].scrollIntoView({ block: 'nearest' })`, element)
+    const { x, y, width, height } = await element.getRect()
+    sendX(app, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), ...then)
+  }
+  const click = (element: WebElement) => pointAt(element, 'click', '1')
+  const hover = (element: WebElement) => pointAt(element)
+  /** The element under `css` whose text contains `label`. */
+  async function byText(css: string, label: string, timeout = 10_000): Promise<WebElement> {
+    return d().wait(
+      async () => {
+        for (const element of await d().findElements(By.css(css))) if ((await element.getText()).includes(label)) return element
+        return false
+      },
+      timeout,
+      `no ${css} reading "${label}"`,
+    ) as Promise<WebElement>
+  }
+  const toast = (label: string) => byText('[data-component="toast"]', label, 15_000)
+  async function dismissToasts() {
+    await d().executeScript(`document.querySelectorAll('[data-component="toast"] [data-slot="toast-close-button"]').forEach((b) => b.click())`)
+    await gone('[data-component="toast"]')
+  }
+  async function openTab(value: string) {
+    await click(await find(`[data-slot="tabs-trigger"][data-key="${value}"], [data-slot="tabs-trigger"][id$="-trigger-${value}"]`))
+    await find(`[data-slot="tabs-content"][data-selected] [data-component="settings-page"]`)
+  }
+  async function openSelect(setting: string) {
+    await click(await find(`[data-setting="${setting}"] [data-slot="select-select-trigger"], [data-slot="select-select-trigger"][data-setting="${setting}"]`))
+    await find('[data-component="select-content"] [role="option"]')
+  }
+  const painted = () => d().sleep(400)
+
+  it('opens with its key on the General tab, with the running version', async () => {
+    sendX(app, 'key', 'ctrl+comma')
+    await find('.settings-dialog')
+    expect(await text('[data-slot="tabs-trigger"][data-selected]')).toBe('Chung')
+    expect(await text('[data-slot="settings-version"]')).toBe('v1.1.65')
+    expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
+    await painted()
+    await app.screenshot('settings-general')
+  })
+
+  it('switches the language to English and back, across the shell', async () => {
+    await openSelect('language')
+    await click(await byText('[role="option"]', 'English'))
+    await gone('[data-component="select-content"]')
+    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'General', 5_000)
+    expect(await d().executeScript('return document.documentElement.lang')).toBe('en')
+    expect(await text('[data-setting="language"] [data-slot="select-select-trigger-value"]')).toBe('English')
+    // The command palette lists the settings command under the English title.
+    sendX(app, 'key', 'Escape')
+    await gone('.settings-dialog')
+    sendX(app, 'key', 'ctrl+shift+p')
+    expect(await (await byText('[data-slot="command-row"]', 'General')).getText()).toContain('General')
+    sendX(app, 'key', 'Escape')
+    await gone('[data-slot="command-row"]')
+
+    sendX(app, 'key', 'ctrl+comma')
+    await openSelect('language')
+    await click(await byText('[role="option"]', 'Tieng Viet'))
+    await gone('[data-component="select-content"]')
+    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'Chung', 5_000)
+    expect(await d().executeScript('return document.documentElement.lang')).toBe('vi')
+  })
+
+  it('previews each highlighted theme, restores the committed one on close, and commits a choice', async () => {
+    const theme = () => d().executeScript<string>('return document.documentElement.dataset.theme')
+    expect(await theme()).toBe('qn-1')
+    await openSelect('theme')
+    for (const name of ['Dracula', 'Nord', 'Monokai']) {
+      await hover(await byText('[role="option"]', name))
+      await d().wait(async () => (await theme()) === name.toLowerCase(), 5_000, `no preview of ${name}`)
+    }
+    sendX(app, 'key', 'Escape')
+    await gone('[data-component="select-content"]')
+    await d().wait(async () => (await theme()) === 'qn-1', 5_000, 'the committed theme was not restored')
+    await find('.settings-dialog')
+
+    await openSelect('theme')
+    await click(await byText('[role="option"]', 'Dracula'))
+    await gone('[data-component="select-content"]')
+    await d().wait(async () => (await theme()) === 'dracula', 5_000)
+    expect(await d().executeScript(`return localStorage.getItem('quenra-theme-id')`)).toBe('dracula')
+  })
+
+  it('previews a sound through an <audio> element that reaches playing, and stores the choice', async () => {
+    await d().executeScript(`
+      window.__played = []
+      window.__fetched = []
+      const get = window.fetch
+      window.fetch = function (input, init) {
+        window.__fetched.push(new URL(String(input), location.href).href)
+        return get.call(this, input, init)
+      }
+      const play = HTMLMediaElement.prototype.play
+      HTMLMediaElement.prototype.play = function () {
+        const record = { src: this.src, playing: false, error: null }
+        window.__played.push(record)
+        this.addEventListener('playing', () => (record.playing = true))
+        this.addEventListener('error', () => (record.error = String(this.error?.message ?? this.error?.code)))
+        return play.call(this)
+      }`)
+    await openSelect('sounds.errors')
+    const played = () => d().executeScript<{ src: string; playing: boolean; error: string | null }[]>('return window.__played')
+    // Opening the list highlights the current sound (Nope 03, carried inside the page as a data
+    // address); the pointer then highlights Yup 01, a clip shipped as a file of its own, which plays
+    // from a blob of that file. Both reach "playing".
+    const reached = (match: RegExp) =>
+      d().wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 10_000).catch(async () => {
+        throw new Error(`no preview of ${match} reached "playing": ${JSON.stringify((await played()).map((p) => ({ ...p, src: p.src.slice(0, 60) })))}`)
+      })
+    await reached(/^data:audio\/aac;base64,/)
+    await hover(await byText('[role="option"]', 'Yup 01'))
+    await reached(/^blob:/)
+    expect(await d().executeScript<string[]>('return window.__fetched')).toContainEqual(
+      expect.stringMatching(/^korth:\/\/localhost\/assets\/yup-01-[\w-]+\.aac$/),
+    )
+    await click(await byText('[role="option"]', 'Yup 01'))
+    await gone('[data-component="select-content"]')
+    expect(await text('[data-setting="sounds.errors"] [data-slot="select-select-trigger-value"]')).toBe('Yup 01')
+  })
+
+  it('records a shortcut, refuses one already in use, and the new one opens the dialog', async () => {
+    await openTab('shortcuts')
+    const row = '[data-component="shortcut-row"][data-command="settings.open"] [data-slot="shortcut-keybind"]'
+    expect(await text(row)).toBe('Ctrl+Comma')
+    await click(await find(row))
+    await d().wait(async () => (await text(row)) === 'Nhấn phím', 5_000)
+    sendX(app, 'key', 'ctrl+shift+p')
+    await toast('Phím tắt đã được sử dụng')
+    expect(await text(row)).toBe('Nhấn phím')
+    sendX(app, 'key', 'ctrl+alt+k')
+    await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', 5_000)
+    await dismissToasts()
+    await painted()
+    await app.screenshot('settings-shortcuts')
+
+    sendX(app, 'key', 'Escape')
+    await gone('.settings-dialog')
+    sendX(app, 'key', 'ctrl+comma')
+    await d().sleep(500)
+    expect(await d().findElements(By.css('.settings-dialog'))).toHaveLength(0)
+    sendX(app, 'key', 'ctrl+alt+k')
+    await find('.settings-dialog')
+  })
+
+  it('connects a provider with an API key that the page never stores', async () => {
+    await openTab('providers')
+    expect(await text('[data-component="provider-connected"][data-provider="zelvo"]')).toContain('Tuỳ chỉnh')
+    await click(await find('[data-component="provider-popular"][data-provider="google"] [data-action="connect"]'))
+    const input = await find('[data-component="provider-connect"] input[name="apiKey"]')
+    expect(await input.getAttribute('type')).toBe('password')
+    await input.sendKeys(SECRET_KEY)
+    await click(await byText('[data-component="provider-connect"] button[type="submit"]', 'Xác nhận'))
+    await toast('Google đã kết nối')
+    await gone('[data-component="provider-connect"]')
+    await dismissToasts()
+
+    sendX(app, 'key', 'ctrl+alt+k')
+    await openTab('providers')
+    const row = await find('[data-component="provider-connected"][data-provider="google"]')
+    expect(await row.getText()).toContain('API key')
+    for (const file of filesUnder(korth.dataDir)) {
+      if (statSync(file).size > 50 * 1024 * 1024) continue
+      expect(readFileSync(file).includes(SECRET_KEY), file).toBe(false)
+    }
+  })
+
+  it('connects a provider through the automatic sign-in', async () => {
+    await click(await find('[data-component="provider-popular"][data-provider="openai"] [data-action="connect"]'))
+    await click(await byText('[data-component="provider-connect"] [data-slot="list-item"]', 'ChatGPT Plus/Pro'))
+    await find('[data-slot="provider-pending"]')
+    await find('[data-slot="provider-waiting"]', 10_000)
+    expect(await d().executeScript(`return document.querySelector('[data-slot="provider-waiting"] input').value`)).toBe('ZELVO-5678')
+    await painted()
+    await app.screenshot('provider-connect-waiting')
+    await toast('OpenAI đã kết nối')
+    await gone('[data-component="provider-connect"]')
+    await dismissToasts()
+  })
+
+  it('hides a model, which then stays hidden', async () => {
+    sendX(app, 'key', 'ctrl+alt+k')
+    await openTab('models')
+    const gpt5 = '[data-component="model-row"][data-model="openai/gpt-5"] [data-component="switch"]'
+    const checked = async () => (await (await find(`${gpt5} input`)).getAttribute('aria-checked')) ?? (await d().executeScript<boolean>(`return document.querySelector(arguments[0]).checked`, `${gpt5} input`)).toString()
+    expect(await checked()).toBe('true')
+    await click(await find(`${gpt5} [data-slot="switch-control"]`))
+    await d().wait(async () => (await checked()) === 'false', 5_000)
+    await painted()
+    await app.screenshot('settings-models')
+
+    sendX(app, 'key', 'Escape')
+    await gone('.settings-dialog')
+    sendX(app, 'key', 'ctrl+alt+k')
+    await openTab('models')
+    expect(await checked()).toBe('false')
+    const stored = JSON.parse(readFileSync(path.join(korth.dataDir, 'quenra.global.dat'), 'utf8')) as Record<string, string>
+    expect(JSON.parse(stored.model).user).toContainEqual({ providerID: 'openai', modelID: 'gpt-5', visibility: 'hide' })
+  })
+
+  it('disconnects a provider, and refuses to for the built-in one', async () => {
+    await openTab('providers')
+    await click(await find('[data-component="provider-connected"][data-provider="zelvo"] [data-action="disconnect"]'))
+    await toast('Yêu cầu thất bại')
+    await find('[data-component="provider-connected"][data-provider="zelvo"]')
+
+    await click(await find('[data-component="provider-connected"][data-provider="openai"] [data-action="disconnect"]'))
+    await toast('Đã ngắt kết nối OpenAI')
+    await find('[data-component="provider-popular"][data-provider="openai"]', 15_000)
+    await gone('[data-component="provider-connected"][data-provider="openai"]')
+    await painted()
+    await app.screenshot('settings-providers')
+  })
+
+  it('keeps the theme, the language and the shortcut after a restart', async () => {
+    app = await korth.relaunch()
+    expect(await d().executeScript('return document.documentElement.dataset.theme')).toBe('dracula')
+    sendX(app, 'key', 'ctrl+alt+k')
+    await find('.settings-dialog')
+    expect(await text('[data-slot="tabs-trigger"][data-selected]')).toBe('Chung')
+    expect(await text('[data-setting="sounds.errors"] [data-slot="select-select-trigger-value"]')).toBe('Yup 01')
+  }, 120_000)
+})
