@@ -71,7 +71,7 @@ function session(ids: string[], setup: { revert?: string; status?: string; faili
     revertPoint: () => revert,
     status: () => setup.status ?? 'idle',
     partsOf: (id) => [{ id: `p_${id}`, type: 'text', text: `prompt of ${id}` } as unknown as Part],
-    restorePrompt: (parts) => [{ type: 'text', content: (parts[0] as { text: string }).text, start: 0, end: 0 }],
+    restorePrompt: (parts) => [{ type: 'text', content: (parts[0] as unknown as { text: string }).text, start: 0, end: 0 }],
     setPrompt: (parts) => (state.prompt = parts),
     resetPrompt: () => state.resets++,
     setCurrentMessage: (id) => (state.current = id),
