@@ -123,6 +123,9 @@ ServerProcess::ServerProcess(const std::string& state_home, const std::string& c
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (args.empty()) args = {"serve", "--port=0"};
   env.emplace("ZELVO_STREAM_DELAY_MS", "1");
+  // Terminals start the user's shell; an interactive bash would run the tester's own start-up files, which
+  // can stall for a minute (a version manager's lock), so tests use a plain shell unless they pick one.
+  env.emplace("SHELL", "/bin/sh");
   env["XDG_STATE_HOME"] = state_home;
   auto log = state_home + "/stderr.log";
   std::filesystem::create_directories(state_home);
