@@ -34,26 +34,41 @@ import { FileProvider } from '../session/file'
 import { PromptProvider } from '../session/prompt'
 import { TerminalProvider } from '../session/terminal'
 import { LazyCode, LazyDiff } from '../session/views'
+import { ExternalViewsProvider, type ExternalViews } from '../session/external_views'
+import { SessionExploreTab, SessionMapTab } from '../realestate/map/lazy_tabs'
 import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
+import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 
 const SessionPage = lazy(() => import('../session/page/session_page'))
 const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 // The listings tab on its own page until the session page's side panel hosts it.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
 
+// The session page's side panel shows the real-estate views, and its model dialogs lead to the
+// provider dialogs of the settings; both live above the session view, so they are handed in here.
+const sessionViews: ExternalViews = {
+  ProviderListDialog,
+  ProviderConnectDialog,
+  ListingsTab: lazy(() => import('../realestate/listings_tab').then((module) => ({ default: module.SessionListingsTab }))),
+  MapTab: SessionMapTab,
+  ExploreTab: SessionExploreTab,
+}
+
 function SessionRoute(): JSX.Element {
   return (
-    <TerminalProvider>
-      <FileProvider>
-        <PromptProvider>
-          <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
-            <SessionPage />
-          </Suspense>
-        </PromptProvider>
-      </FileProvider>
-    </TerminalProvider>
+    <ExternalViewsProvider views={sessionViews}>
+      <TerminalProvider>
+        <FileProvider>
+          <PromptProvider>
+            <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
+              <SessionPage />
+            </Suspense>
+          </PromptProvider>
+        </FileProvider>
+      </TerminalProvider>
+    </ExternalViewsProvider>
   )
 }
 

@@ -25,6 +25,8 @@ export interface SessionPageActions {
   toggleSteps(): void
   /** Makes a turn current (none: the newest visible one). */
   setCurrentMessage(messageID: string | undefined): void
+  /** The composer's editor, when one is mounted. */
+  editor(): HTMLElement | undefined
 }
 
 export function useSessionCommands(actions: SessionPageActions): void {

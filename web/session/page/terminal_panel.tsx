@@ -70,7 +70,7 @@ export function TerminalPanel(): JSX.Element {
             {(tab) => (
               <Tabs.Content value={tab.id}>
                 <Show when={terminal.active() === tab.id}>
-                  <TerminalPaneSlot pty={tab} onCleanup={(record) => terminal.update(record)} onConnectError={() => terminal.clone(tab.id)} />
+                  <TerminalPaneSlot pty={tab} onCleanup={(record) => terminal.update(record)} onConnectError={() => void terminal.connectFailed(tab.id)} />
                 </Show>
               </Tabs.Content>
             )}

@@ -194,10 +194,14 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
             <SessionContextTab messages={messages} visibleUserMessages={visibleUserMessages} view={view} info={session} />
           </Tabs.Content>
           <Tabs.Content value="listings" class="side-panel-body">
-            <Dynamic component={external.ListingsTab} view={view} />
+            <Suspense>
+              <Dynamic component={external.ListingsTab} view={view} />
+            </Suspense>
           </Tabs.Content>
           <Tabs.Content value="customers" class="side-panel-body">
-            <Dynamic component={external.CustomersTab} view={view} />
+            <Suspense>
+              <Dynamic component={external.CustomersTab} view={view} />
+            </Suspense>
           </Tabs.Content>
           <For each={files()}>
             {(tab) => (
