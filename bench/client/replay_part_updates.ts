@@ -1,45 +1,61 @@
-// Replays a stream of 10,000 part updates through the event queue and the reducer, as the page's
-// reading loop does (giving way every 8 ms), and reports updates per second and the main-thread
-// time each flush takes. Run by hand: node bench/client/run.mjs
+// Replays 10,000 part updates through the event queue and the reducer, as the page's reading loop
+// does, and measures updates per second and the main-thread time each flush takes. It runs in Node
+// and in a WebKitGTK window (run.mjs runs both and prints what `measure` returns).
 import { batch, createRoot } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { applyDirectoryEvent } from '../../web/client/event_reducer'
-import { createEventQueue } from '../../web/client/event_queue'
+import { coalescingKey, createEventQueue, deliveryName } from '../../web/client/event_queue'
 import { initialDirectoryStore, type DirectoryStore, type GlobalEventItem } from '../../web/client/types'
 
 const UPDATES = 10_000
+/** Parts streaming at once in the paced line (a few sessions answering side by side). */
+const STREAMS = 16
+/** The page's reading loop gives way after this long. */
+const YIELD_AFTER_MS = 8
 
-/** A streamed reply as the server sends it: parts resent with growing text, a few parts at a time. */
-export function recordedStream(count = UPDATES): GlobalEventItem[] {
+/**
+ * A streamed reply as the server sends it: every update resends its part with the text grown by a
+ * word; `streams` parts take turns, each starting again after 250 words.
+ */
+export function recordedStream(count = UPDATES, streams = 1): GlobalEventItem[] {
   const items: GlobalEventItem[] = []
-  let text = ''
+  const texts = new Array<string>(streams).fill('')
   for (let i = 0; i < count; i++) {
-    const message = `msg_${String(Math.floor(i / 2000)).padStart(4, '0')}`
-    const part = `prt_${String(Math.floor(i / 250)).padStart(4, '0')}`
-    text = i % 250 === 0 ? '' : text + 'word '
+    const stream = i % streams
+    const round = Math.floor(i / streams)
+    const message = `msg_${String(stream).padStart(2, '0')}_${String(Math.floor(round / 2000)).padStart(4, '0')}`
+    const part = `prt_${String(stream).padStart(2, '0')}_${String(Math.floor(round / 250)).padStart(4, '0')}`
+    texts[stream] = round % 250 === 0 ? '' : texts[stream] + 'word '
     items.push({
       directory: '/bench/project',
       payload: {
         type: 'message.part.updated',
-        properties: { part: { id: part, messageID: message, sessionID: 'ses_bench', type: 'text', text } },
+        properties: { part: { id: part, messageID: message, sessionID: `ses_bench_${stream}`, type: 'text', text: texts[stream] } },
       },
     })
   }
   return items
 }
 
-function report(label: string, count: number, elapsed: number, flushTimes: number[], reached: number) {
+export type LineResult = {
+  label: string
+  updates: number
+  elapsedMs: number
+  flushes: number
+  /** Updates the reducer applied (the queue replaces a waiting update of the same part). */
+  reached: number
+  flushMs: { mean: number; p95: number; max: number }
+}
+
+function summary(label: string, updates: number, elapsedMs: number, flushTimes: number[], reached: number): LineResult {
   const sorted = [...flushTimes].sort((a, b) => a - b)
   const pick = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
   const mean = flushTimes.reduce((a, b) => a + b, 0) / flushTimes.length
-  console.log(`${label}`)
-  console.log(`  updates per second:    ${Math.round((count / elapsed) * 1000)} (${count} in ${elapsed.toFixed(0)} ms)`)
-  console.log(`  flushes:               ${flushTimes.length}; ${reached} updates reached the reducer`)
-  console.log(`  main thread per flush: mean ${mean.toFixed(3)} ms, p95 ${pick(0.95).toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms`)
+  return { label, updates, elapsedMs, flushes: flushTimes.length, reached, flushMs: { mean, p95: pick(0.95), max: sorted[sorted.length - 1] } }
 }
 
-/** The page's reading loop: push every item, give way every 8 ms, let the queue flush. */
-async function throughQueue(items: GlobalEventItem[], pacePerMs: number) {
+/** The queue as the page builds it, delivering into one directory store through the reducer. */
+function pipeline(onFlush?: () => void) {
   const [store, setStore] = createStore<DirectoryStore>(initialDirectoryStore())
   const flushTimes: number[] = []
   let reached = 0
@@ -50,25 +66,61 @@ async function throughQueue(items: GlobalEventItem[], pacePerMs: number) {
     })
     flushTimes.push(performance.now() - start)
     reached += batchItems.length
+    onFlush?.()
+  })
+  return { queue, flushTimes, reached: () => reached, store }
+}
+
+const giveWay = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+/** Items as fast as the loop reads them: the queue coalesces, so most updates never reach the reducer. */
+async function burst(items: GlobalEventItem[]): Promise<LineResult> {
+  const p = pipeline()
+  const start = performance.now()
+  let mark = start
+  for (const item of items) {
+    p.queue.push(item)
+    if (performance.now() - mark >= YIELD_AFTER_MS) {
+      mark = performance.now()
+      await giveWay()
+    }
+  }
+  p.queue.flush()
+  return summary('Queue and reducer, items as fast as the loop reads them', items.length, performance.now() - start, p.flushTimes, p.reached())
+}
+
+/**
+ * Items paced by the pipeline: an update of a part arrives only once the previous update of that part
+ * was delivered, so the queue replaces none and every update goes through queue and reducer. The rate
+ * is then the queue's flush cadence times the parts streaming at once.
+ */
+async function paced(items: GlobalEventItem[]): Promise<LineResult> {
+  let flushed: () => void = () => {}
+  let nextFlush = new Promise<void>((resolve) => (flushed = resolve))
+  const waiting = new Set<string>()
+  const p = pipeline(() => {
+    waiting.clear()
+    flushed()
+    nextFlush = new Promise<void>((resolve) => (flushed = resolve))
   })
   const start = performance.now()
   let mark = start
-  for (let i = 0; i < items.length; i++) {
-    queue.push(items[i])
-    // A paced run lets the server's arrival rate, not the loop, set the time between items.
-    if (pacePerMs && i % pacePerMs === pacePerMs - 1) await new Promise((r) => setTimeout(r, 1))
-    if (performance.now() - mark >= 8) {
+  for (const item of items) {
+    const key = coalescingKey(deliveryName(item), item.payload)!
+    if (waiting.has(key)) await nextFlush
+    waiting.add(key)
+    p.queue.push(item)
+    if (performance.now() - mark >= YIELD_AFTER_MS) {
       mark = performance.now()
-      await new Promise((r) => setTimeout(r, 0))
+      await giveWay()
     }
   }
-  queue.flush()
-  const elapsed = performance.now() - start
-  return { elapsed, flushTimes, reached, store }
+  p.queue.flush()
+  return summary(`Queue and reducer, paced: ${STREAMS} parts streaming, none replaced in the queue`, items.length, performance.now() - start, p.flushTimes, p.reached())
 }
 
 /** Every update applied in a flush of its own: the reducer's cost without any coalescing. */
-function uncoalesced(items: GlobalEventItem[]) {
+function uncoalesced(items: GlobalEventItem[]): LineResult {
   const [store, setStore] = createStore<DirectoryStore>(initialDirectoryStore())
   const flushTimes: number[] = []
   const start = performance.now()
@@ -77,18 +129,28 @@ function uncoalesced(items: GlobalEventItem[]) {
     batch(() => applyDirectoryEvent(store, setStore, item.payload, { rebootstrap: () => {} }))
     flushTimes.push(performance.now() - t)
   }
-  return { elapsed: performance.now() - start, flushTimes }
+  return summary('Reducer alone, one flush per update', items.length, performance.now() - start, flushTimes, items.length)
+}
+
+export function measure(): Promise<LineResult[]> {
+  return createRoot(async (dispose) => {
+    const one = recordedStream()
+    const results = [await burst(one), await paced(recordedStream(UPDATES, STREAMS)), uncoalesced(one)]
+    dispose()
+    return results
+  })
+}
+
+export function print(where: string, results: LineResult[]) {
+  console.log(`${where}:`)
+  for (const r of results) {
+    console.log(`  ${r.label}`)
+    console.log(`    updates per second:    ${Math.round((r.updates / r.elapsedMs) * 1000)} (${r.updates} in ${r.elapsedMs.toFixed(0)} ms)`)
+    console.log(`    flushes:               ${r.flushes}; ${r.reached} of ${r.updates} updates reached the reducer`)
+    console.log(`    main thread per flush: mean ${r.flushMs.mean.toFixed(3)} ms, p95 ${r.flushMs.p95.toFixed(3)} ms, max ${r.flushMs.max.toFixed(3)} ms`)
+  }
 }
 
 export async function run() {
-  const items = recordedStream()
-  await createRoot(async (dispose) => {
-    const fast = await throughQueue(items, 0)
-    report('Queue and reducer, items as fast as the loop reads them', items.length, fast.elapsed, fast.flushTimes, fast.reached)
-    const paced = await throughQueue(items, 20)
-    report('Queue and reducer, about 20 items per millisecond', items.length, paced.elapsed, paced.flushTimes, paced.reached)
-    const single = uncoalesced(items)
-    report('Reducer alone, one flush per update', items.length, single.elapsed, single.flushTimes, items.length)
-    dispose()
-  })
+  print('Node', await measure())
 }

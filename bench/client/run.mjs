@@ -1,24 +1,77 @@
-// Loads the TypeScript benchmark through the web project's Vite and runs it in Node.
-// Usage (from the repository root, after `cd web && npm ci`): node bench/client/run.mjs
+// Runs the queue-and-reducer benchmark in Node, then in a WebKitGTK window (the bare window the
+// start-up benchmark uses as its floor) under a private Xvfb display, and prints both.
+// Usage (from the repository root, after a build): node bench/client/run.mjs
+import { spawn } from 'node:child_process'
+import { existsSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
+import { freePort, startXvfb, waitListening } from '../window_helpers.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
-const web = resolve(here, '../../web')
+const repo = resolve(here, '../..')
+const web = resolve(repo, 'web')
 const require = createRequire(resolve(web, 'package.json'))
-const { runnerImport } = await import(pathToFileURL(require.resolve('vite')).href)
+const vite = await import(pathToFileURL(require.resolve('vite')).href)
+const entry = resolve(here, 'replay_part_updates.ts')
 
-const { module } = await runnerImport(resolve(here, 'replay_part_updates.ts'), {
+// The benchmark lives outside web/, so the page's packages are named by their folder there; the
+// client (browser) builds of Solid, as the page runs them.
+const alias = [
+  { find: /^solid-js$/, replacement: resolve(web, 'node_modules/solid-js/dist/solid.js') },
+  { find: /^solid-js\/store$/, replacement: resolve(web, 'node_modules/solid-js/store/dist/store.js') },
+]
+
+const { module } = await vite.runnerImport(entry, {
   root: web,
   configFile: false,
   logLevel: 'error',
-  // The benchmark lives outside web/, so the page's packages are named by their folder there.
-  resolve: { conditions: ['browser', 'development'], alias: [
-      { find: /^solid-js$/, replacement: resolve(web, 'node_modules/solid-js/dist/solid.js') },
-      { find: /^solid-js\/store$/, replacement: resolve(web, 'node_modules/solid-js/store/dist/store.js') },
-    ],
-  },
+  resolve: { conditions: ['browser'], alias },
   ssr: { resolve: { conditions: ['browser'], externalConditions: ['browser'] }, noExternal: ['solid-js'] },
 })
-await module.run()
+module.print('Node', await module.measure())
+
+const floor = resolve(repo, 'build/bin/korth-bench-floor')
+if (!existsSync(floor)) {
+  console.log(`WebKitGTK: skipped, ${floor} is missing (build first)`)
+  process.exit(0)
+}
+// The same module, bundled as the page's build bundles it.
+const [bundle] = await vite.build({
+  root: web,
+  configFile: false,
+  logLevel: 'error',
+  resolve: { alias },
+  define: { 'process.env.NODE_ENV': '"production"' },
+  build: { write: false, target: 'es2022', lib: { entry, formats: ['iife'], name: 'clientBench', fileName: 'bench' } },
+})
+// WebDriver runs a script as a function body, so the bundle's global is handed to the window.
+const script = `${bundle.output[0].code}\nwindow.clientBench = clientBench`
+
+const { Capabilities, WebDriver } = require('selenium-webdriver')
+const http = require('selenium-webdriver/http')
+const x = await startXvfb()
+const port = await freePort()
+const env = { ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '' }
+delete env.WEBKIT_DISABLE_DMABUF_RENDERER
+const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
+try {
+  await waitListening(port)
+  const caps = new Capabilities()
+  caps.set('browserName', 'Korth floor')
+  caps.set('webkitgtk:browserOptions', { binary: floor, args: ['--automation'] })
+  const driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
+  await driver.manage().setTimeouts({ script: 300_000 })
+  await driver.executeScript(script)
+  const results = await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; clientBench.measure().then(done, (e) => done(String(e)))')
+  if (!Array.isArray(results)) throw new Error(`the benchmark failed in the page: ${results}`)
+  module.print('WebKitGTK (korth-bench-floor window)', results)
+  await driver.quit().catch(() => {})
+} finally {
+  for (const pid of [driverProc.pid, x.proc.pid]) {
+    try {
+      process.kill(-pid, 'SIGKILL')
+    } catch {}
+  }
+}
+process.exit(0)

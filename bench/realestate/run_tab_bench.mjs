@@ -1,5 +1,5 @@
-// Loads the TypeScript benchmark through the web project's Vite and runs it in Node.
-// Usage (from the repository root, after a build): node bench/realestate/run_tab_bench.mjs [rounds]
+// Loads a TypeScript benchmark of a real-estate tab through the web project's Vite and runs it in Node.
+// Usage (from the repository root, after a build): node bench/realestate/run_tab_bench.mjs [rounds] [listings|customers]
 import { createRequire } from 'node:module'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
@@ -9,6 +9,7 @@ const web = resolve(here, '../../web')
 const require = createRequire(resolve(web, 'package.json'))
 const { runnerImport } = await import(pathToFileURL(require.resolve('vite')).href)
 
-const { module } = await runnerImport(resolve(here, 'tab_bench.ts'), { root: web, configFile: false, logLevel: 'error' })
+const file = process.argv[3] === 'customers' ? 'customers_bench.ts' : 'tab_bench.ts'
+const { module } = await runnerImport(resolve(here, file), { root: web, configFile: false, logLevel: 'error' })
 await module.run(Number(process.argv[2] ?? 10))
 process.exit(0)

@@ -51,18 +51,18 @@ int main(int argc, char** argv) {
   services::UpdaterSettings settings{{server.origin() + "/stable/latest.json"}, dir.read("key.pub")};
   services::UpdaterLimits limits;
   limits.max_package_bytes = (mib + 1) << 20;
-  services::Updater updater(settings, *parse_semver("1.0.0"), "linux-x86_64", dir.path() / "install/Korth",
+  services::Updater updater(settings, parse_semver("1.0.0").value(), "linux-x86_64", dir.path() / "install/Korth",
                             dir.path() / "downloads", limits);
   const double before = peak_mib();
   auto start = std::chrono::steady_clock::now();
   auto found = updater.check();
   if (!found || !found.value()) {
-    std::cerr << "no update found: " << (found ? "none offered" : found.error()) << "\n";
+    std::cerr << "no update found: " << (found ? "none offered" : found.error().message) << "\n";
     return 0;
   }
   auto package = updater.download(*found.value());
   if (!package) {
-    std::cerr << "download failed: " << package.error() << "\n";
+    std::cerr << "download failed: " << package.error().message << "\n";
     return 0;
   }
   auto downloaded = std::chrono::steady_clock::now();

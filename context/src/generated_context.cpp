@@ -9,7 +9,6 @@
 #include "korth/access_rules.hpp"
 #include "korth/asset_table.hpp"
 #include "korth/build_settings.hpp"
-#include "korth/semver.hpp"
 #include "weft/page_scripts.hpp"
 #include "weft/services.hpp"
 #include "window_icon.hpp"
@@ -18,7 +17,7 @@ namespace korth {
 namespace {
 
 constexpr std::string_view product_name = "Korth";
-constexpr std::string_view version = "1.1.65";
+using build_settings::version;
 // kor.io reversed; it also names the app's per-user folders, so it must never change.
 constexpr std::string_view identifier = "io.kor.desktop";
 constexpr std::string_view dev_url = "http://localhost:1420/";
@@ -46,11 +45,9 @@ std::string parsed_url(std::string_view text) {
 }
 
 weft::SemVer parsed_version(std::string_view text) {
-  try {
-    return parse_semver(text);
-  } catch (const std::invalid_argument& e) {
-    fail(e.what());
-  }
+  auto parsed = weft::parse_semver(text);
+  if (!parsed) fail("invalid semantic version \"" + std::string(text) + "\": " + parsed.error().message);
+  return parsed.value();
 }
 
 weft::AppConfig configuration() {

@@ -1,7 +1,7 @@
 # Sealing texts with a key kept in the desktop's secret service.
 pkg_check_modules(WEFT_SECRET_DEPS REQUIRED IMPORTED_TARGET libsecret-1 libsodium)
 add_library(weft_secret STATIC ${WEFT_SERVICES_SRC}/secret_envelope.cpp ${WEFT_SERVICES_SRC}/secret_keyring.cpp)
-target_include_directories(weft_secret PUBLIC ${WEFT_DIR}/src)
+target_include_directories(weft_secret PUBLIC ${WEFT_DIR}/src ${WEFT_DIR}/include)
 target_link_libraries(weft_secret PUBLIC PkgConfig::WEFT_SECRET_DEPS nlohmann_json::nlohmann_json Threads::Threads)
 set_target_properties(weft_secret PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(TARGET weft)

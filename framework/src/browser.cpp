@@ -4,10 +4,6 @@
 
 namespace weft {
 
-std::optional<std::string> open_in_browser(const std::string& url) {
-  auto opened = services::open_with_desktop(url);
-  if (!opened) return opened.error();
-  return std::nullopt;
-}
+Result<void> open_in_browser(const std::string& url) { return services::open_with_desktop(url); }
 
 }  // namespace weft

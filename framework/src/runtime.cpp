@@ -13,6 +13,8 @@
 #include <exception>
 #include <thread>
 
+#include "weft/unique_fd.hpp"
+
 namespace weft {
 
 namespace rt {
@@ -21,23 +23,9 @@ void sleep_for(std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 bool connect_one(const addrinfo& ai, std::chrono::milliseconds timeout) {
-  Fd sock(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
-  if (sock.get() < 0) return false;
+  UniqueFd sock(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
+  if (!sock) return false;
   if (::connect(sock.get(), ai.ai_addr, ai.ai_addrlen) == 0) return true;
   if (errno != EINPROGRESS) return false;
   pollfd pfd{sock.get(), POLLOUT, 0};

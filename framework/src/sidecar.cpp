@@ -86,11 +86,6 @@ struct SidecarProcess {
 
 namespace {
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // The death signal of a child follows the thread that forked it, not the process. Forking from one
 // thread that lives as long as the app keeps "the child dies with the app" true whatever thread
 // asked for the spawn.
@@ -147,30 +142,35 @@ std::vector<std::string> merged_environment(const std::vector<std::pair<std::str
   return env;
 }
 
+// Each pipe's read end [0] and write end [1].
 struct Pipes {
-  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
-  void close_all() {
-    for (int* p : {in, out, err, status}) {
-      close_fd(p[0]);
-      close_fd(p[1]);
-    }
-  }
+  UniqueFd in[2], out[2], err[2], status[2];
 };
+
+bool open_pipe(UniqueFd (&ends)[2]) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  ends[0].reset(fds[0]);
+  ends[1].reset(fds[1]);
+  return true;
+}
 
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void exec_child(const Pipes& pipes, pid_t parent, const char* path, const char* cwd, char* const* argv,
                              char* const* envp) {
   auto fail = [&](int err) {
-    (void)!::write(pipes.status[1], &err, sizeof err);
+    (void)!::write(pipes.status[1].get(), &err, sizeof err);
     _exit(127);
   };
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
   if (::getppid() != parent) _exit(127);  // the app died before the death signal was armed
-  if (::dup2(pipes.in[0], 0) < 0 || ::dup2(pipes.out[1], 1) < 0 || ::dup2(pipes.err[1], 2) < 0) fail(errno);
+  if (::dup2(pipes.in[0].get(), 0) < 0 || ::dup2(pipes.out[1].get(), 1) < 0 || ::dup2(pipes.err[1].get(), 2) < 0)
+    fail(errno);
   if (*cwd && ::chdir(cwd) != 0) fail(errno);
   // Every other inherited descriptor closes, except the status pipe, which closes itself at exec.
-  for (int fd = 3; fd < pipes.status[1]; ++fd) ::close(fd);
-  ::syscall(SYS_close_range, static_cast<unsigned>(pipes.status[1] + 1), ~0U, 0U);
+  const int status_fd = pipes.status[1].get();
+  for (int fd = 3; fd < status_fd; ++fd) ::close(fd);
+  ::syscall(SYS_close_range, static_cast<unsigned>(status_fd + 1), ~0U, 0U);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -182,7 +182,7 @@ struct Pipes {
   _exit(127);
 }
 
-void read_lines(int fd, SidecarEvent::Kind kind, SidecarEvents& events) {
+void read_lines(UniqueFd fd, SidecarEvent::Kind kind, SidecarEvents& events) {
   LineSplitter splitter;
   auto emit = [&](std::vector<std::uint8_t> line) {
     SidecarEvent event;
@@ -192,7 +192,7 @@ void read_lines(int fd, SidecarEvent::Kind kind, SidecarEvents& events) {
   };
   std::uint8_t buffer[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
       splitter.feed(std::span(buffer, static_cast<std::size_t>(n)), emit);
     } else if (n < 0 && errno == EINTR) {
@@ -208,34 +208,19 @@ void read_lines(int fd, SidecarEvent::Kind kind, SidecarEvents& events) {
     }
   }
   splitter.finish(emit);
-  ::close(fd);
 }
 
 }  // namespace
 
-SidecarChild::SidecarChild(std::shared_ptr<detail::SidecarProcess> process, int stdin_fd)
-    : process_(std::move(process)), stdin_fd_(stdin_fd) {}
-
-SidecarChild::SidecarChild(SidecarChild&& other) noexcept
-    : process_(std::move(other.process_)), stdin_fd_(std::exchange(other.stdin_fd_, -1)) {}
-
-SidecarChild& SidecarChild::operator=(SidecarChild&& other) noexcept {
-  if (this != &other) {
-    close_fd(stdin_fd_);
-    process_ = std::move(other.process_);
-    stdin_fd_ = std::exchange(other.stdin_fd_, -1);
-  }
-  return *this;
-}
-
-SidecarChild::~SidecarChild() { close_fd(stdin_fd_); }
+SidecarChild::SidecarChild(std::shared_ptr<detail::SidecarProcess> process, UniqueFd stdin_fd)
+    : process_(std::move(process)), stdin_fd_(std::move(stdin_fd)) {}
 
 int SidecarChild::pid() const { return process_ ? process_->pid : -1; }
 
 bool SidecarChild::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    if (stdin_fd_ < 0) return false;
-    ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
+    if (!stdin_fd_) return false;
+    ssize_t n = ::write(stdin_fd_.get(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes = bytes.subspan(static_cast<std::size_t>(n));
@@ -243,7 +228,7 @@ bool SidecarChild::write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-void SidecarChild::close_stdin() { close_fd(stdin_fd_); }
+void SidecarChild::close_stdin() { stdin_fd_.reset(); }
 
 namespace {
 
@@ -318,12 +303,8 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
   envp.push_back(nullptr);
 
   Pipes pipes;
-  for (int* p : {pipes.in, pipes.out, pipes.err, pipes.status}) {
-    if (::pipe2(p, O_CLOEXEC) != 0) {
-      std::string error = std::strerror(errno);
-      pipes.close_all();
-      return "failed to create a pipe: " + error;
-    }
+  for (auto* ends : {&pipes.in, &pipes.out, &pipes.err, &pipes.status}) {
+    if (!open_pipe(*ends)) return std::string("failed to create a pipe: ") + std::strerror(errno);
   }
 
   struct Forked {
@@ -336,25 +317,21 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
     if (pid == 0) exec_child(pipes, parent, path.c_str(), cwd.c_str(), argv.data(), envp.data());
     return {pid, pid < 0 ? errno : 0};
   });
-  if (forked.pid < 0) {
-    pipes.close_all();
-    return std::string("failed to start the process: ") + std::strerror(forked.error);
-  }
+  if (forked.pid < 0) return std::string("failed to start the process: ") + std::strerror(forked.error);
 
-  close_fd(pipes.in[0]);
-  close_fd(pipes.out[1]);
-  close_fd(pipes.err[1]);
-  close_fd(pipes.status[1]);
+  pipes.in[0].reset();
+  pipes.out[1].reset();
+  pipes.err[1].reset();
+  pipes.status[1].reset();
   int exec_error = 0;
   ssize_t n;
   do {
-    n = ::read(pipes.status[0], &exec_error, sizeof exec_error);
+    n = ::read(pipes.status[0].get(), &exec_error, sizeof exec_error);
   } while (n < 0 && errno == EINTR);
-  close_fd(pipes.status[0]);
+  pipes.status[0].reset();
   if (n > 0) {
     int status = 0;
     ::waitpid(forked.pid, &status, 0);
-    pipes.close_all();
     return std::string(std::strerror(exec_error)) + " (" + path + ")";
   }
 
@@ -362,10 +339,9 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
   process->pid = forked.pid;
   auto events = std::make_shared<SidecarEvents>();
   std::shared_ptr<SidecarEvents> channel = events;
-  int out_fd = std::exchange(pipes.out[0], -1), err_fd = std::exchange(pipes.err[0], -1);
-  std::thread([process, channel, out_fd, err_fd] {
-    std::thread out(read_lines, out_fd, SidecarEvent::Kind::Stdout, std::ref(*channel));
-    std::thread err(read_lines, err_fd, SidecarEvent::Kind::Stderr, std::ref(*channel));
+  std::thread([process, channel, out_fd = std::move(pipes.out[0]), err_fd = std::move(pipes.err[0])]() mutable {
+    std::thread out(read_lines, std::move(out_fd), SidecarEvent::Kind::Stdout, std::ref(*channel));
+    std::thread err(read_lines, std::move(err_fd), SidecarEvent::Kind::Stderr, std::ref(*channel));
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
@@ -389,7 +365,7 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
     channel->close();
   }).detach();
 
-  return SidecarSpawned{SidecarChild(process, std::exchange(pipes.in[1], -1)), events};
+  return SidecarSpawned{SidecarChild(process, std::move(pipes.in[1])), events};
 }
 
 std::optional<SidecarCommand> sidecar_command(std::string_view program_name) {

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "weft/unique_fd.hpp"
+
 namespace weft {
 namespace {
 
@@ -66,65 +68,60 @@ std::optional<std::string> read_line(int fd, int timeout_ms) {
 
 // Hands `self` to the running instance. False when nothing listens there.
 bool hand_over(const sockaddr_un& addr, const SecondStart& self) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool delivered = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && same_user(fd)) {
-    nlohmann::json message = {{"args", self.args}, {"cwd", self.cwd}};
-    delivered = write_all(fd, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
-                read_line(fd, 5000) == "ok";
-  }
-  ::close(fd);
-  return delivered;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || !same_user(fd.get())) return false;
+  nlohmann::json message = {{"args", self.args}, {"cwd", self.cwd}};
+  return write_all(fd.get(), message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
+         read_line(fd.get(), 5000) == "ok";
 }
 
 }  // namespace
 
 struct InstanceListener::Impl {
-  int fd = -1;
-  int wake[2] = {-1, -1};
+  UniqueFd fd;
+  UniqueFd wake_read, wake_write;
   std::filesystem::path path;
   std::thread thread;
   std::atomic<bool> released{false};
 
   void serve(const std::function<void(SecondStart)>& on_second_start) {
     for (;;) {
-      pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      pollfd fds[2] = {{fd.get(), POLLIN, 0}, {wake_read.get(), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (fds[1].revents) return;
-      int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (peer < 0) continue;
-      if (same_user(peer)) {
-        auto line = read_line(peer, 5000);
+      UniqueFd peer(::accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!peer) continue;
+      if (same_user(peer.get())) {
+        auto line = read_line(peer.get(), 5000);
         auto message = line ? nlohmann::json::parse(*line, nullptr, false) : nlohmann::json();
         if (message.is_object() && message["args"].is_array() && message["cwd"].is_string()) {
           SecondStart start;
           for (const auto& arg : message["args"])
             if (arg.is_string()) start.args.push_back(arg.get<std::string>());
           start.cwd = message["cwd"].get<std::string>();
-          write_all(peer, "ok\n");
+          write_all(peer.get(), "ok\n");
           on_second_start(std::move(start));
         }
       }
-      ::close(peer);
     }
   }
 
   void release() {
     if (released.exchange(true)) return;
-    (void)!::write(wake[1], "x", 1);
+    (void)!::write(wake_write.get(), "x", 1);
     if (thread.joinable()) {
       if (thread.get_id() == std::this_thread::get_id()) thread.detach();
       else thread.join();
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    ::close(fd);
-    ::close(wake[0]);
-    ::close(wake[1]);
+    fd.reset();
+    wake_read.reset();
+    wake_write.reset();
   }
 };
 
@@ -154,30 +151,31 @@ InstanceClaim claim_single_instance(const std::filesystem::path& socket_path,
       claim.outcome = InstanceClaim::Outcome::HandedOver;
       return claim;
     }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
       claim.error = error_text("cannot create the instance socket");
       return claim;
     }
     // Nothing answered: a socket file left there belongs to an instance that died.
     std::error_code ec;
     if (attempt == 0) std::filesystem::remove(socket_path, ec);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0) {
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd.get(), 8) == 0) {
       auto impl = std::make_shared<InstanceListener::Impl>();
-      impl->fd = fd;
+      impl->fd = std::move(fd);
       impl->path = socket_path;
-      if (::pipe2(impl->wake, O_CLOEXEC) != 0) {
+      int wake[2];
+      if (::pipe2(wake, O_CLOEXEC) != 0) {
         claim.error = error_text("cannot create the instance listener's wake pipe");
-        ::close(fd);
         return claim;
       }
+      impl->wake_read.reset(wake[0]);
+      impl->wake_write.reset(wake[1]);
       impl->thread = std::thread([impl = impl.get(), fn = std::move(on_second_start)] { impl->serve(fn); });
       claim.outcome = InstanceClaim::Outcome::First;
       claim.listener = std::make_unique<InstanceListener>(std::move(impl));
       return claim;
     }
     claim.error = error_text("cannot listen on " + socket_path.string());
-    ::close(fd);
   }
   return claim;
 }

@@ -1,5 +1,7 @@
 #include "weft/window.hpp"
 
+#include <utility>
+
 #include "app_core.hpp"
 #include "gtk/native_window.hpp"
 
@@ -38,6 +40,23 @@ void Window::eval(std::string script) {
   on_main([script = std::move(script)](detail::NativeWindow& w) { w.eval(script); });
 }
 
+void Window::eval_once_loaded(std::string script) {
+  auto core = core_.lock();
+  if (!core || !core->dispatch) return;
+  core->dispatch([self = shared_from_this(), script = std::move(script)]() mutable {
+    if (!self->native_) return;
+    if (is_own_content_url(self->loaded_url_) && self->loaded_url_ == self->native_->committed_url())
+      return self->native_->eval(script);
+    self->waiting_scripts_.push_back(std::move(script));
+  });
+}
+
+void Window::page_loaded(const std::string& url) {
+  loaded_url_ = url;
+  if (!is_own_content_url(url) || !native_) return;
+  for (auto& script : std::exchange(waiting_scripts_, {})) native_->eval(script);
+}
+
 std::string event_script(std::string_view event, const nlohmann::json& payload) {
   using nlohmann::json;
   const auto replace = json::error_handler_t::replace;
@@ -69,8 +88,6 @@ void Window::show() {
 void Window::with_webview(std::function<void(void* platform_webview)> fn) {
   on_main([fn = std::move(fn)](detail::NativeWindow& w) { fn(w.web_view()); });
 }
-
-std::string Window::url() const { return native_ ? native_->committed_url() : std::string(); }
 
 WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, std::string path)
     : core_(app.core().shared_from_this()) {

@@ -53,7 +53,7 @@ class HttpFetchTest : public ::testing::Test {
     std::string all;
     for (;;) {
       auto chunk = fetcher.read_body(rid);
-      EXPECT_TRUE(chunk.ok()) << (chunk.ok() ? "" : chunk.error());
+      EXPECT_TRUE(chunk.ok()) << (chunk.ok() ? "" : chunk.error().message);
       if (!chunk.ok() || chunk.value().end) return all;
       all += chunk.value().bytes;
       if (chunks) ++*chunks;
@@ -69,7 +69,7 @@ TEST_F(HttpFetchTest, RefusesUrlsOutsideTheScope) {
   for (const char* url : {"file:///etc/passwd", "ftp://example.com/f", "data:text/plain,hi"}) {
     auto rid = start(url);
     ASSERT_FALSE(rid.ok()) << url;
-    EXPECT_EQ(rid.error(), std::string("url not allowed on the configured scope: ") + url);
+    EXPECT_EQ(rid.error().message, std::string("url not allowed on the configured scope: ") + url);
   }
 }
 
@@ -77,15 +77,15 @@ TEST_F(HttpFetchTest, RefusesHeadersThatCouldSplitTheRequest) {
   for (auto header : {std::pair<std::string, std::string>{"x-a", "1\r\nx-injected: 2"}, {"x-b\n", "1"}, {"", "1"}}) {
     auto rid = start(server.url("/echo"), "GET", {header});
     ASSERT_FALSE(rid.ok()) << header.first;
-    EXPECT_NE(rid.error().find("cannot hold line breaks"), std::string::npos);
+    EXPECT_NE(rid.error().message.find("cannot hold line breaks"), std::string::npos);
   }
-  EXPECT_NE(start(server.url("/echo"), "GET /x HTTP/1.1\r\n").error().find("method"), std::string::npos);
+  EXPECT_NE(start(server.url("/echo"), "GET /x HTTP/1.1\r\n").error().message.find("method"), std::string::npos);
 }
 
 TEST_F(HttpFetchTest, StreamsABodyInChunksThenMarksTheEnd) {
   auto rid = start(server.url("/hello")).value();
   auto head = fetcher.send(rid);
-  ASSERT_TRUE(head.ok()) << head.error();
+  ASSERT_TRUE(head.ok()) << head.error().message;
   EXPECT_EQ(head.value().status, 200u);
   EXPECT_EQ(head.value().status_text, "OK");
   int chunks = 0;
@@ -115,22 +115,22 @@ TEST_F(HttpFetchTest, CancelMidBodyEndsTheWaitingRead) {
   auto rid = start(server.url("/held")).value();
   ASSERT_TRUE(fetcher.send(rid).ok());
   EXPECT_EQ(fetcher.read_body(rid).value().bytes, "first");
-  Result<BodyChunk> blocked = failure<BodyChunk>("not run");
+  Result<BodyChunk> blocked = Error{"not run"};
   std::thread reader([&] { blocked = fetcher.read_body(rid); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   fetcher.cancel(rid);
   reader.join();
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error(), kRequestCancelled);
+  EXPECT_EQ(blocked.error().message, kRequestCancelled);
   EXPECT_EQ(fetcher.open_requests(), 0u);
-  EXPECT_EQ(fetcher.read_body(rid).error(), kRequestCancelled) << "a read that lost the race to the cancel";
+  EXPECT_EQ(fetcher.read_body(rid).error().message, kRequestCancelled) << "a read that lost the race to the cancel";
 }
 
 TEST_F(HttpFetchTest, ConnectionFailureSaysWhatToCheck) {
   auto rid = start("http://127.0.0.1:1/nothing").value();
   auto head = fetcher.send(rid);
   ASSERT_FALSE(head.ok());
-  EXPECT_NE(head.error().find("Check that the server is running"), std::string::npos);
+  EXPECT_NE(head.error().message.find("Check that the server is running"), std::string::npos);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(OutsideLinks, OnlyWebMailAndPhoneLinks) {
 TEST(OutsideLinks, RevealingAMissingFileSaysSo) {
   auto r = reveal_in_file_manager("/nonexistent/korth-test-file");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().find("does not exist"), std::string::npos);
+  EXPECT_NE(r.error().message.find("does not exist"), std::string::npos);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(SecretEnvelope, RoundTripsAndHidesTheText) {
       EXPECT_EQ(sealed.find(text), std::string::npos);
     }
     auto opened = open_sealed(key, sealed);
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_EQ(opened.value(), text);
   }
   EXPECT_NE(seal_text(key, "same"), seal_text(key, "same")) << "each sealing takes a fresh nonce";
@@ -82,8 +82,8 @@ TEST(ProtectText, SealsPassesOrRefusesByWhatTheKeyringGave) {
 
   auto locked = protect_text({std::nullopt, true, "the keyring is locked"}, "refresh-token");
   ASSERT_FALSE(locked);
-  EXPECT_NE(locked.error().find("the keyring is locked"), std::string::npos) << locked.error();
-  EXPECT_EQ(locked.error().find("refresh-token"), std::string::npos) << locked.error();
+  EXPECT_NE(locked.error().message.find("the keyring is locked"), std::string::npos) << locked.error().message;
+  EXPECT_EQ(locked.error().message.find("refresh-token"), std::string::npos) << locked.error().message;
 }
 
 // The next two run on a session bus that has no secret service and starts none (tools/bare_session_bus.conf).

@@ -83,10 +83,10 @@ TEST(StoreCollection, ErrorsSayWhatToDo) {
   StoreCollection stores(dir.path(), 1h);
   auto broken = stores.load("broken.dat");
   ASSERT_FALSE(broken.ok());
-  EXPECT_NE(broken.error().find("damaged"), std::string::npos);
+  EXPECT_NE(broken.error().message.find("damaged"), std::string::npos);
   EXPECT_FALSE(stores.load("../escape.dat").ok());
   EXPECT_FALSE(stores.get(99, "k").ok());
-  EXPECT_NE(stores.set(99, "k", 1).error().find("load the store again"), std::string::npos);
+  EXPECT_NE(stores.set(99, "k", 1).error().message.find("load the store again"), std::string::npos);
 }
 
 }  // namespace

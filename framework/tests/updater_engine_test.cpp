@@ -73,7 +73,7 @@ class UpdaterTest : public ::testing::Test {
   Updater updater(const std::string& channel, const char* install = "install/Korth", UpdaterLimits limits = {},
                   const std::string& pubkey = dir->read("key.pub")) const {
     UpdaterSettings settings{{server->origin() + "/" + channel + "/latest.json"}, pubkey};
-    return Updater(settings, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / install, downloads(), limits);
+    return Updater(settings, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / install, downloads(), limits);
   }
   // Expects the release `channel` offers to be found, then refused with `error_part` and nothing kept.
   void expect_refused(const std::string& channel, const std::string& error_part, UpdaterLimits limits = {}) const {
@@ -82,8 +82,8 @@ class UpdaterTest : public ::testing::Test {
     ASSERT_TRUE(found.ok() && found.value()) << channel;
     auto package = u.download(*found.value());
     ASSERT_FALSE(package.ok()) << channel;
-    EXPECT_NE(package.error().find(error_part), std::string::npos) << package.error();
-    EXPECT_NE(package.error().find("not installed"), std::string::npos) << package.error();
+    EXPECT_NE(package.error().message.find(error_part), std::string::npos) << package.error().message;
+    EXPECT_NE(package.error().message.find("not installed"), std::string::npos) << package.error().message;
     EXPECT_FALSE(std::filesystem::exists(dir->path() / "refused")) << channel;
     EXPECT_TRUE(nothing_left_in_downloads()) << channel;
   }
@@ -106,19 +106,19 @@ test::ReleaseStandin* UpdaterTest::server = nullptr;
 
 TEST_F(UpdaterTest, NoUpdateWhenTheManifestIsNotNewer) {
   auto found = updater("current").check();
-  ASSERT_TRUE(found.ok()) << found.error();
+  ASSERT_TRUE(found.ok()) << found.error().message;
   EXPECT_FALSE(found.value().has_value());
 }
 
 TEST_F(UpdaterTest, FindsVerifiesAndInstallsANewerRelease) {
   auto u = updater("newer");
   auto found = u.check();
-  ASSERT_TRUE(found.ok()) << found.error();
+  ASSERT_TRUE(found.ok()) << found.error().message;
   ASSERT_TRUE(found.value().has_value());
   EXPECT_EQ(found.value()->version, "1.2.0");
   EXPECT_EQ(found.value()->notes, "Release 1.2.0");
   auto package = u.download(*found.value());
-  ASSERT_TRUE(package.ok()) << package.error();
+  ASSERT_TRUE(package.ok()) << package.error().message;
   ASSERT_TRUE(u.install(package.value()).ok());
   EXPECT_EQ(dir->read("install/Korth"), dir->read("package"));
   struct stat st {};
@@ -163,16 +163,16 @@ TEST_F(UpdaterTest, ACheckEndsAtItsDeadlineAndRefusesAHugeManifest) {
   limits.check_deadline = std::chrono::seconds(1);
   UpdaterSettings slow{{server->origin() + "/trickle/newer/latest.json"}, dir->read("key.pub")};
   auto start = std::chrono::steady_clock::now();
-  auto found = Updater(slow, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / "refused/Korth", downloads(),
+  auto found = Updater(slow, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / "refused/Korth", downloads(),
                        limits).check();
   ASSERT_FALSE(found.ok());
-  EXPECT_NE(found.error().find("did not arrive within 1 s"), std::string::npos) << found.error();
+  EXPECT_NE(found.error().message.find("did not arrive within 1 s"), std::string::npos) << found.error().message;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
   UpdaterSettings huge{{server->origin() + "/endless/newer/latest.json"}, dir->read("key.pub")};
-  found = Updater(huge, *parse_semver("1.1.65"), "linux-x86_64", dir->path() / "refused/Korth", downloads()).check();
+  found = Updater(huge, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / "refused/Korth", downloads()).check();
   ASSERT_FALSE(found.ok());
-  EXPECT_NE(found.error().find("larger than 1 MiB"), std::string::npos) << found.error();
+  EXPECT_NE(found.error().message.find("larger than 1 MiB"), std::string::npos) << found.error().message;
 }
 
 // The signed comment names the version and file, so an older signed release cannot pass for a newer one.
@@ -228,10 +228,10 @@ TEST_F(UpdaterTest, AcceptsPackagesSignedByTheMinisignTool) {
     auto package = u.download(*found.value());
     if (c.refusal) {
       ASSERT_FALSE(package.ok()) << c.name;
-      EXPECT_NE(package.error().find(c.refusal), std::string::npos) << package.error();
+      EXPECT_NE(package.error().message.find(c.refusal), std::string::npos) << package.error().message;
       continue;
     }
-    ASSERT_TRUE(package.ok()) << c.name << ": " << package.error();
+    ASSERT_TRUE(package.ok()) << c.name << ": " << package.error().message;
     ASSERT_TRUE(u.install(package.value()).ok()) << c.name;
     EXPECT_EQ(dir->read(install), tool.read("package")) << c.name;
   }
@@ -249,10 +249,10 @@ TEST_F(UpdaterTest, AlteredTrustedCommentAndBrokenInputsAreRefused) {
   auto at = sig_file.find("hashed");
   std::string altered = sig_file;
   altered.replace(at, 6, "HASHED");
-  EXPECT_NE(verify_minisign(package, b64(altered), key.value()).error().find("signed comment was altered"),
+  EXPECT_NE(verify_minisign(package, b64(altered), key.value()).error().message.find("signed comment was altered"),
             std::string::npos);
   for (const char* junk : {"", "not base64!", "aGVsbG8="})
-    EXPECT_NE(verify_minisign(package, junk, key.value()).error().find("malformed"), std::string::npos) << junk;
+    EXPECT_NE(verify_minisign(package, junk, key.value()).error().message.find("malformed"), std::string::npos) << junk;
   EXPECT_FALSE(parse_minisign_public_key("aGVsbG8=").ok());
   EXPECT_EQ(dir->read("key.pub").size(), 152u) << "the configured key form";
 }

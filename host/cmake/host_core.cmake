@@ -14,7 +14,6 @@ add_library(korth_host_core STATIC
   ${KORTH_HOST_CORE_DIR}/src/store_file.cpp
   ${KORTH_HOST_CORE_DIR}/src/deep_links.cpp
   ${KORTH_HOST_CORE_DIR}/src/exit_signals.cpp
-  ${KORTH_HOST_CORE_DIR}/src/semver.cpp
   ${KORTH_HOST_CORE_DIR}/src/cli_sync.cpp)
 target_include_directories(korth_host_core PUBLIC ${KORTH_HOST_CORE_DIR}/src)
 target_link_libraries(korth_host_core PUBLIC weft nlohmann_json::nlohmann_json OpenSSL::Crypto)

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string_view>
 
-#include "semver.hpp"
 #include "duration_format.hpp"
 #include "weft/utf8.hpp"
 #include "weft/sidecar.hpp"
@@ -122,13 +121,12 @@ std::optional<std::string> sync_cli(const CliSync& sync) {
 
   std::string text = trim_unicode_whitespace(
       weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(output.out.data()), output.out.size())));
-  auto parsed = semver::parse(text);
-  if (auto* error = std::get_if<semver::SemverError>(&parsed))
-    return "Failed to parse CLI version '" + text + "': " + error->description;
-  const auto& installed = std::get<weft::SemVer>(parsed);
+  auto parsed = weft::parse_semver(text);
+  if (!parsed) return "Failed to parse CLI version '" + text + "': " + parsed.error().message;
+  const auto& installed = parsed.value();
 
-  const std::string installed_text = semver::to_string(installed), app_text = semver::to_string(sync.app_version);
-  if (semver::compare(installed, sync.app_version) >= 0) {
+  const std::string installed_text = weft::to_string(installed), app_text = weft::to_string(sync.app_version);
+  if (weft::compare_with_build(installed, sync.app_version) >= 0) {
     console.out("CLI version " + installed_text + " is up to date (app version: " + app_text + "), skipping sync\n");
     return std::nullopt;
   }

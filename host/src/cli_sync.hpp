@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "console.hpp"
-#include "weft/context.hpp"
+#include "weft/semver.hpp"
 
 namespace korth {
 

@@ -16,7 +16,6 @@
 #include "weft/services.hpp"
 #include "weft/browser.hpp"
 #include "weft/process_end.hpp"
-#include "weft/runtime.hpp"
 #include "weft/sidecar.hpp"
 
 namespace korth {
@@ -37,19 +36,6 @@ weft::SidecarChild launch_server(const weft::AppHandle& app, std::uint32_t port,
                                        home ? std::optional<std::filesystem::path>(home) : std::nullopt))
     command->current_dir(*folder);
   return spawn_sidecar(*command, local_data, port, log, process_console());
-}
-
-// A script evaluated before the window's first document exists is lost with the blank page it ran
-// in; a fast server is ready before the page has loaded, so the flag waits for the page (up to 10 s).
-void eval_once_page_shown(const weft::AppHandle& app, std::shared_ptr<weft::Window> window, std::string script,
-                          int attempts_left = 500) {
-  app.run_on_main_thread([app, window, script = std::move(script), attempts_left]() mutable {
-    if (weft::is_own_content_url(window->url()) || attempts_left == 0) return window->eval(std::move(script));
-    app.spawn([app, window, script = std::move(script), attempts_left] {
-      weft::rt::sleep_for(std::chrono::milliseconds(20));
-      eval_once_page_shown(app, window, script, attempts_left - 1);
-    });
-  });
 }
 
 void ensure_server_started(const weft::AppHandle& app, weft::Responder responder) {
@@ -89,7 +75,8 @@ void start_background_tasks(const weft::AppHandle& app, std::shared_ptr<weft::Wi
     supervisor.server = app.try_state<ServerState>();
     supervisor.log = app.try_state<LogState>();
     supervisor.launch = [app, log = supervisor.log](std::uint32_t p) { return launch_server(app, p, log); };
-    supervisor.mark_ready = [app, main_window] { eval_once_page_shown(app, main_window, "window.__ZELVO__.serverReady = true;"); };
+    // A fast server is ready before the page has loaded: the flag waits for the page.
+    supervisor.mark_ready = [main_window] { main_window->eval_once_loaded("window.__ZELVO__.serverReady = true;"); };
     ServerReadinessSender sender = std::move(**owned_sender);
     owned_sender->reset();
     start_server_task(supervisor, std::move(sender), port);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "weft/unique_fd.hpp"
+
 namespace korth {
 
 std::optional<HostCommand> host_command(std::string_view name) {
@@ -38,12 +40,9 @@ std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_
   auto failed = [](const std::string& why) { return Failure{"Failed to read file: " + why}; };
   if (!handed_over || !handed_over(path))
     return failed(path + " was not handed to the app in this session. Drop the file on the window or choose it again, then try again.");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  weft::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return failed(std::strerror(errno));
+  const int fd = file.get();
   struct stat info {};
   if (::fstat(fd, &info) != 0) return failed(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return failed(std::strerror(EISDIR));

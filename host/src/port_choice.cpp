@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "fatal.hpp"
+#include "weft/unique_fd.hpp"
 
 namespace korth {
 
@@ -33,24 +34,17 @@ std::uint32_t choose_port(std::optional<std::string_view> zelvo_port) {
 }
 
 std::uint16_t free_loopback_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  weft::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    fatal_error("Failed to bind to find free port", std::strerror(error));
-  }
+  if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    fatal_error("Failed to bind to find free port", std::strerror(errno));
   sockaddr_storage local{};
   socklen_t len = sizeof local;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
-    const int error = errno;
-    ::close(fd);
-    fatal_error("Failed to get local address", std::strerror(error));
-  }
-  ::close(fd);
+  if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &len) != 0)
+    fatal_error("Failed to get local address", std::strerror(errno));
   if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
   return ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
 }

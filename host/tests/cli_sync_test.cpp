@@ -7,55 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "semver.hpp"
 #include "test_support.hpp"
 
 namespace korth {
 namespace {
-
-weft::SemVer version(const std::string& text) { return std::get<weft::SemVer>(semver::parse(text)); }
-
-TEST(Semver, ParsesStrictlyAndWritesCanonically) {
-  struct Case {
-    const char* text;
-    const char* result;  // canonical text, or the error description
-  };
-  const Case cases[] = {
-      {"1.1.65", "1.1.65"},
-      {"1.1.65-beta.2", "1.1.65-beta.2"},
-      {"1.1.65+build.7", "1.1.65+build.7"},
-      {"0.0.0-0+001", "0.0.0-0+001"},
-      {"18446744073709551615.0.0", "18446744073709551615.0.0"},
-      {"", "empty string, expected a semver version"},
-      {"v1.1.65", "unexpected character 'v' while parsing major version number"},
-      {"zelvo 1.1.65", "unexpected character 'z' while parsing major version number"},
-      {"01.1.1", "invalid leading zero in major version number"},
-      {"1.1", "unexpected end of input while parsing patch version number"},
-      {"1.1.1 x", "unexpected character ' ' after patch version number"},
-      {"1.1.1-", "empty identifier segment in pre-release"},
-      {"1.1.1-01", "invalid leading zero in pre-release identifier"},
-      {"1.1.1-a..b", "unexpected character '.' while parsing pre-release"},
-      {"1.1.1+", "empty identifier segment in build metadata"},
-      {"18446744073709551616.0.0", "value of major version number exceeds u64::MAX"},
-  };
-  for (const auto& c : cases) {
-    auto parsed = semver::parse(c.text);
-    const std::string got = std::holds_alternative<weft::SemVer>(parsed) ? semver::to_string(std::get<weft::SemVer>(parsed))
-                                                                         : std::get<semver::SemverError>(parsed).description;
-    EXPECT_EQ(got, c.result) << c.text;
-  }
-}
-
-TEST(Semver, OrdersByPrecedenceThenBuildMetadata) {
-  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                             "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.0+1", "1.0.0+01", "1.0.0+2", "1.0.0+a",
-                             "1.0.0+a.b", "1.0.1", "1.1.0", "2.0.0"};
-  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
-    EXPECT_LT(semver::compare(version(ascending[i]), version(ascending[i + 1])), 0) << ascending[i] << " < " << ascending[i + 1];
-    EXPECT_GT(semver::compare(version(ascending[i + 1]), version(ascending[i])), 0);
-  }
-  EXPECT_EQ(semver::compare(version("1.0.0-x+y"), version("1.0.0-x+y")), 0);
-}
 
 class CliSyncTest : public ::testing::Test {
  protected:
@@ -80,7 +35,7 @@ class CliSyncTest : public ::testing::Test {
   }
   CliSync sync(std::optional<std::string> install_failure = std::nullopt) {
     CliSync s;
-    s.app_version = version("1.1.65");
+    s.app_version = weft::parse_semver("1.1.65").value();
     s.install = [install_failure] { return install_failure; };
     s.console = &console.console;
     s.version_limit = std::chrono::milliseconds(300);

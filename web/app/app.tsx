@@ -43,8 +43,9 @@ import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 
 const SessionPage = lazy(() => import('../session/page/session_page'))
 const RealEstateDev = lazy(() => import('./realestate_dev_route'))
-// The listings tab on its own page until the session page's side panel hosts it.
+// The listings and customers tabs on pages of their own until the session page's side panel hosts them.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
+const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
 // The session page's side panel shows the real-estate views, and its model dialogs lead to the
 // provider dialogs of the settings; both live above the session view, so they are handed in here.
@@ -158,6 +159,7 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                                 <Route path="/session/:id?" component={SessionRoute} />
                                                 <Route path="/dev/realestate" component={RealEstateDev} />
                                                 <Route path="/realestate/listings" component={ListingsPage} />
+                                                <Route path="/realestate/customers" component={CustomersPage} />
                                                 <Route path="*" component={() => null} />
                                               </Router>
                                             </ModelsProvider>

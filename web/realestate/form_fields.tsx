@@ -41,7 +41,14 @@ export function NumberField(props: { label: string; value: number; onChange: (va
 }
 
 /** A single choice; clearing it changes nothing. */
-export function ChoiceField(props: { options: Option[]; value: unknown; placeholder: string; onChange: (key: string) => void }): JSX.Element {
+export function ChoiceField(props: {
+  options: Option[]
+  value: unknown
+  placeholder: string
+  onChange: (key: string) => void
+  variant?: 'secondary' | 'ghost'
+  name?: string
+}): JSX.Element {
   return (
     <Select<Option>
       options={props.options}
@@ -49,15 +56,27 @@ export function ChoiceField(props: { options: Option[]; value: unknown; placehol
       value={(option) => option.key}
       label={(option) => option.label}
       placeholder={props.placeholder}
-      variant="secondary"
+      variant={props.variant ?? 'secondary'}
+      data-name={props.name}
       class="w-full justify-between"
       onSelect={(option) => option && props.onChange(option.key)}
     />
   )
 }
 
+const chipTints = {
+  info: 'border-border-info-base bg-icon-info-base/15 text-icon-info-base',
+  success: 'border-border-success-base bg-icon-success-base/15 text-icon-success-base',
+}
+
 /** One toggle chip per option; a chip shows whether its key is in `selected`. */
-export function ToggleChips(props: { label: string; options: Option[]; selected: unknown; onToggle: (key: string) => void }): JSX.Element {
+export function ToggleChips(props: {
+  label: string
+  options: Option[]
+  selected: unknown
+  onToggle: (key: string) => void
+  tone?: keyof typeof chipTints
+}): JSX.Element {
   const isOn = (key: string) => Array.isArray(props.selected) && (props.selected as unknown[]).includes(key)
   return (
     <div data-slot="toggle-chips" class="flex flex-col gap-1.5">
@@ -72,7 +91,7 @@ export function ToggleChips(props: { label: string; options: Option[]; selected:
               aria-pressed={isOn(option.key)}
               class="rounded-md border px-2 py-1 text-12-regular transition-colors"
               classList={{
-                'border-border-info-base bg-icon-info-base/15 text-icon-info-base': isOn(option.key),
+                [chipTints[props.tone ?? 'info']]: isOn(option.key),
                 'border-border-base bg-surface-raised-base text-text-weak': !isOn(option.key),
               }}
               onClick={() => props.onToggle(option.key)}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { billionsToVnd, formatDate, formatPrice, leadingNumber, vndToBillions } from './format'
+import { billionsToVnd, formatBudgetAmounts, formatBudgetRange, formatDate, formatPrice, leadingNumber, vndToBillions } from './format'
 
 describe('formatPrice', () => {
   it.each([
@@ -56,5 +56,25 @@ describe('money in billions', () => {
     ['', 0],
   ])('typed %j reads as %s', (text, value) => {
     expect(leadingNumber(text)).toBe(value)
+  })
+})
+
+describe('customer budgets', () => {
+  it.each([
+    ['equal bounds', { min: 2_000_000_000, max: 2_000_000_000 }, '2.0 tỷ', '2 tỷ - 2 tỷ'],
+    ['a range', { min: 1_500_000_000, max: 3_000_000_000 }, '1.5-3.0 tỷ', '1.5 tỷ - 3 tỷ'],
+    ['from zero', { min: 0, max: 5_000_000_000 }, '0.0-5.0 tỷ', '0 - 5 tỷ'],
+    ['equal only after rounding', { min: 1_040_000_000, max: 1_000_000_000 }, '1.0-1.0 tỷ', '1.0 tỷ - 1 tỷ'],
+    ['under a billion', { min: 800_000_000, max: 1_200_000_000 }, '0.8-1.2 tỷ', '800 triệu - 1.2 tỷ'],
+    ['a monthly rent', { min: 8_000_000, max: 12_500_000 }, '8 triệu - 12.5 triệu', '8 triệu - 12.5 triệu'],
+    ['a rent from zero', { min: 0, max: 15_000_000 }, '0 - 15 triệu', '0 - 15 triệu'],
+    ['no maximum', { min: 1_500_000_000 }, 'từ 1.5 tỷ', 'từ 1.5 tỷ'],
+    ['no minimum', { max: 3_000_000_000, notes: 'vay 50%' }, 'đến 3.0 tỷ', 'đến 3 tỷ'],
+    ['bounds that are not numbers', { min: 'hai tỷ', max: null }, '—', '—'],
+    ['notes only', { notes: 'chưa rõ' }, '—', '—'],
+    ['no budget', undefined, '—', '—'],
+  ])('%s', (_name, budget, table, panel) => {
+    expect(formatBudgetRange(budget)).toBe(table)
+    expect(formatBudgetAmounts(budget)).toBe(panel)
   })
 })

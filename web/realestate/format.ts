@@ -56,3 +56,44 @@ export function leadingNumber(text: string): number {
   const match = /^\s*[-+]?(\d+(\.\d*)?|\.\d+)/.exec(text)
   return match ? Number(match[0]) : 0
 }
+
+/** The bounds of a budget tag that are numbers; undefined when there is no budget or neither bound is one. */
+function budgetBounds(budget: unknown): { min?: number; max?: number } | undefined {
+  if (!budget || typeof budget !== 'object' || Array.isArray(budget)) return undefined
+  const bound = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : undefined)
+  const min = bound((budget as { min?: unknown }).min)
+  const max = bound((budget as { max?: unknown }).max)
+  return min === undefined && max === undefined ? undefined : { min, max }
+}
+
+const billionsOneDecimal = (amount: number) => new BigNumber(amount).div(BILLION).toFixed(1, BigNumber.ROUND_HALF_UP)
+
+/** Below this a non-zero amount would read "0.0 tỷ". */
+const SMALLEST_IN_BILLIONS = 50_000_000
+
+/**
+ * A customer's budget in the customers table, in billions with one decimal: "2.0 tỷ" when both
+ * bounds are equal, else "1.5-3.0 tỷ"; with one bound "từ 1.5 tỷ" or "đến 3.0 tỷ"; "—" without.
+ * A monthly rent budget of a few million would read "0.0 tỷ", so such a budget is written as prices.
+ */
+export function formatBudgetRange(budget: unknown): string {
+  const bounds = budgetBounds(budget)
+  if (!bounds) return '—'
+  const { min, max } = bounds
+  const tiny = (amount?: number) => amount !== undefined && amount !== 0 && Math.abs(amount) < SMALLEST_IN_BILLIONS
+  if (tiny(min) || tiny(max)) return formatBudgetAmounts(budget)
+  if (max === undefined) return `từ ${billionsOneDecimal(min!)} tỷ`
+  if (min === undefined) return `đến ${billionsOneDecimal(max)} tỷ`
+  if (min === max) return `${billionsOneDecimal(min)} tỷ`
+  return `${billionsOneDecimal(min)}-${billionsOneDecimal(max)} tỷ`
+}
+
+/** A customer's budget in the detail panel, each bound as a price: "1.5 tỷ - 3 tỷ", "từ 800 triệu", "đến 3 tỷ", "—". */
+export function formatBudgetAmounts(budget: unknown): string {
+  const bounds = budgetBounds(budget)
+  if (!bounds) return '—'
+  const { min, max } = bounds
+  if (max === undefined) return `từ ${formatPrice(min!)}`
+  if (min === undefined) return `đến ${formatPrice(max)}`
+  return `${formatPrice(min)} - ${formatPrice(max)}`
+}

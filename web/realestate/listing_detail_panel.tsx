@@ -3,9 +3,9 @@
 // deleting open their dialogs; the owner does the server work behind the callbacks.
 import { For, Show, type JSX } from 'solid-js'
 import { useDialog } from '../shell/dialog'
-import { Button, IconButton } from '../shell/ui'
 import { Chip } from './chip'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
+import { DetailPanelHeader, DetailSection } from './detail_parts'
 import { formatDate, formatPrice } from './format'
 import { ListingEditor } from './listing_editor'
 import { contactType, interestedStatus, interestLevel, listingGroups, objectFieldLines, outcome, withWhom } from './listing_groups'
@@ -27,15 +27,6 @@ type Record_ = Record<string, unknown>
 const list = (value: unknown): Record_[] => (Array.isArray(value) ? (value as Record_[]) : [])
 const texts = (value: unknown): string[] => (Array.isArray(value) ? value.map(String) : [])
 const asText = (value: unknown) => (typeof value === 'string' ? value : '')
-
-function Section(props: { title: string; children: JSX.Element }): JSX.Element {
-  return (
-    <section data-slot="detail-section" class="flex flex-col gap-2 border-t border-border-weak-base pt-3">
-      <h3 class="text-12-medium text-text-strong">{props.title}</h3>
-      {props.children}
-    </section>
-  )
-}
 
 function ValueBox(props: { name: string; text?: string }): JSX.Element {
   return (
@@ -94,25 +85,14 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
       data-component="listing-detail-panel"
       class="fixed right-0 top-0 z-40 flex h-full w-[420px] flex-col border-l border-border-weak-base bg-background-base shadow-lg"
     >
-      <header class="flex items-start justify-between gap-3 border-b border-border-weak-base px-4 py-3">
-        <div class="min-w-0">
-          <div data-slot="detail-code" class="text-16-medium text-text-strong">
-            {props.listing.code}
-          </div>
-          <div data-slot="detail-address" class="truncate text-12-regular text-text-weak">
-            {asText(tags().address)}
-          </div>
+      <DetailPanelHeader onEdit={edit} onDelete={remove} onClose={props.onClose}>
+        <div data-slot="detail-code" class="text-16-medium text-text-strong">
+          {props.listing.code}
         </div>
-        <div class="flex shrink-0 items-center gap-1">
-          <Button size="small" variant="ghost" data-slot="detail-edit" onClick={edit}>
-            Sửa
-          </Button>
-          <Button size="small" variant="ghost" data-slot="detail-delete" class="!text-icon-critical-base hover:!bg-icon-critical-base/10" onClick={remove}>
-            Xoá
-          </Button>
-          <IconButton icon="close" variant="ghost" aria-label="Đóng" data-slot="detail-close" onClick={() => props.onClose()} />
+        <div data-slot="detail-address" class="truncate text-12-regular text-text-weak">
+          {asText(tags().address)}
         </div>
-      </header>
+      </DetailPanelHeader>
       <Show
         when={catalog.loaded()}
         fallback={<div class="flex flex-1 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}
@@ -133,7 +113,7 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
             </div>
           </Show>
           <Show when={groups().location.length > 0}>
-            <Section title="Vị trí">
+            <DetailSection title="Vị trí">
               <For each={groups().location}>
                 {(def) => (
                   <Show when={valueText(def)}>
@@ -144,37 +124,37 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
                   </Show>
                 )}
               </For>
-            </Section>
+            </DetailSection>
           </Show>
           <Show when={groups().condition.length > 0}>
-            <Section title="Tình trạng & Pháp lý">
+            <DetailSection title="Tình trạng & Pháp lý">
               <div class="grid grid-cols-2 gap-2">
                 <For each={groups().condition}>{(def) => <ValueBox name={def.name} text={valueText(def)} />}</For>
               </div>
-            </Section>
+            </DetailSection>
           </Show>
           <For each={groups().objects}>
             {(def) => (
               <Show when={objectFieldLines(def, tags()[def.key]).length > 0}>
-                <Section title={def.name}>{objectBox(def)}</Section>
+                <DetailSection title={def.name}>{objectBox(def)}</DetailSection>
               </Show>
             )}
           </For>
           <For each={groups().arrays}>
             {(def) => (
               <Show when={list(tags()[def.key]).length > 0}>
-                <Section title={def.name}>
+                <DetailSection title={def.name}>
                   <div class="flex flex-wrap gap-1.5">
                     <For each={texts(tags()[def.key])}>
                       {(item) => <Chip tone="plain">{def.values?.length ? catalog.getTagLabel(def, item) : item}</Chip>}
                     </For>
                   </div>
-                </Section>
+                </DetailSection>
               </Show>
             )}
           </For>
           <Show when={groups().sellerIntent.length > 0}>
-            <Section title="💼 Thông tin người bán">
+            <DetailSection title="💼 Thông tin người bán">
               <For each={groups().sellerIntent}>
                 {(def) => (
                   <Show when={objectFieldLines(def, tags()[def.key]).length > 0}>
@@ -185,15 +165,15 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
                   </Show>
                 )}
               </For>
-            </Section>
+            </DetailSection>
           </Show>
           <Activity tags={tags()} />
           <Show when={asText(tags().notes)}>
-            <Section title="Ghi chú">
+            <DetailSection title="Ghi chú">
               <p data-slot="detail-notes" class="whitespace-pre-wrap text-12-regular text-text-base">
                 {asText(tags().notes)}
               </p>
-            </Section>
+            </DetailSection>
           </Show>
           <SuggestedPrompts suggestions={listingSuggestions(asText(tags().address), props.listing.code)} />
           <footer data-slot="detail-dates" class="flex flex-col gap-0.5 text-[11px] text-text-weaker">
@@ -218,7 +198,7 @@ function Activity(props: { tags: Record_ }): JSX.Element {
   return (
     <>
       <Show when={interactions().length > 0}>
-        <Section title={`📅 Lịch sử tương tác (${interactions().length})`}>
+        <DetailSection title={`📅 Lịch sử tương tác (${interactions().length})`}>
           <For each={interactions()}>
             {(entry) => (
               <div data-slot="interaction" class="flex flex-col gap-1 rounded-md bg-surface-raised-base px-3 py-2 text-12-regular">
@@ -245,10 +225,10 @@ function Activity(props: { tags: Record_ }): JSX.Element {
               </div>
             )}
           </For>
-        </Section>
+        </DetailSection>
       </Show>
       <Show when={viewings().length > 0}>
-        <Section title={`👁️ Lịch sử xem nhà (${viewings().length})`}>
+        <DetailSection title={`👁️ Lịch sử xem nhà (${viewings().length})`}>
           <For each={viewings()}>
             {(entry) => {
               const feedback = () => (entry.client_feedback ?? {}) as Record_
@@ -285,10 +265,10 @@ function Activity(props: { tags: Record_ }): JSX.Element {
               )
             }}
           </For>
-        </Section>
+        </DetailSection>
       </Show>
       <Show when={interested().length > 0}>
-        <Section title={`👥 Khách quan tâm (${interested().length})`}>
+        <DetailSection title={`👥 Khách quan tâm (${interested().length})`}>
           <For each={interested()}>
             {(entry) => (
               <div data-slot="interested-client" class="flex items-start justify-between gap-2 rounded-md bg-surface-raised-base px-3 py-2 text-12-regular">
@@ -303,7 +283,7 @@ function Activity(props: { tags: Record_ }): JSX.Element {
               </div>
             )}
           </For>
-        </Section>
+        </DetailSection>
       </Show>
     </>
   )

@@ -3,10 +3,9 @@
 // ones the user adds.
 import { createEffect, For, Match, on, Show, Switch, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
-import { useDialog } from '../shell/dialog'
 import { Dialog } from '../shell/dialog_frame'
 import { Button, TextField } from '../shell/ui'
-import { failureText } from './failure_text'
+import { EditorActions, EditorSection, useEditorSubmit } from './editor_parts'
 import { ChoiceField, NumberField, ToggleChips, type Option } from './form_fields'
 import { baseValues, editorSections, fieldKey, hasSchema, listingChanges, startValues, toggled, type FormValues } from './listing_form'
 import type { NormalizedTagDef, NormalizedTagField } from './tag_defs'
@@ -20,17 +19,7 @@ export interface ListingEditorProps {
 
 const statusOptions: Option[] = listingStatusOptions.map((o) => ({ key: o.value, label: o.label }))
 
-function Section(props: { title: string; children: JSX.Element }): JSX.Element {
-  return (
-    <section data-slot="editor-section" class="flex flex-col gap-3 border-t border-border-weak-base pt-3">
-      <h3 class="text-12-medium text-text-weak">{props.title}</h3>
-      {props.children}
-    </section>
-  )
-}
-
 export function ListingEditor(props: ListingEditorProps): JSX.Element {
-  const dialog = useDialog()
   const catalog = useListingTags()
   const [form, setForm] = createStore<FormValues>(baseValues(props.listing))
   const set = (key: string, value: unknown) => setForm(key, value as never)
@@ -43,19 +32,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
 
   const sections = () => editorSections(catalog.tags(), form)
 
-  async function save(event: Event) {
-    event.preventDefault()
-    if (form.saving) return
-    setForm({ saving: true, error: '' })
-    try {
-      await props.onSave(listingChanges(catalog.tags(), form))
-      dialog.close()
-    } catch (error) {
-      setForm('error', failureText(error))
-    } finally {
-      setForm('saving', false)
-    }
-  }
+  const save = useEditorSubmit(() => form, (patch) => setForm({ ...patch }), () => props.onSave(listingChanges(catalog.tags(), form)))
 
   const schemaField = (def: NormalizedTagDef, key: string, field: NormalizedTagField) => {
     const name = fieldKey(def.key, key)
@@ -118,16 +95,16 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
               <NumberField label="Giá (tỷ)" name="price" showZero value={Number(form.price) || 0} onChange={(n) => set('price', n)} />
               <ChoiceField options={statusOptions} value={form.status} placeholder="Trạng thái" onChange={(k) => set('status', k)} />
             </div>
-            <Section title="Thông tin bắt buộc">
+            <EditorSection title="Thông tin bắt buộc">
               <For each={sections().required}>{tagField}</For>
-            </Section>
+            </EditorSection>
             <Show when={sections().shownOptional.length > 0}>
-              <Section title="Thông tin thêm">
+              <EditorSection title="Thông tin thêm">
                 <For each={sections().shownOptional}>{tagField}</For>
-              </Section>
+              </EditorSection>
             </Show>
             <Show when={sections().addable.length > 0}>
-              <Section title="Thêm trường">
+              <EditorSection title="Thêm trường">
                 <div class="flex flex-wrap gap-1.5">
                   <For each={sections().addable}>
                     {(def) => (
@@ -142,21 +119,9 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
                     )}
                   </For>
                 </div>
-              </Section>
+              </EditorSection>
             </Show>
-            <Show when={form.error}>
-              <p data-slot="editor-error" class="text-14-regular text-icon-critical-base">
-                {String(form.error)}
-              </p>
-            </Show>
-            <div class="flex justify-end gap-2">
-              <Button type="button" variant="ghost" size="large" onClick={() => dialog.close()}>
-                Huỷ
-              </Button>
-              <Button type="submit" variant="primary" size="large" disabled={!!form.saving}>
-                {form.saving ? 'Đang lưu...' : 'Lưu'}
-              </Button>
-            </div>
+            <EditorActions error={String(form.error ?? '')} saving={!!form.saving} />
           </form>
         </Show>
       </div>

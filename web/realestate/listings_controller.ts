@@ -2,8 +2,9 @@
 // selection, and the fetch, update and delete behind them. Fetches may overlap (pager clicks, a
 // change event during a load); only the newest one's answer is shown, and it alone ends the loading
 // state.
-import { batch, createSignal } from 'solid-js'
+import { createSignal } from 'solid-js'
 import type { QuenraClient } from '../client/quenra_client'
+import { createRecordSelection } from './record_selection'
 import type { Listing, ListingChanges, ListingPage } from './types'
 
 export interface ListingsFilter {
@@ -43,8 +44,6 @@ export function createListingsController(deps: ListingsDeps) {
   const [filter, setFilter] = createSignal<ListingsFilter>(deps.initial ?? initialFilter())
   const [page, setPage] = createSignal<ListingPage>()
   const [loading, setLoading] = createSignal(false)
-  const [selected, setSelected] = createSignal<Listing>()
-  const [actionLoading, setActionLoading] = createSignal(false)
   let newest = 0
 
   /** The page that was shown, or undefined when this fetch failed or a newer one overtook it. */
@@ -65,25 +64,21 @@ export function createListingsController(deps: ListingsDeps) {
     }
   }
 
-  /** A change on the server: load again and show the fresh record of the selected listing. */
-  async function refresh() {
-    const id = selected()?.id
-    const fresh = await fetch()
-    if (id === undefined || !fresh) return
-    const found = fresh.data.find((listing) => listing.id === id)
-    if (found) setSelected(found)
-  }
+  const selection = createRecordSelection<Listing, ListingChanges>({
+    load: async () => (await fetch())?.data,
+    update: (id, changes) => deps.client.zelvo.listings.update({ id, ...changes }),
+    remove: (id) => deps.client.zelvo.listings.delete({ id }),
+    closeDialog: deps.closeDialog,
+  })
 
   const change = (next: Partial<ListingsFilter>) => setFilter((current) => ({ ...current, ...next }))
 
   return {
+    ...selection,
     filter,
     page,
     loading,
-    selected,
-    actionLoading,
     fetch,
-    refresh,
     setCategory: (category: string | undefined) => change({ category, offset: 0 }),
     setStatus: (status: string | undefined) => change({ status, offset: 0 }),
     previous: () => change({ offset: Math.max(0, filter().offset - filter().limit) }),
@@ -104,36 +99,6 @@ export function createListingsController(deps: ListingsDeps) {
     },
     clearIncoming: () =>
       change({ district: undefined, location_type: undefined, minPrice: undefined, maxPrice: undefined, minArea: undefined, maxArea: undefined, offset: 0 }),
-    select(listing: Listing) {
-      setSelected((current) => (current?.id === listing.id ? undefined : listing))
-    },
-    clearSelection: () => setSelected(undefined),
-
-    async update(changes: ListingChanges) {
-      const current = selected()
-      if (!current) return
-      const result = await deps.client.zelvo.listings.update({ id: current.id, ...changes })
-      const updated = result.data as Listing | undefined
-      if (updated && typeof updated === 'object' && 'id' in updated) setSelected(updated)
-      void fetch()
-    },
-
-    /** Rejects when the server refuses, so that the confirmation can say so; the row stays. */
-    async remove() {
-      const current = selected()
-      if (!current) return
-      setActionLoading(true)
-      try {
-        await deps.client.zelvo.listings.delete({ id: current.id })
-        batch(() => {
-          setSelected(undefined)
-          deps.closeDialog()
-        })
-        void fetch()
-      } finally {
-        setActionLoading(false)
-      }
-    },
   }
 }
 

@@ -10,20 +10,10 @@ import { ListingDetailPanel } from './listing_detail_panel'
 import { createListingsController, pagerText } from './listings_controller'
 import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
 import { ResizableHeaderCell } from './resizable_header_cell'
+import { useScrollMemory, type LayoutView } from './scroll_memory'
 import { listingStatusLabel, type Listing } from './types'
 
-export interface ScrollPosition {
-  x: number
-  y: number
-}
-
-export interface LayoutView {
-  scroll(panel: string): ScrollPosition | undefined
-  setScroll(panel: string, position: ScrollPosition): void
-}
-
 const PANEL = 'listings'
-const RESTORE_TRIES = 10
 
 const propertyTypes: Record<string, string> = {
   house: 'Nhà phố',
@@ -55,7 +45,6 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
   const dialog = useDialog()
   const listings = createListingsController({ client: sdk.client, closeDialog: () => dialog.close() })
   const [chip, setChip] = createSignal('')
-  let container: HTMLDivElement | undefined
 
   // A filter handed over before or while the tab is open is taken once and the slot cleared.
   const takePending = () => {
@@ -76,44 +65,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
   })
   onCleanup(stop)
 
-  // Scroll position: written at most once a frame; restored when the container appears and after a
-  // load that changed the number of rows.
-  let pending: ScrollPosition | undefined
-  let frame: number | undefined
-  const onScroll = () => {
-    if (!container) return
-    pending = { x: container.scrollLeft, y: container.scrollTop }
-    if (frame !== undefined) return
-    frame = requestAnimationFrame(() => {
-      frame = undefined
-      if (pending) props.view().setScroll(PANEL, pending)
-    })
-  }
-  let restoreFrame: number | undefined
-  const restore = (tries = RESTORE_TRIES) => {
-    const saved = props.view().scroll(PANEL)
-    if (!saved || !container) return
-    if (container.scrollHeight <= container.clientHeight && tries > 0) {
-      restoreFrame = requestAnimationFrame(() => restore(tries - 1))
-      return
-    }
-    if (container.scrollTop !== saved.y) container.scrollTop = saved.y
-    if (container.scrollLeft !== saved.x) container.scrollLeft = saved.x
-  }
-  onMount(() => restore())
-  createEffect(
-    on(
-      () => listings.page()?.data.length,
-      (rows, before) => {
-        if (rows !== before) restoreFrame = requestAnimationFrame(() => restore())
-      },
-      { defer: true },
-    ),
-  )
-  onCleanup(() => {
-    if (frame !== undefined) cancelAnimationFrame(frame)
-    if (restoreFrame !== undefined) cancelAnimationFrame(restoreFrame)
-  })
+  const scroll = useScrollMemory(PANEL, props.view, () => listings.page()?.data.length)
 
   const total = () => listings.page()?.total ?? 0
   const rows = () => listings.page()?.data ?? []
@@ -166,10 +118,10 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
 
   return (
     <div
-      ref={container}
+      ref={scroll.ref}
       data-component="session-listings-tab"
       class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base"
-      onScroll={onScroll}
+      onScroll={scroll.onScroll}
     >
       <div data-slot="listings-filters" class="flex flex-wrap items-center gap-2">
         <select

@@ -73,6 +73,15 @@ export interface ListingChanges {
   tags: Record<string, unknown>
 }
 
+/** What the customer editor hands its owner to send with `zelvo.clients.update`. */
+export interface ClientChanges {
+  name: string
+  phone?: string
+  status: string
+  readiness: string
+  tags: Record<string, unknown>
+}
+
 export const listingStatusOptions = [
   { value: 'active', label: 'Đang bán' },
   { value: 'inactive', label: 'Tạm ẩn' },

@@ -1,5 +1,5 @@
 // `DesktopPlatform`: the page's one object for the desktop, built once before the first render.
-import pkg from '../package.json'
+import version from '../../VERSION?raw'
 import { createDesktopFetch } from './desktop_fetch'
 import { createNotify } from './desktop_notify'
 import type { DesktopServices } from './desktop_services'
@@ -8,7 +8,7 @@ import { createUpdater } from './desktop_update'
 import { guardedOpenLink } from './open_link'
 import type { Platform } from './platform'
 
-export const APP_VERSION: string = pkg.version
+export const APP_VERSION: string = version.trim()
 
 export interface DesktopPlatformOptions {
   services: DesktopServices

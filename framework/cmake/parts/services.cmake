@@ -18,7 +18,7 @@ add_library(weft_service_engines STATIC
   ${WEFT_SERVICES_SRC}/store_engine.cpp
   ${WEFT_SERVICES_SRC}/http_fetch.cpp
   ${WEFT_SERVICES_SRC}/minisign.cpp
-  ${WEFT_SERVICES_SRC}/semver.cpp
+  ${WEFT_DIR}/src/semver.cpp
   ${WEFT_SERVICES_SRC}/updater_engine.cpp
   ${WEFT_SERVICES_SRC}/os_info.cpp
   ${WEFT_SERVICES_SRC}/window_state.cpp

@@ -1,13 +1,13 @@
 // Web links that leave the app: handed to the user's default browser.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "weft/result.hpp"
 
 namespace weft {
 
-// Opens an http or https URL with the desktop's default handler for it. The error text when it
-// could not.
-std::optional<std::string> open_in_browser(const std::string& url);
+// Opens an http or https URL with the desktop's default handler for it.
+Result<void> open_in_browser(const std::string& url);
 
 }  // namespace weft

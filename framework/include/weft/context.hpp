@@ -13,14 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "weft/assets.hpp"
+#include "weft/semver.hpp"
 
 namespace weft {
-
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::vector<std::string> pre;    // pre-release identifiers
-  std::vector<std::string> build;  // build-metadata identifiers
-};
 
 struct AppConfig {
   std::optional<std::string> schema;

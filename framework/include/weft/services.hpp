@@ -42,7 +42,6 @@ std::vector<std::string_view> service_page_scripts();
 
 // Files the user dropped on a window or chose in an open dialog: the only outside files the page may
 // ask the host to read.
-std::vector<std::filesystem::path> handed_over_paths();
 bool was_handed_over(const std::filesystem::path& path);
 // Records what an open dialog answered (null, one path, or a list of paths) as handed over.
 void remember_chosen_files(const nlohmann::json& chosen);

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "weft/unique_fd.hpp"
+
 namespace weft {
 
 struct SidecarEvent {
@@ -57,12 +59,7 @@ struct SidecarProcess;
 // process running.
 class SidecarChild {
  public:
-  explicit SidecarChild(std::shared_ptr<detail::SidecarProcess> process, int stdin_fd);
-  SidecarChild(SidecarChild&& other) noexcept;
-  SidecarChild& operator=(SidecarChild&& other) noexcept;
-  SidecarChild(const SidecarChild&) = delete;
-  SidecarChild& operator=(const SidecarChild&) = delete;
-  ~SidecarChild();
+  explicit SidecarChild(std::shared_ptr<detail::SidecarProcess> process, UniqueFd stdin_fd);
 
   int pid() const;
   // Writes all bytes to the child's standard input; false when the pipe is closed.
@@ -81,7 +78,7 @@ class SidecarChild {
 
  private:
   std::shared_ptr<detail::SidecarProcess> process_;
-  int stdin_fd_ = -1;
+  UniqueFd stdin_fd_;
 };
 
 struct SidecarSpawned {

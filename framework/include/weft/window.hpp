@@ -44,18 +44,22 @@ class Window : public std::enable_shared_from_this<Window> {
   const std::string& label() const { return label_; }
 
   void eval(std::string script);
+  // Evaluates `script` in the window's own-content page once it has finished loading: at once when
+  // it has, else when the next own-content page finishes. A script evaluated earlier would be lost
+  // with the blank document it ran in.
+  void eval_once_loaded(std::string script);
   // Delivers an event to the page's listeners (window.__WEFT__.event.listen).
   void emit(std::string_view event, const nlohmann::json& payload);
   void set_focus();
   void unminimize();
   void show();
-  // The main-frame URL of the document last committed (empty before the first load). Main thread.
-  std::string url() const;
   // Runs `fn` on the main thread with the platform's web view (a WebKitWebView* here).
   void with_webview(std::function<void(void* platform_webview)> fn);
 
   // Backend side; main thread only.
   detail::NativeWindow* native() const { return native_.get(); }
+  // Backend side, main thread: a page of the window finished loading.
+  void page_loaded(const std::string& url);
 
  private:
   friend struct detail::AppCore;
@@ -66,6 +70,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::string label_;
   std::weak_ptr<detail::AppCore> core_;
   std::unique_ptr<detail::NativeWindow> native_;
+  std::string loaded_url_;                    // main thread: the page that finished loading last
+  std::vector<std::string> waiting_scripts_;  // main thread: for the next loaded own-content page
 };
 
 struct Monitor {

@@ -159,6 +159,7 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
     self.committed_url_ = uri ? uri : "";
   } else if (event == WEBKIT_LOAD_FINISHED) {
     for (auto& plugin : self.core_.plugins) plugin->on_page_load(self.owner_, self.committed_url_);
+    self.owner_.page_loaded(self.committed_url_);
   }
 }
 

@@ -10,34 +10,17 @@
 #include <unistd.h>
 #include <utility>
 
+#include "weft/unique_fd.hpp"
+
 namespace weft::services {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string os_error(std::string_view what, const fs::path& path) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+Error os_error(std::string_view what, const fs::path& path) {
+  return Error{std::string(what) + " " + path.string() + ": " + std::strerror(errno)};
 }
-
-class FdOwner {
- public:
-  explicit FdOwner(int fd) : fd_(fd) {}
-  ~FdOwner() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdOwner(const FdOwner&) = delete;
-  FdOwner& operator=(const FdOwner&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-namespace {
 
 // Writes all of `data` to `fd`; false with errno set when the system refuses.
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -53,20 +36,20 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 // The temporary file is filled by `fill`, which answers false with errno set when writing failed.
-std::optional<std::string> replace_file(const fs::path& target, mode_t mode, const std::function<bool(int)>& fill) {
+Result<void> replace_file(const fs::path& target, mode_t mode, const std::function<bool(int)>& fill) {
   const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code ec;
   if (!fs::exists(dir, ec)) {
     fs::create_directories(dir, ec);
-    if (ec) return "Could not create the folder " + dir.string() + ": " + ec.message();
+    if (ec) return Error{"Could not create the folder " + dir.string() + ": " + ec.message()};
     fs::permissions(dir, fs::perms::owner_all, ec);
   }
 
   std::string temp = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  FdOwner fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return os_error("Could not create a temporary file beside", target);
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) return os_error("Could not create a temporary file beside", target);
   auto fail = [&](std::string_view what) {
-    std::string message = os_error(what, temp);
+    Error message = os_error(what, temp);
     ::unlink(temp.c_str());
     return message;
   };
@@ -76,18 +59,18 @@ std::optional<std::string> replace_file(const fs::path& target, mode_t mode, con
   if (::close(fd.release()) != 0) return fail("Could not close");
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Could not move into place");
 
-  FdOwner dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
-  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());  // the rename itself must survive a crash too
-  return std::nullopt;
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+  if (dir_fd) ::fsync(dir_fd.get());  // the rename itself must survive a crash too
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
   return replace_file(target, mode, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); });
 }
 
-std::optional<std::string> copy_file_atomically(const fs::path& target, int source_fd, mode_t mode) {
+Result<void> copy_file_atomically(const fs::path& target, int source_fd, mode_t mode) {
   return replace_file(target, mode, [&](int fd) {
     std::string buffer(64 * 1024, '\0');
     for (off_t at = 0;;) {
@@ -100,19 +83,16 @@ std::optional<std::string> copy_file_atomically(const fs::path& target, int sour
   });
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path, std::string& error) {
+Result<std::optional<std::string>> read_whole_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (errno != ENOENT) error = os_error("Could not open", path);
-    return std::nullopt;
+    if (errno == ENOENT) return std::optional<std::string>();
+    return os_error("Could not open", path);
   }
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) {
-    error = os_error("Could not read", path);
-    return std::nullopt;
-  }
-  return text.str();
+  if (in.bad()) return os_error("Could not read", path);
+  return std::optional(text.str());
 }
 
 }  // namespace weft::services

@@ -14,11 +14,6 @@ std::mutex handed_mutex;
 std::set<std::filesystem::path> handed;
 }  // namespace
 
-std::vector<std::filesystem::path> handed_over_paths() {
-  std::lock_guard lock(handed_mutex);
-  return {handed.begin(), handed.end()};
-}
-
 bool was_handed_over(const std::filesystem::path& path) {
   std::lock_guard lock(handed_mutex);
   return handed.count(path.lexically_normal()) > 0;

@@ -28,7 +28,7 @@ void on_window(const AppHandle& app, const InvokeRequest& request, Responder res
   app.run_on_main_thread([app, label, responder, fn = std::move(fn)] {
     answer_with(responder, [&]() -> Result<json> {
       auto parts = native_parts(app, label);
-      if (!parts) return failure<json>("There is no window \"" + label + "\": it was closed or never opened.");
+      if (!parts) return Error{"There is no window \"" + label + "\": it was closed or never opened."};
       return fn(*parts);
     });
   });

@@ -31,25 +31,25 @@ HttpFetcher::~HttpFetcher() {
 
 Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const std::vector<const AccessScope*>& scopes) {
   if (!url_scope_admits(scopes, request.url))
-    return failure<Rid>("url not allowed on the configured scope: " + request.url);
+    return Error{"url not allowed on the configured scope: " + request.url};
 
   if (request.method.empty() ||
       request.method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-.^_`|~") !=
           std::string::npos)
-    return failure<Rid>("The request method \"" + request.method + "\" is not valid: use one such as GET or POST.");
+    return Error{"The request method \"" + request.method + "\" is not valid: use one such as GET or POST."};
   auto r = std::make_shared<Request>();
   GErrorOwner error;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), error.out());
-  if (!uri) return failure<Rid>("The URL " + request.url + " is not valid (" + error_text(error) + "): check the address.");
+  if (!uri) return Error{"The URL " + request.url + " is not valid (" + error_text(error) + "): check the address."};
   r->message = GPtr<SoupMessage>::adopt(soup_message_new_from_uri(request.method.c_str(), uri));
   g_uri_unref(uri);
-  if (!r->message) return failure<Rid>("The request to " + request.url + " could not be made: check its method and address.");
+  if (!r->message) return Error{"The request to " + request.url + " could not be made: check its method and address."};
 
   SoupMessageHeaders* headers = soup_message_get_request_headers(r->message.get());
   for (const auto& [name, value] : request.headers) {
     // A line break would let a value start a header (or a request) of its own.
     if (name.empty() || (name + value).find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-      return failure<Rid>("The request header \"" + name + "\" is not valid: names and values cannot hold line breaks.");
+      return Error{"The request header \"" + name + "\" is not valid: names and values cannot hold line breaks."};
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   if (request.body && !request.body->empty()) {
@@ -73,19 +73,19 @@ std::shared_ptr<HttpFetcher::Request> HttpFetcher::find(Rid rid) const {
 
 Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   auto r = find(rid);
-  if (!r) return failure<FetchResponseHead>(unknown_request(rid, was_cancelled(rid)));
+  if (!r) return Error{unknown_request(rid, was_cancelled(rid))};
   std::lock_guard io(r->io);
-  if (r->body) return failure<FetchResponseHead>("Request " + std::to_string(rid) + " was already sent.");
+  if (r->body) return Error{"Request " + std::to_string(rid) + " was already sent."};
 
   GErrorOwner error;
   r->body = GPtr<GInputStream>::adopt(soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
   if (!r->body) {
     bool cancelled = is_cancelled(error) || g_cancellable_is_cancelled(r->cancellable.get());
     drop(rid);
-    if (cancelled) return failure<FetchResponseHead>(kRequestCancelled);
+    if (cancelled) return Error{kRequestCancelled};
     GFreeOwner url(g_uri_to_string(soup_message_get_uri(r->message.get())));
-    return failure<FetchResponseHead>("The request to " + std::string(url.text) + " failed: " + error_text(error) +
-                                      ". Check that the server is running and reachable.");
+    return Error{"The request to " + std::string(url.text) + " failed: " + error_text(error) +
+                                      ". Check that the server is running and reachable."};
   }
 
   FetchResponseHead head;
@@ -105,9 +105,9 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
 
 Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
   auto r = find(rid);
-  if (!r) return failure<BodyChunk>(unknown_request(rid, was_cancelled(rid)));
+  if (!r) return Error{unknown_request(rid, was_cancelled(rid))};
   std::lock_guard io(r->io);
-  if (!r->body) return failure<BodyChunk>("Request " + std::to_string(rid) + " has not been sent yet: send it first.");
+  if (!r->body) return Error{"Request " + std::to_string(rid) + " has not been sent yet: send it first."};
 
   BodyChunk chunk;
   chunk.bytes.resize(max);
@@ -116,8 +116,8 @@ Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
   if (n < 0) {
     bool cancelled = is_cancelled(error) || g_cancellable_is_cancelled(r->cancellable.get());
     drop(rid);
-    if (cancelled) return failure<BodyChunk>(kRequestCancelled);
-    return failure<BodyChunk>("Reading the response body failed: " + error_text(error) + ". Try the request again.");
+    if (cancelled) return Error{kRequestCancelled};
+    return Error{"Reading the response body failed: " + error_text(error) + ". Try the request again."};
   }
   chunk.bytes.resize(static_cast<std::size_t>(n));
   if (n == 0) {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.hpp"
+#include "weft/result.hpp"
 #include "weft/access_authority.hpp"
 
 namespace weft::services {

@@ -55,12 +55,12 @@ class HttpService final : public Plugin {
     if (command == "fetch") {
       auto admitted = admission_of(app, request);
       if (!admitted) {
-        responder.reject(admitted.error());
+        responder.reject(admitted.error().message);
         return true;
       }
       auto rid = fetcher->fetch(request_from(args.value("clientConfig")), admitted.value().command_scopes);
       if (rid) responder.resolve(rid.value());
-      else responder.reject(rid.error());
+      else responder.reject(rid.error().message);
       return true;
     }
     if (command == "fetch_send") {
@@ -69,7 +69,7 @@ class HttpService final : public Plugin {
       app.spawn([fetcher, rid, responder] {
         answer_with(responder, [&]() -> Result<json> {
           auto head = fetcher->send(rid);
-          if (!head) return failure<json>(head.error());
+          if (!head) return head.error();
           json headers = json::array();
           for (auto& [k, v] : head.value().headers) headers.push_back(json::array({k, v}));
           return json{{"status", head.value().status},
@@ -86,7 +86,7 @@ class HttpService final : public Plugin {
       app.spawn([fetcher, rid, responder] {
         answer_with(responder, [&]() -> Result<json> {
           auto chunk = fetcher->read_body(rid);
-          if (!chunk) return failure<json>(chunk.error());
+          if (!chunk) return chunk.error();
           return json{{"data", to_base64(chunk.value().bytes)}, {"end", chunk.value().end}};
         });
       });

@@ -56,10 +56,10 @@ const auto* bytes(std::string_view s) { return reinterpret_cast<const unsigned c
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view config_text) {
   auto bad = [] {
-    return failure<MinisignPublicKey>("The update verification key in the configuration is not a minisign public key: "
-                                      "rebuild the app with a valid key.");
+    return Error{"The update verification key in the configuration is not a minisign public key: "
+                                      "rebuild the app with a valid key."};
   };
-  if (sodium_init() < 0) return failure<MinisignPublicKey>("The signature library could not start.");
+  if (sodium_init() < 0) return Error{"The signature library could not start."};
   auto file = decode_base64(config_text);
   if (!file) return bad();
   auto lines = lines_of(*file);
@@ -84,10 +84,10 @@ struct ParsedSignature {
 
 Result<ParsedSignature> parse_signature(std::string_view signature_text, const MinisignPublicKey& key) {
   auto malformed = [] {
-    return failure<ParsedSignature>(
-        "The update's signature is malformed: the update was not installed. Try again later.");
+    return Error{
+        "The update's signature is malformed: the update was not installed. Try again later."};
   };
-  if (sodium_init() < 0) return failure<ParsedSignature>("The signature library could not start.");
+  if (sodium_init() < 0) return Error{"The signature library could not start."};
   auto file = decode_base64(signature_text);
   if (!file) return malformed();
   auto lines = lines_of(*file);
@@ -107,8 +107,8 @@ Result<ParsedSignature> parse_signature(std::string_view signature_text, const M
   out.comment_signature = *global;
   const auto* key_id = bytes(out.key_id);
   if (std::memcmp(key_id, key.key_id.data(), 8) != 0)
-    return failure<ParsedSignature>("The update was signed with another key (" + hex_id(key_id) + ", expected " +
-                                    hex_id(key.key_id.data()) + "): it was not installed.");
+    return Error{"The update was signed with another key (" + hex_id(key_id) + ", expected " +
+                                    hex_id(key.key_id.data()) + "): it was not installed."};
   return out;
 }
 
@@ -116,12 +116,12 @@ Result<ParsedSignature> parse_signature(std::string_view signature_text, const M
 Result<std::string> check_signature(const ParsedSignature& sig, std::string_view signed_data,
                                     const MinisignPublicKey& key) {
   if (crypto_sign_verify_detached(bytes(sig.signature), bytes(signed_data), signed_data.size(), key.key.data()) != 0)
-    return failure<std::string>("The update's signature does not match the downloaded package: it was not installed. "
-                                "Download it again; if this persists, the package may have been tampered with.");
+    return Error{"The update's signature does not match the downloaded package: it was not installed. "
+                                "Download it again; if this persists, the package may have been tampered with."};
   std::string signed_comment = sig.signature + sig.trusted_comment;
   if (crypto_sign_verify_detached(bytes(sig.comment_signature), bytes(signed_comment), signed_comment.size(),
                                   key.key.data()) != 0)
-    return failure<std::string>("The update's signed comment was altered: the update was not installed.");
+    return Error{"The update's signed comment was altered: the update was not installed."};
   return sig.trusted_comment;
 }
 
@@ -132,22 +132,22 @@ std::string digest_of(std::string_view data) {
 }
 
 Result<std::string> unreadable(int error) {
-  return failure<std::string>(std::string("The downloaded update could not be read back (") + std::strerror(error) +
-                              "): it was not installed. Check the free disk space and try again.");
+  return Error{std::string("The downloaded update could not be read back (") + std::strerror(error) +
+                              "): it was not installed. Check the free disk space and try again."};
 }
 
 }  // namespace
 
 Result<std::string> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignPublicKey& key) {
   auto sig = parse_signature(signature_text, key);
-  if (!sig) return failure<std::string>(sig.error());
+  if (!sig) return sig.error();
   if (!sig.value().prehashed) return check_signature(sig.value(), data, key);
   return check_signature(sig.value(), digest_of(data), key);
 }
 
 Result<std::string> verify_minisign_file(int fd, std::string_view signature_text, const MinisignPublicKey& key) {
   auto sig = parse_signature(signature_text, key);
-  if (!sig) return failure<std::string>(sig.error());
+  if (!sig) return sig.error();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return unreadable(errno);
   const auto size = static_cast<std::size_t>(st.st_size);

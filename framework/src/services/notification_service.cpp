@@ -34,7 +34,7 @@ std::string usable_icon(const std::string& icon) {
 }
 
 Result<std::uint32_t> post(Shared& s, const json& options) {
-  if (!s.bus) return failure<std::uint32_t>("Notifications are not available (" + s.bus_error + ").");
+  if (!s.bus) return Error{"Notifications are not available (" + s.bus_error + ")."};
   std::string title = options.is_object() ? options.value("title", std::string()) : std::string();
   std::string body = options.is_object() ? options.value("body", std::string()) : std::string();
   std::string icon = usable_icon(options.is_object() ? options.value("icon", std::string()) : std::string());
@@ -48,8 +48,8 @@ Result<std::uint32_t> post(Shared& s, const json& options) {
                     &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out());
   if (!reply)
-    return failure<std::uint32_t>("The notification could not be shown: " + error_text(error) +
-                                  ". Check that the desktop's notification service is running.");
+    return Error{"The notification could not be shown: " + error_text(error) +
+                                  ". Check that the desktop's notification service is running."};
   guint32 id = 0;
   g_variant_get(reply, "(u)", &id);
   g_variant_unref(reply);
@@ -116,7 +116,7 @@ class NotificationService final : public Plugin {
       app.spawn([shared, options, responder] {
         answer_with(responder, [&]() -> Result<json> {
           auto id = post(*shared, options);
-          if (!id) return failure<json>(id.error());
+          if (!id) return id.error();
           return json(id.value());
         });
       });
@@ -125,7 +125,7 @@ class NotificationService final : public Plugin {
       app.spawn([shared, list, responder] {
         answer_with(responder, [&]() -> Result<json> {
           for (const auto& options : list)
-            if (auto id = post(*shared, options); !id) return failure<json>(id.error());
+            if (auto id = post(*shared, options); !id) return id.error();
           return json(nullptr);
         });
       });

@@ -6,10 +6,10 @@ namespace weft::services {
 
 Result<Admission> admission_of(const AppHandle& app, const InvokeRequest& request) {
   const auto& authority = app.context().authority;
-  if (!authority) return failure<Admission>(acl_refusal_message(request.command));
+  if (!authority) return Error{acl_refusal_message(request.command)};
   Caller caller{request.window_label, request.window_label, is_own_content_url(request.origin_url), request.origin_url};
   auto decision = authority->authorize(request.command, caller);
-  if (auto* refusal = std::get_if<Refusal>(&decision)) return failure<Admission>(refusal->message);
+  if (auto* refusal = std::get_if<Refusal>(&decision)) return Error{refusal->message};
   return std::get<Admission>(std::move(decision));
 }
 

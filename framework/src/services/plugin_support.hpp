@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "result.hpp"
+#include "weft/result.hpp"
 #include "weft/access_authority.hpp"
 #include "weft/app.hpp"
 #include "weft/commands.hpp"
@@ -63,7 +63,7 @@ inline std::string_view command_name(const InvokeRequest& request) {
 
 inline void answer(Responder& responder, Result<json> result) {
   if (result) responder.resolve(std::move(result.value()));
-  else responder.reject(result.error());
+  else responder.reject(result.error().message);
 }
 
 // Runs `work` and answers with its result; argument faults and escaped errors reject the call.

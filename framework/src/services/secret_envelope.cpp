@@ -76,14 +76,14 @@ bool is_sealed(std::string_view text) { return parse_envelope(text).has_value();
 Result<std::string> open_sealed(const SecretKey& key, std::string_view text) {
   ensure_sodium();
   auto envelope = parse_envelope(text);
-  if (!envelope) return failure<std::string>("The value is not a protected value.");
+  if (!envelope) return Error{"The value is not a protected value."};
   std::string plain(envelope->sealed.size() - kTagBytes, '\0');
   unsigned long long size = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &size, nullptr,
                                                  envelope->sealed.data(), envelope->sealed.size(), nullptr, 0,
                                                  envelope->nonce.data(), key.data()) != 0)
-    return failure<std::string>(
-        "The protected value could not be opened: it was changed, or protected with another key.");
+    return Error{
+        "The protected value could not be opened: it was changed, or protected with another key."};
   plain.resize(size);
   return plain;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 

@@ -107,9 +107,9 @@ KeyringAnswer keyring_key(const std::string& app_id, const std::string& label, s
 Result<std::string> protect_text(const KeyringAnswer& keyring, std::string_view text) {
   if (keyring.key) return seal_text(*keyring.key, text);
   if (!keyring.keyring_exists) return std::string(text);
-  return failure<std::string>("The desktop's keyring did not give this app's key (" + keyring.problem +
+  return Error{"The desktop's keyring did not give this app's key (" + keyring.problem +
                               "): the value was not protected; keep it in memory only. Unlock the keyring and "
-                              "restart the app to keep it on disk.");
+                              "restart the app to keep it on disk."};
 }
 
 }  // namespace weft::services

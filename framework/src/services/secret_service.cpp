@@ -39,16 +39,16 @@ class SecretService final : public Plugin {
       const auto& keyring = keys->keyring();
       if (protect) {
         auto sealed = protect_text(keyring, text);
-        if (!sealed) return failure<json>(sealed.error());
+        if (!sealed) return sealed.error();
         return json(sealed.value());
       }
       const auto& key = keyring.key;
       if (!is_sealed(text)) return json{{"value", text}, {"protected", false}};
       if (!key)
-        return failure<json>("The value was protected with a key from the desktop's secret service, "
-                             "which is not available now. Unlock the desktop's keyring, then restart the app.");
+        return Error{"The value was protected with a key from the desktop's secret service, "
+                             "which is not available now. Unlock the desktop's keyring, then restart the app."};
       auto opened = open_sealed(*key, text);
-      if (!opened) return failure<json>(opened.error());
+      if (!opened) return opened.error();
       return json{{"value", opened.value()}, {"protected", true}};
     });
     return true;

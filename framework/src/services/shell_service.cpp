@@ -23,7 +23,7 @@ class ShellService final : public Plugin {
     }
     answer_blocking(app, responder, [path]() -> Result<json> {
       auto r = open_with_desktop(path);
-      if (!r) return failure<json>(r.error());
+      if (!r) return r.error();
       return json(nullptr);
     });
     return true;
@@ -46,7 +46,7 @@ class OpenerService final : public Plugin {
       std::string url = args.text("url");
       auto admitted = admission_of(app, request);
       if (!admitted) {
-        responder.reject(admitted.error());
+        responder.reject(admitted.error().message);
         return true;
       }
       std::vector<const AccessScope*> scopes;
@@ -57,7 +57,7 @@ class OpenerService final : public Plugin {
       }
       answer_blocking(app, responder, [url]() -> Result<json> {
         auto r = open_with_desktop(url);
-        if (!r) return failure<json>(r.error());
+        if (!r) return r.error();
         return json(nullptr);
       });
       return true;
@@ -66,7 +66,7 @@ class OpenerService final : public Plugin {
       std::string path = args.text("path");
       answer_blocking(app, responder, [path]() -> Result<json> {
         auto r = reveal_in_file_manager(path);
-        if (!r) return failure<json>(r.error());
+        if (!r) return r.error();
         return json(nullptr);
       });
       return true;

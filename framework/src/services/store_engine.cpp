@@ -17,16 +17,13 @@ std::string unknown_store(StoreCollection::Rid rid) {
 }
 
 Result<StoreCollection::Json> read_store_file(const fs::path& file, const StoreCollection::Json& defaults) {
-  std::string error;
-  auto text = read_whole_file(file, error);
-  if (!text) {
-    if (!error.empty()) return failure<StoreCollection::Json>(error + ".");
-    return defaults.is_object() ? defaults : StoreCollection::Json::object();
-  }
-  auto parsed = StoreCollection::Json::parse(*text, nullptr, false);
+  auto text = read_whole_file(file);
+  if (!text) return Error{text.error().message + "."};
+  if (!text.value()) return defaults.is_object() ? defaults : StoreCollection::Json::object();
+  auto parsed = StoreCollection::Json::parse(*text.value(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object())
-    return failure<StoreCollection::Json>("The store file " + file.string() +
-                                          " is damaged (not a JSON object): remove it to start it afresh.");
+    return Error{"The store file " + file.string() +
+                                          " is damaged (not a JSON object): remove it to start it afresh."};
   return parsed;
 }
 
@@ -60,13 +57,13 @@ StoreCollection::~StoreCollection() {
 }
 
 Result<StoreCollection::Rid> StoreCollection::load(std::string_view path, const Json& defaults) {
-  if (auto error = store_path_error(path)) return failure<Rid>(*error);
+  if (auto error = store_path_error(path)) return Error{*error};
   const std::string key = fs::path(path).lexically_normal().string();
   std::lock_guard lock(mutex_);
   if (auto found = by_path_.find(key); found != by_path_.end()) return found->second;
   fs::path file = base_ / key;
   auto data = read_store_file(file, defaults);
-  if (!data) return failure<Rid>(data.error());
+  if (!data) return data.error();
   Rid rid = next_rid_++;
   stores_.emplace(rid, Store{file, std::move(data.value()), defaults.is_object() ? defaults : Json::object(), false, {}});
   by_path_.emplace(key, rid);
@@ -99,70 +96,70 @@ void StoreCollection::changed_locked(Store& s) {
   wake_.notify_all();
 }
 
-std::optional<std::string> StoreCollection::write_locked(Store& s) {
-  if (auto error = write_file_atomically(s.file, s.data.dump(), kStoreFileMode))
-    return "The store " + s.file.filename().string() + " could not be saved (" + *error + "): check the free space and permissions of " +
-           s.file.parent_path().string() + ".";
+Result<void> StoreCollection::write_locked(Store& s) {
+  if (auto written = write_file_atomically(s.file, s.data.dump(), kStoreFileMode); !written)
+    return Error{"The store " + s.file.filename().string() + " could not be saved (" + written.error().message +
+                 "): check the free space and permissions of " + s.file.parent_path().string() + "."};
   s.dirty = false;
-  return std::nullopt;
+  return {};
 }
 
 Result<std::pair<StoreCollection::Json, bool>> StoreCollection::get(Rid rid, const std::string& key) const {
   std::lock_guard lock(mutex_);
   const Store* s = find_locked(rid);
-  if (!s) return failure<std::pair<Json, bool>>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   auto it = s->data.find(key);
   if (it == s->data.end()) return std::pair<Json, bool>{Json(), false};
   return std::pair<Json, bool>{*it, true};
 }
 
-Result<Unit> StoreCollection::set(Rid rid, const std::string& key, Json value) {
+Result<void> StoreCollection::set(Rid rid, const std::string& key, Json value) {
   std::lock_guard lock(mutex_);
   Store* s = find_locked(rid);
-  if (!s) return failure<Unit>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   s->data[key] = std::move(value);
   changed_locked(*s);
-  return Unit{};
+  return {};
 }
 
 Result<bool> StoreCollection::has(Rid rid, const std::string& key) const {
   std::lock_guard lock(mutex_);
   const Store* s = find_locked(rid);
-  if (!s) return failure<bool>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   return s->data.contains(key);
 }
 
 Result<bool> StoreCollection::erase(Rid rid, const std::string& key) {
   std::lock_guard lock(mutex_);
   Store* s = find_locked(rid);
-  if (!s) return failure<bool>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   bool removed = s->data.erase(key) > 0;
   if (removed) changed_locked(*s);
   return removed;
 }
 
-Result<Unit> StoreCollection::clear(Rid rid) {
+Result<void> StoreCollection::clear(Rid rid) {
   std::lock_guard lock(mutex_);
   Store* s = find_locked(rid);
-  if (!s) return failure<Unit>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   s->data = Json::object();
   changed_locked(*s);
-  return Unit{};
+  return {};
 }
 
-Result<Unit> StoreCollection::reset(Rid rid) {
+Result<void> StoreCollection::reset(Rid rid) {
   std::lock_guard lock(mutex_);
   Store* s = find_locked(rid);
-  if (!s) return failure<Unit>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   s->data = s->defaults;
   changed_locked(*s);
-  return Unit{};
+  return {};
 }
 
 Result<std::vector<std::string>> StoreCollection::keys(Rid rid) const {
   std::lock_guard lock(mutex_);
   const Store* s = find_locked(rid);
-  if (!s) return failure<std::vector<std::string>>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   std::vector<std::string> out;
   for (const auto& [k, v] : s->data.items()) out.push_back(k);
   return out;
@@ -171,7 +168,7 @@ Result<std::vector<std::string>> StoreCollection::keys(Rid rid) const {
 Result<std::vector<StoreCollection::Json>> StoreCollection::values(Rid rid) const {
   std::lock_guard lock(mutex_);
   const Store* s = find_locked(rid);
-  if (!s) return failure<std::vector<Json>>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   std::vector<Json> out;
   for (const auto& [k, v] : s->data.items()) out.push_back(v);
   return out;
@@ -180,7 +177,7 @@ Result<std::vector<StoreCollection::Json>> StoreCollection::values(Rid rid) cons
 Result<std::vector<std::pair<std::string, StoreCollection::Json>>> StoreCollection::entries(Rid rid) const {
   std::lock_guard lock(mutex_);
   const Store* s = find_locked(rid);
-  if (!s) return failure<std::vector<std::pair<std::string, Json>>>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   std::vector<std::pair<std::string, Json>> out;
   for (const auto& [k, v] : s->data.items()) out.emplace_back(k, v);
   return out;
@@ -189,34 +186,33 @@ Result<std::vector<std::pair<std::string, StoreCollection::Json>>> StoreCollecti
 Result<std::size_t> StoreCollection::length(Rid rid) const {
   std::lock_guard lock(mutex_);
   const Store* s = find_locked(rid);
-  if (!s) return failure<std::size_t>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   return s->data.size();
 }
 
-Result<Unit> StoreCollection::reload(Rid rid) {
+Result<void> StoreCollection::reload(Rid rid) {
   std::lock_guard lock(mutex_);
   Store* s = find_locked(rid);
-  if (!s) return failure<Unit>(unknown_store(rid));
+  if (!s) return Error{unknown_store(rid)};
   auto data = read_store_file(s->file, s->defaults);
-  if (!data) return failure<Unit>(data.error());
+  if (!data) return data.error();
   s->data = std::move(data.value());
   s->dirty = false;
-  return Unit{};
+  return {};
 }
 
-Result<Unit> StoreCollection::save(Rid rid) {
+Result<void> StoreCollection::save(Rid rid) {
   std::lock_guard lock(mutex_);
   Store* s = find_locked(rid);
-  if (!s) return failure<Unit>(unknown_store(rid));
-  if (auto error = write_locked(*s)) return failure<Unit>(*error);
-  return Unit{};
+  if (!s) return Error{unknown_store(rid)};
+  return write_locked(*s);
 }
 
 void StoreCollection::save_all() {
   std::lock_guard lock(mutex_);
   for (auto& [rid, s] : stores_)
     if (s.dirty)
-      if (auto error = write_locked(s)) std::cerr << error->c_str() << "\n";
+      if (auto written = write_locked(s); !written) std::cerr << written.error().message << "\n";
 }
 
 void StoreCollection::autosave_loop() {
@@ -227,8 +223,8 @@ void StoreCollection::autosave_loop() {
     for (auto& [rid, s] : stores_) {
       if (!s.dirty) continue;
       if (s.due <= now) {
-        if (auto error = write_locked(s)) {
-          std::cerr << error->c_str() << "\n";
+        if (auto written = write_locked(s); !written) {
+          std::cerr << written.error().message << "\n";
           s.due = now + std::chrono::seconds(5);  // try again later rather than spin on a full disk
         }
       }

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "result.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 
@@ -38,17 +38,17 @@ class StoreCollection {
   std::optional<Rid> find(std::string_view path) const;
 
   Result<std::pair<Json, bool>> get(Rid rid, const std::string& key) const;
-  Result<Unit> set(Rid rid, const std::string& key, Json value);
+  Result<void> set(Rid rid, const std::string& key, Json value);
   Result<bool> has(Rid rid, const std::string& key) const;
   Result<bool> erase(Rid rid, const std::string& key);
-  Result<Unit> clear(Rid rid);
-  Result<Unit> reset(Rid rid);
+  Result<void> clear(Rid rid);
+  Result<void> reset(Rid rid);
   Result<std::vector<std::string>> keys(Rid rid) const;
   Result<std::vector<Json>> values(Rid rid) const;
   Result<std::vector<std::pair<std::string, Json>>> entries(Rid rid) const;
   Result<std::size_t> length(Rid rid) const;
-  Result<Unit> reload(Rid rid);
-  Result<Unit> save(Rid rid);
+  Result<void> reload(Rid rid);
+  Result<void> save(Rid rid);
   void save_all();  // at exit; failures go to standard error
 
  private:
@@ -63,7 +63,7 @@ class StoreCollection {
   Store* find_locked(Rid rid);
   const Store* find_locked(Rid rid) const;
   void changed_locked(Store& s);
-  std::optional<std::string> write_locked(Store& s);
+  Result<void> write_locked(Store& s);
   void autosave_loop();
 
   std::filesystem::path base_;

@@ -13,8 +13,8 @@ using Json = StoreCollection::Json;
 
 template <class T>
 Result<json> as_json(Result<T> r) {
-  if (!r) return failure<json>(r.error());
-  if constexpr (std::is_same_v<T, Unit>) return json(nullptr);
+  if (!r) return r.error();
+  if constexpr (std::is_void_v<T>) return json(nullptr);
   else return json(r.value());
 }
 
@@ -42,7 +42,7 @@ class StoreService final : public Plugin {
          }},
         {"get", [](StoreCollection& s, const Args& a) -> Result<json> {
            auto r = s.get(a.id("rid"), a.text("key"));
-           if (!r) return failure<json>(r.error());
+           if (!r) return r.error();
            return json::array({json::parse(r.value().first.dump()), r.value().second});
          }},
         {"set", [](StoreCollection& s, const Args& a) {
@@ -55,12 +55,12 @@ class StoreService final : public Plugin {
         {"keys", [](StoreCollection& s, const Args& a) { return as_json(s.keys(a.id("rid"))); }},
         {"values", [](StoreCollection& s, const Args& a) -> Result<json> {
            auto r = s.values(a.id("rid"));
-           if (!r) return failure<json>(r.error());
+           if (!r) return r.error();
            return json::parse(Json(r.value()).dump());
          }},
         {"entries", [](StoreCollection& s, const Args& a) -> Result<json> {
            auto r = s.entries(a.id("rid"));
-           if (!r) return failure<json>(r.error());
+           if (!r) return r.error();
            json out = json::array();
            for (auto& [k, v] : r.value()) out.push_back(json::array({k, json::parse(v.dump())}));
            return out;

@@ -16,6 +16,7 @@
 
 #include "atomic_file.hpp"
 #include "http_fetch.hpp"
+#include "weft/unique_fd.hpp"
 #include "weft/semver.hpp"
 
 namespace weft::services {
@@ -28,28 +29,25 @@ class PackageFile {
  public:
   static Result<std::shared_ptr<PackageFile>> create(const fs::path& dir) {
     auto refused = [&](const std::string& why) {
-      return failure<std::shared_ptr<PackageFile>>("The update could not be downloaded: " + why +
+      return Error{"The update could not be downloaded: " + why +
                                                     ". Check the free disk space and the permissions of " +
-                                                    dir.string() + ".");
+                                                    dir.string() + "."};
     };
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return refused("the folder " + dir.string() + " could not be created (" + ec.message() + ")");
     std::string name = (dir / "update-XXXXXX").string();
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return refused("no file could be made in " + dir.string() + " (" + std::strerror(errno) + ")");
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd) return refused("no file could be made in " + dir.string() + " (" + std::strerror(errno) + ")");
     ::unlink(name.c_str());
-    return std::shared_ptr<PackageFile>(new PackageFile(fd));
+    return std::shared_ptr<PackageFile>(new PackageFile(std::move(fd)));
   }
-  ~PackageFile() { ::close(fd_); }
-  PackageFile(const PackageFile&) = delete;
-  PackageFile& operator=(const PackageFile&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  explicit PackageFile(int fd) : fd_(fd) {}
-  int fd_;
+  explicit PackageFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
 };
 
 namespace {
@@ -114,18 +112,18 @@ Result<unsigned> stream_get(const std::string& url, const std::string& what, con
   static const AccessScope web{{{{"url", "http://*"}}, {{"url", "https://*"}}}, {}};
   HttpFetcher fetcher;
   auto rid = fetcher.fetch({"GET", url, {}, std::nullopt}, {&web});
-  if (!rid) return failure<unsigned>(rid.error());
+  if (!rid) return rid.error();
   Deadline deadline(fetcher, rid.value(), limits.deadline);
   auto too_slow = [&] {
-    return failure<unsigned>(what + " at " + url + " did not arrive within " + duration_text(limits.allowed) + ".");
+    return Error{what + " at " + url + " did not arrive within " + duration_text(limits.allowed) + "."};
   };
   auto too_large = [&] {
-    return failure<unsigned>(what + " at " + url + " is larger than " + size_text(limits.max_bytes) +
-                             ", more than an update may take.");
+    return Error{what + " at " + url + " is larger than " + size_text(limits.max_bytes) +
+                             ", more than an update may take."};
   };
 
   auto head = fetcher.send(rid.value());
-  if (!head) return deadline.passed() ? too_slow() : failure<unsigned>(head.error());
+  if (!head) return deadline.passed() ? too_slow() : head.error();
   const unsigned status = head.value().status;
   if (status != 200) {
     fetcher.cancel(rid.value());
@@ -144,8 +142,8 @@ Result<unsigned> stream_get(const std::string& url, const std::string& what, con
 
   std::uint64_t received = 0;
   auto broke_off = [&] {
-    return failure<unsigned>("The download from " + url + " broke off after " + std::to_string(received) +
-                             (announced ? " of " + std::to_string(*announced) : std::string()) + " bytes.");
+    return Error{"The download from " + url + " broke off after " + std::to_string(received) +
+                             (announced ? " of " + std::to_string(*announced) : std::string()) + " bytes."};
   };
   for (;;) {
     auto chunk = fetcher.read_body(rid.value());
@@ -158,7 +156,7 @@ Result<unsigned> stream_get(const std::string& url, const std::string& what, con
     }
     if (auto error = sink(chunk.value().bytes)) {
       fetcher.cancel(rid.value());
-      return failure<unsigned>(*error);
+      return Error{*error};
     }
   }
   if (announced && received != *announced) return broke_off();
@@ -177,8 +175,8 @@ std::string package_file_name(std::string_view url) {
 
 Result<UpdateRelease> parse_manifest(const std::string& text, const std::string& target, const std::string& endpoint) {
   auto bad = [&](const std::string& why) {
-    return failure<UpdateRelease>("The release manifest at " + endpoint + " is not usable (" + why +
-                                  "): try again later or download the app from the web site.");
+    return Error{"The release manifest at " + endpoint + " is not usable (" + why +
+                                  "): try again later or download the app from the web site."};
   };
   auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return bad("not JSON");
@@ -210,8 +208,8 @@ Result<UpdaterSettings> parse_updater_settings(const nlohmann::json& settings) {
   if (settings.is_object() && settings.contains("pubkey") && settings["pubkey"].is_string())
     out.pubkey = settings["pubkey"].get<std::string>();
   if (out.endpoints.empty() || out.pubkey.empty())
-    return failure<UpdaterSettings>("Updates are not configured (no endpoint or no verification key): "
-                                    "download new versions from the web site.");
+    return Error{"Updates are not configured (no endpoint or no verification key): "
+                                    "download new versions from the web site."};
   return out;
 }
 
@@ -239,7 +237,7 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
       return std::nullopt;
     });
     if (!status) {
-      note(status.error());
+      note(status.error().message);
       continue;
     }
     if (status.value() == 204) return Out{};
@@ -248,18 +246,18 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
       continue;
     }
     auto release = parse_manifest(body, target_, endpoint);
-    if (!release) return failure<Out>(release.error());
-    if (compare_semver(*parse_semver(release.value().version), current_) <= 0) return Out{};
+    if (!release) return release.error();
+    if (compare_precedence(parse_semver(release.value().version).value(), current_) <= 0) return Out{};
     return Out{release.value()};
   }
-  return failure<Out>("Could not check for updates: " + errors + " Check the connection and try again later.");
+  return Error{"Could not check for updates: " + errors + " Check the connection and try again later."};
 }
 
 Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
   auto key = parse_minisign_public_key(settings_.pubkey);
-  if (!key) return failure<VerifiedPackage>(key.error());
+  if (!key) return key.error();
   auto file = PackageFile::create(download_dir_);
-  if (!file) return failure<VerifiedPackage>(file.error());
+  if (!file) return file.error();
   const int fd = file.value()->fd();
 
   const Limits limits{limits_.max_package_bytes, Clock::now() + limits_.download_deadline, limits_.download_deadline};
@@ -275,30 +273,30 @@ Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
     return std::nullopt;
   });
   if (!status)
-    return failure<VerifiedPackage>(status.error() + " The update was not installed: check the connection and try "
-                                    "again later; if this persists, download the app from the web site.");
+    return Error{status.error().message + " The update was not installed: check the connection and try "
+                                    "again later; if this persists, download the app from the web site."};
   if (status.value() != 200)
-    return failure<VerifiedPackage>("The update package could not be downloaded (the server answered " +
-                                    std::to_string(status.value()) + "): try again later.");
+    return Error{"The update package could not be downloaded (the server answered " +
+                                    std::to_string(status.value()) + "): try again later."};
   auto comment = verify_minisign_file(fd, release.signature, key.value());
-  if (!comment) return failure<VerifiedPackage>(comment.error());
-  if (auto fits = check_signed_release(comment.value(), release); !fits) return failure<VerifiedPackage>(fits.error());
+  if (!comment) return comment.error();
+  if (auto fits = check_signed_release(comment.value(), release); !fits) return fits.error();
   return VerifiedPackage(std::move(file.value()), release);
 }
 
-Result<Unit> Updater::install(const VerifiedPackage& package) const {
-  if (auto error = copy_file_atomically(install_path_, package.file_->fd(), 0755))
-    return failure<Unit>("The update to " + package.release().version + " could not be installed (" + *error +
+Result<void> Updater::install(const VerifiedPackage& package) const {
+  if (auto copied = copy_file_atomically(install_path_, package.file_->fd(), 0755); !copied)
+    return Error{"The update to " + package.release().version + " could not be installed (" + copied.error().message +
                          "): the installed version is unchanged. Check the permissions of " +
-                         install_path_.parent_path().string() + ".");
-  return Unit{};
+                         install_path_.parent_path().string() + "."};
+  return {};
 }
 
-Result<Unit> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release) {
+Result<void> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release) {
   const std::string file = package_file_name(release.url);
   auto refused = [](const std::string& why) {
-    return failure<Unit>("The update's signature is for " + why + ": it was not installed. The release may have "
-                         "been tampered with; download the app from the web site.");
+    return Error{"The update's signature is for " + why + ": it was not installed. The release may have "
+                         "been tampered with; download the app from the web site."};
   };
   for (std::string_view rest = trusted_comment; !rest.empty();) {
     auto tab = rest.find('\t');
@@ -315,7 +313,7 @@ Result<Unit> check_signed_release(std::string_view trusted_comment, const Update
                      "\"");
     }
   }
-  return Unit{};
+  return {};
 }
 
 }  // namespace weft::services

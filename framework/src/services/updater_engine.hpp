@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "minisign.hpp"
-#include "result.hpp"
+#include "weft/result.hpp"
 #include "weft/context.hpp"
 
 namespace weft::services {
@@ -70,7 +70,7 @@ class Updater {
   // Refuses a package whose signed comment names another version or file name than the release offers.
   Result<VerifiedPackage> download(const UpdateRelease& release) const;
   // Replaces the installed program in one rename: it is either the old or the new one, never half.
-  Result<Unit> install(const VerifiedPackage& package) const;
+  Result<void> install(const VerifiedPackage& package) const;
 
   const std::filesystem::path& install_path() const { return install_path_; }
 
@@ -85,7 +85,7 @@ class Updater {
 
 // Whether a minisign trusted comment fits the release: its tab-separated "version:" and "file:" fields,
 // where present, must name the offered version and the file name of the package's URL.
-Result<Unit> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release);
+Result<void> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release);
 
 // "linux-x86_64" on this machine (the manifest's platform key).
 std::string current_update_target();

@@ -24,7 +24,7 @@ class UpdaterService final : public Plugin {
   void initialize(const AppHandle& app, const nlohmann::json& config) override {
     auto settings = parse_updater_settings(config);
     if (!settings) {
-      config_error_ = settings.error();
+      config_error_ = settings.error().message;
       return;
     }
     std::error_code ec;
@@ -62,7 +62,7 @@ class UpdaterService final : public Plugin {
     Result<json> run(const std::string& command, std::uint64_t rid) {
       if (command == "check") {
         auto found = updater->check();
-        if (!found) return failure<json>(found.error());
+        if (!found) return found.error();
         if (!found.value()) return json(nullptr);
         const auto& r = *found.value();
         std::lock_guard lock(mutex);
@@ -78,21 +78,21 @@ class UpdaterService final : public Plugin {
         std::lock_guard lock(mutex);
         auto found = pending.find(rid);
         if (found == pending.end())
-          return failure<json>("This update is no longer known: check for updates again.");
+          return Error{"This update is no longer known: check for updates again."};
         release = found->second.release;
         package = found->second.package;
       }
       if (command == "download" || command == "download_and_install") {
         auto downloaded = updater->download(release);
-        if (!downloaded) return failure<json>(downloaded.error());
+        if (!downloaded) return downloaded.error();
         package = downloaded.value();
         std::lock_guard lock(mutex);
         pending[rid].package = package;
       }
       if (command == "install" || command == "download_and_install") {
-        if (!package) return failure<json>("The update has not been downloaded yet: download it before installing it.");
+        if (!package) return Error{"The update has not been downloaded yet: download it before installing it."};
         auto installed = updater->install(*package);
-        if (!installed) return failure<json>(installed.error());
+        if (!installed) return installed.error();
       }
       return json(nullptr);
     }

@@ -23,18 +23,18 @@ bool is_outside_link(std::string_view url) {
   return (scheme == "http" || scheme == "https") && url.substr(colon).starts_with("://") && url.size() > colon + 3;
 }
 
-Result<Unit> open_with_desktop(const std::string& url) {
+Result<void> open_with_desktop(const std::string& url) {
   GErrorOwner error;
   if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out()))
-    return failure<Unit>("Could not open " + url + ": " + error_text(error) +
-                         ". Check that a default application is set for this kind of link.");
-  return Unit{};
+    return Error{"Could not open " + url + ": " + error_text(error) +
+                         ". Check that a default application is set for this kind of link."};
+  return {};
 }
 
-Result<Unit> reveal_in_file_manager(const std::string& path) {
+Result<void> reveal_in_file_manager(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec))
-    return failure<Unit>("Cannot show " + path + " in its folder: it does not exist.");
+    return Error{"Cannot show " + path + " in its folder: it does not exist."};
   auto file = GPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
   GFreeOwner uri(g_file_get_uri(file.get()));
   GErrorOwner error;
@@ -47,11 +47,11 @@ Result<Unit> reveal_in_file_manager(const std::string& path) {
         "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, call_error.out());
     if (reply) {
       g_variant_unref(reply);
-      return Unit{};
+      return {};
     }
   }
   auto parent = GPtr<GFile>::adopt(g_file_get_parent(file.get()));
-  if (!parent) return failure<Unit>("Cannot show " + path + ": it has no folder.");
+  if (!parent) return Error{"Cannot show " + path + ": it has no folder."};
   GFreeOwner folder(g_file_get_uri(parent.get()));
   return open_with_desktop(folder.text);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 
@@ -12,8 +12,8 @@ namespace weft::services {
 // scheme) could start a program. A link holding a space or a control character is refused too.
 bool is_outside_link(std::string_view url);
 
-Result<Unit> open_with_desktop(const std::string& url);
+Result<void> open_with_desktop(const std::string& url);
 // Shows the item selected in the file manager, or opens its folder when no file manager answers.
-Result<Unit> reveal_in_file_manager(const std::string& path);
+Result<void> reveal_in_file_manager(const std::string& path);
 
 }  // namespace weft::services

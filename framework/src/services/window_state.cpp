@@ -7,11 +7,10 @@
 namespace weft::services {
 
 WindowStates load_window_states(const std::filesystem::path& file) {
-  std::string error;
-  auto text = read_whole_file(file, error);
+  auto text = read_whole_file(file);
   WindowStates states;
-  if (!text) return states;
-  auto json = nlohmann::json::parse(*text, nullptr, false);
+  if (!text || !text.value()) return states;
+  auto json = nlohmann::json::parse(*text.value(), nullptr, false);
   if (!json.is_object()) return states;
   for (const auto& [label, g] : json.items()) {
     if (!g.is_object()) continue;
@@ -27,14 +26,14 @@ WindowStates load_window_states(const std::filesystem::path& file) {
   return states;
 }
 
-Result<Unit> save_window_states(const std::filesystem::path& file, const WindowStates& states) {
+Result<void> save_window_states(const std::filesystem::path& file, const WindowStates& states) {
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [label, w] : states)
     json[label] = {{"x", w.x}, {"y", w.y}, {"width", w.width}, {"height", w.height},
                    {"maximized", w.maximized}, {"fullscreen", w.fullscreen}};
-  if (auto error = write_file_atomically(file, json.dump(2), 0644))
-    return failure<Unit>("The window size and position could not be saved (" + *error + ").");
-  return Unit{};
+  if (auto written = write_file_atomically(file, json.dump(2), 0644); !written)
+    return Error{"The window size and position could not be saved (" + written.error().message + ")."};
+  return {};
 }
 
 std::optional<WindowGeometry> usable_geometry(const WindowGeometry& saved) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "result.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 
@@ -25,7 +25,7 @@ using WindowStates = std::map<std::string, WindowGeometry>;  // by window label
 
 // A missing or damaged file yields no states: the windows open at their built-in size.
 WindowStates load_window_states(const std::filesystem::path& file);
-Result<Unit> save_window_states(const std::filesystem::path& file, const WindowStates& states);
+Result<void> save_window_states(const std::filesystem::path& file, const WindowStates& states);
 
 // Keeps a restored window usable: a saved size below the minimum is ignored.
 std::optional<WindowGeometry> usable_geometry(const WindowGeometry& saved);

@@ -39,7 +39,7 @@ class WindowStateService final : public Plugin {
     } else if (command == "save_window_state") {
       answer_blocking(app, responder, [this]() -> Result<json> {
         auto saved = save();
-        if (!saved) return failure<json>(saved.error());
+        if (!saved) return saved.error();
         return json(nullptr);
       });
     } else if (command == "restore_state") {
@@ -91,14 +91,14 @@ class WindowStateService final : public Plugin {
     }
   }
 
-  Result<Unit> save() {
+  Result<void> save() {
     WindowStates copy;
     {
       std::lock_guard lock(mutex_);
       copy = states_;
     }
     auto saved = save_window_states(file_, copy);
-    if (!saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    if (!saved) std::fprintf(stderr, "%s\n", saved.error().message.c_str());
     return saved;
   }
 

@@ -80,6 +80,7 @@ Triggers parse_triggers(const std::string& text) {
   t.states = has("#states");
   t.error = has("#error");
   t.task_permission = has("#task-permission");
+  t.realestate = has("#realestate");
   auto number_after = [&](const std::string& word, int low, int high) {
     auto at = text.find(word);
     if (at == std::string::npos) return 0;

@@ -24,6 +24,7 @@ struct Triggers {
   bool states = false;  // "#states": every built-in tool left pending, running and failed, held until stopped
   bool error = false;
   bool task_permission = false;  // a task whose sub-agent waits on a permission of its child session
+  bool realestate = false;  // "#realestate": the database, listing, client and match tools on the directory's data
   int long_words = 0;  // "#long:N": a reply of N streamed words
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent_realestate.hpp"
 #include "catalog.hpp"
 #include "files.hpp"
 #include "ids.hpp"
@@ -298,6 +299,7 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     if (triggers.reasoning) reasoning(turn);
     if (triggers.tools) tools(turn);
     if (triggers.task_permission) task(turn, true);
+    if (triggers.realestate) realestate_tools(turn);
     if (triggers.permission) permission(turn);
     if (triggers.question) question(turn, three_questions());
     if (triggers.question_one) question(turn, one_question());

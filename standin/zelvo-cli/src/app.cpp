@@ -7,6 +7,7 @@
 #include "catalog.hpp"
 #include "files.hpp"
 #include "ids.hpp"
+#include "realestate_db.hpp"
 #include "workspace.hpp"
 
 namespace zelvo {
@@ -61,7 +62,8 @@ bool Run::done() {
 App::App(ServerOptions options, std::unique_ptr<Store> store, std::size_t event_queue_bytes)
     : options_(std::move(options)),
       store_(std::move(store)),
-      bus_(8u << 20, event_queue_bytes, static_cast<std::uint64_t>(now_ms()) * 1000) {}
+      bus_(8u << 20, event_queue_bytes, static_cast<std::uint64_t>(now_ms()) * 1000),
+      realestate_(std::make_unique<realestate::RealEstateFolders>(options_.state_dir)) {}
 
 App::~App() { shutdown(); }
 

@@ -21,6 +21,9 @@ namespace zelvo {
 
 class PtyManager;
 class App;
+namespace realestate {
+class RealEstateFolders;
+}
 
 struct ServerOptions {
   std::uint16_t port = 0;
@@ -76,6 +79,8 @@ class App {
   const ServerOptions& options() const { return options_; }
   Store& store() { return *store_; }
   EventBus& bus() { return bus_; }
+  // The real-estate data of each working directory, shared by its operations and the scripted agent.
+  realestate::RealEstateFolders& realestate() { return *realestate_; }
   PtyManager* ptys = nullptr;
 
   void emit(const std::string& directory, const std::string& type, json properties) {
@@ -136,6 +141,7 @@ class App {
   ServerOptions options_;
   std::unique_ptr<Store> store_;
   EventBus bus_;
+  std::unique_ptr<realestate::RealEstateFolders> realestate_;
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<Run>> runs_;

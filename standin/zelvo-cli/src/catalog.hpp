@@ -8,7 +8,8 @@ namespace zelvo::catalog {
 
 using json = nlohmann::json;
 
-inline constexpr const char* kVersion = "1.1.65";
+// The stand-in reports the app's own version, so an installed copy of it is never "older".
+inline constexpr const char* kVersion = ZELVO_VERSION;
 inline constexpr const char* kScriptedProvider = "zelvo";
 
 // Every provider the server knows, each with `models`; `connected` is filled by the caller. Release

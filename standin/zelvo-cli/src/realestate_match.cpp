@@ -1,5 +1,8 @@
 #include "realestate_match.hpp"
 
+#include <algorithm>
+
+#include "realestate_db.hpp"
 #include "text_fold.hpp"
 
 namespace zelvo::realestate {
@@ -26,6 +29,13 @@ std::vector<std::string> texts(const json& value) {
     }
   }
   return out;
+}
+
+// The matches of one record, best first, above the threshold.
+json best(std::vector<json> scored) {
+  std::stable_sort(scored.begin(), scored.end(), [](const json& a, const json& b) { return a["score"] > b["score"]; });
+  if (scored.size() > kMatchLimit) scored.resize(kMatchLimit);
+  return scored;
 }
 
 }  // namespace
@@ -98,6 +108,35 @@ std::optional<Fit> fit(const json& listing, const json& client) {
   }
   if (out.score > 100) out.score = 100;
   return out;
+}
+
+json clients_for_listing(RealEstateDb& data, const json& listing) {
+  std::vector<json> scored;
+  for (auto& client : data.all_clients()) {
+    if (!client_is_open(client)) continue;
+    auto match = fit(listing, client);
+    if (match && match->score >= kMatchThreshold) scored.push_back({{"client", client}, {"score", match->score}, {"reasons", match->reasons}});
+  }
+  return best(std::move(scored));
+}
+
+json listings_for_client(RealEstateDb& data, const json& client) {
+  const json empty = json::object();
+  const auto& tags = client.contains("tags") && client["tags"].is_object() ? client["tags"] : empty;
+  auto need = tags.value("category", std::string());
+  std::vector<json> scored;
+  if (need == "buy" || need == "rent") {
+    std::optional<std::int64_t> ceiling;
+    if (tags.contains("budget") && tags["budget"].is_object() && tags["budget"].value("max", json()).is_number()) {
+      double max = tags["budget"]["max"].get<double>();
+      if (max > 0) ceiling = static_cast<std::int64_t>(max * 1.1);
+    }
+    for (auto& listing : data.listing_candidates(need == "buy" ? "sale" : "rent", ceiling)) {
+      auto match = fit(listing, client);
+      if (match && match->score >= kMatchThreshold) scored.push_back({{"listing", listing}, {"score", match->score}, {"reasons", match->reasons}});
+    }
+  }
+  return best(std::move(scored));
 }
 
 }  // namespace zelvo::realestate

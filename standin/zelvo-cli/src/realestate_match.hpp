@@ -25,4 +25,11 @@ bool client_is_open(const json& client);
 inline constexpr int kMatchThreshold = 40;
 inline constexpr std::size_t kMatchLimit = 20;
 
+class RealEstateDb;
+
+// The open customers that suit a listing, and the active listings that suit a customer: best
+// first, at most kMatchLimit, each {client or listing, score, reasons}.
+json clients_for_listing(RealEstateDb& data, const json& listing);
+json listings_for_client(RealEstateDb& data, const json& client);
+
 }  // namespace zelvo::realestate

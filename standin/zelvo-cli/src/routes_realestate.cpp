@@ -108,17 +108,10 @@ bool replace_flag(const json& body) {
   return body["replace"].get<bool>();
 }
 
-// The matches of one record, best first, above the threshold.
-json best(std::vector<json> scored) {
-  std::stable_sort(scored.begin(), scored.end(), [](const json& a, const json& b) { return a["score"] > b["score"]; });
-  if (scored.size() > realestate::kMatchLimit) scored.resize(realestate::kMatchLimit);
-  return scored;
-}
-
 }  // namespace
 
 void add_realestate_routes(Router& r, App& app) {
-  auto folders = std::make_shared<RealEstateFolders>(app.options().state_dir);
+  RealEstateFolders* folders = &app.realestate();
   auto db = [folders](const Request& q) -> RealEstateDb& { return folders->at(q.directory); };
   auto listing_changed = [&app](const Request& q, json properties) { app.emit(q.directory, kListingChanged, std::move(properties)); };
   auto client_changed = [&app](const Request& q, json properties) { app.emit(q.directory, kClientChanged, std::move(properties)); };
@@ -180,13 +173,7 @@ void add_realestate_routes(Router& r, App& app) {
     auto& data = db(q);
     auto listing = data.listing(id_param(q, "Listing"));
     if (!listing) throw not_found("Listing " + q.param("id") + " does not exist.");
-    std::vector<json> scored;
-    for (auto& client : data.all_clients()) {
-      if (!realestate::client_is_open(client)) continue;
-      auto fit = realestate::fit(*listing, client);
-      if (fit && fit->score >= realestate::kMatchThreshold) scored.push_back({{"client", client}, {"score", fit->score}, {"reasons", fit->reasons}});
-    }
-    return Response::of({{"listing", (*listing)["id"]}, {"data", best(std::move(scored))}});
+    return Response::of({{"listing", (*listing)["id"]}, {"data", realestate::clients_for_listing(data, *listing)}});
   });
 
   // Search
@@ -270,21 +257,7 @@ void add_realestate_routes(Router& r, App& app) {
     auto& data = db(q);
     auto client = data.client(id_param(q, "Customer"));
     if (!client) throw not_found("Customer " + q.param("id") + " does not exist.");
-    const auto& tags = (*client)["tags"];
-    auto need = tags.value("category", std::string());
-    std::vector<json> scored;
-    if (need == "buy" || need == "rent") {
-      std::optional<std::int64_t> ceiling;
-      if (tags.contains("budget") && tags["budget"].is_object() && tags["budget"].value("max", json()).is_number()) {
-        double max = tags["budget"]["max"].get<double>();
-        if (max > 0) ceiling = static_cast<std::int64_t>(max * 1.1);
-      }
-      for (auto& listing : data.listing_candidates(need == "buy" ? "sale" : "rent", ceiling)) {
-        auto fit = realestate::fit(listing, *client);
-        if (fit && fit->score >= realestate::kMatchThreshold) scored.push_back({{"listing", listing}, {"score", fit->score}, {"reasons", fit->reasons}});
-      }
-    }
-    return Response::of({{"client", (*client)["id"]}, {"data", best(std::move(scored))}});
+    return Response::of({{"client", (*client)["id"]}, {"data", realestate::listings_for_client(data, *client)}});
   });
 
   // Tag catalogues, as stored: the fields of a schema keep their order.

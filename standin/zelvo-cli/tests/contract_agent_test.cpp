@@ -579,5 +579,42 @@ TEST(Agent, DeletingAWorkingSessionStopsItsTurnFirst) {
   ASSERT_TRUE(events.wait_event("session.deleted"));
 }
 
+TEST(Agent, RealEstateScriptQueriesLooksUpUpdatesAndMatches) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  auto before = running.call("GET", "/zelvo/clients?status=new&limit=1").json_body()["data"][0];
+  auto listing = running.call("GET", "/zelvo/listings?status=active&category=sale&limit=1").json_body()["data"][0];
+  send_prompt(running, sid, "#realestate", 1);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+
+  // The customer update is a real change: stored, and told to the page like any other.
+  auto changed = events.wait_event("zelvo.client.changed");
+  ASSERT_TRUE(changed);
+  EXPECT_EQ((*changed)["id"], before["id"]);
+  EXPECT_EQ((*changed)["action"], "updated");
+  auto after = running.call("GET", "/zelvo/clients/" + before["id"].dump()).json_body();
+  EXPECT_EQ(after["status"], "negotiating");
+  EXPECT_EQ(after["readiness"], "hot");
+  EXPECT_EQ(after["name"], before["name"]);
+  EXPECT_EQ(after["tags"], before["tags"]);
+
+  std::map<std::string, json> calls;
+  auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+  for (const auto& part : messages[1]["parts"]) {
+    if (part["type"] == "tool") calls[part["tool"].get<std::string>()] = part["state"];
+  }
+  ASSERT_EQ(calls.size(), 4u);
+  for (const auto& [tool, state] : calls) EXPECT_EQ(state["status"], "completed") << tool << ": " << state.dump();
+  EXPECT_NE(calls["database"]["input"]["sql"].get<std::string>().find("FROM `listing`"), std::string::npos);
+  EXPECT_EQ(calls["database"]["output"].get<std::string>().rfind("| Quận | Số tin | Giá TB (tỷ) |\n|---|---|---|\n| ", 0), 0u);
+  EXPECT_EQ(calls["listing"]["metadata"]["title"], listing["code"]);
+  EXPECT_NE(calls["listing"]["output"].get<std::string>().find("| Giá | "), std::string::npos);
+  EXPECT_EQ(calls["client"]["metadata"]["title"], before["name"]);
+  EXPECT_NE(calls["client"]["output"].get<std::string>().find("| Trạng thái | new | negotiating |"), std::string::npos);
+  EXPECT_EQ(calls["match"]["metadata"]["title"], before["name"]);
+  EXPECT_EQ(calls["match"]["metadata"]["count"], running.call("GET", "/zelvo/clients/" + before["id"].dump() + "/matches").json_body()["data"].size());
+}
+
 }  // namespace
 }  // namespace zelvo::test

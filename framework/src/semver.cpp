@@ -1,11 +1,11 @@
-#include "semver.hpp"
+#include "weft/semver.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
-namespace korth::semver {
+namespace weft {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -14,29 +14,26 @@ bool is_identifier_char(char c) {
 }
 bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
 
-std::string describe(char c) {
-  if (c == ' ') return "unexpected character ' '";
-  return std::string("unexpected character '") + c + "'";
-}
+std::string describe(char c) { return std::string("unexpected character '") + c + "'"; }
 
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  std::variant<weft::SemVer, SemverError> parse() {
-    if (text_.empty()) return SemverError{"empty string, expected a semver version"};
-    weft::SemVer v;
+  Result<SemVer> parse() {
+    if (text_.empty()) return Error{"empty string, expected a semver version"};
+    SemVer v;
     const char* parts[] = {"major", "minor", "patch"};
     std::uint64_t* fields[] = {&v.major, &v.minor, &v.patch};
     for (int i = 0; i < 3; ++i) {
       if (i > 0) {
-        if (at_end()) return SemverError{std::string("unexpected end of input while parsing ") + parts[i] + " version number"};
-        if (peek() != '.') return SemverError{describe(peek()) + " after " + parts[i - 1] + " version number, expected '.'"};
+        if (at_end()) return Error{std::string("unexpected end of input while parsing ") + parts[i] + " version number"};
+        if (peek() != '.') return Error{describe(peek()) + " after " + parts[i - 1] + " version number, expected '.'"};
         ++pos_;
       }
       auto number = parse_number(parts[i]);
-      if (auto* e = std::get_if<SemverError>(&number)) return *e;
-      *fields[i] = std::get<std::uint64_t>(number);
+      if (!number) return number.error();
+      *fields[i] = number.value();
     }
     if (!at_end() && peek() == '-') {
       ++pos_;
@@ -46,7 +43,7 @@ class Parser {
       ++pos_;
       if (auto e = parse_identifiers(v.build, "build metadata", false)) return *e;
     }
-    if (!at_end()) return SemverError{describe(peek()) + " after " + (v.build.empty() ? (v.pre.empty() ? "patch version number" : "pre-release identifier") : "build metadata")};
+    if (!at_end()) return Error{describe(peek()) + " after " + (v.build.empty() ? (v.pre.empty() ? "patch version number" : "pre-release identifier") : "build metadata")};
     return v;
   }
 
@@ -54,36 +51,36 @@ class Parser {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
 
-  std::variant<std::uint64_t, SemverError> parse_number(const char* part) {
+  Result<std::uint64_t> parse_number(const char* part) {
     std::size_t start = pos_;
     while (!at_end() && is_digit(peek())) ++pos_;
     std::string_view digits = text_.substr(start, pos_ - start);
     if (digits.empty()) {
-      if (at_end()) return SemverError{std::string("unexpected end of input while parsing ") + part + " version number"};
-      return SemverError{describe(peek()) + " while parsing " + part + " version number"};
+      if (at_end()) return Error{std::string("unexpected end of input while parsing ") + part + " version number"};
+      return Error{describe(peek()) + " while parsing " + part + " version number"};
     }
-    if (digits.size() > 1 && digits[0] == '0') return SemverError{std::string("invalid leading zero in ") + part + " version number"};
+    if (digits.size() > 1 && digits[0] == '0') return Error{std::string("invalid leading zero in ") + part + " version number"};
     std::uint64_t value = 0;
     for (char c : digits) {
       const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
       if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
-        return SemverError{std::string("value of ") + part + " version number exceeds u64::MAX"};
+        return Error{std::string("value of ") + part + " version number exceeds u64::MAX"};
       value = value * 10 + d;
     }
     return value;
   }
 
-  std::optional<SemverError> parse_identifiers(std::vector<std::string>& out, const char* what, bool numeric_rule) {
+  std::optional<Error> parse_identifiers(std::vector<std::string>& out, const char* what, bool numeric_rule) {
     for (;;) {
       std::size_t start = pos_;
       while (!at_end() && is_identifier_char(peek())) ++pos_;
       std::string_view id = text_.substr(start, pos_ - start);
       if (id.empty()) {
-        if (at_end()) return SemverError{std::string("empty identifier segment in ") + what};
-        return SemverError{describe(peek()) + " while parsing " + what};
+        if (at_end()) return Error{std::string("empty identifier segment in ") + what};
+        return Error{describe(peek()) + " while parsing " + what};
       }
       if (numeric_rule && all_digits(id) && id.size() > 1 && id[0] == '0')
-        return SemverError{std::string("invalid leading zero in ") + what + " identifier"};
+        return Error{std::string("invalid leading zero in ") + what + " identifier"};
       out.emplace_back(id);
       if (at_end() || peek() != '.') return std::nullopt;
       ++pos_;
@@ -139,21 +136,25 @@ std::string join(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-std::variant<weft::SemVer, SemverError> parse(std::string_view text) { return Parser(text).parse(); }
+Result<SemVer> parse_semver(std::string_view text) { return Parser(text).parse(); }
 
-std::string to_string(const weft::SemVer& v) {
+std::string to_string(const SemVer& v) {
   std::string out = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
   if (!v.pre.empty()) out += "-" + join(v.pre);
   if (!v.build.empty()) out += "+" + join(v.build);
   return out;
 }
 
-int compare(const weft::SemVer& a, const weft::SemVer& b) {
+int compare_precedence(const SemVer& a, const SemVer& b) {
   if (int c = compare_numbers(a.major, b.major)) return c;
   if (int c = compare_numbers(a.minor, b.minor)) return c;
   if (int c = compare_numbers(a.patch, b.patch)) return c;
-  if (int c = compare_pre(a.pre, b.pre)) return c;
+  return compare_pre(a.pre, b.pre);
+}
+
+int compare_with_build(const SemVer& a, const SemVer& b) {
+  if (int c = compare_precedence(a, b)) return c;
   return compare_build(a.build, b.build);
 }
 
-}  // namespace korth::semver
+}  // namespace weft

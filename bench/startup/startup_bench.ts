@@ -1,0 +1,331 @@
+// Korth's start-up and memory against the floor: a bare GTK + WebKitGTK window showing a trivial page
+// (korth-bench-floor). Both run on one private Xvfb display, launched in turn, each as it runs by
+// default (nothing here switches the renderer), through WebKitWebDriver so both are measured alike:
+// - floor: the bare window;
+// - login: Korth from a fresh profile, up to its login screen;
+// - signed in: Korth from a lasting, signed-in profile, up to the sidebar's session list.
+// For each launch: exec → window mapped, exec → navigation start (when the host began loading the
+// page), exec → first contentful paint, exec → session list painted, and the total PSS of the host and
+// its web engine processes once idle (the agent server's apart). Medians, and the ratio to the floor.
+// Figures only; nothing here fails on a slow result.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { createRequire } from 'node:module'
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import readline from 'node:readline'
+import { fileURLToPath } from 'node:url'
+import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
+import { startSiteServer } from '../../standin/maker-services/src/site/site_server'
+import { ACCOUNT_PORT, createSession, SITE_PORT } from '../../web/e2e/signed_in'
+import { freePort, median, sleep, startXvfb, waitListening } from '../window_helpers.mjs'
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
+// The benchmark lives outside web/, so the page's npm packages are loaded from there.
+const require = createRequire(path.join(repo, 'web/package.json'))
+const { Capabilities, WebDriver } = require('selenium-webdriver') as typeof import('selenium-webdriver')
+const http = require('selenium-webdriver/http') as typeof import('selenium-webdriver/http/index.js')
+const korthBinary = process.env.KORTH_BINARY ?? path.join(repo, 'build/bin/korth')
+const floorBinary = path.join(repo, 'build/bin/korth-bench-floor')
+const mapWatchBinary = path.join(repo, 'build/bin/korth-bench-map-watch')
+const IDENTIFIER = 'io.kor.desktop'
+const SETTLE_MS = 3000
+
+type Kind = 'floor' | 'login' | 'signed in'
+
+type Launch = {
+  mapped: number
+  navigation: number
+  paint: number
+  /** Korth signed in: the session list painted. */
+  target?: number
+  /** Host and web engine processes, KiB. */
+  pss: number
+  /** The agent server (Korth only), KiB. */
+  serverPss?: number
+}
+
+// ---- processes
+
+type Proc = { pid: number; ppid: number; name: string }
+
+function processes(): Proc[] {
+  const list: Proc[] = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const close = stat.lastIndexOf(')')
+      const fields = stat.slice(close + 2).split(' ')
+      list.push({ pid: Number(entry), ppid: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, close) })
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return list
+}
+
+function descendants(root: number, all: Proc[]): Proc[] {
+  const found: Proc[] = []
+  const queue = [root]
+  while (queue.length) {
+    const parent = queue.shift()!
+    for (const p of all) if (p.ppid === parent) (found.push(p), queue.push(p.pid))
+  }
+  return found
+}
+
+function pssKiB(pid: number): number {
+  try {
+    const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)
+    return m ? Number(m[1]) : 0
+  } catch {
+    return 0
+  }
+}
+
+/** The host's own PSS plus its helpers' (the web engine's), and the agent server's subtree apart. */
+function memoryOf(host: number): { pss: number; serverPss: number } {
+  const all = processes()
+  const server = all.find((p) => p.ppid === host && p.name.startsWith('zelvo'))
+  const serverTree = server ? [server, ...descendants(server.pid, all)] : []
+  const skip = new Set(serverTree.map((p) => p.pid))
+  const helpers = descendants(host, all).filter((p) => !skip.has(p.pid))
+  const pss = pssKiB(host) + helpers.reduce((sum, p) => sum + pssKiB(p.pid), 0)
+  return { pss, serverPss: serverTree.reduce((sum, p) => sum + pssKiB(p.pid), 0) }
+}
+
+function alive(pid: number): boolean {
+  try {
+    return !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ')
+  } catch {
+    return false
+  }
+}
+
+function killTree(root: number) {
+  for (const p of [...descendants(root, processes()).reverse(), { pid: root }]) {
+    try {
+      process.kill(p.pid, 'SIGKILL')
+    } catch {
+      /* gone */
+    }
+  }
+}
+
+// ---- window mapping, from the X server's own events
+
+class MapWatch {
+  private lines: { at: number; title: string }[] = []
+  private constructor(readonly proc: ChildProcess) {}
+
+  static async start(display: string): Promise<MapWatch> {
+    const proc = spawn(mapWatchBinary, [], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'inherit'] })
+    const watch = new MapWatch(proc)
+    const lines = readline.createInterface({ input: proc.stdout! })
+    await new Promise<void>((resolve) => {
+      lines.on('line', (line) => {
+        if (line === 'ready') return resolve()
+        const space = line.indexOf(' ')
+        watch.lines.push({ at: Number(line.slice(0, space)), title: line.slice(space + 1) })
+      })
+    })
+    return watch
+  }
+
+  async mappedAfter(since: number, title: string, timeoutMs = 30_000): Promise<number> {
+    const deadline = Date.now() + timeoutMs
+    for (;;) {
+      const hit = this.lines.find((l) => l.at >= since && l.title === title)
+      if (hit) return hit.at
+      if (Date.now() > deadline) return NaN
+      await sleep(10)
+    }
+  }
+}
+
+// ---- one launch
+
+let watch: MapWatch
+
+type Target = { title: string; browserName: string; binary: string; env: Record<string, string>; ready: string }
+
+// Resolves with epoch milliseconds: navigation start, first contentful paint and the moment the
+// screen's own element was painted (two frames after it appeared).
+const READY_SCRIPT = `
+  const [selector, done] = arguments
+  const paint = () => performance.getEntriesByName('first-contentful-paint')[0] ?? performance.getEntriesByName('first-paint')[0]
+  const finish = (at) => {
+    const look = () => (paint() ? done({ navigation: performance.timeOrigin, paint: performance.timeOrigin + paint().startTime, target: at })
+                                : requestAnimationFrame(look))
+    look()
+  }
+  const seen = () => !selector || document.querySelector(selector)
+  if (seen()) finish(null)
+  else {
+    const look = () => (seen() ? requestAnimationFrame(() => requestAnimationFrame(() => finish(performance.timeOrigin + performance.now())))
+                               : requestAnimationFrame(look))
+    look()
+  }`
+
+async function launch(display: string, target: Target): Promise<Launch> {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-startup-'))
+  const stamp = path.join(scratch, 'exec')
+  // The moment of exec, and the pid that becomes the program, written just before the exec.
+  const wrapper = path.join(scratch, 'start')
+  writeFileSync(wrapper, `#!/bin/bash\necho "$$ $EPOCHREALTIME" > ${JSON.stringify(stamp)}\nexec ${JSON.stringify(target.binary)} "$@"\n`)
+  chmodSync(wrapper, 0o755)
+  mkdirSync(path.join(scratch, 'runtime'), { mode: 0o700 })
+  const port = await freePort()
+  const env: Record<string, string | undefined> = {
+    ...process.env,
+    DISPLAY: display,
+    WAYLAND_DISPLAY: '',
+    XDG_DATA_HOME: path.join(scratch, 'data'),
+    XDG_CONFIG_HOME: path.join(scratch, 'config'),
+    XDG_CACHE_HOME: path.join(scratch, 'cache'),
+    XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
+    DBUS_SESSION_BUS_ADDRESS: '',
+    ZELVO_PORT: String(await freePort()),
+    ...target.env,
+  }
+  // Each program decides its renderer as it would for a user.
+  delete env.WEBKIT_DISABLE_DMABUF_RENDERER
+  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
+  let host = 0
+  try {
+    await waitListening(port)
+    const caps = new Capabilities()
+    caps.set('browserName', target.browserName)
+    caps.set('webkitgtk:browserOptions', { binary: wrapper, args: ['--automation'] })
+    const driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
+    await driver.manage().setTimeouts({ script: 60_000 })
+    const [pid, execText] = readFileSync(stamp, 'utf8').trim().split(' ')
+    host = Number(pid)
+    const exec = Number(execText) * 1000
+    const times = await driver.executeAsyncScript<{ navigation: number; paint: number; target: number | null }>(READY_SCRIPT, target.ready)
+    const mapped = await watch.mappedAfter(exec, target.title)
+    await sleep(SETTLE_MS)
+    const memory = memoryOf(host)
+    await driver.quit().catch(() => {})
+    for (let i = 0; i < 100 && alive(host); i++) await sleep(50)
+    return {
+      mapped: mapped - exec,
+      navigation: times.navigation - exec,
+      paint: times.paint - exec,
+      target: target.ready ? (times.target === null ? NaN : times.target - exec) : undefined,
+      pss: memory.pss,
+      serverPss: target.binary === korthBinary ? memory.serverPss : undefined,
+    }
+  } finally {
+    if (host && alive(host)) killTree(host)
+    try {
+      process.kill(-driverProc.pid!, 'SIGKILL')
+    } catch {
+      /* gone */
+    }
+    rmSync(scratch, { recursive: true, force: true })
+  }
+}
+
+// ---- the signed-in profile
+
+/** A profile that starts signed in (tokens in auth.dat, no secret service) with three sessions listed. */
+async function signedInProfile(account: AccountServer, home: string, display: string): Promise<Record<string, string>> {
+  const xdg = { XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'), XDG_CACHE_HOME: path.join(home, 'cache') }
+  const appData = path.join(xdg.XDG_DATA_HOME, IDENTIFIER)
+  mkdirSync(appData, { recursive: true, mode: 0o700 })
+  const claims = { type: 'user', properties: { id: 'bench-user', email: 'bench@example.com' } }
+  const pair = { access: await account.signAccess(claims), refresh: account.issueRefresh() }
+  const authFile = path.join(appData, 'auth.dat')
+  writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
+  chmodSync(authFile, 0o600)
+  // The server keeps its sessions in the profile's data folder; a first start with a known port
+  // lets them be made before the measured starts.
+  const port = await freePort()
+  const korth = spawn(korthBinary, [], {
+    env: { ...process.env, ...xdg, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: '', ZELVO_PORT: String(port), XDG_RUNTIME_DIR: mkdtempSync(path.join(os.tmpdir(), 'korth-startup-rt-')) },
+    stdio: 'ignore',
+  })
+  try {
+    const url = `http://127.0.0.1:${port}`
+    let directory: string | undefined
+    for (let i = 0; i < 300 && !directory; i++) {
+      directory = await fetch(`${url}/path`).then((r) => r.json() as Promise<{ directory: string }>).then((b) => b.directory, () => undefined)
+      if (!directory) await sleep(50)
+    }
+    if (!directory) throw new Error('the agent server of the signed-in profile never answered')
+    for (const title of ['Giá căn hộ Quận 7', 'Khách thuê văn phòng', 'Bản đồ thửa đất']) await createSession({ url, directory }, title)
+    await sleep(1500)
+  } finally {
+    korth.kill('SIGTERM')
+    for (let i = 0; i < 100 && alive(korth.pid!); i++) await sleep(50)
+    if (alive(korth.pid!)) killTree(korth.pid!)
+  }
+  return xdg
+}
+
+// ---- the run
+
+function row(label: string, values: number[], floor: number[] | undefined, unit: string, scale = 1) {
+  const m = median(values.filter((v) => !Number.isNaN(v))) / scale
+  const f = floor && median(floor) / scale
+  const text = `${m.toFixed(0)} ${unit}`.padStart(10)
+  const ratio = f ? `${(m / f).toFixed(2)}×`.padStart(7) + `  (${m - f >= 0 ? '+' : ''}${(m - f).toFixed(0)} ${unit})` : ''
+  console.log(`  ${label.padEnd(34)}${text}${ratio}`)
+}
+
+export async function run(rounds = 5) {
+  for (const binary of [korthBinary, floorBinary, mapWatchBinary]) {
+    if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
+  }
+  const x = await startXvfb()
+  watch = await MapWatch.start(x.display)
+  const account = await startAccountServer({ port: ACCOUNT_PORT, accessTtlSeconds: 24 * 3600, user: { id: 'bench-user', email: 'bench@example.com' } })
+  const site = await startSiteServer({ port: SITE_PORT })
+  const home = mkdtempSync(path.join(os.tmpdir(), 'korth-startup-profile-'))
+  try {
+    const signedIn = await signedInProfile(account, home, x.display)
+    const targets: Record<Kind, Target> = {
+      floor: { title: 'Korth floor', browserName: 'Korth floor', binary: floorBinary, env: {}, ready: '' },
+      login: { title: 'Korth', browserName: 'Korth', binary: korthBinary, env: {}, ready: '[data-component="login-screen"]' },
+      'signed in': { title: 'Korth', browserName: 'Korth', binary: korthBinary, env: signedIn, ready: '[data-slot="sidebar-session"]' },
+    }
+    const results: Record<Kind, Launch[]> = { floor: [], login: [], 'signed in': [] }
+    // One round unmeasured warms the page cache; then the kinds take turns.
+    for (let round = 0; round <= rounds; round++) {
+      for (const kind of Object.keys(targets) as Kind[]) {
+        const result = await launch(x.display, targets[kind])
+        if (round > 0) results[kind].push(result)
+      }
+    }
+    const floor = results.floor
+    console.log(`${rounds} launches of each, interleaved, on one Xvfb display; medians, and the ratio to the floor`)
+    console.log(`binary: ${korthBinary}`)
+    for (const kind of Object.keys(targets) as Kind[]) {
+      const r = results[kind]
+      console.log(kind === 'floor' ? 'floor (bare GTK + WebKitGTK window, trivial page)' : `Korth, ${kind === 'login' ? 'login screen (fresh profile)' : 'signed in (session list)'}`)
+      const col = (k: keyof Launch) => r.map((x) => x[k] as number)
+      const floorCol = (k: keyof Launch) => (kind === 'floor' ? undefined : floor.map((x) => x[k] as number))
+      row('exec → window mapped', col('mapped'), floorCol('mapped'), 'ms')
+      row('exec → navigation start', col('navigation'), floorCol('navigation'), 'ms')
+      row('exec → first contentful paint', col('paint'), floorCol('paint'), 'ms')
+      if (kind === 'signed in') {
+        const missed = r.filter((x) => Number.isNaN(x.target)).length
+        row(`exec → session list painted${missed ? ` (${missed} missed)` : ''}`, col('target'), undefined, 'ms')
+      }
+      row('PSS, host + web engine, idle', col('pss'), floorCol('pss'), 'MiB', 1024)
+      if (kind !== 'floor') row('PSS, agent server (apart)', col('serverPss'), undefined, 'MiB', 1024)
+    }
+  } finally {
+    await site.close().catch(() => {})
+    await account.close().catch(() => {})
+    watch.proc.kill('SIGKILL')
+    try {
+      process.kill(-x.proc.pid!, 'SIGKILL')
+    } catch {
+      /* gone */
+    }
+    rmSync(home, { recursive: true, force: true })
+  }
+}

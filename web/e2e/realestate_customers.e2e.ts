@@ -1,0 +1,166 @@
+// The customers tab in the real window over the stand-in's seed data: every customer although the
+// server pages by 50, filters applied in the page without a request, a customer's detail panel, an
+// edit saved with Enter, a change made elsewhere arriving through the server's event, and a save
+// the server refuses.
+import { By, Key, until, type WebDriver } from 'selenium-webdriver'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import type { AppSession } from './harness'
+import { painted } from './shell_probe/build_probe'
+import { launchSignedIn, type SignedInKorth } from './signed_in'
+
+interface Row {
+  name: string
+  budget: string
+  readiness: string
+  status: string
+}
+
+interface Customer {
+  id: number
+  name: string
+  status: string
+  readiness: string
+  tags: Record<string, unknown>
+}
+
+describe('customers tab', () => {
+  let korth: SignedInKorth
+  let app: AppSession
+  let driver: WebDriver
+  let directory: string
+
+  const server = async (method: string, path: string, body?: unknown) => {
+    const response = await fetch(`${korth.server.url}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json', 'x-quenra-directory': encodeURIComponent(directory) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    })
+    expect(response.status, `${method} ${path}`).toBe(200)
+    return response.json()
+  }
+  const everyone = async () => (await server('GET', '/zelvo/clients?limit=1000')).data as Customer[]
+  const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
+  const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 10_000, `${css} stayed`)
+  const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
+  const rows = () =>
+    driver.executeScript<Row[]>(`return [...document.querySelectorAll('[data-slot="customer-row"]')].map((tr) => {
+      const td = tr.querySelectorAll('td')
+      return { name: td[0].firstElementChild.textContent, budget: td[2].textContent, readiness: td[3].textContent, status: td[4].textContent }
+    })`)
+  const idle = () => driver.wait(async () => (await driver.findElements(By.css('[data-slot="loading"]'))).length === 0, 15_000)
+  const navigate = (path: string) =>
+    driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))`, path)
+  /** The stand-in writes one line per request, which the host passes on to its own output. */
+  const listRequests = () => app.log().split('\n').filter((line) => line.includes('GET /zelvo/clients ')).length
+  const clickRow = async (name: string) => {
+    for (const row of await driver.findElements(By.css('[data-slot="customer-row"]'))) {
+      const cell = await row.findElement(By.css('td div'))
+      if ((await cell.getText()) === name) return cell.click()
+    }
+    throw new Error(`no row ${name}`)
+  }
+
+  beforeAll(async () => {
+    korth = await launchSignedIn()
+    app = korth.app
+    driver = app.driver
+    directory = korth.server.directory
+  }, 300_000)
+
+  afterAll(async () => {
+    await korth?.close()
+  })
+
+  it('shows every customer although the server answers 50 by default', async () => {
+    const all = await everyone()
+    expect((await server('GET', '/zelvo/clients')).data.length).toBeLessThan(all.length)
+    await navigate('/realestate/customers')
+    await find('[data-component="session-customers-tab"]')
+    await driver.wait(async () => (await rows()).length === all.length, 20_000, 'not every customer showed')
+    expect(await text('[data-slot="customers-count"]')).toBe(`${all.length} khách hàng`)
+    expect((await rows()).map((r) => r.name)).toEqual(all.map((c) => c.name))
+    await idle()
+    await painted(driver)
+    await app.screenshot('customers-tab')
+  })
+
+  it('filters by status and readiness in the page, without a request', async () => {
+    const all = await everyone()
+    await driver.sleep(500)
+    const before = listRequests()
+    expect(before).toBeGreaterThan(0)
+
+    // Typed as a user picks from a closed drop-down list: the first letter of "Mới".
+    await (await find('[data-slot="status-filter"]')).sendKeys('M')
+    const fresh = all.filter((c) => c.status === 'new')
+    await driver.wait(async () => (await rows()).length === fresh.length, 5_000)
+    expect(await text('[data-slot="customers-count"]')).toBe(`${fresh.length} khách hàng`)
+    expect((await rows()).every((r) => r.status === 'Mới')).toBe(true)
+
+    await (await find('[data-slot="readiness-filter"] option[value="hot"]')).click()
+    const freshAndHot = fresh.filter((c) => c.readiness === 'hot')
+    await driver.wait(async () => (await rows()).length === freshAndHot.length, 5_000)
+    expect((await rows()).every((r) => r.readiness === '🔥 Hot' && r.status === 'Mới')).toBe(true)
+    await painted(driver)
+    await app.screenshot('customers-filtered')
+
+    await (await find('[data-slot="status-filter"] option[value="all"]')).click()
+    await (await find('[data-slot="readiness-filter"] option[value="all"]')).click()
+    await driver.wait(async () => (await rows()).length === all.length, 5_000)
+    await driver.sleep(500)
+    expect(listRequests()).toBe(before)
+  })
+
+  it('edits a customer, saving with Enter, and follows a change made elsewhere', async () => {
+    const [first] = await everyone()
+    await clickRow(first.name)
+    const panel = await find('[data-component="customer-detail-panel"]')
+    await driver.wait(until.elementTextContains(panel, first.name), 10_000)
+    await find('[data-component="suggested-prompts"]')
+    await painted(driver)
+    await app.screenshot('customer-detail')
+
+    await (await find('[data-component="customer-detail-panel"] [data-slot="detail-edit"]')).click()
+    const editor = await find('[data-component="customer-editor"] form')
+    const most = await editor.findElement(By.css('input[name="budget_max"]'))
+    await most.clear()
+    await most.sendKeys('7.3')
+    const least = await editor.findElement(By.css('input[name="budget_min"]'))
+    await least.clear()
+    await least.sendKeys('2.1')
+    await painted(driver)
+    await app.screenshot('customer-editor')
+    await least.sendKeys(Key.ENTER)
+    await gone('[data-component="customer-editor"]')
+    await driver.wait(async () => (await text('[data-slot="detail-budget-amount"]')) === '2.1 tỷ - 7.3 tỷ', 10_000)
+    await driver.wait(async () => (await rows()).find((r) => r.name === first.name)?.budget === '2.1-7.3 tỷ', 10_000)
+    const stored = await server('GET', `/zelvo/clients/${first.id}`)
+    expect(stored.tags.budget).toMatchObject({ min: 2_100_000_000, max: 7_300_000_000 })
+
+    // Someone else (the agent, say) changes the same customer: the server's event refreshes both.
+    await server('PUT', `/zelvo/clients/${first.id}`, { name: `${first.name} (VIP)`, readiness: 'hot' })
+    await driver.wait(async () => (await text('[data-slot="detail-name"]')) === `${first.name} (VIP)`, 10_000, 'the panel did not follow the event')
+    expect(await text('[data-slot="detail-readiness"]')).toBe('🔥 Hot')
+    await driver.wait(async () => (await rows()).some((r) => r.name === `${first.name} (VIP)` && r.readiness === '🔥 Hot'), 10_000)
+    await painted(driver)
+    await app.screenshot('customer-refreshed-by-event')
+  })
+
+  it('keeps the editor open with the server message when the save is refused', async () => {
+    const name = await text('[data-slot="detail-name"]')
+    const id = (await everyone()).find((c) => c.name === name)!.id
+    await (await find('[data-component="customer-detail-panel"] [data-slot="detail-edit"]')).click()
+    const editor = await find('[data-component="customer-editor"] form')
+    const phone = await editor.findElement(By.css('input[name="phone"]'))
+    await phone.clear()
+    await phone.sendKeys('0912 345 678')
+    await server('DELETE', `/zelvo/clients/${id}`)
+    await (await editor.findElement(By.css('button[type="submit"]'))).click()
+    const error = await find('[data-component="customer-editor"] [data-slot="editor-error"]')
+    expect(await error.getText()).toBe(`Customer ${id} does not exist. They may have been deleted.`)
+    expect(await phone.getAttribute('value')).toBe('0912 345 678')
+    expect(await (await editor.findElement(By.css('button[type="submit"]'))).isEnabled()).toBe(true)
+    await painted(driver)
+    await app.screenshot('customer-save-refused')
+  })
+})

@@ -1,0 +1,161 @@
+// Every customer of the working directory in a table, filtered in the page by status and readiness,
+// with the detail panel of the selected customer. It follows server-side changes and keeps its
+// scroll position in the session's Layout view.
+import { For, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
+import { useGlobalSDK, useSDK } from '../client/contexts'
+import { useDialog } from '../shell/dialog'
+import { Button } from '../shell/ui'
+import { Chip } from './chip'
+import { CustomerDetailPanel } from './customer_detail_panel'
+import { clientStatusDot, clientStatusLabel, readinessBadge } from './customer_schema'
+import { createCustomersController } from './customers_controller'
+import { formatBudgetRange } from './format'
+import { ResizableHeaderCell } from './resizable_header_cell'
+import { useScrollMemory, type LayoutView } from './scroll_memory'
+import type { Client } from './types'
+
+const PANEL = 'customers'
+
+const selectClass = 'h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base'
+
+const interactionCount = (client: Client) => {
+  const list = (client.tags as Record<string, unknown> | undefined)?.interactions
+  return Array.isArray(list) ? list.length : 0
+}
+
+export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.Element {
+  const sdk = useSDK()
+  const globalSDK = useGlobalSDK()
+  const dialog = useDialog()
+  const customers = createCustomersController({ client: sdk.client, closeDialog: () => dialog.close() })
+
+  onMount(() => void customers.fetch())
+  const stop = globalSDK.event.on(sdk.directory, (event) => {
+    if (event.type === 'zelvo.client.changed') void customers.refresh()
+  })
+  onCleanup(stop)
+
+  const scroll = useScrollMemory(PANEL, props.view, () => customers.clients().length)
+
+  const row = (client: Client) => {
+    const isSelected = () => customers.selected()?.id === client.id
+    const tags = () => (client.tags ?? {}) as Record<string, unknown>
+    const channel = () => {
+      const source = tags().source as Record<string, unknown> | undefined
+      return source && typeof source.channel === 'string' ? source.channel : ''
+    }
+    const badge = () => readinessBadge(client.readiness)
+    return (
+      <tr
+        data-slot="customer-row"
+        data-selected={isSelected() ? 'true' : 'false'}
+        class="cursor-pointer border-t border-border-weak-base"
+        classList={{ 'bg-surface-base-active': isSelected(), 'hover:bg-surface-raised-base-hover': !isSelected() }}
+        onClick={() => customers.select(client)}
+      >
+        <td class="px-2 py-1.5">
+          <div class="font-medium text-text-strong">{client.name}</div>
+          <Show when={channel()}>
+            <div data-slot="customer-channel" class="text-[11px] text-text-weaker">
+              {channel()}
+            </div>
+          </Show>
+        </td>
+        <td class="px-2 py-1.5 font-mono text-[11px] whitespace-nowrap">{client.phone || '—'}</td>
+        <td class="px-2 py-1.5 text-right whitespace-nowrap">{formatBudgetRange(tags().budget)}</td>
+        <td class="px-2 py-1.5 text-center">
+          <Chip tone={badge()[1]}>{badge()[0]}</Chip>
+        </td>
+        <td class="px-2 py-1.5 text-center whitespace-nowrap">
+          <span class="inline-flex items-center gap-1.5 text-[11px]">
+            <span data-slot="status-dot" class={`inline-block size-2 rounded-full ${clientStatusDot(client.status)}`} />
+            {clientStatusLabel(client.status)}
+          </span>
+        </td>
+        <td class="px-2 py-1.5 text-center">{interactionCount(client)}</td>
+      </tr>
+    )
+  }
+
+  return (
+    <div
+      ref={scroll.ref}
+      data-component="session-customers-tab"
+      class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base"
+      onScroll={scroll.onScroll}
+    >
+      <div data-slot="customers-filters" class="flex flex-wrap items-center gap-2">
+        <select
+          data-slot="status-filter"
+          class={selectClass}
+          value={customers.statusFilter()}
+          onChange={(event) => customers.setStatusFilter(event.currentTarget.value)}
+        >
+          <option value="all">Tất cả trạng thái</option>
+          <option value="new">Mới</option>
+          <option value="active">Đang tư vấn</option>
+          <option value="negotiating">Đang thương lượng</option>
+          <option value="closed_won">Chốt thành công</option>
+          <option value="closed_lost">Không chốt</option>
+        </select>
+        <select
+          data-slot="readiness-filter"
+          class={selectClass}
+          value={customers.readinessFilter()}
+          onChange={(event) => customers.setReadinessFilter(event.currentTarget.value)}
+        >
+          <option value="all">Tất cả độ nóng</option>
+          <option value="hot">🔥 Hot</option>
+          <option value="warm">🟡 Warm</option>
+          <option value="cold">🔵 Cold</option>
+        </select>
+        <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void customers.fetch()}>
+          Làm mới
+        </Button>
+        <Show when={customers.loading()}>
+          <span data-slot="loading" class="text-text-weak">
+            Đang tải...
+          </span>
+        </Show>
+      </div>
+      <div data-slot="customers-count" class="text-text-weak">
+        {customers.shown().length} khách hàng
+      </div>
+      <div class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
+        <table class="w-full min-w-[700px] table-auto border-collapse text-left">
+          <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
+            <tr>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>Tên</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={112} minWidth={80}>SĐT</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={112} minWidth={80}>Ngân sách</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60}>Độ nóng</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={112} minWidth={80}>Trạng thái</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} resizable={false}>
+                Tương tác
+              </ResizableHeaderCell>
+            </tr>
+          </thead>
+          <tbody>
+            <For each={customers.shown()}>{row}</For>
+          </tbody>
+        </table>
+      </div>
+      <Show when={customers.shown().length === 0 && !customers.loading()}>
+        <div data-slot="customers-empty" class="py-8 text-center text-text-weak">
+          Chưa có khách hàng nào
+        </div>
+      </Show>
+      <Show when={customers.selected()} keyed>
+        {(client) => (
+          <CustomerDetailPanel
+            client={client}
+            onClose={customers.clearSelection}
+            onUpdate={customers.update}
+            onDelete={customers.remove}
+            actionLoading={customers.actionLoading()}
+          />
+        )}
+      </Show>
+    </div>
+  )
+}

@@ -1,0 +1,63 @@
+// What the listing and customer editors share: their titled sections, the error line and footer,
+// and the submit that keeps the dialog open with the server's message when a save fails.
+import { Show, type JSX } from 'solid-js'
+import { useDialog } from '../shell/dialog'
+import { Button } from '../shell/ui'
+import { failureText } from './failure_text'
+
+export function EditorSection(props: { title: string; children: JSX.Element }): JSX.Element {
+  return (
+    <section data-slot="editor-section" class="flex flex-col gap-3 border-t border-border-weak-base pt-3">
+      <h3 class="text-12-medium text-text-weak">{props.title}</h3>
+      {props.children}
+    </section>
+  )
+}
+
+/** The error text while there is one, then "Huỷ" and the submit button, which is busy while saving. */
+export function EditorActions(props: { error: string; saving: boolean; ruled?: boolean }): JSX.Element {
+  const dialog = useDialog()
+  return (
+    <>
+      <Show when={props.error}>
+        <p data-slot="editor-error" class="text-14-regular text-icon-critical-base">
+          {props.error}
+        </p>
+      </Show>
+      <div class="flex justify-end gap-2" classList={{ 'border-t border-border-weak-base pt-3': !!props.ruled }}>
+        <Button type="button" variant="ghost" size="large" onClick={() => dialog.close()}>
+          Huỷ
+        </Button>
+        <Button type="submit" variant="primary" size="large" disabled={props.saving}>
+          {props.saving ? 'Đang lưu...' : 'Lưu'}
+        </Button>
+      </div>
+    </>
+  )
+}
+
+export interface SaveState {
+  saving?: boolean
+  error?: string
+}
+
+/**
+ * The form's submit handler: one save at a time; the dialog closes when `save` resolves, and a
+ * rejection becomes the error text while every entry stays as typed.
+ */
+export function useEditorSubmit(state: () => SaveState, setState: (patch: SaveState) => void, save: () => Promise<unknown>) {
+  const dialog = useDialog()
+  return async (event: Event) => {
+    event.preventDefault()
+    if (state().saving) return
+    setState({ saving: true, error: '' })
+    try {
+      await save()
+      dialog.close()
+    } catch (error) {
+      setState({ error: failureText(error) })
+    } finally {
+      setState({ saving: false })
+    }
+  }
+}
