@@ -53,6 +53,7 @@ const sessionViews: ExternalViews = {
   ProviderListDialog,
   ProviderConnectDialog,
   ListingsTab: lazy(() => import('../realestate/listings_tab').then((module) => ({ default: module.SessionListingsTab }))),
+  CustomersTab: lazy(() => import('../realestate/customers_tab').then((module) => ({ default: module.SessionCustomersTab }))),
   MapTab: SessionMapTab,
   ExploreTab: SessionExploreTab,
 }
