@@ -10,6 +10,11 @@ import { clickAt, openSession, painted, rectOf, serverCall, waitForScript } from
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
+/** The text under the first match, shadow roots included (the code viewer draws into one). */
+const deepText = (css: string) => `
+  const text = (node) => (node.shadowRoot ? text(node.shadowRoot) : '') + [...node.childNodes].map((c) => (c.nodeType === 3 ? c.data : text(c))).join('')
+  const el = document.querySelector(${JSON.stringify(css)})
+  return el ? text(el) : null`
 const TERMINAL = '[data-component="terminal-panel"] [data-component="terminal"]'
 const FILE_TABS = '[data-component="side-panel"] [data-slot="file-tab"]'
 
@@ -42,7 +47,7 @@ describe('the session periphery', () => {
   const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...keys)
   const type = (text: string) => sendX(korth.app, 'type', '--delay', '40', text)
 
-  /** The session's terminal tabs as the page last persisted them, screens included. */
+  /** The terminal tabs as the page last persisted them, screens included. */
   function storedTerminals(): StoredTerminal[] {
     for (const name of readdirSync(korth.dataDir).filter((n) => n.startsWith('quenra.workspace.'))) {
       let data: Record<string, unknown>
@@ -51,7 +56,7 @@ describe('the session periphery', () => {
       } catch {
         continue
       }
-      const value = data[`session:${sessionID}:terminal`]
+      const value = data[`session:${sessionID}:terminal`] ?? data['workspace:terminal']
       if (value === undefined) continue
       const store = (typeof value === 'string' ? JSON.parse(value) : value) as { all?: StoredTerminal[] }
       return store.all ?? []
@@ -61,16 +66,17 @@ describe('the session periphery', () => {
 
   async function savedScreen(id: string, matches: (buffer: string) => boolean, what: string): Promise<string> {
     let buffer = ''
-    await driver().wait(
-      async () => {
+    await driver()
+      .wait(async () => {
         buffer = storedTerminals().find((tab) => tab.id === id)?.buffer ?? ''
         return matches(buffer)
-      },
-      20_000,
-      `${what}; the saved screen was ${JSON.stringify(buffer.slice(-400))}`,
-    )
+      }, 20_000)
+      .catch(() => {
+        throw new Error(`${what}; the saved screen was ${JSON.stringify(buffer)}`)
+      })
     return buffer
   }
+
 
   const sizes = (buffer: string) => [...buffer.matchAll(/^(\d+) (\d+)\s*$/gm)].map((m) => ({ rows: Number(m[1]), cols: Number(m[2]) }))
 
@@ -99,20 +105,33 @@ describe('the session periphery', () => {
     await korth.app.screenshot('periphery-terminal-echo')
 
     // A second terminal takes the pane: the first one's screen is saved into its record.
+    await clickAt(korth.app, '[data-component="session-header"]')
     key('ctrl+shift+grave')
-    await driver().wait(async () => storedTerminals().length === 2, 20_000, 'the second terminal never appeared')
+    await driver()
+      .wait(async () => storedTerminals().length === 2, 20_000)
+      .catch(async () => {
+        const tabs = await driver().executeScript<number>(count('[data-component="terminal-panel"] [data-slot="terminal-tab"]'))
+        const files = readdirSync(korth.dataDir, { recursive: true, withFileTypes: true })
+          .filter((entry) => entry.isFile())
+          .map((entry) => `${entry.name}: ${readFileSync(path.join(entry.parentPath, entry.name), 'utf8').slice(0, 300)}`)
+        throw new Error(`the second terminal never appeared: ${tabs} tabs in the page; ${files.join('\n')}`)
+      })
     const firstID = storedTerminals()[0].id
     const saved = await savedScreen(firstID, (b) => /^hi\s*$/m.test(b) && sizes(b).length >= 2, 'the first screen was never saved with its output')
     const [before, after] = sizes(saved)
     expect(after.rows).toBeGreaterThan(before.rows)
 
-    // Back to the first: its screen is written back, then a switch away saves it again with it.
+    // Back to the first: its screen is written back and the shell is still there; a switch away
+    // saves both the old output and the new.
     await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 0)
     await driver().sleep(1200)
+    await clickAt(korth.app, TERMINAL)
+    type('echo again\n')
+    await driver().sleep(500)
     await painted(driver())
     await korth.app.screenshot('periphery-terminal-restored')
     await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 1)
-    const again = await savedScreen(firstID, (b) => b !== saved && /^hi\s*$/m.test(b), 'the restored screen lost its output')
+    const again = await savedScreen(firstID, (b) => /^hi\s*$/m.test(b) && /^again\s*$/m.test(b), 'the restored screen lost its output')
     expect(sizes(again).length).toBeGreaterThanOrEqual(2)
   })
 
@@ -153,12 +172,16 @@ describe('the session periphery', () => {
       key('Return')
       await waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'the picker stayed open')
     }
-    const body = await waitForScript<string>(
-      driver(),
-      `return document.querySelector('[data-component="side-panel"] [data-component="file-tab-view"]')?.textContent?.includes('Second file') && 'ok'`,
-      'the chosen file never showed in its tab',
-    )
-    expect(body).toBe('ok')
+    await waitForScript(driver(), `return document.querySelectorAll(${JSON.stringify(FILE_TABS)}).length === 2`, 'the two file tabs never showed')
+    let body: string | null = null
+    await driver()
+      .wait(async () => (body = await driver().executeScript<string | null>(deepText('[data-component="side-panel"] [data-component="file-tab-view"]')))?.includes('Second file'), 20_000)
+      .catch(async () => {
+        const html = await driver().executeScript<string>(
+          `return [...document.querySelectorAll('[data-component="side-panel"] [data-slot="tabs-trigger"], [data-component="side-panel"] [data-component="file-tab-view"]')].map((e) => e.outerHTML.slice(0, 300)).join('\\n')`,
+        )
+        throw new Error(`the chosen file never showed in its tab: ${JSON.stringify(body?.slice(-300))} in ${html}`)
+      })
     const order = () =>
       driver().executeScript<string[]>(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector('[data-slot="file-tab-name"]')?.textContent)`, FILE_TABS)
     expect(await order()).toEqual(['README.md', 'notes.md'])

@@ -39,6 +39,11 @@ describe('matchKeybind', () => {
     ['ctrl + shift + p', false, press('p', { ctrlKey: true, shiftKey: true }), false],
     ['mod+arrowup', false, press('ArrowUp', { ctrlKey: true }), true],
     ['ctrl+`', false, press('`', { ctrlKey: true }), true],
+    // Shift turns a punctuation key into another character; the binding names the key.
+    ['ctrl+shift+`', false, press('~', { ctrlKey: true, shiftKey: true, code: 'Backquote' }), true],
+    ['shift+mod+.', false, press('>', { ctrlKey: true, shiftKey: true, code: 'Period' }), true],
+    ['ctrl+`', false, press('~', { ctrlKey: true, shiftKey: true, code: 'Backquote' }), false],
+    ['mod+.', false, press('>', { ctrlKey: true, code: 'Period' }), false],
   ])('%j (apple %s) against %o is %s', (text, apple, event, expected) => {
     expect(matchKeybind(parseKeybind(text, apple), event)).toBe(expected)
   })

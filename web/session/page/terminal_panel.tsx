@@ -14,7 +14,7 @@ import { useCommand } from '../../shell/command'
 import { useLayout } from '../../shell/layout'
 import { IconButton, KeybindTooltip, ResizeHandle, Tabs } from '../../shell/ui'
 import { useTerminal, type TerminalTab } from '../terminal'
-import { ConstrainDragYAxis, draggableIdOf } from '../ui'
+import { ConstrainDragYAxis, createUserTabChoice, draggableIdOf } from '../ui'
 import { TerminalPaneSlot } from './slots'
 
 export const TERMINAL_MIN_HEIGHT = 100
@@ -25,6 +25,7 @@ export function TerminalPanel(): JSX.Element {
   const terminal = useTerminal()
   const command = useCommand()
   const [activeTerminalDraggable, setActiveTerminalDraggable] = createSignal<string>()
+  const choice = createUserTabChoice((id) => terminal.open(id))
   const ids = () => terminal.all().map((tab) => tab.id)
   const dragged = () => terminal.all().find((tab) => tab.id === activeTerminalDraggable())
 
@@ -57,7 +58,15 @@ export function TerminalPanel(): JSX.Element {
       <DragDropProvider onDragStart={onDragStart} onDragOver={onDragOver} onDragEnd={() => setActiveTerminalDraggable(undefined)} collisionDetector={closestCenter}>
         <DragDropSensors />
         <ConstrainDragYAxis />
-        <Tabs variant="alt" value={terminal.active()} onChange={(id: string) => terminal.open(id)} class="terminal-tabs">
+        <Tabs
+          variant="alt"
+          value={terminal.active()}
+          onChange={choice.onChange}
+          oncapture:pointerdown={choice.onPress}
+          oncapture:click={choice.onPress}
+          oncapture:keydown={choice.onPress}
+          class="terminal-tabs"
+        >
           <Tabs.List>
             <SortableProvider ids={ids()}>
               <For each={terminal.all()}>{(tab) => <SortableTerminalTab tab={tab} closable={terminal.all().length > 1} />}</For>

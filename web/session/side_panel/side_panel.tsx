@@ -20,7 +20,7 @@ import { SessionContextTab } from '../context_tab/session_context_tab'
 import { useExternalViews } from '../external_views'
 import { useFile } from '../file'
 import { usePrompt } from '../prompt'
-import { ConstrainDragYAxis, DiffChanges, draggableIdOf } from '../ui'
+import { ConstrainDragYAxis, createUserTabChoice, DiffChanges, draggableIdOf } from '../ui'
 import { FileTabLabel, FileTabView, SortableFileTab, TabCloseButton } from './file_tab'
 import { SessionReviewTab } from './session_review_tab'
 import { effectiveActiveTab, fileTabs, isPresent, REAL_ESTATE_TABS, type RealEstateTab } from './side_panel_rules'
@@ -92,6 +92,8 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
     close('explore')
   }
 
+  const choice = createUserTabChoice((id) => panel.choose(id))
+
   const [activeDraggable, setActiveDraggable] = createSignal<string>()
   const onDragStart = (event: DragEvent) => {
     const id = draggableIdOf(event)
@@ -131,7 +133,14 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
       <DragDropProvider onDragStart={onDragStart} onDragOver={onDragOver} onDragEnd={() => setActiveDraggable(undefined)} collisionDetector={closestCenter}>
         <DragDropSensors />
         <ConstrainDragYAxis />
-        <Tabs value={active()} onChange={(id: string) => panel.choose(id)} class="side-panel-tabs">
+        <Tabs
+          value={active()}
+          onChange={choice.onChange}
+          oncapture:pointerdown={choice.onPress}
+          oncapture:click={choice.onPress}
+          oncapture:keydown={choice.onPress}
+          class="side-panel-tabs"
+        >
           <div data-slot="side-panel-bar">
             <Tabs.List>
               <Show when={reviewShown()}>
