@@ -6,7 +6,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, openSession, painted, rectOf, serverCall, waitForScript } from './session_driving'
+import { clickAt, indexOfText, openSession, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
@@ -203,6 +203,43 @@ describe('the session periphery', () => {
     await korth.app.screenshot('periphery-file-tab-drag')
     sendX(korth.app, 'mouseup', '1')
     await driver().wait(async () => (await order()).join() === 'notes.md,README.md', 10_000, 'the dragged tab did not move first')
+  })
+
+  it('opens the side panel on the listings, keeps the map as a layer and honours ?tab=', async () => {
+    const { id } = await createSession(korth.server, 'Side panel')
+    await openSession(driver(), id)
+    const BAR = '[data-component="side-panel"] [data-slot="tabs-trigger"]'
+    const selected = () => driver().executeScript<string | null>(`return document.querySelector('${BAR}[aria-selected="true"]')?.textContent ?? null`)
+    // Open already on arrival: the panel stays as it was, with only its open buttons.
+    await waitForScript(driver(), count('[data-component="side-panel"] [data-open-tab]') + ' === 4', 'the open buttons never showed')
+    await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
+    await waitForScript(driver(), `return !document.querySelector('[data-component="side-panel"]')`, 'the header toggle did not close the panel')
+    await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
+    await waitForScript(driver(), count('[data-component="session-listings-tab"]'), 'an empty panel did not open on the listings', 30_000)
+    expect(await selected()).toBe('Kho hàng')
+
+    await clickAt(korth.app, '[data-component="side-panel"] [data-open-tab="map"]')
+    await waitForScript(driver(), count('[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'), 'the map never showed', 30_000)
+    expect(await selected()).toBe('Bản đồ')
+    await painted(driver())
+    await korth.app.screenshot('periphery-side-panel-map')
+    // Back on the listings the map stays mounted, hidden.
+    await clickAt(korth.app, BAR, await indexOfText(driver(), BAR, 'Kho hàng'))
+    await waitForScript(driver(), count('[data-component="session-listings-tab"]'), 'the listings did not come back')
+    expect(
+      await driver().executeScript<string>(`return getComputedStyle(document.querySelector('[data-slot="side-panel-layer"][data-tab="map"]')).display`),
+    ).toBe('none')
+    expect(await driver().executeScript<number>(count('[data-component="session-map-tab"]'))).toBe(1)
+
+    await driver().executeScript(
+      `const link = document.createElement('a'); link.href = '/session/' + arguments[0] + '?tab=customers'; document.body.append(link); link.click(); link.remove()`,
+      id,
+    )
+    await waitForScript(driver(), count('[data-component="session-customers-tab"]'), 'the customers tab never showed', 30_000)
+    expect(await selected()).toBe('Khách')
+    await driver().wait(async () => !(await driver().getCurrentUrl()).includes('tab='), 10_000, 'the tab parameter stayed in the address')
+    await painted(driver())
+    await korth.app.screenshot('periphery-side-panel-customers')
   })
 
   it('lists the MCP servers in their states and toggles them on the server', async () => {

@@ -6,7 +6,7 @@ import { createUserTabChoice } from './tab_choice'
 
 afterEach(cleanup)
 
-function tabsWith(initial: string[], active: string) {
+function tabsWith(initial: string[], active: string, onOpen?: () => void) {
   const [ids, setIds] = createSignal(initial)
   const [value, setValue] = createSignal(active)
   const choice = createUserTabChoice(setValue)
@@ -15,6 +15,9 @@ function tabsWith(initial: string[], active: string) {
       <Tabs.List>
         <For each={ids()}>{(id) => <Tabs.Trigger value={id}>{id}</Tabs.Trigger>}</For>
       </Tabs.List>
+      <button type="button" data-open onClick={() => onOpen?.()}>
+        open
+      </button>
     </Tabs>
   ))
   return { setIds, setValue, value }
@@ -27,6 +30,20 @@ describe('tab choice', () => {
       tabs.setValue('b')
       tabs.setIds(['a', 'b'])
     })
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(tabs.value()).toBe('b')
+  })
+
+  it('keeps a tab opened by a button beside the triggers', async () => {
+    const tabs = tabsWith(['a'], 'a', () =>
+      batch(() => {
+        tabs.setValue('b')
+        tabs.setIds(['a', 'b'])
+      }),
+    )
+    const open = document.querySelector('[data-open]')!
+    fireEvent.pointerDown(open)
+    fireEvent.click(open)
     await new Promise((resolve) => setTimeout(resolve, 20))
     expect(tabs.value()).toBe('b')
   })
