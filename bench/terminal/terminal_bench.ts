@@ -58,8 +58,11 @@ export async function run(megabytes: number) {
     await driver.sleep(2000)
     // base64 writes 4 characters for every 3 bytes, plus a line break every 76.
     const input = Math.round((megabytes * 1_000_000 * 3 * 76) / (4 * 77))
+    // The echo of the typed command is not part of the output: counting starts with Enter.
+    sendX(korth.app, 'type', '--delay', '20', `head -c ${input} /dev/urandom | base64; echo BENCH-$((1+1))`)
+    await driver.sleep(500)
     await driver.executeScript('window.__terminalBench.armed = true')
-    sendX(korth.app, 'type', '--delay', '20', `head -c ${input} /dev/urandom | base64; echo BENCH-$((1+1))\n`)
+    sendX(korth.app, 'key', 'Return')
     const start = Date.now()
     await driver.wait(
       () => driver.executeScript<boolean>('return !!window.__terminalBench.painted'),
@@ -74,7 +77,7 @@ export async function run(megabytes: number) {
     const seconds = (probe.done - probe.first) / 1000
     console.log(`terminal output: ${(probe.bytes / 1e6).toFixed(1)} MB of text (asked for ${megabytes} MB)`)
     console.log(`first to last byte in the page: ${seconds.toFixed(2)} s (${(probe.bytes / 1e6 / seconds).toFixed(1)} MB/s)`)
-    console.log(`last byte to painted: ${ms(probe.painted - probe.done)}; typed command to painted end: ${(wall / 1000).toFixed(2)} s`)
+    console.log(`last byte to painted: ${ms(probe.painted - probe.done)}; Enter to painted end: ${(wall / 1000).toFixed(2)} s`)
     console.log(
       `frames meanwhile: ${gaps.length}; gap median ${ms(percentile(gaps, 0.5))}, 95th percentile ${ms(percentile(gaps, 0.95))}, worst ${ms(Math.max(...gaps))}; gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length}`,
     )
