@@ -8,9 +8,8 @@ import {
   DragDropSensors,
   DragOverlay,
   SortableProvider,
-  type DragEvent,
 } from '@thisbeyond/solid-dnd'
-import { createMemo, createSignal, For, Show, Suspense, type Accessor, type JSX } from 'solid-js'
+import { createMemo, For, Show, Suspense, type Accessor, type JSX } from 'solid-js'
 import { Dynamic } from 'solid-js/web'
 import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
@@ -20,7 +19,7 @@ import { SessionContextTab } from '../context_tab/session_context_tab'
 import { useExternalViews } from '../external_views'
 import { useFile } from '../file'
 import { usePrompt } from '../prompt'
-import { ConstrainDragYAxis, createUserTabChoice, DiffChanges, draggableIdOf } from '../ui'
+import { ConstrainDragYAxis, createTabDrag, createUserTabChoice, DiffChanges } from '../ui'
 import { FileTabLabel, FileTabView, SortableFileTab, TabCloseButton } from './file_tab'
 import { SessionReviewTab } from './session_review_tab'
 import { effectiveActiveTab, fileTabs, isPresent, REAL_ESTATE_TABS, type RealEstateTab } from './side_panel_rules'
@@ -94,23 +93,10 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
 
   const choice = createUserTabChoice((id) => panel.choose(id))
 
-  const [activeDraggable, setActiveDraggable] = createSignal<string>()
-  const onDragStart = (event: DragEvent) => {
-    const id = draggableIdOf(event)
-    if (id !== undefined) setActiveDraggable(id)
-  }
   // Positions are those of the whole stored list, so the fixed tabs before the files count too.
-  const onDragOver = (event: DragEvent) => {
-    const from = draggableIdOf(event)
-    const over = event.droppable?.id
-    if (from === undefined || typeof over !== 'string') return
-    const all = stored().all
-    const fromIndex = all.indexOf(from)
-    const toIndex = all.indexOf(over)
-    if (fromIndex >= 0 && toIndex >= 0 && fromIndex !== toIndex) panel.tabs().move(from, toIndex)
-  }
+  const drag = createTabDrag(() => stored().all, (id, index) => panel.tabs().move(id, index))
   const draggedPath = () => {
-    const id = activeDraggable()
+    const id = drag.active()
     return id && files().includes(id) ? file.pathFromTab(id) : undefined
   }
 
@@ -130,7 +116,7 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
 
   return (
     <div data-component="side-panel">
-      <DragDropProvider onDragStart={onDragStart} onDragOver={onDragOver} onDragEnd={() => setActiveDraggable(undefined)} collisionDetector={closestCenter}>
+      <DragDropProvider onDragStart={drag.onDragStart} onDragOver={drag.onDragOver} onDragEnd={drag.onDragEnd} collisionDetector={closestCenter}>
         <DragDropSensors />
         <ConstrainDragYAxis />
         <Tabs
