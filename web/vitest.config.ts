@@ -11,6 +11,9 @@ export default defineConfig({
   test: {
     include: ['app/**/*.test.{ts,tsx}', 'shell/**/*.test.{ts,tsx}', 'client/**/*.test.{ts,tsx}', 'session/**/*.test.{ts,tsx}', 'realestate/**/*.test.{ts,tsx}'],
     environment: 'jsdom',
+    // A test's deadline only catches a hang. On a busy machine (CI has two cores for all the workers)
+    // a first render in jsdom alone can take seconds, and the default of 5 s failed sound tests.
+    testTimeout: 30_000,
     // Processed like the page's own code, so that its engine import takes the alias above.
     server: { deps: { inline: [/@pierre\/diffs/] } },
   },

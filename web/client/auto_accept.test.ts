@@ -55,14 +55,16 @@ describe('Permission', () => {
 
   it('answers an asked edit once, only in the directory where it is on, and again after a failed answer', async () => {
     let fail = true
-    const { permission, responses, emit } = await setup([], undefined, () =>
+    const { permission, responses, emit, sdk } = await setup([], undefined, () =>
       fail ? Response.json({ name: 'UnknownError', data: {} }, { status: 500 }) : Response.json({}),
     )
+    const answer = vi.spyOn(sdk.client.permission, 'respond')
     permission.enableAutoAccept('s1', '/w')
     emit('/other', 'permission.asked', edit('r0'))
     emit('/w', 'permission.asked', edit('r1'))
     await vi.waitFor(() => expect(responses).toEqual(['r1 once']))
-    await new Promise((r) => setTimeout(r, 10))
+    // The failed answer is forgotten by a handler attached before this one, so it has run by now.
+    await answer.mock.results[0].value.catch(() => {})
     fail = false
     emit('/w', 'permission.asked', edit('r1'))
     emit('/w', 'permission.asked', edit('r1'))

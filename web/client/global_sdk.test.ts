@@ -15,6 +15,14 @@ function streamOf(lines: string[], keepOpen: Promise<void>) {
 
 afterEach(() => vi.unstubAllGlobals())
 
+/** Lets the event loop turn until `done()` holds; counts turns, not time, so load cannot fail it. */
+async function turnsUntil(done: () => boolean, failure: string) {
+  for (let turn = 0; !done(); turn++) {
+    if (turn === 1000) throw new Error(failure)
+    await new Promise((resolve) => setImmediate(resolve))
+  }
+}
+
 describe('GlobalSDK', () => {
   it('delivers items to listen and on listeners, skips a malformed item and isolates a throwing listener', async () => {
     let release!: () => void
@@ -53,7 +61,9 @@ describe('GlobalSDK', () => {
   })
 
   it('when the context ends, the queued items are still delivered once and the stream is closed', async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    // The queue's flush timer and the reader's clock stand still, so the item is still queued when
+    // the context ends, however slowly this test runs.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
     try {
       let cancelled = false
       const body = new ReadableStream<Uint8Array>({
@@ -67,23 +77,24 @@ describe('GlobalSDK', () => {
       const fetch = vi.fn(async () => new Response(body))
       vi.stubGlobal('fetch', fetch)
       const seen: string[] = []
+      let dispose!: () => void
       createRoot(() => {
         let sdk!: ReturnType<typeof createGlobalSDK>
-        const dispose = createRoot((d) => {
+        dispose = createRoot((d) => {
           sdk = createGlobalSDK('http://x', {})
           return d
         })
         // Subscribed from the outer scope, so the listener outlives the context.
         sdk.event.on('/a', (e) => seen.push(e.type))
-        void (async () => {
-          while (!fetch.mock.calls.length) await new Promise((r) => setImmediate(r))
-          for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r))
-          expect(seen).toEqual([])
-          dispose()
-        })()
       })
-      await vi.waitFor(() => expect(seen).toEqual(['todo.updated']))
-      await vi.waitFor(() => expect(cancelled).toBe(true))
+      // The item is queued once the queue has set its flush timer.
+      await turnsUntil(() => vi.getTimerCount() > 0, 'the item was never queued')
+      expect(seen).toEqual([])
+      dispose()
+      expect(seen).toEqual(['todo.updated'])
+      await turnsUntil(() => cancelled, 'the stream was not cancelled')
+      vi.runAllTimers()
+      expect(seen).toEqual(['todo.updated'])
       expect(fetch).toHaveBeenCalledOnce()
     } finally {
       vi.useRealTimers()
