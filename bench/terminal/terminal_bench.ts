@@ -11,7 +11,8 @@ import { sendX } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { createSession, launchSignedIn } from '../../web/e2e/signed_in'
 
-const percentile = (values: number[], p: number) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
+const percentile = (values: number[], p: number) =>
+  [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
 const ms = (value: number) => `${value.toFixed(1)} ms`
 
 // Counts what every terminal socket delivers and watches the frames, from inside the page. The

@@ -77,7 +77,6 @@ describe('the session periphery', () => {
     return buffer
   }
 
-
   const sizes = (buffer: string) => [...buffer.matchAll(/^(\d+) (\d+)\s*$/gm)].map((m) => ({ rows: Number(m[1]), cols: Number(m[2]) }))
 
   it('runs a command in a terminal, keeps its screen across tab switches and follows a resize', async () => {
@@ -117,7 +116,11 @@ describe('the session periphery', () => {
         throw new Error(`the second terminal never appeared: ${tabs} tabs in the page; ${files.join('\n')}`)
       })
     const firstID = storedTerminals()[0].id
-    const saved = await savedScreen(firstID, (b) => /^hi\s*$/m.test(b) && sizes(b).length >= 2, 'the first screen was never saved with its output')
+    const saved = await savedScreen(
+      firstID,
+      (b) => /^hi\s*$/m.test(b) && sizes(b).length >= 2,
+      'the first screen was never saved with its output',
+    )
     const [before, after] = sizes(saved)
     expect(after.rows).toBeGreaterThan(before.rows)
 
@@ -148,9 +151,17 @@ describe('the session periphery', () => {
     // The picker's search field shows what the clipboard holds.
     await clickAt(korth.app, '[data-component="session-header"]')
     key('ctrl+p')
-    await waitForScript(driver(), `return document.activeElement?.matches('[data-slot="list-search"] input')`, 'the file picker did not focus its search')
+    await waitForScript(
+      driver(),
+      `return document.activeElement?.matches('[data-slot="list-search"] input')`,
+      'the file picker did not focus its search',
+    )
     key('ctrl+v')
-    const pasted = await waitForScript<string>(driver(), `return document.querySelector('[data-slot="list-search"] input')?.value`, 'nothing was pasted')
+    const pasted = await waitForScript<string>(
+      driver(),
+      `return document.querySelector('[data-slot="list-search"] input')?.value`,
+      'nothing was pasted',
+    )
     expect(pasted).toContain('echo hi')
     key('Escape')
     await waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'the picker stayed open')
@@ -164,18 +175,36 @@ describe('the session periphery', () => {
     ]) {
       await clickAt(korth.app, '[data-component="session-header"]')
       key('ctrl+p')
-      await waitForScript(driver(), `return document.activeElement?.matches('[data-slot="list-search"] input')`, 'the file picker did not focus its search')
+      await waitForScript(
+        driver(),
+        `return document.activeElement?.matches('[data-slot="list-search"] input')`,
+        'the file picker did not focus its search',
+      )
       type(query)
-      await waitForScript(driver(), `return document.querySelector('[data-slot="list-item"][data-key="${file}"]')`, `the picker never listed ${file}`)
+      await waitForScript(
+        driver(),
+        `return document.querySelector('[data-slot="list-item"][data-key="${file}"]')`,
+        `the picker never listed ${file}`,
+      )
       await painted(driver())
       if (file === 'README.md') await korth.app.screenshot('periphery-select-file')
       key('Return')
       await waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'the picker stayed open')
     }
-    await waitForScript(driver(), `return document.querySelectorAll(${JSON.stringify(FILE_TABS)}).length === 2`, 'the two file tabs never showed')
+    await waitForScript(
+      driver(),
+      `return document.querySelectorAll(${JSON.stringify(FILE_TABS)}).length === 2`,
+      'the two file tabs never showed',
+    )
     let body: string | null = null
     await driver()
-      .wait(async () => (body = await driver().executeScript<string | null>(deepText('[data-component="side-panel"] [data-component="file-tab-view"]')))?.includes('Second file'), 20_000)
+      .wait(
+        async () =>
+          (body = await driver().executeScript<string | null>(
+            deepText('[data-component="side-panel"] [data-component="file-tab-view"]'),
+          ))?.includes('Second file'),
+        20_000,
+      )
       .catch(async () => {
         const html = await driver().executeScript<string>(
           `return [...document.querySelectorAll('[data-component="side-panel"] [data-slot="tabs-trigger"], [data-component="side-panel"] [data-component="file-tab-view"]')].map((e) => e.outerHTML.slice(0, 300)).join('\\n')`,
@@ -183,7 +212,10 @@ describe('the session periphery', () => {
         throw new Error(`the chosen file never showed in its tab: ${JSON.stringify(body?.slice(-300))} in ${html}`)
       })
     const order = () =>
-      driver().executeScript<string[]>(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector('[data-slot="file-tab-name"]')?.textContent)`, FILE_TABS)
+      driver().executeScript<string[]>(
+        `return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector('[data-slot="file-tab-name"]')?.textContent)`,
+        FILE_TABS,
+      )
     expect(await order()).toEqual(['README.md', 'notes.md'])
     await painted(driver())
     await korth.app.screenshot('periphery-file-tabs')
@@ -209,17 +241,27 @@ describe('the session periphery', () => {
     const { id } = await createSession(korth.server, 'Side panel')
     await openSession(driver(), id)
     const BAR = '[data-component="side-panel"] [data-slot="tabs-trigger"]'
-    const selected = () => driver().executeScript<string | null>(`return document.querySelector('${BAR}[aria-selected="true"]')?.textContent ?? null`)
+    const selected = () =>
+      driver().executeScript<string | null>(`return document.querySelector('${BAR}[aria-selected="true"]')?.textContent ?? null`)
     // Open already on arrival: the panel stays as it was, with only its open buttons.
     await waitForScript(driver(), count('[data-component="side-panel"] [data-open-tab]') + ' === 4', 'the open buttons never showed')
     await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
-    await waitForScript(driver(), `return !document.querySelector('[data-component="side-panel"]')`, 'the header toggle did not close the panel')
+    await waitForScript(
+      driver(),
+      `return !document.querySelector('[data-component="side-panel"]')`,
+      'the header toggle did not close the panel',
+    )
     await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
     await waitForScript(driver(), count('[data-component="session-listings-tab"]'), 'an empty panel did not open on the listings', 30_000)
     expect(await selected()).toBe('Kho hàng')
 
     await clickAt(korth.app, '[data-component="side-panel"] [data-open-tab="map"]')
-    await waitForScript(driver(), count('[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'), 'the map never showed', 30_000)
+    await waitForScript(
+      driver(),
+      count('[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'),
+      'the map never showed',
+      30_000,
+    )
     expect(await selected()).toBe('Bản đồ')
     await painted(driver())
     await korth.app.screenshot('periphery-side-panel-map')
@@ -227,7 +269,9 @@ describe('the session periphery', () => {
     await clickAt(korth.app, BAR, await indexOfText(driver(), BAR, 'Kho hàng'))
     await waitForScript(driver(), count('[data-component="session-listings-tab"]'), 'the listings did not come back')
     expect(
-      await driver().executeScript<string>(`return getComputedStyle(document.querySelector('[data-slot="side-panel-layer"][data-tab="map"]')).display`),
+      await driver().executeScript<string>(
+        `return getComputedStyle(document.querySelector('[data-slot="side-panel-layer"][data-tab="map"]')).display`,
+      ),
     ).toBe('none')
     expect(await driver().executeScript<number>(count('[data-component="session-map-tab"]'))).toBe(1)
 
@@ -248,19 +292,32 @@ describe('the session periphery', () => {
     const EDITOR = '[data-slot="prompt-input-editor"]'
     const editorText = () => driver().executeScript<string>(`return document.querySelector('${EDITOR}')?.textContent ?? ''`)
     const userTexts = async () => {
-      const messages = (await serverCall(korth.server, 'GET', `/session/${id}/message`)) as { info: { role: string; model?: { modelID: string } }; parts: { type: string; text?: string }[] }[]
-      return messages.filter((m) => m.info.role === 'user').map((m) => ({ text: m.parts.find((p) => p.type === 'text')?.text, model: m.info.model?.modelID }))
+      const messages = (await serverCall(korth.server, 'GET', `/session/${id}/message`)) as {
+        info: { role: string; model?: { modelID: string } }
+        parts: { type: string; text?: string }[]
+      }[]
+      return messages
+        .filter((m) => m.info.role === 'user')
+        .map((m) => ({ text: m.parts.find((p) => p.type === 'text')?.text, model: m.info.model?.modelID }))
     }
     const turns = () => driver().executeScript<number>(count('[data-slot="session-turn-wrapper"]'))
     const idle = async () => {
-      await driver().wait(async () => !((await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>)[id], 60_000, 'the session never went idle')
+      await driver().wait(
+        async () => !((await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>)[id],
+        60_000,
+        'the session never went idle',
+      )
     }
     const palette = async (title: string) => {
       await clickAt(korth.app, '[data-component="session-header"]')
       key('ctrl+shift+p')
       await waitForScript(driver(), `return document.activeElement?.matches('[data-slot="list-search"] input')`, 'the palette did not open')
       type(title)
-      await waitForScript(driver(), `return [...document.querySelectorAll('[data-slot="list-item"][data-active="true"]')].some((row) => row.textContent.includes(${JSON.stringify(title)}))`, `the palette did not offer ${title}`)
+      await waitForScript(
+        driver(),
+        `return [...document.querySelectorAll('[data-slot="list-item"][data-active="true"]')].some((row) => row.textContent.includes(${JSON.stringify(title)}))`,
+        `the palette did not offer ${title}`,
+      )
       key('Return')
     }
     const closed = () => waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'the palette stayed open')
@@ -269,10 +326,18 @@ describe('the session periphery', () => {
     await palette('Choose model')
     await waitForScript(driver(), count('[data-component="model-select-dialog"]'), 'the model dialog did not open')
     await clickAt(korth.app, '[data-component="model-select-dialog"] > button')
-    await waitForScript(driver(), `return [...document.querySelectorAll('[data-slot="dialog-title"]')].some((t) => t.textContent === 'Manage models')`, 'Manage models did not open')
+    await waitForScript(
+      driver(),
+      `return [...document.querySelectorAll('[data-slot="dialog-title"]')].some((t) => t.textContent === 'Manage models')`,
+      'Manage models did not open',
+    )
     const row = await indexOfText(driver(), '[data-slot="model-row"] [data-slot="model-name"]', 'Scripted Mini')
     await clickAt(korth.app, '[data-slot="model-row"] [data-slot="switch-control"]', row)
-    await waitForScript(driver(), `return document.querySelectorAll('[data-slot="model-row"] [data-component="switch"]')[${row}].hasAttribute('data-checked')`, 'the switch did not turn on')
+    await waitForScript(
+      driver(),
+      `return document.querySelectorAll('[data-slot="model-row"] [data-component="switch"]')[${row}].hasAttribute('data-checked')`,
+      'the switch did not turn on',
+    )
     await painted(driver())
     await korth.app.screenshot('periphery-manage-models')
     key('Escape')
@@ -280,7 +345,11 @@ describe('the session periphery', () => {
 
     // The model for the next prompt comes from the composer's popover.
     await clickAt(korth.app, '[data-slot="composer-model-chooser"], [data-slot="model-selector-trigger"]')
-    await waitForScript(driver(), count('[data-component="model-selector-popover"] [data-slot="list-item"]'), 'the model popover listed nothing')
+    await waitForScript(
+      driver(),
+      count('[data-component="model-selector-popover"] [data-slot="list-item"]'),
+      'the model popover listed nothing',
+    )
     await painted(driver())
     await korth.app.screenshot('periphery-model-popover')
     const mini = await indexOfText(driver(), '[data-component="model-selector-popover"] [data-slot="model-name"]', 'Scripted Mini')
@@ -333,7 +402,9 @@ describe('the session periphery', () => {
       { name: 'github', status: 'needs auth', on: false },
       { name: 'notes', status: 'disabled', on: false },
     ])
-    expect(await driver().executeScript<string>(`return document.querySelector('[data-slot="dialog-description"]')?.textContent`)).toBe('1 of 4 enabled')
+    expect(await driver().executeScript<string>(`return document.querySelector('[data-slot="dialog-description"]')?.textContent`)).toBe(
+      '1 of 4 enabled',
+    )
     await painted(driver())
     await korth.app.screenshot('periphery-mcp-states')
 
@@ -342,9 +413,17 @@ describe('the session periphery', () => {
       await clickAt(korth.app, '[data-component="mcp-row"] [data-slot="switch-control"]', index)
     }
     await toggle('notes')
-    await driver().wait(async () => (await rows()).find((row) => row.name === 'notes')?.status === 'connected', 10_000, 'notes never connected')
+    await driver().wait(
+      async () => (await rows()).find((row) => row.name === 'notes')?.status === 'connected',
+      10_000,
+      'notes never connected',
+    )
     await toggle('docs')
-    await driver().wait(async () => (await rows()).find((row) => row.name === 'docs')?.status === 'disabled', 10_000, 'docs never disconnected')
+    await driver().wait(
+      async () => (await rows()).find((row) => row.name === 'docs')?.status === 'disabled',
+      10_000,
+      'docs never disconnected',
+    )
     // The stand-in refuses the browser bridge: the row stays as it was.
     await toggle('browser')
     await driver().sleep(1000)
@@ -356,7 +435,9 @@ describe('the session periphery', () => {
       github: 'needs_auth',
       notes: 'connected',
     })
-    expect(await driver().executeScript<string>(`return document.querySelector('[data-slot="dialog-description"]')?.textContent`)).toBe('1 of 4 enabled')
+    expect(await driver().executeScript<string>(`return document.querySelector('[data-slot="dialog-description"]')?.textContent`)).toBe(
+      '1 of 4 enabled',
+    )
     await painted(driver())
     await korth.app.screenshot('periphery-mcp-toggled')
     key('Escape')

@@ -3,7 +3,12 @@ import { effectiveOptions, keyAction, paletteKeybind, type CommandOption } from 
 import { formatKeybind, isApplePlatform, matchKeybind, parseKeybind } from './keybind'
 
 const combo = (key: string, mods: Partial<Record<'ctrl' | 'meta' | 'shift' | 'alt', boolean>> = {}) => ({
-  key, ctrl: false, meta: false, shift: false, alt: false, ...mods,
+  key,
+  ctrl: false,
+  meta: false,
+  shift: false,
+  alt: false,
+  ...mods,
 })
 const press = (key: string, mods: Partial<KeyboardEvent> = {}) => ({ key, ...mods }) as KeyboardEvent
 
@@ -67,7 +72,12 @@ describe('formatKeybind', () => {
 
   it('knows the Apple platforms', () => {
     expect(['MacIntel', 'iPhone', 'iPad', 'iPod touch', 'Linux x86_64', 'Win32'].map((p) => isApplePlatform(p))).toEqual([
-      true, true, true, true, false, false,
+      true,
+      true,
+      true,
+      true,
+      false,
+      false,
     ])
   })
 })

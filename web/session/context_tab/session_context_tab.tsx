@@ -12,15 +12,7 @@ import { Markdown } from '../markdown'
 import { useCodeComponent } from '../renderers'
 import { createScrollMemory } from '../side_panel/scroll_memory'
 import { Accordion, StickyAccordionHeader } from '../ui'
-import {
-  characterCounts,
-  contextBreakdown,
-  contextStats,
-  formatCost,
-  formatNumber,
-  formatPercent,
-  formatTime,
-} from './context_stats'
+import { characterCounts, contextBreakdown, contextStats, formatCost, formatNumber, formatPercent, formatTime } from './context_stats'
 import './session_context_tab.css'
 
 export interface SessionContextTabProps {
@@ -49,11 +41,20 @@ export function SessionContextTab(props: SessionContextTabProps): JSX.Element {
   const breakdown = createMemo(() => {
     const key = breakdownKey()
     if (!key.id || !(key.input > 0)) return []
-    return contextBreakdown(characterCounts(props.messages(), (id) => sync.data.part[id], key.system), key.input)
+    return contextBreakdown(
+      characterCounts(props.messages(), (id) => sync.data.part[id], key.system),
+      key.input,
+    )
   })
 
   const memory = createScrollMemory(props.view, () => 'context')
-  createEffect(on(() => props.messages().length, () => memory.restoreNextFrame(), { defer: true }))
+  createEffect(
+    on(
+      () => props.messages().length,
+      () => memory.restoreNextFrame(),
+      { defer: true },
+    ),
+  )
 
   const cells = (): [string, string][] => {
     const s = stats()
@@ -98,7 +99,15 @@ export function SessionContextTab(props: SessionContextTabProps): JSX.Element {
           <section data-slot="context-breakdown">
             <h3 data-slot="context-title">Phân tích ngữ cảnh</h3>
             <div data-slot="context-bar">
-              <For each={breakdown()}>{(segment) => <div data-slot="context-bar-segment" data-key={segment.key} style={{ width: `${segment.share}%`, 'background-color': segment.color }} />}</For>
+              <For each={breakdown()}>
+                {(segment) => (
+                  <div
+                    data-slot="context-bar-segment"
+                    data-key={segment.key}
+                    style={{ width: `${segment.share}%`, 'background-color': segment.color }}
+                  />
+                )}
+              </For>
             </div>
             <div data-slot="context-legend">
               <For each={breakdown()}>
@@ -144,7 +153,14 @@ export function SessionContextTab(props: SessionContextTabProps): JSX.Element {
                   </StickyAccordionHeader>
                   <Accordion.Content>
                     <div data-slot="context-raw-content">
-                      <Code file={{ name: `${message.role}-${message.id}.json`, contents: rawJson(message), cacheKey: fnv1aHash(rawJson(message)) }} overflow="wrap" />
+                      <Code
+                        file={{
+                          name: `${message.role}-${message.id}.json`,
+                          contents: rawJson(message),
+                          cacheKey: fnv1aHash(rawJson(message)),
+                        }}
+                        overflow="wrap"
+                      />
                     </div>
                   </Accordion.Content>
                 </Accordion.Item>

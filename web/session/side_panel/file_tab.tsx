@@ -102,7 +102,13 @@ export function FileTabView(props: { tab: string; view: Accessor<TabView>; activ
   const loaded = () => state()?.loaded === true
   const memory = createScrollMemory(props.view, () => props.tab)
   createEffect(on(loaded, (now) => now && memory.restoreNextFrame(), { defer: true }))
-  createEffect(on(() => file.ready(), (ready) => ready && memory.restore(), { defer: true }))
+  createEffect(
+    on(
+      () => file.ready(),
+      (ready) => ready && memory.restore(),
+      { defer: true },
+    ),
+  )
   createEffect(on(props.active, (active) => active && loaded() && memory.restore(), { defer: true }))
 
   const code = () => (

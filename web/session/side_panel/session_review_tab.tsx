@@ -16,7 +16,13 @@ export interface SessionReviewTabProps {
 
 export function SessionReviewTab(props: SessionReviewTabProps): JSX.Element {
   const memory = createScrollMemory(props.view, () => 'review')
-  createEffect(on(() => props.diffs().length, () => memory.restoreNextFrame(), { defer: true }))
+  createEffect(
+    on(
+      () => props.diffs().length,
+      () => memory.restoreNextFrame(),
+      { defer: true },
+    ),
+  )
   return (
     <SessionReview
       diffs={props.diffs()}

@@ -2,13 +2,7 @@
 // real-estate views and open files) over the body of the selected one. The tab list and the active
 // tab belong to the session key in the Layout; file tabs can be reordered by dragging them.
 import { useParams } from '@solidjs/router'
-import {
-  closestCenter,
-  DragDropProvider,
-  DragDropSensors,
-  DragOverlay,
-  SortableProvider,
-} from '@thisbeyond/solid-dnd'
+import { closestCenter, DragDropProvider, DragDropSensors, DragOverlay, SortableProvider } from '@thisbeyond/solid-dnd'
 import { createMemo, For, Show, Suspense, type Accessor, type JSX } from 'solid-js'
 import { Dynamic } from 'solid-js/web'
 import { useSDK, useSync } from '../../client/contexts'
@@ -94,7 +88,10 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
   const choice = createUserTabChoice((id) => panel.choose(id))
 
   // Positions are those of the whole stored list, so the fixed tabs before the files count too.
-  const drag = createTabDrag(() => stored().all, (id, index) => panel.tabs().move(id, index))
+  const drag = createTabDrag(
+    () => stored().all,
+    (id, index) => panel.tabs().move(id, index),
+  )
   const draggedPath = () => {
     const id = drag.active()
     return id && files().includes(id) ? file.pathFromTab(id) : undefined
@@ -116,7 +113,12 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
 
   return (
     <div data-component="side-panel">
-      <DragDropProvider onDragStart={drag.onDragStart} onDragOver={drag.onDragOver} onDragEnd={drag.onDragEnd} collisionDetector={closestCenter}>
+      <DragDropProvider
+        onDragStart={drag.onDragStart}
+        onDragOver={drag.onDragOver}
+        onDragEnd={drag.onDragEnd}
+        collisionDetector={closestCenter}
+      >
         <DragDropSensors />
         <ConstrainDragYAxis />
         <Tabs
@@ -168,7 +170,13 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
                 {(id) => (
                   <Show when={!present(id)}>
                     <Tooltip value={REAL_ESTATE[id].label} placement="bottom">
-                      <IconButton icon={REAL_ESTATE[id].icon} variant="ghost" aria-label={REAL_ESTATE[id].label} data-open-tab={id} onClick={() => panel.tabs().open(id)} />
+                      <IconButton
+                        icon={REAL_ESTATE[id].icon}
+                        variant="ghost"
+                        aria-label={REAL_ESTATE[id].label}
+                        data-open-tab={id}
+                        onClick={() => panel.tabs().open(id)}
+                      />
                     </Tooltip>
                   </Show>
                 )}

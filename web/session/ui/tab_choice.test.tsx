@@ -11,7 +11,13 @@ function tabsWith(initial: string[], active: string, onOpen?: () => void) {
   const [value, setValue] = createSignal(active)
   const choice = createUserTabChoice(setValue)
   render(() => (
-    <Tabs value={value()} onChange={choice.onChange} oncapture:pointerdown={choice.onPress} oncapture:click={choice.onPress} oncapture:keydown={choice.onPress}>
+    <Tabs
+      value={value()}
+      onChange={choice.onChange}
+      oncapture:pointerdown={choice.onPress}
+      oncapture:click={choice.onPress}
+      oncapture:keydown={choice.onPress}
+    >
       <Tabs.List>
         <For each={ids()}>{(id) => <Tabs.Trigger value={id}>{id}</Tabs.Trigger>}</For>
       </Tabs.List>
