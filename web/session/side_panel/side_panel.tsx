@@ -67,7 +67,8 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
   const active = createMemo(() => effectiveActiveTab(stored(), hasDiffs()))
   const present = (id: 'context' | RealEstateTab) => isPresent(stored(), id)
   const files = createMemo(() => fileTabs(stored()))
-  const reviewShown = () => hasDiffs() || active() === 'review'
+  // Only a stored choice of the review counts: a panel with nothing in it shows no body at all.
+  const reviewShown = () => hasDiffs() || stored().active === 'review'
   const close = (id: string) => panel.tabs().close(id)
   const view: Accessor<ReturnType<Layout['view']>> = () => props.view
 
@@ -184,15 +185,17 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
             </div>
           </div>
 
-          <Tabs.Content value="review" class="side-panel-body">
-            <SessionReviewTab
-              diffs={() => props.diffs}
-              view={view}
-              diffStyle={layout.review.diffStyle()}
-              onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
-              onViewFile={props.onViewFile}
-            />
-          </Tabs.Content>
+          <Show when={reviewShown()}>
+            <Tabs.Content value="review" class="side-panel-body">
+              <SessionReviewTab
+                diffs={() => props.diffs}
+                view={view}
+                diffStyle={layout.review.diffStyle()}
+                onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
+                onViewFile={props.onViewFile}
+              />
+            </Tabs.Content>
+          </Show>
           <Tabs.Content value="context" class="side-panel-body">
             <SessionContextTab messages={messages} visibleUserMessages={visibleUserMessages} view={view} info={session} />
           </Tabs.Content>
