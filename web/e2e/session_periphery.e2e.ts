@@ -245,7 +245,11 @@ describe('the session periphery', () => {
       driver().executeScript<string | null>(`return document.querySelector('${BAR}[aria-selected="true"]')?.textContent ?? null`)
     // Open already on arrival: the panel stays as it was, with only its open buttons.
     await waitForScript(driver(), count('[data-component="side-panel"] [data-open-tab]') + ' === 4', 'the open buttons never showed')
-    expect(await driver().executeScript<number>(count(`${BAR}, [data-component="side-panel"] [data-slot="tabs-content"]`))).toBe(0)
+    expect(
+      await driver().executeScript<string[]>(
+        `return [...document.querySelectorAll('${BAR}, [data-component="side-panel"] [data-slot="tabs-content"]')].map((e) => e.outerHTML.slice(0, 200))`,
+      ),
+    ).toEqual([])
     await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
     await waitForScript(
       driver(),
