@@ -5,6 +5,7 @@
 // Figures only; nothing here fails on a slow result.
 import { readdirSync, readFileSync } from 'node:fs'
 import os from 'node:os'
+import { dirname } from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from '../../web/e2e/harness'
@@ -138,9 +139,12 @@ function drag(app: AppSession, from: { x: number; y: number }, legs: [number, nu
   sendX(app, ...args)
 }
 
-/** The web processes of the app on `display` (their environment names the display). The kernel cuts a
- * command name to 15 characters, so the program is read from the command line. */
-function webProcesses(display: string): number[] {
+/**
+ * The web processes of this run's app: their environment names its data folder, which is new for
+ * every run (a display number can be reused while an earlier run's web process is still exiting).
+ * The kernel cuts a command name to 15 characters, so the program is read from the command line.
+ */
+function webProcesses(dataHome: string): number[] {
   return readdirSync('/proc')
     .filter((name) => /^\d+$/.test(name))
     .map(Number)
@@ -148,7 +152,7 @@ function webProcesses(display: string): number[] {
       try {
         return (
           readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess') &&
-          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`DISPLAY=${display}`)
+          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
         )
       } catch {
         return false // gone meanwhile
@@ -177,19 +181,25 @@ function glLibraries(pids: number[]): string {
   return `${list || 'no GL driver loaded'}${software ? ' (Mesa software rendering: llvmpipe on the CPU)' : ''}`
 }
 
-/** PSS in MiB of the app's web processes together, the median of three samples a second apart. */
-async function webPss(display: string): Promise<{ mib: number; processes: number }> {
+/**
+ * PSS in MiB of the app's web processes together, the median of three samples a second apart, and
+ * each process's share in the last sample (WebKit may start a second one, e.g. a prewarmed spare).
+ */
+async function webPss(dataHome: string): Promise<{ mib: number; each: number[] }> {
   const samples: number[] = []
-  let processes = 0
+  let each: number[] = []
   for (let i = 0; i < 3; i++) {
-    const pids = webProcesses(display)
-    processes = pids.length
-    let kib = 0
-    for (const pid of pids) kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0)
-    samples.push(kib / 1024)
+    each = webProcesses(dataHome).map((pid) => {
+      try {
+        return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0) / 1024
+      } catch {
+        return 0 // gone meanwhile
+      }
+    })
+    samples.push(each.reduce((a, b) => a + b, 0))
     await sleep(1000)
   }
-  return { mib: median(samples), processes }
+  return { mib: median(samples), each }
 }
 
 const loadavg = () => os.loadavg().map((x) => x.toFixed(1)).join(' ')
@@ -207,13 +217,14 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
     korth = await whenPortFree(() => launchSignedIn({ env: renderer === 'app' ? { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } : {} }))
     const { app } = korth
+    const dataHome = dirname(korth.dataDir)
     const { driver } = app
     await driver.manage().setTimeouts({ pageLoad: 10_000, script: 60_000 })
     await driver.executeScript(FRAME_RECORDER)
     const webgl = await driver.executeScript<string>(WEBGL_VERSION)
 
     await sleep(5000)
-    const without = await webPss(app.display)
+    const without = await webPss(dataHome)
 
     // The first open also loads the route's code, MapLibre and terra-draw, and starts the map's worker.
     const tilesBefore = gateway.requests.filter((r) => r.path.endsWith('.pbf') && !r.path.includes('/fonts/')).length
@@ -227,14 +238,14 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
       reopens.push(await timeOpen(driver, `document.querySelector('[data-slot="tab"][data-tab="map"]').click()`))
     }
 
-    const glDriver = glLibraries(webProcesses(app.display))
+    const glDriver = glLibraries(webProcesses(dataHome))
     const rect: Rect = await waitForMap(driver)
     const canvas = await driver.executeScript<string>(
       `const c = document.querySelector('[data-component="session-map-tab"] canvas.maplibregl-canvas')
        return c.width + '×' + c.height + ' px (device pixel ratio ' + devicePixelRatio + ')'`,
     )
     await sleep(3000)
-    const open = await webPss(app.display)
+    const open = await webPss(dataHome)
 
     // Zoom from 11 into the district, pan across it (it is about 1 km by 0.6 km: some 850 × 500 px
     // at zoom 16), and zoom out again, all with the wheel and the mouse over the map.
@@ -245,18 +256,19 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     const pan = await framesDuring(driver, () =>
       drag(app, centre, [[320, 0], [0, 200], [-640, 0], [0, -400], [640, 0], [0, 200], [-320, 0]], 8, 0.016),
     )
-    const zoomOut = await framesDuring(driver, () => wheel(app, centre, '5', 24, 0.1))
+    const zoomOut = await framesDuring(driver, () => wheel(app, centre, '5', 16, 0.1))
     const zoomEnd = await zoomOf(driver)
     await sleep(3000)
-    const afterUse = await webPss(app.display)
+    const afterUse = await webPss(dataHome)
 
     await driver.executeScript(`document.querySelector('[data-slot="close-map"]').click()`)
     await sleep(5000)
-    const closed = await webPss(app.display)
+    const closed = await webPss(dataHome)
 
     const line = (name: string, s: FrameStats) =>
       `  ${name}: ${s.fps.toFixed(1)} frames/s (${s.frames} frames in ${s.seconds.toFixed(1)} s); frame gap median ${ms(s.medianGap)}, 95th percentile ${ms(s.p95Gap)}, worst ${ms(s.worstGap)}; main thread per frame median ${ms(s.medianBusy)}`
-    const mib = (p: { mib: number; processes: number }) => `${p.mib.toFixed(0)} MiB${p.processes === 1 ? '' : ` (${p.processes} web processes)`}`
+    const mib = (p: { mib: number; each: number[] }) =>
+      `${p.mib.toFixed(0)} MiB${p.each.length === 1 ? '' : ` (${p.each.length} web processes: ${p.each.map((x) => x.toFixed(0)).join(' + ')} MiB)`}`
     console.log(`map tab in WebKitGTK under Xvfb, ${renderer === 'app' ? "the app's own renderer set-up (DMA-BUF renderer off)" : 'DMA-BUF renderer on'}`)
     console.log(`  ${webgl}; GL in the web process: ${glDriver}; map canvas ${canvas}`)
     console.log(`  ${os.cpus().length} cores, load average ${startLoad} at the start, ${loadavg()} at the end`)
@@ -265,13 +277,14 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     console.log(`  reopened, ${rounds} rounds: median ${ms(median(reopens.map((r) => r.firstFrame)))} / ${ms(median(reopens.map((r) => r.withTiles)))}, worst ${ms(Math.max(...reopens.map((r) => r.firstFrame)))} / ${ms(Math.max(...reopens.map((r) => r.withTiles)))}`)
     console.log(`frames the map drew, with real X input:`)
     console.log(line(`zoom in with the wheel (${zoomStart.toFixed(1)} → ${zoomed.toFixed(1)})`, zoomIn))
-    console.log(line('pan across the district (a drag of 2720 px at 480 px/s)', pan))
+    console.log(line('pan across the district (a drag of 2720 px at about 500 px/s)', pan))
     console.log(line(`zoom out with the wheel (${zoomed.toFixed(1)} → ${zoomEnd.toFixed(1)})`, zoomOut))
     console.log('web process memory (PSS):')
     console.log(`  signed in, before the map was ever opened: ${mib(without)}`)
-    console.log(`  map tab open and loaded: ${mib(open)} (+${(open.mib - without.mib).toFixed(0)} MiB)`)
-    console.log(`  after the zooming and panning: ${mib(afterUse)} (+${(afterUse.mib - without.mib).toFixed(0)} MiB)`)
-    console.log(`  map tab closed again: ${mib(closed)} (+${(closed.mib - without.mib).toFixed(0)} MiB)`)
+    const more = (p: { mib: number }) => `${p.mib >= without.mib ? '+' : '-'}${Math.abs(p.mib - without.mib).toFixed(0)} MiB`
+    console.log(`  map tab open and loaded: ${mib(open)} (${more(open)})`)
+    console.log(`  after the zooming and panning: ${mib(afterUse)} (${more(afterUse)})`)
+    console.log(`  map tab closed again: ${mib(closed)} (${more(closed)})`)
   } finally {
     await korth?.close()
     await gateway?.close()
