@@ -1,7 +1,5 @@
 #include "korth/generated_context.hpp"
 
-#include <glib.h>
-
 #include <source_location>
 #include <stdexcept>
 #include <string>
@@ -11,6 +9,7 @@
 #include "korth/build_settings.hpp"
 #include "weft/page_scripts.hpp"
 #include "weft/services.hpp"
+#include "weft/url.hpp"
 #include "window_icon.hpp"
 
 namespace korth {
@@ -30,18 +29,9 @@ constexpr std::string_view dev_url = "http://localhost:1420/";
 }
 
 std::string parsed_url(std::string_view text) {
-  GError* error = nullptr;
-  GUri* uri = g_uri_parse(std::string(text).c_str(), G_URI_FLAGS_NONE, &error);
-  if (!uri) {
-    std::string message = error->message;
-    g_error_free(error);
-    fail("invalid development URL \"" + std::string(text) + "\": " + message);
-  }
-  char* serialized = g_uri_to_string(uri);
-  std::string result = serialized;
-  g_free(serialized);
-  g_uri_unref(uri);
-  return result;
+  auto url = weft::normalized_url(text);
+  if (!url) fail("invalid development URL \"" + std::string(text) + "\": " + url.error().message);
+  return url.value();
 }
 
 weft::SemVer parsed_version(std::string_view text) {

@@ -50,6 +50,21 @@ TEST(StoreCollection, ValuesSurviveExitAndFilesArePrivate) {
   EXPECT_EQ(again.get(rid, "missing").value().second, false);
 }
 
+TEST(StoreCollection, PeekSeesUnsavedChangesElseTheFile) {
+  test::TempFolder dir;
+  dir.write("s.dat", R"({"server":{"list":["a"]}})");
+  dir.write("bad.dat", "{not json");
+  StoreCollection stores(dir.path(), 1h);
+  EXPECT_EQ(stores.peek("s.dat", "server"), (Json{{"list", {"a"}}})) << "not loaded yet: from the file";
+  auto rid = stores.load("s.dat").value();
+  stores.set(rid, "server", Json{{"list", {"b"}}});
+  EXPECT_EQ(stores.peek("s.dat", "server"), (Json{{"list", {"b"}}})) << "loaded: the unsaved value";
+  stores.erase(rid, "server");
+  EXPECT_EQ(stores.peek("s.dat", "server"), std::nullopt) << "erased in memory, still in the file";
+  for (const char* path : {"missing.dat", "bad.dat", "../s.dat"})
+    EXPECT_EQ(StoreCollection::peek_file(dir.path(), path, "server"), std::nullopt) << path;
+}
+
 TEST(StoreCollection, AutosavesShortlyAfterAChange) {
   test::TempFolder dir;
   StoreCollection stores(dir.path(), 20ms);

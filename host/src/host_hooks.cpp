@@ -12,7 +12,6 @@
 #include "navigation_guard.hpp"
 #include "page_commands.hpp"
 #include "server_supervisor.hpp"
-#include "store_file.hpp"
 #include "weft/services.hpp"
 #include "weft/browser.hpp"
 #include "weft/process_end.hpp"
@@ -90,7 +89,7 @@ void start_background_tasks(const weft::AppHandle& app, std::shared_ptr<weft::Wi
 
 weft::NavigationHandler navigation_guard(weft::AppHandle app) {
   return NavigationGuard{{std::string(weft::kOwnContentScheme), std::string(weft::kOwnContentHost)},
-                         [app] { return read_store_value(app.app_data_dir() / kServerStoreFile, "server"); },
+                         [app] { return weft::store_value(app, kServerStoreFile, "server"); },
                          [](const std::string& url) { (void)weft::open_in_browser(url); }};
 }
 

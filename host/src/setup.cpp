@@ -6,7 +6,7 @@
 #include "host_hooks.hpp"
 #include "main_window.hpp"
 #include "port_choice.hpp"
-#include "store_file.hpp"
+#include "weft/services.hpp"
 
 namespace korth {
 
@@ -33,7 +33,7 @@ void setup_app(weft::AppHandle& app, bool updater_enabled) {
       .zoom_hotkeys_enabled(true)
       .on_navigation(navigation_guard(app))
       .initialization_script(startup_script(updater_enabled, port));
-  if (auto background = window_background(read_store_value(app.app_data_dir() / kWindowLookStore, kWindowBackgroundKey)))
+  if (auto background = window_background(weft::store_value(app, kWindowLookStore, kWindowBackgroundKey)))
     builder.background_color(*background);
   auto window = builder.build();
   if (!window) fatal_error("Failed to create window", window.error().message);

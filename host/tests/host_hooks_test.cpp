@@ -115,9 +115,14 @@ TEST(NavigationGuardHook, ReadsTheServerListFromTheAppsOwnStoreFileAtEachNavigat
 
 TEST(OnRunEvent, ExitPrintsReceivedExitThenStops) {
   auto a = app();
+  auto event = [](weft::RunEventKind kind) {
+    weft::RunEvent e;
+    e.kind = kind;
+    return e;
+  };
   ::testing::internal::CaptureStdout();
-  on_run_event(a, {weft::RunEventKind::ExitRequested});
-  on_run_event(a, {weft::RunEventKind::Exit});
+  on_run_event(a, event(weft::RunEventKind::ExitRequested));
+  on_run_event(a, event(weft::RunEventKind::Exit));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Received Exit\nServer not running\n");
 }
 

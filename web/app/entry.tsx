@@ -6,11 +6,11 @@ import '../static/style.css'
 import { startDesktop } from '../shell/desktop_start'
 import { WEB_DOMAIN } from '../shell/maker_urls'
 import { defaultServerUrl } from '../shell/server_url'
+import { zelvoGlobal } from '../shell/zelvo_global'
 import { weftServices } from '../shell/weft_services'
 import { App } from './app'
 
-const zelvo = (window as { __ZELVO__?: { port?: number } }).__ZELVO__
-const serverUrl = defaultServerUrl({ location: window.location, zelvo, webDomain: WEB_DOMAIN })
+const serverUrl = defaultServerUrl({ location: window.location, zelvo: zelvoGlobal(), webDomain: WEB_DOMAIN })
 const services = weftServices()
 // Reads the updater flag, builds the platform, starts the macOS menu, registers the desktop events
 // and the mouse-wheel guard, in that order.

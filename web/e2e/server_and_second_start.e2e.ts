@@ -44,7 +44,7 @@ describe('local server and second start', () => {
   }
 
   // What a second start on the same desktop session shares with the running Korth.
-  const sessionEnv = () => ({ ...process.env, XDG_RUNTIME_DIR: app.runtimeDir, XDG_DATA_HOME: app.dataHome })
+  const sessionEnv = (): NodeJS.ProcessEnv => ({ ...process.env, XDG_RUNTIME_DIR: app.runtimeDir, XDG_DATA_HOME: app.dataHome })
 
   it('starts the server and tells the page it is ready', async () => {
     const { driver } = app

@@ -171,7 +171,7 @@ describe('sign-in', () => {
     const columnWidth = () => driver.executeScript<string>('return document.querySelector(\'[data-slot="sidebar-column"]\').style.width')
     await driver.wait(async () => {
       if ((await columnWidth()) !== '48px') return true
-      sendX(app, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
+      sendX(app!, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
       await driver.sleep(300)
       return (await columnWidth()) !== '48px'
     }, 10_000, 'the sidebar did not expand')

@@ -38,7 +38,7 @@ async function whenFree<T>(start: () => Promise<T>, timeoutMs = 180_000): Promis
   }
 }
 
-export async function launchSignedIn(options: { env?: Record<string, string> } = {}): Promise<SignedInKorth> {
+export async function launchSignedIn(options: { env?: Record<string, string>; cwd?: string } = {}): Promise<SignedInKorth> {
   const account = await whenFree(() => startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } }))
   let site: SiteServer | undefined
   const { home, xdg } = lastingFolders('korth-signed-in-')
@@ -57,9 +57,10 @@ export async function launchSignedIn(options: { env?: Record<string, string> } =
     const authFile = path.join(appData, 'auth.dat')
     writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: JSON.stringify(pair) }))
     chmodSync(authFile, 0o600)
-    const port = await freePort()
+    // A server the caller started on its own port is adopted by the app, as an already running one is.
+    const port = Number(options.env?.ZELVO_PORT) || (await freePort())
     const launch = async () => {
-      app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env } })
+      app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env }, cwd: options.cwd })
       const { driver } = app
       await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
       await driver.wait(

@@ -7,6 +7,7 @@ import { createStorageFactory } from './desktop_storage'
 import { createUpdater } from './desktop_update'
 import { guardedOpenLink } from './open_link'
 import type { Platform } from './platform'
+import { zelvoGlobal } from './zelvo_global'
 
 export const APP_VERSION: string = version.trim()
 
@@ -25,8 +26,7 @@ export type DesktopPlatform = Platform &
   }
 
 export function readUpdaterFlag(): boolean {
-  const zelvo = (window as { __ZELVO__?: { updaterEnabled?: unknown } }).__ZELVO__
-  return zelvo?.updaterEnabled === true
+  return zelvoGlobal()?.updaterEnabled === true
 }
 
 export function createDesktopPlatform({ services, updaterEnabled, target }: DesktopPlatformOptions): DesktopPlatform {

@@ -1,13 +1,12 @@
 // Holds the page back until the local agent server answers.
 import { createResource, Show, type JSX } from 'solid-js'
-
-type Zelvo = { serverReady?: boolean }
-type Weft = { core: { invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown> } }
+import { invoke as weftInvoke } from './weft/invoke'
+import { zelvoGlobal, type ZelvoGlobal } from './zelvo_global'
 
 /** The host's readiness check as the gate runs it: at once when the host already said so. */
 export async function waitForServer(
-  zelvo: Zelvo | undefined = (window as { __ZELVO__?: Zelvo }).__ZELVO__,
-  invoke: (cmd: string) => Promise<unknown> = (cmd) => ((window as { __WEFT__?: Weft }).__WEFT__!.core.invoke(cmd)),
+  zelvo: ZelvoGlobal | undefined = zelvoGlobal(),
+  invoke: (cmd: string) => Promise<unknown> = (cmd) => weftInvoke(cmd),
 ): Promise<true> {
   if (zelvo?.serverReady === true) return true
   try {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ std::vector<std::unique_ptr<Plugin>> core_services();
 std::unique_ptr<Plugin> os_service();
 std::unique_ptr<Plugin> window_state_service();
 std::unique_ptr<Plugin> store_service();
+// The value under `key` of the store file `path` (relative to the app data folder) as the page would
+// read it, unsaved changes included; none when the file or the key is missing or the file is damaged.
+std::optional<nlohmann::json> store_value(const AppHandle& app, std::string_view path, std::string_view key);
 std::unique_ptr<Plugin> dialog_service();
 std::unique_ptr<Plugin> shell_service();
 std::unique_ptr<Plugin> process_service();

@@ -78,6 +78,25 @@ std::optional<StoreCollection::Rid> StoreCollection::find(std::string_view path)
   return found->second;
 }
 
+std::optional<StoreCollection::Json> StoreCollection::peek(std::string_view path, const std::string& key) const {
+  if (auto rid = find(path)) {
+    auto found = get(*rid, key);
+    if (found && found.value().second) return found.value().first;
+    if (found) return std::nullopt;
+  }
+  return peek_file(base_, path, key);
+}
+
+std::optional<StoreCollection::Json> StoreCollection::peek_file(const fs::path& base_dir, std::string_view path,
+                                                                const std::string& key) {
+  if (store_path_error(path)) return std::nullopt;
+  auto data = read_store_file(base_dir / fs::path(path).lexically_normal(), Json::object());
+  if (!data) return std::nullopt;
+  auto found = data.value().find(key);
+  if (found == data.value().end()) return std::nullopt;
+  return *found;
+}
+
 StoreCollection::Store* StoreCollection::find_locked(Rid rid) {
   auto found = stores_.find(rid);
   return found == stores_.end() ? nullptr : &found->second;

@@ -24,6 +24,7 @@ class StoreService final : public Plugin {
 
   void initialize(const AppHandle& app, const nlohmann::json&) override {
     stores_ = std::make_shared<StoreCollection>(app.app_data_dir());
+    app.manage(stores_);
   }
 
   void on_event(const AppHandle&, const RunEvent& event) override {
@@ -84,5 +85,14 @@ class StoreService final : public Plugin {
 
 }  // namespace
 }  // namespace weft::services
+
+std::optional<nlohmann::json> weft::store_value(const AppHandle& app, std::string_view path, std::string_view key) {
+  using services::StoreCollection;
+  auto stores = app.try_state<StoreCollection>();
+  auto value = stores ? stores->peek(path, std::string(key))
+                      : StoreCollection::peek_file(app.app_data_dir(), path, std::string(key));
+  if (!value) return std::nullopt;
+  return nlohmann::json::parse(value->dump());
+}
 
 std::unique_ptr<weft::Plugin> weft::store_service() { return std::make_unique<services::StoreService>(); }

@@ -74,19 +74,24 @@ Triggers parse_triggers(const std::string& text) {
   t.reasoning = demo || has("#reasoning");
   t.tools = demo || has("#tools");
   t.permission = has("#permission");
-  t.question = has("#question");
+  t.question_one = has("#question-one");
+  t.question = !t.question_one && has("#question");
   t.retry = has("#retry");
+  t.states = has("#states");
   t.error = has("#error");
   t.task_permission = has("#task-permission");
   t.realestate = has("#realestate");
-  auto at = text.find("#long:");
-  if (at != std::string::npos) {
+  auto number_after = [&](const std::string& word, int low, int high) {
+    auto at = text.find(word);
+    if (at == std::string::npos) return 0;
     try {
-      t.long_words = std::clamp(std::stoi(text.substr(at + 6)), 1, 100000);
+      return std::clamp(std::stoi(text.substr(at + word.size())), low, high);
     } catch (const std::exception&) {
-      t.long_words = 0;
+      return 0;
     }
-  }
+  };
+  t.long_words = number_after("#long:", 1, 100000);
+  t.retry_seconds = number_after("#retry:", 1, 600);
   return t;
 }
 

@@ -202,14 +202,22 @@ void permission(Turn& turn) {
   turn.done(p, "Edit applied successfully.", {{"filediff", diff}, {"diagnostics", json::object()}}, kDemoFile);
 }
 
-void question(Turn& turn) {
-  json questions = json::array(
+json three_questions() {
+  return json::array(
       {{{"question", "Which language should the notes use?"}, {"header", "Language"},
         {"options", json::array({{{"label", "English"}, {"description", "Plain English"}}, {{"label", "Tiếng Việt"}}})}},
        {{"question", "Which sections do you want?"}, {"header", "Sections"}, {"multiple", true},
         {"options", json::array({{{"label", "Summary"}}, {{"label", "Details"}, {"description", "One paragraph per file"}}, {{"label", "Next steps"}}})}},
        {{"question", "How long should it be?"}, {"header", "Length"},
         {"options", json::array({{{"label", "Short"}}, {{"label", "Long"}}})}}});
+}
+
+json one_question() {
+  return json::array({{{"question", "Which language should the notes use?"}, {"header", "Language"},
+                       {"options", json::array({{{"label", "English"}, {"description", "Plain English"}}, {{"label", "Tiếng Việt"}}})}}});
+}
+
+void question(Turn& turn, const json& questions) {
   auto p = turn.tool("question", {{"questions", questions}});
   json request = {{"id", ids::ascending("que")},
                   {"sessionID", turn.session_id()},
@@ -228,7 +236,34 @@ void question(Turn& turn) {
     for (const auto& a : (*answer)[i]) joined += (joined.empty() ? "" : ", ") + a.get<std::string>();
     output += "\n- " + questions[i]["question"].get<std::string>() + " " + (joined.empty() ? "(no answer)" : joined);
   }
-  turn.done(p, output, {{"answers", *answer}}, "Asked 3 questions");
+  turn.done(p, output, {{"answers", *answer}}, "Asked " + std::to_string(questions.size()) + " questions");
+}
+
+// Every built-in tool once failed, once running with its input and once still pending, then the turn
+// holds (up to ten minutes) so that each state can be looked at; stopping the turn ends them.
+void states(Turn& turn) {
+  const auto& dir = turn.directory();
+  const std::string file = dir + "/" + kDemoFile;
+  const std::vector<std::pair<std::string, json>> calls = {
+      {"read", {{"filePath", file}, {"offset", 10}, {"limit", 50}}},
+      {"list", {{"path", dir + "/src"}}},
+      {"glob", {{"path", dir}, {"pattern", "**/*.md"}}},
+      {"grep", {{"path", dir}, {"pattern", "Notes"}, {"include", "*.md"}}},
+      {"webfetch", {{"url", "https://example.com/guide"}, {"format", "text"}}},
+      {"bash", {{"command", "ls -la"}, {"description", "List the folder"}}},
+      {"edit", {{"filePath", file}, {"oldString", "old line\n"}, {"newString", "new line\n"}}},
+      {"write", {{"filePath", dir + "/notes/draft.md"}, {"content", "# Draft\n\nNot written yet.\n"}}},
+      {"todowrite", {{"todos", json::array({{{"content", "Look at every card"}, {"status", "in_progress"}}})}}},
+      {"question", {{"questions", one_question()}}},
+      {"task", {{"subagent_type", "general"}, {"description", "Wait for the review"}}},
+  };
+  for (const auto& [name, input] : calls) {
+    auto p = turn.tool(name, input);
+    turn.fail(p, "Error: " + name + " failed: the scripted agent makes this call fail on purpose.");
+  }
+  for (const auto& [name, input] : calls) turn.tool(name, input);
+  for (const auto& [name, input] : calls) turn.pending_tool(name);
+  turn.pause(600000);
 }
 
 std::string long_text(int words) {
@@ -254,7 +289,7 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
   try {
     turn.status({{"type", "busy"}});
     if (triggers.retry) {
-      int wait = std::max(100, turn.delay() * 100);
+      int wait = triggers.retry_seconds > 0 ? triggers.retry_seconds * 1000 : std::max(100, turn.delay() * 100);
       turn.status({{"type", "retry"}, {"attempt", 1}, {"message", "The scripted provider is overloaded (429). Trying again shortly."},
                    {"next", now_ms() + wait}});
       turn.pause(wait);
@@ -266,7 +301,9 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     if (triggers.task_permission) task(turn, true);
     if (triggers.realestate) realestate_tools(turn);
     if (triggers.permission) permission(turn);
-    if (triggers.question) question(turn);
+    if (triggers.question) question(turn, three_questions());
+    if (triggers.question_one) question(turn, one_question());
+    if (triggers.states) states(turn);
     if (triggers.error) {
       error = json{{"name", "APIError"},
                    {"data", {{"message", "The scripted provider failed with status 500. Try again in a moment."},

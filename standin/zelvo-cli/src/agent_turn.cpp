@@ -95,13 +95,18 @@ void Turn::stream(const std::string& type, const std::string& text, json extra) 
   if (type == "reasoning") reasoning_words_ += static_cast<int>(words_of(text).size());
 }
 
-json Turn::tool(const std::string& name, const json& input) {
+json Turn::pending_tool(const std::string& name) {
   auto p = part("tool");
   p["tool"] = name;
   p["callID"] = ids::ascending("call");
   p["state"] = {{"status", "pending"}, {"input", json::object()}, {"raw", ""}};
   app_.save_part(dir_, p);
   open_[p["id"]] = p;
+  return p;
+}
+
+json Turn::tool(const std::string& name, const json& input) {
+  auto p = pending_tool(name);
   step();
   p["state"] = {{"status", "running"}, {"input", input}, {"time", {{"start", now_ms()}}}};
   app_.save_part(dir_, p);

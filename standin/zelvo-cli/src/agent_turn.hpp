@@ -47,6 +47,8 @@ class Turn {
   void stream(const std::string& type, const std::string& text, json extra = json::object());
   // A tool call: pending, then running with its input; `done` or `fail` ends it.
   json tool(const std::string& name, const json& input);
+  // A tool call left pending, without input yet; the end of the turn closes it.
+  json pending_tool(const std::string& name);
   void done(json& p, const std::string& output, const json& metadata, const std::string& title);
   void fail(json& p, const std::string& error);
   // Writes a file inside the working directory and records the change for the session.

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
@@ -295,6 +296,12 @@ void Server::State::track(const std::shared_ptr<Closable>& connection) {
 }
 
 void log_request(std::string_view method, std::string_view target, int status, std::int64_t started_ms) {
+  // Quiet unless ZELVO_LOG_REQUESTS is set: the host's health probe alone would print a line every ten seconds.
+  static const bool wanted = [] {
+    const char* value = std::getenv("ZELVO_LOG_REQUESTS");
+    return value && *value && std::string_view(value) != "0";
+  }();
+  if (!wanted) return;
   // The path only: query strings may carry file names, bodies may carry keys; neither is logged.
   target = target.substr(0, target.find('?'));
   std::cerr << method << " " << target << " " << status << " " << (now_ms() - started_ms) << "ms\n";

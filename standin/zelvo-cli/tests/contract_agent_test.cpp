@@ -322,6 +322,60 @@ TEST(Agent, AbortStopsAtOnceAndLeavesConsistentRecords) {
   }
 }
 
+TEST(Agent, StatesScriptHoldsEveryBuiltInToolUntilStopped) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  send_prompt(running, sid, "#states", 1);
+  const std::vector<std::string> tools = {"read", "list", "glob", "grep", "webfetch", "bash", "edit", "write", "todowrite", "question", "task"};
+  auto count = [&](const std::string& status) {
+    std::map<std::string, int> by_tool;
+    auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+    if (messages.size() < 2) return by_tool;
+    for (const auto& part : messages[1]["parts"]) {
+      if (part["type"] == "tool" && part["state"]["status"] == status) ++by_tool[part["tool"]];
+    }
+    return by_tool;
+  };
+  // The last calls it starts are left pending, one per tool.
+  ASSERT_TRUE(events.wait_until([&] { return count("pending").size() == tools.size(); }, 20s));
+  for (const auto& status : {"error", "running", "pending"}) {
+    auto by_tool = count(status);
+    for (const auto& tool : tools) EXPECT_EQ(by_tool[tool], 1) << tool << " " << status;
+  }
+  EXPECT_EQ(running.call("GET", "/session/status").json_body()[sid]["type"], "busy");
+  EXPECT_EQ(running.call("POST", "/session/" + sid + "/abort").json_body(), true);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }, 5s));
+  EXPECT_TRUE(count("running").empty());
+  EXPECT_TRUE(count("pending").empty());
+}
+
+TEST(Agent, SingleQuestionAndALongerRetry) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  send_prompt(running, sid, "#retry:3 #question-one", 1);
+  auto retry = events.wait_event("session.status", [](const json& p) { return p["status"]["type"] == "retry"; });
+  ASSERT_TRUE(retry);
+  auto wait = (*retry)["status"]["next"].get<long long>() -
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_GT(wait, 2000);
+  EXPECT_LE(wait, 3000);
+  auto question = events.wait_event("question.asked", nullptr, 10s);
+  ASSERT_TRUE(question);
+  ASSERT_EQ((*question)["questions"].size(), 1u);
+  EXPECT_FALSE((*question)["questions"][0].value("multiple", false));
+  json answers = json::array({json::array({"My own words"})});
+  EXPECT_EQ(running.call("POST", "/question/" + (*question)["id"].get<std::string>() + "/reply", {{"answers", answers}}).status, 200);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+  for (const auto& part : running.call("GET", "/session/" + sid + "/message").json_body()[1]["parts"]) {
+    if (part["type"] == "tool") {
+      EXPECT_EQ(part["state"]["status"], "completed");
+      EXPECT_EQ(part["state"]["metadata"]["answers"], answers);
+    }
+  }
+}
+
 TEST(Agent, RevertThenPromptRemovesTheUndoneTurns) {
   Running running;
   EventReader events(running.port());

@@ -11,9 +11,14 @@ export interface WeftEventApi {
   listen(event: string, handler: (event: { event: string; id: number; payload: unknown }) => void): Promise<() => void>
 }
 
+export interface WeftWindowHandle {
+  setTheme?: (theme: 'light' | 'dark' | null) => Promise<unknown> | unknown
+}
+
 export interface WeftGlobal {
   core: WeftCore
   event: WeftEventApi
+  window?: { getCurrentWindow?: () => WeftWindowHandle | undefined }
   [member: string]: unknown
 }
 

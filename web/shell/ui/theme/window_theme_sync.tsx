@@ -1,17 +1,15 @@
 // Hands the chosen colour scheme to the desktop window so its frame follows the page.
 import { createEffect } from 'solid-js'
+import { weftGlobal, type WeftGlobal } from '../../weft/invoke'
 import { useTheme } from './theme_context'
 import type { ColorScheme } from './theme_types'
-
-type WindowHandle = { setTheme?: (theme: 'light' | 'dark' | null) => Promise<unknown> | unknown }
-type PageApi = { window?: { getCurrentWindow?: () => WindowHandle | undefined } }
 
 export function windowThemeValue(scheme: ColorScheme): 'light' | 'dark' | null {
   return scheme === 'system' ? null : scheme
 }
 
 /** The host may refuse the call by its grants; a refusal or a missing API changes nothing. */
-export function sendWindowTheme(scheme: ColorScheme, api: PageApi | undefined = (globalThis as { __WEFT__?: PageApi }).__WEFT__): void {
+export function sendWindowTheme(scheme: ColorScheme, api: Pick<WeftGlobal, 'window'> | undefined = weftGlobal()): void {
   const handle = api?.window?.getCurrentWindow?.()
   if (!handle?.setTheme) return
   try {

@@ -1,0 +1,111 @@
+// Driving the session page against the zelvo-cli stand-in: prompts go to the server as the composer
+// sends them (the page follows the reply on the event stream), and the user's clicks, typing and
+// wheel turns are real X input on the window.
+import type { WebDriver } from 'selenium-webdriver'
+import { sendX, type AppSession } from './harness'
+import type { SignedInKorth } from './signed_in'
+
+type Server = SignedInKorth['server']
+
+let counter = 0
+
+/** Sends a prompt the way the composer does, with ids of the page's own format. */
+export async function sendPrompt(server: Server, sessionID: string, text: string): Promise<{ messageID: string }> {
+  counter += 1
+  const stamp = (Date.now() * 0x1000 + counter).toString(16).padStart(12, '0').slice(-12)
+  const messageID = `msg_${stamp}E2eTimeline0${String(counter).padStart(2, '0')}`
+  const partID = `prt_${stamp}E2eTimeline0${String(counter).padStart(2, '0')}`
+  const response = await fetch(`${server.url}/session/${sessionID}/message`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', 'x-quenra-directory': server.directory },
+    body: JSON.stringify({
+      messageID,
+      agent: 'build',
+      model: { providerID: 'zelvo', modelID: 'scripted' },
+      parts: [{ id: partID, type: 'text', text }],
+    }),
+  })
+  if (!response.ok) throw new Error(`the prompt was refused: ${response.status} ${await response.text()}`)
+  return { messageID }
+}
+
+export async function serverCall(server: Server, method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(`${server.url}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json', 'x-quenra-directory': server.directory },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  if (!response.ok) throw new Error(`${method} ${path} failed: ${response.status} ${await response.text()}`)
+  return response.json()
+}
+
+/** Follows an in-app link to the session, as the sidebar's rows do. */
+export async function openSession(driver: WebDriver, id: string): Promise<void> {
+  await driver.executeScript(
+    `const link = document.createElement('a'); link.href = '/session/' + arguments[0]; link.style.display = 'none'
+     document.body.append(link); link.click(); link.remove()`,
+    id,
+  )
+  await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), 10_000, `the page did not open session ${id}`)
+}
+
+export async function waitForScript<T>(driver: WebDriver, script: string, what: string, timeoutMs = 20_000, ...args: unknown[]): Promise<T> {
+  let last: T | undefined
+  await driver.wait(
+    async () => {
+      last = await driver.executeScript<T>(script, ...args)
+      return !!last
+    },
+    timeoutMs,
+    what,
+  )
+  return last as T
+}
+
+type Rect = { x: number; y: number; width: number; height: number }
+
+/**
+ * The element's box once it is in view and nothing lies over its middle (a sticky header could):
+ * centred first, then nudged until a hit test at its middle finds the element itself.
+ */
+export async function rectOf(driver: WebDriver, css: string, index = 0): Promise<Rect | null> {
+  for (let attempt = 0; attempt < 6; attempt++) {
+    const found = await driver.executeScript<(Rect & { hit: boolean }) | null>(
+      `const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (!el) return null
+       if (arguments[2] === 0) el.scrollIntoView({ block: 'center' })
+       const r = el.getBoundingClientRect()
+       const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
+       const hit = !!at && (el === at || el.contains(at))
+       if (!hit) el.closest('[data-slot="session-scroller"]')?.scrollBy(0, -80)
+       return { x: r.x, y: r.y, width: r.width, height: r.height, hit }`,
+      css,
+      index,
+      attempt,
+    )
+    if (!found) return null
+    if (found.hit) return { x: found.x, y: found.y, width: found.width, height: found.height }
+    await driver.sleep(100)
+  }
+  throw new Error(`${css} [${index}] stays covered`)
+}
+
+/** A real mouse click in the middle of the element. */
+export async function clickAt(app: AppSession, css: string, index = 0): Promise<void> {
+  const rect = await rectOf(app.driver, css, index)
+  if (!rect) throw new Error(`nothing to click at ${css} [${index}]`)
+  sendX(app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '1')
+  // What the click opens or closes moves the rest of the page: let it settle before the next look.
+  await app.driver.sleep(250)
+}
+
+/** The first element (in document order) whose text is exactly this, as a CSS index among matches of `css`. */
+export async function indexOfText(driver: WebDriver, css: string, text: string): Promise<number> {
+  return driver.executeScript<number>(
+    'return [...document.querySelectorAll(arguments[0])].findIndex((el) => el.textContent.trim() === arguments[1])',
+    css,
+    text,
+  )
+}
+
+/** Lets the window paint what the page just changed before a screenshot. */
+export const painted = (driver: WebDriver) => driver.sleep(400)

@@ -1,0 +1,358 @@
+// The conversation timeline in the real window against the scripted agent: a run streaming into one
+// turn, every built-in tool card in its states, the permission and question prompts answered with
+// real clicks and typing, the task card following its child session, an error, a retry counting
+// down, the review's two layouts, the rail, and scroll following. One launch serves the whole file.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { sendX } from './harness'
+import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript } from './session_driving'
+import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
+
+const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
+const text = (css: string) => `return document.querySelector(${JSON.stringify(css)})?.textContent ?? null`
+const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
+const BUILT_IN = ['read', 'list', 'glob', 'grep', 'webfetch', 'bash', 'edit', 'write', 'todowrite', 'question', 'task']
+
+describe('the conversation timeline', () => {
+  let korth: SignedInKorth
+  /** The session of the first test: a full run with tool cards and changed files. */
+  let demo: string
+  // The agent works in a project folder of the test's own, never in the checkout.
+  const project = mkdtempSync(path.join(os.tmpdir(), 'korth-timeline-project-'))
+
+  beforeAll(async () => {
+    mkdirSync(path.join(project, 'src'))
+    writeFileSync(path.join(project, 'README.md'), '# Project\n\nA project folder.\n')
+    writeFileSync(path.join(project, 'src', 'config.ts'), 'export function loadConfig() {}\n')
+    writeFileSync(path.join(project, 'src', 'main.ts'), 'import { loadConfig } from "./config"\nloadConfig()\n')
+    // A file the agent rewrites, so the review has both sides to show.
+    writeFileSync(path.join(project, 'zelvo-demo.md'), '# Old notes\n\nWritten before the agent came.\n')
+    korth = await launchSignedIn({ cwd: project })
+  })
+  afterAll(async () => {
+    await korth?.close()
+    rmSync(project, { recursive: true, force: true })
+  })
+
+  const driver = () => korth.app.driver
+
+  async function freshSession(title: string) {
+    const { id } = await createSession(korth.server, title)
+    await openSession(driver(), id)
+    return id
+  }
+
+  async function waitIdle(sessionID: string, timeoutMs = 60_000) {
+    const deadline = Date.now() + timeoutMs
+    while (Date.now() < deadline) {
+      const status = (await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>
+      if (!status[sessionID]) return
+      await new Promise((resolve) => setTimeout(resolve, 100))
+    }
+    throw new Error(`session ${sessionID} never went idle`)
+  }
+
+  /** Opens the steps of the last turn when they are closed (an idle turn closes them). */
+  async function showSteps() {
+    // Once the page has seen the turn end: its end closes the steps again.
+    await waitForScript(driver(), `return !document.querySelector('${LAST_TURN} [data-component="spinner"]')`, 'the turn still works', 30_000)
+    const open = await driver().executeScript<number>(count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]`))
+    if (open === 0) await clickAt(korth.app, `${LAST_TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
+    await waitForScript(driver(), count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]`), 'the steps did not open', 10_000)
+  }
+
+  /** The tool parts of the session's last reply, as the server holds them. */
+  async function toolStates(sessionID: string) {
+    const messages = (await serverCall(korth.server, 'GET', `/session/${sessionID}/message`)) as { info: { role: string }; parts: any[] }[]
+    const last = messages.filter((m) => m.info.role === 'assistant').at(-1)
+    return (last?.parts ?? []).filter((p) => p.type === 'tool').map((p) => ({ tool: p.tool as string, state: p.state }))
+  }
+
+  /** Clicks the question option with this label. */
+  async function clickOption(label: string) {
+    const css = '[data-component="question-prompt"] [data-slot="question-option"]'
+    const index = await driver().executeScript<number>(
+      `return [...document.querySelectorAll(arguments[0])].findIndex((b) => b.querySelector('[data-slot="option-label"]')?.textContent === arguments[1])`,
+      css,
+      label,
+    )
+    if (index < 0) throw new Error(`no option "${label}"`)
+    await clickAt(korth.app, css, index)
+  }
+
+  /** Clicks the button with this label inside `scope`, with the real mouse. */
+  async function clickButton(scope: string, label: string) {
+    const css = `${scope} button`
+    const index = await indexOfText(driver(), css, label)
+    if (index < 0) throw new Error(`no button "${label}" in ${scope}`)
+    await clickAt(korth.app, css, index)
+  }
+
+  it('streams a full scripted run into one turn with its steps, then shows the response and changed files', async () => {
+    demo = await freshSession('Full run')
+    await sendPrompt(korth.server, demo, 'Show everything #demo #long:400')
+    // While the agent works, the newest turn shows its steps and what it is doing.
+    await waitForScript(driver(), count('[data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]'), 'no steps while working')
+    const status = await waitForScript<string>(
+      driver(),
+      'const t = document.querySelector(\'[data-slot="session-turn-collapsible-trigger-content"]\'); return t?.querySelector(\'[data-component="spinner"]\') ? t.textContent : ""',
+      'the working turn never showed its status',
+    )
+    expect(status).toMatch(/Thinking|Gathering|Searching|Running|Making|Planning|Delegating|Considering/)
+    await korth.app.screenshot('timeline-working')
+    await waitIdle(demo)
+    await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-summary-section"] [data-component="markdown"] p\')', 'the response never showed')
+    expect(await driver().executeScript(count('[data-slot="session-turn-message-container"]'))).toBe(1)
+    // Idle: the steps close; the response and the changed files show.
+    expect(await driver().executeScript(count('[data-slot="session-turn-collapsible-content-inner"]'))).toBe(0)
+    const files = await driver().executeScript<string[]>('return [...document.querySelectorAll(\'[data-slot="session-turn-filename"]\')].map((e) => e.textContent)')
+    expect(files).toContain('zelvo-demo.md')
+    await showSteps()
+    await painted(driver())
+    await korth.app.screenshot('timeline-run')
+
+    // Completed cards open onto their output: the shell's command block, the edit's diff with its error.
+    for (const tool of ['bash', 'edit', 'list']) await clickAt(korth.app, `[data-component="tool-trigger"][data-tool="${tool}"]`)
+    await waitForScript(driver(), 'return !!document.querySelector(\'[data-component="edit-content"] [data-component="diff"]\')', 'the edit card did not show its diff')
+    expect(await driver().executeScript(text('[data-component="diagnostics"] [data-slot="diagnostic"]'))).toBe('Error[3:1]Sentence is long.')
+    const command = await waitForScript<string>(
+      driver(),
+      'return [...document.querySelectorAll(\'[data-component="tool-output"] pre\')].map((p) => p.textContent).find((t) => t.startsWith("$ "))',
+      'the shell card shows no command block',
+    )
+    // One block: the command, an empty line, and the output with its own fence kept as text.
+    expect(command).toContain('$ cat src/main.ts\n\n```ts')
+    await rectOf(driver(), '[data-component="tool-trigger"][data-tool="bash"]')
+    await painted(driver())
+    await korth.app.screenshot('tool-cards-completed')
+  })
+
+  it('shows every built-in tool card pending, running and failed', async () => {
+    const id = await freshSession('Tool states')
+    await sendPrompt(korth.server, id, 'Every card in every state #states')
+    await waitForScript(driver(), `return document.querySelectorAll('[data-component="tool-trigger"][data-status="pending"]').length === ${BUILT_IN.length}`, 'the pending cards never showed', 30_000)
+    const byStatus = await driver().executeScript<Record<string, string[]>>(`
+      const out = {}
+      for (const row of document.querySelectorAll('[data-component="tool-trigger"][data-status]')) {
+        (out[row.dataset.status] ??= []).push(row.dataset.tool)
+      }
+      return out`)
+    expect([...byStatus.running].sort()).toEqual([...BUILT_IN].sort())
+    expect([...byStatus.pending].sort()).toEqual([...BUILT_IN].sort())
+    expect(await driver().executeScript(count('[data-component="tool-error"]'))).toBe(BUILT_IN.length)
+    // A running call's icon pulses.
+    const animation = await driver().executeScript<string>(
+      'return getComputedStyle(document.querySelector(\'[data-component="tool-trigger"][data-status="running"] [data-slot="tool-icon-wrapper"]\')).animationName',
+    )
+    expect(animation).toBe('icon-pulse')
+    await clickAt(korth.app, '[data-component="tool-trigger"][data-status="running"][data-tool="read"]')
+    await painted(driver())
+    await korth.app.screenshot('tool-cards-states')
+    await serverCall(korth.server, 'POST', `/session/${id}/abort`)
+    await waitIdle(id)
+  })
+
+  it('answers a permission once: the buttons send one reply and the edit completes', async () => {
+    const id = await freshSession('Permission')
+    await sendPrompt(korth.server, id, 'Change the notes #permission')
+    await waitForScript(driver(), count('[data-component="permission-prompt"]'), 'the permission prompt never showed')
+    expect(await driver().executeScript(count('[data-component="tool-part-wrapper"][data-permission="true"]'))).toBeGreaterThan(0)
+    await painted(driver())
+    await korth.app.screenshot('permission-prompt')
+    const before = korth.app.log().split('\n').filter((line) => line.includes('/permissions/')).length
+    // A double click: the first disables the buttons until the server has the answer.
+    const index = await indexOfText(driver(), '[data-component="permission-prompt"] button', 'Allow once')
+    const rect = (await rectOf(driver(), '[data-component="permission-prompt"] button', index))!
+    sendX(korth.app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '--repeat', '2', '--delay', '30', '1')
+    await waitForScript(driver(), 'return !document.querySelector(\'[data-component="permission-prompt"]\')', 'the prompt stayed after the answer')
+    await waitIdle(id)
+    const after = korth.app.log().split('\n').filter((line) => line.includes('/permissions/')).length
+    expect(after - before).toBe(1)
+    const content = readFileSync(path.join(korth.server.directory, 'zelvo-demo.md'), 'utf8')
+    expect(content).toContain('Added after asking for permission.')
+    expect((await toolStates(id)).map((call) => [call.tool, call.state.status])).toEqual([['edit', 'completed']])
+    await showSteps()
+    expect(await driver().executeScript(text('[data-component="tool-trigger"][data-tool="edit"] [data-slot="message-part-title"]'))).toBe('Edit')
+    await painted(driver())
+    await korth.app.screenshot('permission-answered')
+  })
+
+  it('answers questions in single, own-answer and multiple modes, and skips one', async () => {
+    const id = await freshSession('Questions')
+    const prompt = '[data-component="question-prompt"]'
+    const answered = async (expected: string[][]) => {
+      await waitForScript(driver(), `return !document.querySelector('${prompt}')`, 'the question prompt stayed')
+      await waitIdle(id)
+      const [call] = await toolStates(id)
+      expect([call.tool, call.state.status, call.state.metadata?.answers]).toEqual(['question', 'completed', expected])
+    }
+
+    // Single choice: one click answers.
+    await sendPrompt(korth.server, id, 'One question #question-one')
+    await waitForScript(driver(), count(prompt), 'the single question never showed')
+    expect(await driver().executeScript(count(`${prompt} [data-slot="question-tab"]`))).toBe(0)
+    await painted(driver())
+    await korth.app.screenshot('question-single')
+    await clickOption('Tiếng Việt')
+    await answered([['Tiếng Việt']])
+
+    // An own answer, typed on the keyboard and sent with Enter.
+    await sendPrompt(korth.server, id, 'One more #question-one')
+    await waitForScript(driver(), count(prompt), 'the second question never showed')
+    await clickOption('Nhập câu trả lời khác')
+    await waitForScript(driver(), 'return document.activeElement?.dataset.slot === "custom-input"', 'the own-answer field did not take the focus')
+    sendX(korth.app, 'type', '--delay', '40', 'Both, please')
+    await painted(driver())
+    await korth.app.screenshot('question-custom')
+    sendX(korth.app, 'key', 'Return')
+    await answered([['Both, please']])
+
+    // Three questions, the second with several answers, checked on the review and sent.
+    await sendPrompt(korth.server, id, 'Three questions #question')
+    await waitForScript(driver(), count(prompt), 'the three questions never showed')
+    await clickOption('English')
+    await waitForScript(driver(), `return document.querySelector('${prompt} [data-slot="question-text"]')?.textContent.includes('chọn tất cả phù hợp')`, 'the second question did not follow')
+    await clickOption('Summary')
+    await clickOption('Next steps')
+    await clickButton(prompt, 'Tiếp')
+    await clickOption('Short')
+    await waitForScript(driver(), count(`${prompt} [data-slot="question-review"]`), 'the review did not show')
+    const review = await driver().executeScript<string[]>(`return [...document.querySelectorAll('${prompt} [data-slot="review-value"]')].map((v) => v.textContent)`)
+    expect(review).toEqual(['English', 'Summary, Next steps', 'Short'])
+    await painted(driver())
+    await korth.app.screenshot('question-review')
+    await clickButton(prompt, 'Gửi')
+    await answered([['English'], ['Summary', 'Next steps'], ['Short']])
+    await showSteps()
+    const card = `${LAST_TURN} [data-component="tool-trigger"][data-tool="question"]`
+    await waitForScript(driver(), text(`${card} [data-slot="basic-tool-tool-subtitle"]`), 'no question card')
+    expect(await driver().executeScript(text(`${card} [data-slot="basic-tool-tool-subtitle"]`))).toBe('3 đã trả lời')
+    // Answered when it was made, so it opens by itself.
+    await waitForScript(driver(), count(`${LAST_TURN} [data-component="question-answers"]`), 'the answered card is not open')
+    await painted(driver())
+    await korth.app.screenshot('question-answered')
+
+    // Skipped: the call fails and says so.
+    await sendPrompt(korth.server, id, 'Skip these #question')
+    await waitForScript(driver(), count(prompt), 'the skipped questions never showed')
+    await clickButton(prompt, 'Bỏ qua')
+    await waitForScript(driver(), `return !document.querySelector('${prompt}')`, 'the skipped prompt stayed')
+    await waitIdle(id)
+    const [skipped] = await toolStates(id)
+    expect([skipped.state.status, skipped.state.error]).toEqual(['error', 'The user dismissed this question.'])
+  })
+
+  it('moves between turns with the rail', async () => {
+    // The questions session holds four turns.
+    const targets = await driver().executeScript<string[]>('return [...document.querySelectorAll("[data-message-id]")].map((e) => e.dataset.messageId)')
+    expect(targets.length).toBe(4)
+    await waitForScript(driver(), count('[data-slot="session-message-rail-compact"] [data-slot="message-nav-tick-button"]'), 'no rail ticks')
+    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
+    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
+    await waitForScript(driver(), count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'), 'pointing at the ticks did not open the titles')
+    await painted(driver())
+    await korth.app.screenshot('rail-titles')
+    await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
+    await waitForScript(driver(), `return location.hash === '#message-${targets[0]}'`, 'the rail did not name the first turn in the address')
+    await waitForScript(
+      driver(),
+      `const s = document.querySelector('[data-slot="session-scroller"]'); const t = document.getElementById('message-${targets[0]}'); return Math.abs(t.getBoundingClientRect().top - s.getBoundingClientRect().top) < 4`,
+      'the first turn did not come to the top',
+      10_000,
+    )
+    sendX(korth.app, 'mousemove', '900', '500')
+    await painted(driver())
+    await korth.app.screenshot('rail-jumped')
+  })
+
+  it('follows the task card into its child session, and answers the child\'s permission in place', async () => {
+    await openSession(driver(), demo)
+    await showSteps()
+    await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="task"]'), 'no task card in the full run')
+    await clickAt(korth.app, '[data-component="tool-trigger"][data-tool="task"] [data-slot="basic-tool-tool-subtitle"]')
+    await waitForScript(driver(), 'return location.pathname.startsWith("/session/") && !location.pathname.endsWith(arguments[0])', 'the subtitle did not open the child session', 10_000, demo)
+    await waitForScript(driver(), `return document.querySelector('[data-slot="user-message-text"]')?.textContent === 'Find where the configuration is loaded.'`, 'the child session did not show')
+    await painted(driver())
+    await korth.app.screenshot('task-child-session')
+
+    const id = await freshSession('Task permission')
+    await sendPrompt(korth.server, id, 'Delegate it #task-permission')
+    await waitForScript(driver(), count('[data-component="tool-part-wrapper"][data-permission="true"] [data-component="permission-prompt"]'), 'the child permission never showed in the task card')
+    await painted(driver())
+    await korth.app.screenshot('task-permission')
+    await clickButton('[data-component="permission-prompt"]', 'Allow once')
+    await waitIdle(id)
+    await waitForScript(driver(), 'return !document.querySelector(\'[data-component="permission-prompt"]\')', 'the child permission stayed')
+  })
+
+  it('shows a failed reply in an error card, and a retry counting down', async () => {
+    const id = await freshSession('Failures')
+    await sendPrompt(korth.server, id, 'Fail please #error')
+    await waitForScript(driver(), text('.error-card'), 'no error card')
+    expect(await driver().executeScript(text('.error-card'))).toContain('The scripted provider failed with status 500')
+    await painted(driver())
+    await korth.app.screenshot('turn-error')
+
+    await sendPrompt(korth.server, id, 'Retry please #retry:6')
+    const seconds = async () => Number((await driver().executeScript<string | null>(text('[data-slot="session-turn-retry-seconds"]')))?.match(/in (\d+)s/)?.[1] ?? NaN)
+    await waitForScript(driver(), 'return /in \\d+s/.test(document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')?.textContent ?? "")', 'no retry countdown')
+    const first = await seconds()
+    await painted(driver())
+    await korth.app.screenshot('retry-countdown')
+    await driver().sleep(2_100)
+    const later = await seconds()
+    expect(later).toBeLessThan(first)
+    expect(await driver().executeScript(text('[data-slot="session-turn-retry-attempt"]'))).toBe('(#1)')
+    await waitIdle(id)
+  })
+
+  it('reviews the changes in split and unified layouts', async () => {
+    await openSession(driver(), demo)
+    const review = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
+    await waitForScript(driver(), count(`${review} [data-slot="accordion-item"]`), 'the review lists no file')
+    // The rows open by themselves only for changes present when the review is made.
+    if (!(await driver().executeScript(count(`${review} [data-slot="accordion-item"][data-expanded]`)))) await clickButton(review, 'Expand all')
+    await waitForScript(driver(), count(`${review} [data-slot="accordion-item"][data-expanded] [data-component="diff"]`), 'the review shows no diff')
+    // The diff viewer draws in its own shadow tree and names its layout there.
+    const layout = () =>
+      driver().executeScript<string | null>(`
+        const diff = document.querySelector('${review} [data-component="diff"]')
+        const host = [diff, ...diff.querySelectorAll('*')].find((e) => e.shadowRoot)
+        return host?.shadowRoot.querySelector('pre[data-diff-type]')?.getAttribute('data-diff-type') ?? null`)
+    await driver().wait(async () => (await layout()) === 'split', 10_000, 'the diff is not split')
+    await painted(driver())
+    await korth.app.screenshot('review-split')
+    await clickAt(korth.app, `${review} [data-slot="radio-group-item-label"]`, 0)
+    await driver().wait(async () => (await layout()) === 'single', 10_000, 'the diff did not turn unified')
+    await painted(driver())
+    await korth.app.screenshot('review-unified')
+  })
+
+  it('follows a streaming reply and stops following when the user scrolls up', async () => {
+    const id = await freshSession('Streaming')
+    await sendPrompt(korth.server, id, 'A long answer #long:2500')
+    const distance = () =>
+      driver().executeScript<number>('const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s.scrollHeight - s.clientHeight - s.scrollTop')
+    await waitForScript(driver(), 'const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s && s.scrollHeight > s.clientHeight + 400', 'the reply never outgrew the view', 30_000)
+    for (let i = 0; i < 5; i++) {
+      expect(await distance()).toBeLessThan(150)
+      await driver().sleep(300)
+    }
+    await korth.app.screenshot('autoscroll-following')
+    const scroller = (await rectOf(driver(), '[data-slot="session-scroller"]'))!
+    sendX(korth.app, 'mousemove', String(Math.round(scroller.x + scroller.width / 2)), String(Math.round(scroller.y + scroller.height / 2)), 'click', '--repeat', '3', '--delay', '40', '4')
+    // The wheel's smooth scroll settles first; the reply keeps growing below.
+    await driver().sleep(800)
+    const scrollTop = () => driver().executeScript<number>('return document.querySelector(\'[data-slot="session-scroller"]\').scrollTop')
+    const top = await scrollTop()
+    const gap = await distance()
+    await driver().sleep(1_500)
+    expect(await scrollTop()).toBeLessThanOrEqual(top)
+    expect(await distance()).toBeGreaterThan(gap)
+    await korth.app.screenshot('autoscroll-stopped')
+    await serverCall(korth.server, 'POST', `/session/${id}/abort`)
+    await waitIdle(id)
+  })
+})

@@ -1,0 +1,105 @@
+// The terminal panel along the bottom of the window: a resizable strip of reorderable terminal tabs
+// and the pane of the selected one.
+import {
+  closestCenter,
+  createSortable,
+  DragDropProvider,
+  DragDropSensors,
+  DragOverlay,
+  SortableProvider,
+  type DragEvent,
+} from '@thisbeyond/solid-dnd'
+import { createSignal, For, Show, type JSX } from 'solid-js'
+import { useCommand } from '../../shell/command'
+import { useLayout } from '../../shell/layout'
+import { IconButton, KeybindTooltip, ResizeHandle, Tabs } from '../../shell/ui'
+import { useTerminal, type TerminalTab } from '../terminal'
+import { ConstrainDragYAxis, draggableIdOf } from '../ui'
+import { TerminalPaneSlot } from './slots'
+
+export const TERMINAL_MIN_HEIGHT = 100
+export const TERMINAL_COLLAPSE_BELOW = 50
+
+export function TerminalPanel(): JSX.Element {
+  const layout = useLayout()
+  const terminal = useTerminal()
+  const command = useCommand()
+  const [activeTerminalDraggable, setActiveTerminalDraggable] = createSignal<string>()
+  const ids = () => terminal.all().map((tab) => tab.id)
+  const dragged = () => terminal.all().find((tab) => tab.id === activeTerminalDraggable())
+
+  const onDragStart = (event: DragEvent) => {
+    const id = draggableIdOf(event)
+    if (id !== undefined) setActiveTerminalDraggable(id)
+  }
+  // The list is reordered while the drag goes on, so the other tabs make room under the pointer.
+  const onDragOver = (event: DragEvent) => {
+    const from = draggableIdOf(event)
+    const over = event.droppable?.id
+    if (from === undefined || typeof over !== 'string') return
+    const list = ids()
+    const fromIndex = list.indexOf(from)
+    const toIndex = list.indexOf(over)
+    if (fromIndex >= 0 && toIndex >= 0 && fromIndex !== toIndex) terminal.move(from, toIndex)
+  }
+
+  return (
+    <div data-component="terminal-panel" style={{ height: `${layout.terminal.height()}px` }}>
+      <ResizeHandle
+        direction="vertical"
+        size={layout.terminal.height()}
+        min={TERMINAL_MIN_HEIGHT}
+        max={window.innerHeight * 0.6}
+        collapseThreshold={TERMINAL_COLLAPSE_BELOW}
+        onResize={(height) => layout.terminal.resize(height)}
+        onCollapse={() => layout.terminal.close()}
+      />
+      <DragDropProvider onDragStart={onDragStart} onDragOver={onDragOver} onDragEnd={() => setActiveTerminalDraggable(undefined)} collisionDetector={closestCenter}>
+        <DragDropSensors />
+        <ConstrainDragYAxis />
+        <Tabs variant="alt" value={terminal.active()} onChange={(id: string) => terminal.open(id)} class="terminal-tabs">
+          <Tabs.List>
+            <SortableProvider ids={ids()}>
+              <For each={terminal.all()}>{(tab) => <SortableTerminalTab tab={tab} closable={terminal.all().length > 1} />}</For>
+            </SortableProvider>
+            <KeybindTooltip title="New terminal" keybind={command.keybind('terminal.new')}>
+              <IconButton icon="plus-small" variant="ghost" size="large" aria-label="New terminal" onClick={() => terminal.new()} />
+            </KeybindTooltip>
+          </Tabs.List>
+          <For each={terminal.all()}>
+            {(tab) => (
+              <Tabs.Content value={tab.id}>
+                <Show when={terminal.active() === tab.id}>
+                  <TerminalPaneSlot pty={tab} onCleanup={(record) => terminal.update(record)} onConnectError={() => terminal.clone(tab.id)} />
+                </Show>
+              </Tabs.Content>
+            )}
+          </For>
+        </Tabs>
+        <DragOverlay>
+          <Show when={dragged()}>{(tab) => <div data-slot="terminal-drag-overlay">{tab().title}</div>}</Show>
+        </DragOverlay>
+      </DragDropProvider>
+    </div>
+  )
+}
+
+function SortableTerminalTab(props: { tab: TerminalTab; closable: boolean }): JSX.Element {
+  const terminal = useTerminal()
+  const sortable = createSortable(props.tab.id)
+  return (
+    <div ref={(element) => sortable(element)} data-slot="terminal-tab" style={{ opacity: sortable.isActiveDraggable ? 0 : undefined }}>
+      <Tabs.Trigger
+        value={props.tab.id}
+        onMiddleClick={() => {}}
+        closeButton={
+          props.closable ? (
+            <IconButton icon="close" variant="ghost" aria-label="Close terminal" onClick={() => terminal.close(props.tab.id)} />
+          ) : undefined
+        }
+      >
+        {props.tab.title}
+      </Tabs.Trigger>
+    </div>
+  )
+}

@@ -1,0 +1,141 @@
+// Keeps a scroll container at its bottom while work streams in, and lets go as soon as the user
+// shows they want to read elsewhere: a wheel turn upwards, a drag or touch away from the bottom, or a
+// click in the content. Following comes back at the bottom, and whenever work starts or stops.
+import { createEffect, createSignal, on, onCleanup, type Accessor } from 'solid-js'
+
+export const SETTLE_MS = 300
+const RESUME_DISTANCE = 10
+const SMOOTH_LIMIT = 96
+const AT_BOTTOM = 2
+
+export interface AutoScrollOptions {
+  working: Accessor<boolean>
+  onUserInteracted?: () => void
+}
+
+export function useAutoScroll(options: AutoScrollOptions) {
+  const [userScrolled, setUserScrolled] = createSignal(false)
+  let element: HTMLElement | undefined
+  let settling = false
+  let settleTimer: ReturnType<typeof setTimeout> | undefined
+  let pointerDown = false
+  let observer: ResizeObserver | undefined
+  let observedSize = ''
+  let detachElement: (() => void) | undefined
+  let detachWindow: (() => void) | undefined
+
+  const active = () => options.working() || settling
+  const distance = () => (element ? element.scrollHeight - element.clientHeight - element.scrollTop : 0)
+
+  function scroll(force: boolean) {
+    if (!force && (!active() || userScrolled())) return
+    if (!element) return
+    if (force && userScrolled()) setUserScrolled(false)
+    const gap = distance()
+    if (gap < AT_BOTTOM) return
+    element.scrollTo({ top: element.scrollHeight, behavior: force || gap > SMOOTH_LIMIT ? 'auto' : 'smooth' })
+  }
+
+  function markInteraction() {
+    if (!active() || userScrolled()) return
+    setUserScrolled(true)
+    options.onUserInteracted?.()
+  }
+
+  const onWheel = (event: WheelEvent) => {
+    if (event.deltaY < 0) markInteraction()
+  }
+  const press = (release: 'pointerup' | 'touchend') => () => {
+    pointerDown = true
+    detachWindow?.()
+    const up = () => {
+      pointerDown = false
+      detachWindow?.()
+    }
+    window.addEventListener(release, up, { once: true })
+    detachWindow = () => {
+      window.removeEventListener(release, up)
+      detachWindow = undefined
+    }
+  }
+  const onPointerDown = press('pointerup')
+  const onTouchStart = press('touchend')
+
+  function scrollRef(next: HTMLElement | undefined | null) {
+    detachElement?.()
+    detachElement = undefined
+    element = next ?? undefined
+    pointerDown = false
+    if (!element) return
+    const el = element
+    // The browser's own scroll anchoring would fight the follower.
+    el.style.overflowAnchor = 'none'
+    el.addEventListener('wheel', onWheel, { passive: true })
+    el.addEventListener('pointerdown', onPointerDown)
+    el.addEventListener('touchstart', onTouchStart, { passive: true })
+    detachElement = () => {
+      el.removeEventListener('wheel', onWheel)
+      el.removeEventListener('pointerdown', onPointerDown)
+      el.removeEventListener('touchstart', onTouchStart)
+    }
+  }
+
+  function contentRef(content: HTMLElement | undefined | null) {
+    observer?.disconnect()
+    observer = undefined
+    observedSize = ''
+    if (!content || typeof ResizeObserver === 'undefined') return
+    observer = new ResizeObserver((entries) => {
+      const rect = entries[entries.length - 1]?.contentRect
+      if (!rect) return
+      const size = `${Math.round(rect.width)}x${Math.round(rect.height)}`
+      if (size === observedSize) return
+      observedSize = size
+      if (active() && !userScrolled()) scroll(false)
+    })
+    observer.observe(content)
+  }
+
+  function handleScroll() {
+    if (!active() || !element) return
+    // Keyboard and programmatic scrolling never stop following; only a held pointer or touch does.
+    if (distance() < RESUME_DISTANCE) setUserScrolled(false)
+    else if (pointerDown) markInteraction()
+  }
+
+  createEffect(
+    on(options.working, (working) => {
+      if (settleTimer !== undefined) clearTimeout(settleTimer)
+      settleTimer = undefined
+      settling = false
+      setUserScrolled(false)
+      if (working) {
+        scroll(true)
+        return
+      }
+      // The last growth after the work ends is still followed.
+      settling = true
+      settleTimer = setTimeout(() => {
+        settling = false
+        settleTimer = undefined
+      }, SETTLE_MS)
+    }),
+  )
+
+  onCleanup(() => {
+    if (settleTimer !== undefined) clearTimeout(settleTimer)
+    detachElement?.()
+    detachWindow?.()
+    observer?.disconnect()
+  })
+
+  return {
+    scrollRef,
+    contentRef,
+    handleScroll,
+    handleInteraction: markInteraction,
+    scrollToBottom: () => scroll(false),
+    forceScrollToBottom: () => scroll(true),
+    userScrolled,
+  }
+}
