@@ -7,31 +7,10 @@
 #include "mime.hpp"
 #include "utf8_lossy.hpp"
 #include "weft/assets.hpp"
+#include "weft/url.hpp"
 
 namespace weft {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XY" with two hex digits becomes that byte; any other "%" stays as it is.
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 && hex_value(in[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-      i += 2;
-    } else {
-      out += in[i];
-    }
-  }
-  return out;
-}
 
 // The absolute "/"-separated key of a path. Both separators count, so a Windows-style path finds the
 // same asset; ".." is kept rather than resolved, so it can never climb out of the table's root.

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "weft/url.hpp"
+
 namespace korth {
 namespace {
 
@@ -46,19 +48,6 @@ bool forbidden_host_char(char c) {
 bool forbidden_domain_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   return forbidden_host_char(c) || u <= 0x1F || c == '%' || u == 0x7F;
-}
-
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && is_hex(in[i + 1]) && is_hex(in[i + 2])) {
-      out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-      i += 2;
-    } else {
-      out += in[i];
-    }
-  }
-  return out;
 }
 
 // The compressed form the standard writes: lower-case hex, the first longest run of two or more
@@ -190,7 +179,7 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
     }
     return out;
   }
-  std::string domain = percent_decode(input);
+  std::string domain = weft::percent_decode(input);
   for (char& c : domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     if (forbidden_domain_char(c)) return std::nullopt;
