@@ -38,7 +38,8 @@ import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
 
-const SessionPage = lazy(() => import('../session/page/session_page'))
+// The real-estate tool cards join the registry before the page that draws them is loaded.
+const SessionPage = lazy(() => import('../realestate/tool_cards').then(() => import('../session/page/session_page')))
 const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 // The listings and customers tabs on pages of their own until the session page's side panel hosts them.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
