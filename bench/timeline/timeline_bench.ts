@@ -100,7 +100,12 @@ function webProcessRssKiB(display: string): number {
   return total
 }
 
-/** Frame gaps measured in the page for `durationMs`, while `step` runs once per frame. */
+/**
+ * Frame gaps measured in the page: while a scroller is moved from top to bottom ('scroll', 'floor'),
+ * or for `durationMs` while a reply streams ('stream'). A scroll step is 120 px, or longer where the
+ * timeline would take more than 800 frames to cross: a software-drawn window may take a tenth of a
+ * second a frame, and a thousand messages are hundreds of thousands of pixels tall.
+ */
 const FRAME_SCRIPT = `
   const [durationMs, mode] = arguments
   const done = arguments[arguments.length - 1]
@@ -112,16 +117,17 @@ const FRAME_SCRIPT = `
   const start = last
   const scrolling = mode !== 'stream'
   if (scrolling) scroller.scrollTop = 0
+  const step = Math.max(120, Math.ceil((scroller.scrollHeight - scroller.clientHeight) / 800))
   function frame(now) {
     gaps.push(now - last)
     last = now
-    if (scrolling) scroller.scrollTop += 120
+    if (scrolling) scroller.scrollTop += step
     else {
       samples++
       if (scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12) atBottom++
     }
     const end = scrolling ? scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1 : now - start > durationMs
-    if (end) done({ gaps: gaps.slice(1), atBottom: samples ? atBottom / samples : 1 })
+    if (end) done({ gaps: gaps.slice(1), atBottom: samples ? atBottom / samples : 1, step })
     else requestAnimationFrame(frame)
   }
   requestAnimationFrame(frame)`
@@ -178,11 +184,12 @@ export async function run(turns: number): Promise<void> {
         else setTimeout(poll, 20)
       }
       poll()`, turns)
+    console.error(`(opened: every turn rendered after ${ms(rendered)}; scrolling next)`)
     await sleep(3000)
     const openRss = webProcessRssKiB(korth.app.display)
 
     await driver.manage().setTimeouts({ script: 600_000 })
-    const scroll = await driver.executeAsyncScript<{ gaps: number[] }>(FRAME_SCRIPT, 0, 'scroll')
+    const scroll = await driver.executeAsyncScript<{ gaps: number[]; step: number }>(FRAME_SCRIPT, 0, 'scroll')
     // The floor: a plain scroller of paragraphs as tall, laid over the page in the same window.
     await driver.executeScript(`
       const source = document.querySelector('[data-slot="session-scroller"]')
@@ -205,7 +212,7 @@ export async function run(turns: number): Promise<void> {
     console.log(`timeline of ${turns * 2} messages (${turns} turns)`)
     console.log(`  first painted turn   ${ms(firstPaint)}`)
     console.log(`  every turn rendered  ${ms(rendered)}`)
-    console.log(`  scrolling top to bottom: ${scroll.gaps.length} frames, median ${ms(percentile(scroll.gaps, 0.5))}, p95 ${ms(percentile(scroll.gaps, 0.95))}, worst ${ms(Math.max(...scroll.gaps))}`)
+    console.log(`  scrolling top to bottom: ${scroll.gaps.length} frames of ${scroll.step} px, median ${ms(percentile(scroll.gaps, 0.5))}, p95 ${ms(percentile(scroll.gaps, 0.95))}, worst ${ms(Math.max(...scroll.gaps))}`)
     console.log(`    the same scroll over plain text (this window's floor): median ${ms(percentile(floor.gaps, 0.5))}, p95 ${ms(percentile(floor.gaps, 0.95))}`)
     console.log(`  streaming at 200 parts/s: median ${ms(percentile(stream.gaps, 0.5))}, p95 ${ms(percentile(stream.gaps, 0.95))}; at the bottom in ${(stream.atBottom * 100).toFixed(0)} % of frames`)
     console.log(`  web process RSS: empty session ${(emptyRss / 1024).toFixed(1)} MiB, this session ${(openRss / 1024).toFixed(1)} MiB (+${((openRss - emptyRss) / 1024).toFixed(1)} MiB)`)
