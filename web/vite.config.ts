@@ -18,6 +18,9 @@ export default defineConfig({
     target: 'es2022',
     assetsInlineLimit: 0,
     rolldownOptions: {
+      // By default the bundler folds modules that only lazily loaded parts share into chunks the entry
+      // already loads, so the first screen would wait for code of screens behind it.
+      experimental: { chunkOptimization: { avoidRedundantChunkLoads: false } },
       output: {
         // The map and drawing libraries get chunks named after them: the map views tell a failure
         // of these libraries from any other by the chunk names in its stack.

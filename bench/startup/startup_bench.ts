@@ -17,7 +17,7 @@ import readline from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer } from '../../standin/maker-services/src/site/site_server'
-import { ACCOUNT_PORT, createSession, SITE_PORT } from '../../web/e2e/signed_in'
+import { ACCOUNT_PORT, createSession, SITE_PORT, whenFree } from '../../web/e2e/signed_in'
 import { freePort, median, sleep, startXvfb, waitListening } from '../window_helpers.mjs'
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
@@ -281,8 +281,9 @@ export async function run(rounds = 5) {
   }
   const x = await startXvfb()
   watch = await MapWatch.start(x.display)
-  const account = await startAccountServer({ port: ACCOUNT_PORT, accessTtlSeconds: 24 * 3600, user: { id: 'bench-user', email: 'bench@example.com' } })
-  const site = await startSiteServer({ port: SITE_PORT })
+  // The stand-ins' ports are fixed; an end-to-end run on the same machine may hold them a while.
+  const account = await whenFree(() => startAccountServer({ port: ACCOUNT_PORT, accessTtlSeconds: 24 * 3600, user: { id: 'bench-user', email: 'bench@example.com' } }), 1_800_000)
+  const site = await whenFree(() => startSiteServer({ port: SITE_PORT }), 1_800_000)
   const home = mkdtempSync(path.join(os.tmpdir(), 'korth-startup-profile-'))
   try {
     const signedIn = await signedInProfile(account, home, x.display)

@@ -100,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(Tables, GeneratedTable,
                                          TableCase{"web", korth::web_asset_index, KORTH_WEB_DIST_DIR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WebTable, ShipsFontsAsWoff2Only) {
+  // Every font family the page uses comes as woff2, which the web engine always picks first; a woff
+  // or ttf copy would only weigh on the program.
+  korth::AssetTable table(korth::web_asset_index());
+  std::size_t woff2 = 0;
+  table.iterate([&](std::string_view key, std::span<const std::uint8_t>) {
+    const std::string name = lower(std::string(key));
+    if (name.ends_with(".woff2")) ++woff2;
+    EXPECT_FALSE(name.ends_with(".woff") || name.ends_with(".ttf") || name.ends_with(".otf") || name.ends_with(".eot")) << key;
+  });
+  EXPECT_GT(woff2, 0u);
+}
+
 TEST(FixtureTable, KeepsOneHashPerFileEvenForIdenticalScripts) {
   // alpha-… and Zeta-… have the same bytes; case-insensitive order puts alpha, app, Zeta.
   korth::AssetTable table(korth::fixture_asset_index());

@@ -1,11 +1,8 @@
 // Page API of the clipboard-manager service: window.__WEFT__.clipboardManager
-(function () {
-  'use strict'
-  const weft = window.__WEFT__
-  if (!weft || weft.clipboardManager) return
-  const invoke = (cmd, args) => weft.core.invoke('plugin:clipboard-manager|' + cmd, args || {})
+'use strict'
+window.__WEFT__?.defineService('clipboard-manager', 'clipboardManager', (invoke) => {
   // No clipboard command is granted to this app's pages; each call is refused by the host.
-  const api = {
+  return {
     readText: () => invoke('read_text'),
     writeText: (text) => invoke('write_text', { text }),
     readImage: () => invoke('read_image'),
@@ -13,5 +10,4 @@
     writeHtml: (html, altText) => invoke('write_html', { html, altText }),
     clear: () => invoke('clear'),
   }
-  Object.defineProperty(weft, 'clipboardManager', { value: Object.freeze(api), enumerable: true })
-})()
+})

@@ -91,5 +91,14 @@
   for (const name of Object.keys(members)) {
     Object.defineProperty(api, name, { value: members[name], enumerable: true })
   }
+  // Each service's page script adds its API through this: one enumerable, frozen member, added once,
+  // whose commands go to "plugin:<service>|<command>". Called as a method, so it serves any such object.
+  function defineService(service, member, build) {
+    const weft = this
+    if (weft[member]) return
+    const call = (cmd, args) => weft.core.invoke('plugin:' + service + '|' + cmd, args || {})
+    Object.defineProperty(weft, member, { value: Object.freeze(build(call, weft)), enumerable: true })
+  }
+  Object.defineProperty(api, 'defineService', { value: defineService })
   Object.defineProperty(window, '__WEFT__', { value: api, enumerable: false, configurable: false, writable: false })
 })()

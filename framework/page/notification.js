@@ -1,16 +1,6 @@
 // Page API of the notification service: window.__WEFT__.notification and the page-global Notification.
-(function () {
-  'use strict'
-  const weft = window.__WEFT__
-  if (!weft || weft.notification) return
-  const invoke = (cmd, args) => weft.core.invoke('plugin:notification|' + cmd, args || {})
-  const api = {
-    isPermissionGranted: () => invoke('is_permission_granted'),
-    requestPermission: () => invoke('request_permission'),
-    sendNotification: (options) => invoke('notify', { options: typeof options === 'string' ? { title: options } : options }),
-  }
-  Object.defineProperty(weft, 'notification', { value: Object.freeze(api), enumerable: true })
-
+'use strict'
+window.__WEFT__?.defineService('notification', 'notification', (invoke, weft) => {
   // The web's Notification, backed by the desktop's notification service. A click on the posted
   // notification (the host has already focused the window) reaches the instance's onclick and 'click' listeners.
   const posted = new Map()
@@ -71,4 +61,9 @@
     if (n) n._fire('click')
   })
   Object.defineProperty(window, 'Notification', { value: DesktopNotification, writable: true, configurable: true })
-})()
+  return {
+    isPermissionGranted: () => invoke('is_permission_granted'),
+    requestPermission: () => invoke('request_permission'),
+    sendNotification: (options) => invoke('notify', { options: typeof options === 'string' ? { title: options } : options }),
+  }
+})

@@ -1,12 +1,9 @@
 // Page API of the os service: window.__WEFT__.os
-(function () {
-  'use strict'
-  const weft = window.__WEFT__
-  if (!weft || weft.os) return
-  const invoke = (cmd, args) => weft.core.invoke('plugin:os|' + cmd, args || {})
+'use strict'
+window.__WEFT__?.defineService('os', 'os', (invoke) => {
   // The OS service's own start-up script records the machine's values (window.__WEFT_OS__) after this one runs.
   const info = () => window.__WEFT_OS__ || {}
-  const api = {
+  return {
     type: () => info().type,
     family: () => info().family,
     platform: () => info().platform,
@@ -15,5 +12,4 @@
     version: () => info().version,
     locale: () => invoke('locale'),
   }
-  Object.defineProperty(weft, 'os', { value: Object.freeze(api), enumerable: true })
-})()
+})

@@ -1,9 +1,6 @@
 // Page API of the store service: window.__WEFT__.store
-(function () {
-  'use strict'
-  const weft = window.__WEFT__
-  if (!weft || weft.store) return
-  const invoke = (cmd, args) => weft.core.invoke('plugin:store|' + cmd, args || {})
+'use strict'
+window.__WEFT__?.defineService('store', 'store', (invoke) => {
   class Store {
     constructor(rid) {
       this.rid = rid
@@ -24,12 +21,11 @@
     reload() { return invoke('reload', { rid: this.rid }) }
     save() { return invoke('save', { rid: this.rid }) }
   }
-  const api = {
+  return {
     load: async (path, options) => new Store(await invoke('load', { path, options: options || {} })),
     getStore: async (path) => {
       const rid = await invoke('get_store', { path })
       return rid === null ? null : new Store(rid)
     },
   }
-  Object.defineProperty(weft, 'store', { value: Object.freeze(api), enumerable: true })
-})()
+})

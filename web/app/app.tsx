@@ -1,8 +1,7 @@
-// The page's provider tree, outermost first, and its routes.
-import { MetaProvider } from '@solidjs/meta'
+// The inner half of the page's provider tree, loaded behind the first screen (see boot.tsx): the
+// server-bound contexts, the router and its routes.
 import { Navigate, Route, Router, type RouteSectionProps } from '@solidjs/router'
-import { createMemo, createRoot, ErrorBoundary, lazy, Show, Suspense, type JSX } from 'solid-js'
-import { createStore } from 'solid-js/store'
+import { createMemo, lazy, Show, Suspense, type JSX } from 'solid-js'
 import {
   GlobalSDKProvider,
   GlobalSyncProvider,
@@ -14,26 +13,13 @@ import {
   useServer,
   useSettings,
 } from '../client/contexts'
-import { createPersistedStore, StoreKey } from '../client/persisted_store'
-import type { ClientPlatform } from '../client/platform_types'
-import { AuthProvider } from '../shell/auth'
 import { CommandProvider } from '../shell/command'
 import type { DesktopPlatform } from '../shell/desktop_platform'
-import { DialogProvider } from '../shell/dialog'
-import { ErrorPage } from '../shell/error_page'
 import { LayoutProvider } from '../shell/layout'
-import type { DesktopServices } from '../shell/desktop_services'
-import { WindowDragBar } from '../shell/macos'
-import { PlatformProvider } from '../shell/platform'
-import { ServerGate } from '../shell/server_gate'
-import { AuthCallbackPage, AuthGate } from '../shell/sign_in_screens'
-import { ToastRegion } from '../shell/toast'
-import { FontFaces, KitLanguageBridge, LanguageProvider, ThemeProvider, type LanguageStore } from '../shell/ui'
-import { CodeComponentProvider, DiffComponentProvider, MarkedProvider } from '../session/renderers'
+import { AuthCallbackPage } from '../shell/sign_in_screens'
 import { FileProvider } from '../session/file'
 import { PromptProvider } from '../session/prompt'
 import { TerminalProvider } from '../session/terminal'
-import { LazyCode, LazyDiff } from '../session/views'
 import { ExternalViewsProvider, type ExternalViews } from '../session/external_views'
 import { SessionExploreTab, SessionMapTab } from '../realestate/map/lazy_tabs'
 import { AppShell } from './app_shell'
@@ -41,7 +27,8 @@ import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
 import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 
-const SessionPage = lazy(() => import('../session/page/session_page'))
+// The real-estate tool cards join the registry before the page that draws them is loaded.
+const SessionPage = lazy(() => import('../realestate/tool_cards').then(() => import('../session/page/session_page')))
 const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 // The listings and customers tabs on pages of their own until the session page's side panel hosts them.
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
@@ -74,17 +61,6 @@ function SessionRoute(): JSX.Element {
   )
 }
 
-function languageStore(platform: ClientPlatform): LanguageStore {
-  const [value, setValue, load] = createPersistedStore(StoreKey.global('language', ['language.v1']), createStore<{ locale?: string }>({}), platform)
-  return {
-    read: async () => {
-      await load
-      return { ...value }
-    },
-    write: (next) => setValue(next),
-  }
-}
-
 function Highlights(props: { children?: JSX.Element }): JSX.Element {
   const settings = useSettings()
   return (
@@ -105,11 +81,9 @@ function ServerScope(props: { children: () => JSX.Element }): JSX.Element {
   )
 }
 
-export function App(props: { platform: DesktopPlatform; services: DesktopServices; defaultServerUrl: string }): JSX.Element {
+/** Everything bound to the local agent server and a signed-in user, from the server list down to the routes. */
+export function App(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
   const platform = props.platform
-  // The toast region lives for the page's whole life, outside every provider.
-  createRoot(() => <ToastRegion />)
-  const language = languageStore(platform)
 
   const routeRoot = (route: RouteSectionProps) => {
     // Made here, once: a prop written as a call is a getter that runs the call again whenever the
@@ -131,21 +105,6 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
   }
 
   return (
-    <PlatformProvider value={platform}>
-      <WindowDragBar services={props.services} />
-      <MetaProvider>
-        <FontFaces />
-        <ThemeProvider>
-          <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
-            <LanguageProvider store={language}>
-              <KitLanguageBridge>
-                <DialogProvider>
-                  <MarkedProvider>
-                    <DiffComponentProvider component={LazyDiff}>
-                      <CodeComponentProvider component={LazyCode}>
-                        <ServerGate>
-                          <AuthProvider>
-                            <AuthGate>
                               <ServerProvider defaultUrl={props.defaultServerUrl}>
                                 <ServerScope>
                                   {() => (
@@ -171,18 +130,5 @@ export function App(props: { platform: DesktopPlatform; services: DesktopService
                                   )}
                                 </ServerScope>
                               </ServerProvider>
-                            </AuthGate>
-                          </AuthProvider>
-                        </ServerGate>
-                      </CodeComponentProvider>
-                    </DiffComponentProvider>
-                  </MarkedProvider>
-                </DialogProvider>
-              </KitLanguageBridge>
-            </LanguageProvider>
-          </ErrorBoundary>
-        </ThemeProvider>
-      </MetaProvider>
-    </PlatformProvider>
   )
 }

@@ -8,7 +8,7 @@ import { WEB_DOMAIN } from '../shell/maker_urls'
 import { defaultServerUrl } from '../shell/server_url'
 import { zelvoGlobal } from '../shell/zelvo_global'
 import { weftServices } from '../shell/weft_services'
-import { App } from './app'
+import { Boot } from './boot'
 
 const serverUrl = defaultServerUrl({ location: window.location, zelvo: zelvoGlobal(), webDomain: WEB_DOMAIN })
 const services = weftServices()
@@ -26,4 +26,4 @@ const SessionGallery = lazy(() => import('./session_gallery').then((m) => ({ def
 const root = document.getElementById('root')!
 if (location.hash === '#/kit-gallery') render(() => <KitGallery />, root)
 else if (location.hash.startsWith('#/session-gallery')) render(() => <SessionGallery platform={platform} serverUrl={serverUrl} />, root)
-else render(() => <App platform={platform} services={services} defaultServerUrl={serverUrl} />, root)
+else render(() => <Boot platform={platform} services={services} defaultServerUrl={serverUrl} />, root)

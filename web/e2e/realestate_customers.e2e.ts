@@ -1,12 +1,14 @@
 // The customers tab in the real window over the stand-in's seed data: every customer although the
 // server pages by 50, filters applied in the page without a request, a customer's detail panel, an
 // edit saved with Enter, a change made elsewhere arriving through the server's event, and a save
-// the server refuses.
+// the server refuses; then the agent's real-estate tools drawn as their cards in a conversation, and
+// the customer the agent updated seen changed in the tab.
 import { By, Key, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { AppSession } from './harness'
 import { painted } from './shell_probe/build_probe'
-import { launchSignedIn, type SignedInKorth } from './signed_in'
+import { clickAt, openSession, sendPrompt, waitForScript } from './session_driving'
+import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 interface Row {
   name: string
@@ -61,7 +63,8 @@ describe('customers tab', () => {
   }
 
   beforeAll(async () => {
-    korth = await launchSignedIn()
+    // The requests the tab makes are counted in the server's log lines.
+    korth = await launchSignedIn({ env: { ZELVO_LOG_REQUESTS: '1' } })
     app = korth.app
     driver = app.driver
     directory = korth.server.directory
@@ -162,5 +165,74 @@ describe('customers tab', () => {
     expect(await (await editor.findElement(By.css('button[type="submit"]'))).isEnabled()).toBe(true)
     await painted(driver)
     await app.screenshot('customer-save-refused')
+  })
+  it('draws the four real-estate tools of the agent as cards, and the customer it updated shows changed in the tab', async () => {
+    // The editor the refused save left open is given up first.
+    if ((await driver.findElements(By.css('[data-component="customer-editor"]'))).length > 0) {
+      await driver.actions().sendKeys(Key.ESCAPE).perform()
+      await gone('[data-component="customer-editor"]')
+    }
+    const before = await everyone()
+    const { id: session } = await createSession(korth.server, 'Kho hàng')
+    await openSession(driver, session)
+    await sendPrompt(korth.server, session, 'Phân tích kho hàng và khách mới #realestate')
+    const TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
+    // An idle turn closes its steps: opened again with the real mouse once the work is done.
+    await driver.wait(async () => !(await server('GET', '/session/status'))[session], 60_000, 'the agent never finished')
+    await waitForScript(
+      driver,
+      `const turn = document.querySelector('${TURN}'); return !!turn?.querySelector('[data-slot="session-turn-collapsible-trigger-content"]') && !turn.querySelector('[data-component="spinner"]')`,
+      'the page never showed the finished turn',
+      30_000,
+    )
+    if (!(await driver.executeScript<boolean>(`return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`)))
+      await clickAt(app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
+    const tools = ['database', 'listing', 'client', 'match']
+    for (const tool of tools) {
+      await waitForScript(driver, `return !!document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`, `no ${tool} card`, 10_000)
+      await clickAt(app, `${TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
+    }
+    const cards = await waitForScript<{ tool: string; title: string; subtitle: string; sql: string; table: boolean }[]>(
+      driver,
+      `const cards = arguments[0].map((tool) => {
+         const trigger = document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="' + tool + '"]')
+         const card = trigger.closest('[data-component="collapsible"]')
+         const q = (css) => card.querySelector(css)?.textContent ?? ''
+         return { tool, title: q('[data-slot="basic-tool-tool-title"]'), subtitle: q('[data-slot="basic-tool-tool-subtitle"]'),
+                  sql: q('[data-component="tool-output"] pre'), table: !!card.querySelector('[data-component="tool-output"] [data-component="markdown"] table') }
+       })
+       return cards.every((c) => c.table) && cards`,
+      'not every card drew its table',
+      20_000,
+      tools,
+    )
+    const after = await everyone()
+    const updated = after.find((c) => before.find((b) => b.id === c.id)?.status === 'new' && c.status === 'negotiating')!
+    expect(updated).toBeDefined()
+    const listingCode = cards[1].subtitle
+    expect(cards.map((c) => [c.title, c.subtitle])).toEqual([
+      ['Phân tích', 'Số tin đang bán theo quận'],
+      ['Kho hàng', listingCode],
+      ['Khách hàng', updated.name],
+      ['Matching', updated.name],
+    ])
+    expect(listingCode).not.toBe('Listing')
+    // The query names its table in backticks; they stay inside the sql block.
+    expect(cards[0].sql).toContain('FROM `listing`')
+    await driver.executeScript(`document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="database"]').scrollIntoView({ block: 'start' })`)
+    await painted(driver)
+    await app.screenshot('realestate-tool-cards')
+    await driver.executeScript(`document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="match"]').scrollIntoView({ block: 'start' })`)
+    await painted(driver)
+    await app.screenshot('realestate-tool-cards-match')
+
+    await navigate('/realestate/customers')
+    await find('[data-component="session-customers-tab"]')
+    await driver.wait(async () => (await rows()).some((r) => r.name === updated.name && r.status === 'Đang thương lượng' && r.readiness === '🔥 Hot'), 20_000, 'the updated customer did not show changed')
+    await clickRow(updated.name)
+    const panel = await find('[data-component="customer-detail-panel"]')
+    await driver.wait(until.elementTextContains(panel, updated.name), 10_000)
+    await painted(driver)
+    await app.screenshot('customer-updated-by-agent')
   })
 })

@@ -39,9 +39,12 @@ describe('update offer', () => {
     const manifestFile = path.join(scratch, 'rel/stable/latest.json')
     writeFileSync(manifestFile, JSON.stringify({ ...JSON.parse(readFileSync(manifestFile, 'utf8')), version: '1.2.0' }))
 
-    execFileSync('cmake', ['-S', repoRoot, '-B', buildDir, '-G', 'Ninja',
-      `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`, `-DKORTH_UPDATER_PUBKEY=${pubkey}`], { stdio: 'pipe' })
-    execFileSync('cmake', ['--build', buildDir, '--target', 'korth', '-j4'], { stdio: 'pipe' })
+    // The copy's page goes to a folder of its own, built as the program's is: web/dist stays the page
+    // inside the main build, and the test runner's NODE_ENV would pick Solid's development build.
+    const buildEnv = { ...process.env, NODE_ENV: 'production' }
+    execFileSync('cmake', ['-S', repoRoot, '-B', buildDir, '-G', 'Ninja', `-DKORTH_WEB_DIST=${path.join(buildDir, 'web-dist')}`,
+      `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`, `-DKORTH_UPDATER_PUBKEY=${pubkey}`], { stdio: 'pipe', env: buildEnv })
+    execFileSync('cmake', ['--build', buildDir, '--target', 'korth', '-j4'], { stdio: 'pipe', env: buildEnv })
     binary = path.join(buildDir, 'bin/korth')
 
     server = spawn('npx', ['tsx', 'src/release/cli.ts', 'serve', path.join(scratch, 'rel'), '--port', String(RELEASE_PORT)], {

@@ -26,7 +26,7 @@ export interface SignedInKorth {
 }
 
 /** The stand-ins listen on fixed ports, which another test run on the same machine may hold a while. */
-async function whenFree<T>(start: () => Promise<T>, timeoutMs = 180_000): Promise<T> {
+export async function whenFree<T>(start: () => Promise<T>, timeoutMs = 180_000): Promise<T> {
   const deadline = Date.now() + timeoutMs
   for (;;) {
     try {

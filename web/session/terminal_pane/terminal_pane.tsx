@@ -31,7 +31,7 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
   const [own, rest] = splitProps(props, ['pty', 'onCleanup', 'onConnectError', 'onConnect', 'class', 'classList'])
   const sdk = useSDK()
   const theme = useTheme()
-  const colors = createMemo(() => terminalColors(theme.mode(), theme.themes()[theme.themeId()], rootVariableReader()))
+  const colors = createMemo(() => terminalColors(theme.mode(), theme.current(), rootVariableReader()))
 
   let container!: HTMLDivElement
   let removed = false

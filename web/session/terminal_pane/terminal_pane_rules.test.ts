@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest'
-import { builtInThemes } from '../../shell/ui'
+import { loadBuiltInTheme } from '../../shell/ui'
 import { terminalColors, terminalDefaultColors } from './terminal_colors'
 import { terminalKeyRole } from './terminal_keys'
 import { terminalSocketUrl } from './terminal_pane'
+
+const tokyonight = (await loadBuiltInTheme('tokyonight'))!
 
 describe('terminal colours', () => {
   it('are the defaults of the mode without a theme or without seeds', () => {
@@ -20,11 +22,11 @@ describe('terminal colours', () => {
     ['dark', '#d4d4d4', '#141721'],
     ['light', '#211e1e', '#f8f8f9'],
   ] as const)('take only the background from a built-in theme in %s mode', (mode, text, background) => {
-    expect(terminalColors(mode, builtInThemes.tokyonight)).toMatchObject({ foreground: text, cursor: text, background })
+    expect(terminalColors(mode, tokyonight)).toMatchObject({ foreground: text, cursor: text, background })
   })
 
   it('take text, cursor and selection from a theme that defines the strongest text colour', () => {
-    const theme = structuredClone(builtInThemes.tokyonight)
+    const theme = structuredClone(tokyonight)
     theme.dark.overrides = { ...theme.dark.overrides, 'text-stronger': '#102030' }
     expect(terminalColors('dark', theme)).toEqual({
       background: '#141721',
@@ -35,7 +37,7 @@ describe('terminal colours', () => {
   })
 
   it('resolve references to other variables before handing them to the emulator', () => {
-    const theme = structuredClone(builtInThemes.tokyonight)
+    const theme = structuredClone(tokyonight)
     theme.dark.overrides = { ...theme.dark.overrides, 'background-stronger': 'var(--page-ground)', 'text-stronger': 'var(--ink, #abcdef)' }
     const read = (name: string) => (name === '--page-ground' ? '#010203' : '')
     expect(terminalColors('dark', theme, read)).toMatchObject({ background: '#010203', foreground: '#abcdef' })

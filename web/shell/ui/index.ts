@@ -24,6 +24,7 @@ export { hexToRgb, rgbToHex, hexToOklch, oklchToHex, rgbaFromHex } from './theme
 export { accentScale, neutralScale, blendScale } from './theme/scales'
 export { resolveColor, resolveTokenColors, rootVariableReader } from './theme/resolve_color'
 export { ThemeProvider, useTheme, builtInThemes, systemMode, type ThemeValue } from './theme/theme_context'
+export { loadBuiltInTheme, type ThemeEntry } from './theme/builtin_themes'
 export { themeStorageKeys } from './theme/theme_storage'
 export { WindowThemeSync } from './theme/window_theme_sync'
 export type { ThemeDefinition, ColorScheme, ThemeMode } from './theme/theme_types'

@@ -19,6 +19,11 @@ const services = [
 const run = (file: string) => window.eval(scripts[`../../../framework/page/${file}.js`])
 
 type Win = Record<string, unknown>
+// The core script's helper that the service scripts add their APIs through, taken from a core API
+// built on a stand-in window (the real one's would be fixed for good).
+const standIn: Win = {}
+new Function('window', scripts['../../../framework/page/core.js'])(standIn)
+const defineService = (standIn.__WEFT__ as Win).defineService
 let linkScriptInstalled = false  // it listens on the document, which outlives each test
 
 describe('service page scripts', () => {
@@ -29,14 +34,13 @@ describe('service page scripts', () => {
   beforeEach(() => {
     handlers = new Map()
     invoke = vi.fn(async (cmd: string) => (cmd === 'plugin:notification|notify' ? 7 : cmd === 'plugin:store|load' ? 3 : null))
-    Object.defineProperty(window, '__WEFT__', {
-      value: {
-        // Delegates, so listeners installed by an earlier test reach this test's mock.
-        core: { invoke: (cmd: string, args?: unknown) => invoke(cmd, args) },
-        event: { listen: async (name: string, h: (e: unknown) => void) => (handlers.set(name, h), () => undefined) },
-      },
-      configurable: true,
-    })
+    const weft = {
+      // Delegates, so listeners installed by an earlier test reach this test's mock.
+      core: { invoke: (cmd: string, args?: unknown) => invoke(cmd, args) },
+      event: { listen: async (name: string, h: (e: unknown) => void) => (handlers.set(name, h), () => undefined) },
+    }
+    Object.defineProperty(weft, 'defineService', { value: defineService })
+    Object.defineProperty(window, '__WEFT__', { value: weft, configurable: true })
   })
   afterEach(() => {
     delete (window as unknown as Win).__WEFT__

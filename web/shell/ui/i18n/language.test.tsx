@@ -29,6 +29,13 @@ const mount = (stored: object | undefined) => {
 afterEach(cleanup)
 
 describe('LanguageProvider', () => {
+  // First in the file, so the Vietnamese tables are not loaded yet.
+  it('shows a stored Vietnamese choice from the first render, never English first', async () => {
+    mount({ locale: 'vi' })
+    const probe = await screen.findByTestId('probe')
+    expect(probe.textContent).toBe('vi|Tiếng Việt|Đóngvi')
+  })
+
   it('rewrites a stored locale it does not know as English', async () => {
     const store = mount({ locale: 'fr' })
     await waitFor(() => expect(screen.getByTestId('probe').textContent).toBe('en|Tieng Viet|Closevi'))
@@ -41,7 +48,7 @@ describe('LanguageProvider', () => {
     await waitFor(() => screen.getByText('vi'))
     expect(store.write).not.toHaveBeenCalled()
     screen.getByText('vi').click()
-    expect(screen.getByTestId('probe').textContent).toBe('vi|Tiếng Việt|Đóngvi')
+    await waitFor(() => expect(screen.getByTestId('probe').textContent).toBe('vi|Tiếng Việt|Đóngvi'))
     expect(store.write).toHaveBeenCalledWith({ locale: 'vi' })
     expect(document.documentElement.lang).toBe('vi')
   })

@@ -2,7 +2,7 @@
 import { createEffect, createMemo, createSignal, onMount, type JSX } from 'solid-js'
 import { defineContext } from '../../define_context'
 import { KitLanguageProvider } from './kit_language'
-import { detectLocale, dictionaryFor, locales, makeTranslate, normalizeLocale, type Locale, type Translate } from './locale'
+import { detectLocale, englishDictionary, loadDictionary, locales, makeTranslate, normalizeLocale, type Dictionary, type Locale, type Translate } from './locale'
 
 export type StoredLanguage = { locale?: unknown }
 
@@ -25,12 +25,25 @@ function createLanguage(props: { store: LanguageStore }): LanguageValue {
   const [stored, setStored] = createSignal<StoredLanguage>({ locale: detectLocale() })
   const [ready, setReady] = createSignal(false)
   const locale = createMemo(() => normalizeLocale(stored().locale))
-  const dictionary = createMemo(() => dictionaryFor(locale()))
+  const [tables, setTables] = createSignal<Partial<Record<Locale, Dictionary>>>({ en: englishDictionary })
+  // English stands in while a language's tables are still on their way.
+  const dictionary = createMemo(() => tables()[locale()] ?? englishDictionary)
   const t = makeTranslate(dictionary)
+
+  function loadTables(which: Locale): Promise<void> {
+    return loadDictionary(which).then(
+      (loaded) => void setTables((all) => ({ ...all, [which]: loaded })),
+      (error) => console.warn(`The ${which} texts could not be loaded; English is shown`, error),
+    )
+  }
+
+  // Starts at once with the likely language, and again on every switch.
+  createEffect(() => void loadTables(locale()))
 
   onMount(async () => {
     const value = await props.store.read()
     setStored({ locale: detectLocale(), ...(value ?? {}) })
+    await loadTables(locale())
     setReady(true)
   })
 

@@ -3,7 +3,7 @@ import { appTextsEn } from './app_texts_en'
 import { appTextsVi } from './app_texts_vi'
 import { kitTextsEn } from './kit_texts_en'
 import { kitTextsVi } from './kit_texts_vi'
-import { detectLocale, dictionaryFor, fillPlaceholders, makeTranslate, normalizeLocale, overEnglish, type Locale } from './locale'
+import { detectLocale, fillPlaceholders, loadDictionary, makeTranslate, normalizeLocale, overEnglish, type Locale } from './locale'
 import { defaultKitLanguage } from './kit_language'
 
 const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort()
@@ -30,8 +30,10 @@ describe('normalizeLocale', () => {
   )
 })
 
+const dictionaries = { en: await loadDictionary('en'), vi: await loadDictionary('vi') }
+
 describe('t', () => {
-  const tFor = (locale: Locale) => makeTranslate(() => dictionaryFor(locale))
+  const tFor = (locale: Locale) => makeTranslate(() => dictionaries[locale])
   const en = tFor('en')
   const vi = tFor('vi')
 
@@ -60,7 +62,7 @@ describe('t', () => {
     const t = makeTranslate(() => overEnglish({ 'a.both': 'Both', 'a.only': 'English only' }, { 'a.both': 'Cả hai' }))
     expect(t('a.both')).toBe('Cả hai')
     expect(t('a.only')).toBe('English only')
-    expect(Object.keys(dictionaryFor('vi'))).toEqual(Object.keys(dictionaryFor('en')))
+    expect(Object.keys(dictionaries.vi)).toEqual(Object.keys(dictionaries.en))
   })
 })
 

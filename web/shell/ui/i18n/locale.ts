@@ -1,9 +1,8 @@
-// Display-language choice and text lookup, free of Solid so that tables can test it.
+// Display-language choice and text lookup, free of Solid so that tables can test it. English is
+// always at hand (every other language falls back to it); the Vietnamese tables load when needed.
 import { flatten, resolveTemplate, translator } from '@solid-primitives/i18n'
 import { appTextsEn } from './app_texts_en'
-import { appTextsVi } from './app_texts_vi'
 import { kitTextsEn } from './kit_texts_en'
-import { kitTextsVi } from './kit_texts_vi'
 
 export type Locale = 'en' | 'vi'
 export const locales: readonly Locale[] = ['en', 'vi']
@@ -40,10 +39,18 @@ export function overEnglish(english: Dictionary, translation: Record<string, str
   return { ...english, ...(flatten(translation) as Dictionary) }
 }
 
-let vietnamese: Dictionary | undefined
-export function dictionaryFor(locale: Locale): Dictionary {
-  if (locale === 'en') return englishDictionary
-  vietnamese ??= overEnglish(englishDictionary, { ...appTextsVi, ...kitTextsVi })
+let vietnamese: Promise<Dictionary> | undefined
+
+/** A locale's dictionary, loading its tables the first time; a failed load is tried again next time. */
+export function loadDictionary(locale: Locale): Promise<Dictionary> {
+  if (locale === 'en') return Promise.resolve(englishDictionary)
+  vietnamese ??= Promise.all([import('./app_texts_vi'), import('./kit_texts_vi')]).then(
+    ([app, kit]) => overEnglish(englishDictionary, { ...app.appTextsVi, ...kit.kitTextsVi }),
+    (error) => {
+      vietnamese = undefined
+      throw error
+    },
+  )
   return vietnamese
 }
 

@@ -141,6 +141,35 @@ describe('Spinner and LinkButton', () => {
     }
   })
 
+  it('pauses a spinner while it is out of view and lets go of it once removed', () => {
+    const watched = new Set<Element>()
+    let report!: (entries: { target: Element; isIntersecting: boolean }[]) => void
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(callback: typeof report) {
+          report = callback
+        }
+        observe = (element: Element) => watched.add(element)
+        unobserve = (element: Element) => watched.delete(element)
+      },
+    )
+    try {
+      const [shown, setShown] = createSignal(true)
+      render(() => <>{shown() && <Spinner />}</>)
+      const spinner = document.querySelector('[data-component="spinner"]')!
+      expect(watched.has(spinner)).toBe(true)
+      report([{ target: spinner, isIntersecting: false }])
+      expect(spinner.hasAttribute('data-paused')).toBe(true)
+      report([{ target: spinner, isIntersecting: true }])
+      expect(spinner.hasAttribute('data-paused')).toBe(false)
+      setShown(false)
+      expect(watched.size).toBe(0)
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  })
+
   it('LinkButton opens the link outside and never navigates', () => {
     const open = vi.fn()
     render(() => (

@@ -1,7 +1,7 @@
 /// <reference types="node" />
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { cleanup, render } from '@solidjs/testing-library'
-import { builtInThemeList } from './builtin_themes'
+import { builtInThemeCatalogue, loadBuiltInTheme } from './builtin_themes'
 import { ThemeProvider, useTheme, type ThemeValue } from './theme_context'
 import { themeCss } from './apply_theme'
 import { generateThemeTokens } from './generate'
@@ -50,6 +50,7 @@ function mountTheme(): ThemeValue {
   return theme
 }
 
+const builtInThemeList = await Promise.all(builtInThemeCatalogue.map(async (t) => (await loadBuiltInTheme(t.id))!))
 const root = () => document.documentElement
 const themeText = () => document.getElementById('qn-theme')?.textContent ?? ''
 const dracula = builtInThemeList.find((t) => t.id === 'dracula')!
@@ -59,6 +60,7 @@ describe('built-in themes', () => {
     expect(builtInThemeList.map((t) => t.id)).toEqual([
       'qn-1', 'tokyonight', 'dracula', 'monokai', 'solarized', 'nord', 'catppuccin', 'ayu', 'onedarkpro', 'shadesofpurple', 'nightowl',
     ])
+    expect(builtInThemeList.map((t) => ({ id: t.id, name: t.name }))).toEqual(builtInThemeCatalogue)
     const qn1 = builtInThemeList[0]
     expect(Object.keys(qn1.light.overrides!)).toEqual(tokenNames)
     expect(Object.keys(qn1.dark.overrides!)).toEqual(tokenNames)
@@ -115,7 +117,7 @@ describe('ThemeProvider', () => {
     expect(localStorage.length).toBe(0)
   })
 
-  it('stores a chosen theme with both caches and replaces the start-up style', () => {
+  it('stores a chosen theme with both caches and replaces the start-up style', async () => {
     const preload = document.createElement('style')
     preload.id = 'qn-theme-preload'
     document.head.append(preload)
@@ -123,10 +125,26 @@ describe('ThemeProvider', () => {
     expect(document.getElementById('qn-theme-preload')).toBeNull()
     theme.setTheme('dracula')
     expect(localStorage.getItem('quenra-theme-id')).toBe('dracula')
-    expect(localStorage.getItem('quenra-theme-css-light')).toBe(themeCss(dracula, 'light'))
+    await vi.waitFor(() => expect(localStorage.getItem('quenra-theme-css-light')).toBe(themeCss(dracula, 'light')))
     expect(localStorage.getItem('quenra-theme-css-dark')).toBe(themeCss(dracula, 'dark'))
     expect(themeText()).toContain(`--background-base: ${dracula.light.overrides!['background-base']};`)
     expect(document.querySelectorAll('#qn-theme')).toHaveLength(1)
+  })
+
+  it('keeps the cache of the last theme chosen while an earlier choice is still loading', async () => {
+    const theme = mountTheme()
+    const nord = builtInThemeList.find((t) => t.id === 'nord')!
+    // Nord at hand already (previewed before), Dracula still to load when both are chosen in turn.
+    theme.previewTheme('nord')
+    await vi.waitFor(() => expect(root().dataset.theme).toBe('nord'))
+    theme.cancelPreview()
+    theme.setTheme('dracula')
+    theme.setTheme('nord')
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    expect(localStorage.getItem('quenra-theme-id')).toBe('nord')
+    expect(localStorage.getItem('quenra-theme-css-light')).toBe(themeCss(nord, 'light'))
+    expect(localStorage.getItem('quenra-theme-css-dark')).toBe(themeCss(nord, 'dark'))
+    expect(root().dataset.theme).toBe('nord')
   })
 
   it('warns about an unknown theme and changes nothing', () => {
@@ -142,12 +160,12 @@ describe('ThemeProvider', () => {
     ['nord', 'dark', 'nord', 'dark', 'dark'],
     ['gone', 'light', 'qn-1', 'light', 'light'],
     ['nord', 'purple', 'nord', 'system', 'light'],
-  ])('starts from stored %s / %s', (id, scheme, themeId, colorScheme, mode) => {
+  ])('starts from stored %s / %s', async (id, scheme, themeId, colorScheme, mode) => {
     localStorage.setItem('quenra-theme-id', id)
     localStorage.setItem('quenra-color-scheme', scheme)
     const theme = mountTheme()
     expect([theme.themeId(), theme.colorScheme(), theme.mode()]).toEqual([themeId, colorScheme, mode])
-    expect(root().dataset.colorScheme).toBe(mode)
+    await vi.waitFor(() => expect([root().dataset.theme, root().dataset.colorScheme]).toEqual([themeId, mode]))
   })
 
   it('follows the system only while the scheme is system', () => {
@@ -164,11 +182,11 @@ describe('ThemeProvider', () => {
     expect(theme.mode()).toBe('light')
   })
 
-  it('previews without choosing, restores on cancel and stores on commit', () => {
+  it('previews without choosing, restores on cancel and stores on commit', async () => {
     const theme = mountTheme()
     theme.previewTheme('nord')
     theme.previewColorScheme('dark')
-    expect(root().dataset.theme).toBe('nord')
+    await vi.waitFor(() => expect(root().dataset.theme).toBe('nord'))
     expect(root().dataset.colorScheme).toBe('dark')
     expect(theme.themeId()).toBe('qn-1')
     theme.previewTheme('missing')

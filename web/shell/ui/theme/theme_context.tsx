@@ -1,15 +1,16 @@
 // The Theme context: the chosen theme and colour scheme, kept in local storage, applied as tokens
-// on the document root, with previews for the settings lists.
+// on the document root, with previews for the settings lists. A named theme's definition is loaded
+// the first time it is chosen or previewed; until then the start-up script's cached tokens paint.
 import { createEffect, onCleanup } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
 import { defineContext } from '../../define_context'
 import { applyTheme, cacheThemeCss } from './apply_theme'
-import { builtInThemeList } from './builtin_themes'
+import { builtInThemeCatalogue, defaultTheme, loadBuiltInTheme, type ThemeEntry } from './builtin_themes'
 import { DEFAULT_THEME_ID, readStorage, themeStorageKeys, writeStorage } from './theme_storage'
 import type { ColorScheme, ThemeDefinition, ThemeMode } from './theme_types'
 import { rememberWindowBackground } from './window_background'
 
-export const builtInThemes: Record<string, ThemeDefinition> = Object.fromEntries(builtInThemeList.map((t) => [t.id, t]))
+export const builtInThemes: Record<string, ThemeEntry> = Object.fromEntries(builtInThemeCatalogue.map((t) => [t.id, t]))
 
 const DARK_QUERY = '(prefers-color-scheme: dark)'
 
@@ -29,7 +30,10 @@ export type ThemeValue = {
   themeId: () => string
   colorScheme: () => ColorScheme
   mode: () => ThemeMode
-  themes: () => Record<string, ThemeDefinition>
+  /** The themes to choose from, by id; a definition may still be loading. */
+  themes: () => Record<string, ThemeEntry>
+  /** The chosen theme's definition, once it is at hand. */
+  current: () => ThemeDefinition | undefined
   setTheme: (id: string) => void
   setColorScheme: (scheme: ColorScheme) => void
   registerTheme: (theme: ThemeDefinition) => void
@@ -41,7 +45,9 @@ export type ThemeValue = {
 
 function createTheme(props: { defaultTheme?: string }): ThemeValue {
   const [state, setState] = createStore({
-    themes: { ...builtInThemes } as Record<string, ThemeDefinition>,
+    themes: { ...builtInThemes } as Record<string, ThemeEntry>,
+    /** Definitions at hand, by id. */
+    loaded: { [defaultTheme.id]: defaultTheme } as Record<string, ThemeDefinition>,
     themeId: props.defaultTheme ?? DEFAULT_THEME_ID,
     colorScheme: 'system' as ColorScheme,
     mode: systemMode(),
@@ -59,6 +65,29 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
     query.addEventListener('change', onChange)
     onCleanup(() => query.removeEventListener('change', onChange))
   }
+  /** The definition of a theme, loading it the first time; undefined when the id names none. */
+  function definition(id: string): Promise<ThemeDefinition | undefined> {
+    if (state.loaded[id]) return Promise.resolve(state.loaded[id])
+    return loadBuiltInTheme(id).then(
+      (theme) => {
+        // A theme registered meanwhile under the same id wins.
+        if (theme && !state.loaded[id]) setState('loaded', id, theme)
+        return state.loaded[id]
+      },
+      (error) => {
+        console.warn(`Theme "${id}" could not be loaded`, error)
+        return undefined
+      },
+    )
+  }
+
+  /** Refreshes the start-up script's cache, unless another theme was chosen meanwhile. */
+  function cacheChosen(id: string) {
+    void definition(id).then((theme) => {
+      if (theme && state.themeId === id) cacheThemeCss(theme, id)
+    })
+  }
+
   const storedId = readStorage(themeStorageKeys.THEME_ID)
   if (storedId && state.themes[storedId]) setState('themeId', storedId)
   const storedScheme = readStorage(themeStorageKeys.COLOR_SCHEME)
@@ -67,25 +96,24 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
     setState('colorScheme', storedScheme)
     if (storedScheme !== 'system') setState('mode', storedScheme)
   }
-  const current = state.themes[state.themeId]
-  if (current) cacheThemeCss(current, state.themeId)
+  cacheChosen(state.themeId)
 
   createEffect(() => {
-    const theme = state.themes[state.themeId]
+    // Nothing until the definition is at hand: the start-up script's tokens paint meanwhile.
+    const theme = state.loaded[state.themeId]
     if (!theme) return
     applyTheme(theme, state.themeId, state.mode)
     rememberWindowBackground()
   })
 
   function setTheme(id: string) {
-    const theme = state.themes[id]
-    if (!theme) {
+    if (!state.themes[id]) {
       console.warn(`Theme "${id}" not found`)
       return
     }
     setState('themeId', id)
     writeStorage(themeStorageKeys.THEME_ID, id)
-    cacheThemeCss(theme, id)
+    cacheChosen(id)
   }
 
   function setColorScheme(scheme: ColorScheme) {
@@ -98,7 +126,7 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
 
   function applyPreview() {
     const id = state.previewThemeId ?? state.themeId
-    const theme = state.themes[id]
+    const theme = state.loaded[id]
     const mode = state.previewScheme ? modeFor(state.previewScheme) : state.mode
     if (theme) applyTheme(theme, id, mode)
   }
@@ -108,13 +136,19 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
     colorScheme: () => state.colorScheme,
     mode: () => state.mode,
     themes: () => state.themes,
+    current: () => state.loaded[state.themeId],
     setTheme,
     setColorScheme,
-    registerTheme: (theme) => setState('themes', theme.id, theme),
+    registerTheme: (theme) => setState(produce((s) => {
+      s.themes[theme.id] = { id: theme.id, name: theme.name }
+      s.loaded[theme.id] = theme
+    })),
     previewTheme(id) {
       if (!state.themes[id]) return
       setState('previewThemeId', id)
       applyPreview()
+      // A theme not loaded yet shows once it arrives, if it is still the one previewed.
+      if (!state.loaded[id]) void definition(id).then(() => state.previewThemeId === id && applyPreview())
     },
     previewColorScheme(scheme) {
       setState('previewScheme', scheme)
@@ -133,7 +167,7 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
         s.previewThemeId = null
         s.previewScheme = null
       }))
-      const theme = state.themes[state.themeId]
+      const theme = state.loaded[state.themeId]
       if (theme) applyTheme(theme, state.themeId, state.mode)
     },
   }

@@ -1,5 +1,8 @@
 import type { ThemeVariant } from './generate'
 
+/** The schema address every built-in theme names. */
+export const THEME_SCHEMA = 'korth://localhost/theme.schema.json'
+
 export type ThemeDefinition = {
   $schema?: string
   name?: string
