@@ -46,6 +46,11 @@ describe('the session periphery', () => {
   const driver = () => korth.app.driver
   const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...keys)
   const type = (text: string) => sendX(korth.app, 'type', '--delay', '40', text)
+  /** Takes the focus out of the terminal and the dialogs, once the page shows its header again. */
+  const clickHeader = async () => {
+    await waitForScript(driver(), `return !!document.querySelector('[data-component="session-header"]')`, 'the session header is gone')
+    await clickAt(korth.app, '[data-component="session-header"]')
+  }
 
   /** The terminal tabs as the page last persisted them, screens included. */
   function storedTerminals(): StoredTerminal[] {
@@ -104,7 +109,7 @@ describe('the session periphery', () => {
     await korth.app.screenshot('periphery-terminal-echo')
 
     // A second terminal takes the pane: the first one's screen is saved into its record.
-    await clickAt(korth.app, '[data-component="session-header"]')
+    await clickHeader()
     key('ctrl+shift+grave')
     await driver()
       .wait(async () => storedTerminals().length === 2, 20_000)
@@ -149,7 +154,7 @@ describe('the session periphery', () => {
     sendX(korth.app, 'mouseup', '1')
     key('ctrl+shift+c')
     // The picker's search field shows what the clipboard holds.
-    await clickAt(korth.app, '[data-component="session-header"]')
+    await clickHeader()
     key('ctrl+p')
     await waitForScript(
       driver(),
@@ -173,7 +178,7 @@ describe('the session periphery', () => {
       ['readme', 'README.md'],
       ['notes', 'notes.md'],
     ]) {
-      await clickAt(korth.app, '[data-component="session-header"]')
+      await clickHeader()
       key('ctrl+p')
       await waitForScript(
         driver(),
@@ -292,7 +297,7 @@ describe('the session periphery', () => {
   })
 
   it('lists the MCP servers in their states and toggles them on the server', async () => {
-    await clickAt(korth.app, '[data-component="session-header"]')
+    await clickHeader()
     key('ctrl+semicolon')
     const rows = () =>
       driver().executeScript<{ name: string; status: string; on: boolean }[]>(
