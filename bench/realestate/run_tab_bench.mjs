@@ -1,5 +1,6 @@
 // Loads a TypeScript benchmark of a real-estate tab through the web project's Vite and runs it in Node.
-// Usage (from the repository root, after a build): node bench/realestate/run_tab_bench.mjs [rounds] [listings|customers]
+// Usage (from the repository root, after a build):
+//   node bench/realestate/run_tab_bench.mjs [rounds] [listings|customers|map] [map: app|dmabuf]
 import { createRequire } from 'node:module'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
@@ -9,7 +10,12 @@ const web = resolve(here, '../../web')
 const require = createRequire(resolve(web, 'package.json'))
 const { runnerImport } = await import(pathToFileURL(require.resolve('vite')).href)
 
-const file = process.argv[3] === 'customers' ? 'customers_bench.ts' : 'tab_bench.ts'
+const benches = { listings: 'tab_bench.ts', customers: 'customers_bench.ts', map: 'map_bench.ts' }
+const file = benches[process.argv[3] ?? 'listings']
+if (!file) {
+  console.error(`unknown tab "${process.argv[3]}": one of ${Object.keys(benches).join(', ')}`)
+  process.exit(2)
+}
 const { module } = await runnerImport(resolve(here, file), { root: web, configFile: false, logLevel: 'error' })
-await module.run(Number(process.argv[2] ?? 10))
+await module.run(Number(process.argv[2] ?? 10), ...process.argv.slice(4))
 process.exit(0)

@@ -20,9 +20,12 @@ import { AuthCallbackPage } from '../shell/sign_in_screens'
 import { FileProvider } from '../session/file'
 import { PromptProvider } from '../session/prompt'
 import { TerminalProvider } from '../session/terminal'
+import { ExternalViewsProvider, type ExternalViews } from '../session/external_views'
+import { SessionExploreTab, SessionMapTab } from '../realestate/map/lazy_tabs'
 import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
 import { layoutStore } from './layout_store'
+import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 
 // The real-estate tool cards join the registry before the page that draws them is loaded.
 const SessionPage = lazy(() => import('../realestate/tool_cards').then(() => import('../session/page/session_page')))
@@ -31,17 +34,30 @@ const RealEstateDev = lazy(() => import('./realestate_dev_route'))
 const ListingsPage = lazy(() => import('../realestate/listings_route'))
 const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
+// The session page's side panel shows the real-estate views, and its model dialogs lead to the
+// provider dialogs of the settings; both live above the session view, so they are handed in here.
+const sessionViews: ExternalViews = {
+  ProviderListDialog,
+  ProviderConnectDialog,
+  ListingsTab: lazy(() => import('../realestate/listings_tab').then((module) => ({ default: module.SessionListingsTab }))),
+  CustomersTab: lazy(() => import('../realestate/customers_tab').then((module) => ({ default: module.SessionCustomersTab }))),
+  MapTab: SessionMapTab,
+  ExploreTab: SessionExploreTab,
+}
+
 function SessionRoute(): JSX.Element {
   return (
-    <TerminalProvider>
-      <FileProvider>
-        <PromptProvider>
-          <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
-            <SessionPage />
-          </Suspense>
-        </PromptProvider>
-      </FileProvider>
-    </TerminalProvider>
+    <ExternalViewsProvider views={sessionViews}>
+      <TerminalProvider>
+        <FileProvider>
+          <PromptProvider>
+            <Suspense fallback={<div class="flex h-full w-full items-center justify-center text-text-weak">Loading...</div>}>
+              <SessionPage />
+            </Suspense>
+          </PromptProvider>
+        </FileProvider>
+      </TerminalProvider>
+    </ExternalViewsProvider>
   )
 }
 

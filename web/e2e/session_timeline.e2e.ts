@@ -29,7 +29,8 @@ describe('the conversation timeline', () => {
     writeFileSync(path.join(project, 'src', 'main.ts'), 'import { loadConfig } from "./config"\nloadConfig()\n')
     // A file the agent rewrites, so the review has both sides to show.
     writeFileSync(path.join(project, 'zelvo-demo.md'), '# Old notes\n\nWritten before the agent came.\n')
-    korth = await launchSignedIn({ cwd: project })
+    // The permission test counts the answers the stand-in receives in its request log.
+    korth = await launchSignedIn({ cwd: project, env: { ZELVO_LOG_REQUESTS: '1' } })
   })
   afterAll(async () => {
     await korth?.close()

@@ -63,7 +63,10 @@ export function createTerminal(
   }
 
   // Connection health per tab id, for this run only.
-  const [links, setLinks] = createStore<{ failures: Record<string, number>; unreachable: Record<string, boolean> }>({ failures: {}, unreachable: {} })
+  const [links, setLinks] = createStore<{ failures: Record<string, number>; unreachable: Record<string, boolean> }>({
+    failures: {},
+    unreachable: {},
+  })
 
   /** A new server terminal in the tab's place; resolves with its id, or nothing when none was made. */
   async function clone(id: string): Promise<string | undefined> {
@@ -104,7 +107,10 @@ export function createTerminal(
         if (!pty?.id) return
         const tab: TerminalTab = { id: pty.id, title: pty.title || 'Terminal' }
         batch(() => {
-          setStore('all', produce((all) => void all.push(tab)))
+          setStore(
+            'all',
+            produce((all) => void all.push(tab)),
+          )
           setStore('active', tab.id)
         })
       } catch (error) {
@@ -113,7 +119,11 @@ export function createTerminal(
     },
 
     async update(tab: Partial<TerminalTab> & { id: string }) {
-      setStore('all', (t) => t.id === tab.id, (old) => ({ ...old, ...tab }))
+      setStore(
+        'all',
+        (t) => t.id === tab.id,
+        (old) => ({ ...old, ...tab }),
+      )
       const size = tab.rows && tab.cols ? { rows: tab.rows, cols: tab.cols } : undefined
       try {
         await client.pty.update({ ptyID: tab.id, ...(tab.title !== undefined ? { title: tab.title } : {}), ...(size ? { size } : {}) })
@@ -168,7 +178,10 @@ export function createTerminal(
         console.error('Failed to close terminal', error)
         // The shell still runs on the server: the tab comes back so it can be closed again.
         batch(() => {
-          setStore('all', produce((all) => void all.splice(Math.min(index, all.length), 0, tab)))
+          setStore(
+            'all',
+            produce((all) => void all.splice(Math.min(index, all.length), 0, tab)),
+          )
           if (wasActive) setStore('active', id)
         })
         options.onCloseRefused?.(tab, failureMessage(error))

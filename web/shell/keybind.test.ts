@@ -3,7 +3,12 @@ import { effectiveOptions, keyAction, paletteKeybind, type CommandOption } from 
 import { formatKeybind, isApplePlatform, matchKeybind, parseKeybind } from './keybind'
 
 const combo = (key: string, mods: Partial<Record<'ctrl' | 'meta' | 'shift' | 'alt', boolean>> = {}) => ({
-  key, ctrl: false, meta: false, shift: false, alt: false, ...mods,
+  key,
+  ctrl: false,
+  meta: false,
+  shift: false,
+  alt: false,
+  ...mods,
 })
 const press = (key: string, mods: Partial<KeyboardEvent> = {}) => ({ key, ...mods }) as KeyboardEvent
 
@@ -39,6 +44,11 @@ describe('matchKeybind', () => {
     ['ctrl + shift + p', false, press('p', { ctrlKey: true, shiftKey: true }), false],
     ['mod+arrowup', false, press('ArrowUp', { ctrlKey: true }), true],
     ['ctrl+`', false, press('`', { ctrlKey: true }), true],
+    // Shift turns a punctuation key into another character; the binding names the key.
+    ['ctrl+shift+`', false, press('~', { ctrlKey: true, shiftKey: true, code: 'Backquote' }), true],
+    ['shift+mod+.', false, press('>', { ctrlKey: true, shiftKey: true, code: 'Period' }), true],
+    ['ctrl+`', false, press('~', { ctrlKey: true, shiftKey: true, code: 'Backquote' }), false],
+    ['mod+.', false, press('>', { ctrlKey: true, code: 'Period' }), false],
   ])('%j (apple %s) against %o is %s', (text, apple, event, expected) => {
     expect(matchKeybind(parseKeybind(text, apple), event)).toBe(expected)
   })
@@ -62,7 +72,12 @@ describe('formatKeybind', () => {
 
   it('knows the Apple platforms', () => {
     expect(['MacIntel', 'iPhone', 'iPad', 'iPod touch', 'Linux x86_64', 'Win32'].map((p) => isApplePlatform(p))).toEqual([
-      true, true, true, true, false, false,
+      true,
+      true,
+      true,
+      true,
+      false,
+      false,
     ])
   })
 })

@@ -50,7 +50,7 @@ export function parseKeybind(text: string | undefined, apple = isApplePlatform()
   })
 }
 
-type KeyEventLike = Pick<KeyboardEvent, 'key'> & Partial<Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>>
+type KeyEventLike = Pick<KeyboardEvent, 'key'> & Partial<Pick<KeyboardEvent, 'code' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>>
 
 /** The word a key press names in binding texts (the three keys the syntax cannot write get words). */
 export function keyWord(key: string): string {
@@ -60,11 +60,34 @@ export function keyWord(key: string): string {
   return key.toLowerCase()
 }
 
+// With Shift held a punctuation or digit key reports its shifted character ("~" for "`", ">" for
+// "."), while bindings such as "ctrl+shift+`" name the key itself: its position gives that back.
+const UNSHIFTED: Record<string, string> = {
+  Backquote: '`',
+  Period: '.',
+  Comma: 'comma',
+  Semicolon: ';',
+  Quote: "'",
+  Slash: '/',
+  Backslash: '\\',
+  Minus: '-',
+  Equal: '=',
+  BracketLeft: '[',
+  BracketRight: ']',
+}
+
+function unshiftedWord(code: string | undefined): string | undefined {
+  if (!code) return undefined
+  if (/^Digit\d$/.test(code)) return code.slice(5)
+  return Object.prototype.hasOwnProperty.call(UNSHIFTED, code) ? UNSHIFTED[code] : undefined
+}
+
 export function matchKeybind(combos: KeyCombo[], event: KeyEventLike): boolean {
   const key = keyWord(event.key ?? '')
+  const unshifted = event.shiftKey ? unshiftedWord(event.code) : undefined
   return combos.some(
     (c) =>
-      c.key === key &&
+      (c.key === key || c.key === unshifted) &&
       c.ctrl === Boolean(event.ctrlKey) &&
       c.meta === Boolean(event.metaKey) &&
       c.shift === Boolean(event.shiftKey) &&

@@ -49,7 +49,14 @@ export interface SessionCommandSpec {
 export function sessionCommandSpecs(state: SessionCommandState): SessionCommandSpec[] {
   const noSession = !state.sessionID
   const noTurn = noSession || !state.hasVisibleUserMessage
-  const spec = (id: SessionCommandId, title: string, description: string | undefined, category: string, keybind: string | undefined, disabled = false): SessionCommandSpec => ({
+  const spec = (
+    id: SessionCommandId,
+    title: string,
+    description: string | undefined,
+    category: string,
+    keybind: string | undefined,
+    disabled = false,
+  ): SessionCommandSpec => ({
     id,
     title,
     ...(description !== undefined ? { description } : {}),

@@ -4,7 +4,13 @@ import type { PromptPart } from '../prompt_types'
 import { SESSION_COMMAND_IDS, sessionCommandSpecs, type SessionCommandState } from './session_command_rules'
 import { redoTurn, undoTurn, type TurnFlowDeps } from './undo_redo'
 
-const base: SessionCommandState = { sessionID: 's1', hasVisibleUserMessage: true, revertPoint: 'm5', permissionsEnabled: true, autoAccepting: false }
+const base: SessionCommandState = {
+  sessionID: 's1',
+  hasVisibleUserMessage: true,
+  revertPoint: 'm5',
+  permissionsEnabled: true,
+  autoAccepting: false,
+}
 const disabledIn = (state: Partial<SessionCommandState>) =>
   sessionCommandSpecs({ ...base, ...state })
     .filter((spec) => spec.disabled)
@@ -14,7 +20,14 @@ describe('session commands', () => {
   it('are the nineteen, in order, each with its palette group', () => {
     const specs = sessionCommandSpecs(base)
     expect(specs.map((s) => s.id)).toEqual([...SESSION_COMMAND_IDS])
-    expect(specs.find((s) => s.id === 'session.new')).toEqual({ id: 'session.new', title: 'Chat mới', description: 'Create a new session', category: 'Session', keybind: 'mod+shift+s', disabled: false })
+    expect(specs.find((s) => s.id === 'session.new')).toEqual({
+      id: 'session.new',
+      title: 'Chat mới',
+      description: 'Create a new session',
+      category: 'Session',
+      keybind: 'mod+shift+s',
+      disabled: false,
+    })
     expect(specs.filter((s) => s.keybind === undefined).map((s) => s.id)).toEqual(['session.undo', 'session.redo', 'session.compact'])
   })
 

@@ -2,12 +2,20 @@ import { describe, expect, it } from 'vitest'
 import type { Message, Part } from '../../client/types'
 import { characterCounts, contextBreakdown, contextStats, systemPromptOf } from './context_stats'
 
-const user = (id: string, extra: Record<string, unknown> = {}) => ({ id, role: 'user', sessionID: 's', time: { created: 1 }, ...extra }) as unknown as Message
-const reply = (id: string, extra: Record<string, unknown> = {}) => ({ id, role: 'assistant', sessionID: 's', time: { created: 2 }, ...extra }) as unknown as Message
+const user = (id: string, extra: Record<string, unknown> = {}) =>
+  ({ id, role: 'user', sessionID: 's', time: { created: 1 }, ...extra }) as unknown as Message
+const reply = (id: string, extra: Record<string, unknown> = {}) =>
+  ({ id, role: 'assistant', sessionID: 's', time: { created: 2 }, ...extra }) as unknown as Message
 const tokens = (input: number, output = 0, reasoning = 0, read = 0, write = 0) => ({ input, output, reasoning, cache: { read, write } })
 const x = (n: number) => 'x'.repeat(n)
 
-const providers = [{ id: 'acme', name: 'Acme', models: { big: { name: 'Big One', limit: { context: 1000 } }, nameless: { name: '', limit: { context: 0 } } } }]
+const providers = [
+  {
+    id: 'acme',
+    name: 'Acme',
+    models: { big: { name: 'Big One', limit: { context: 1000 } }, nameless: { name: '', limit: { context: 0 } } },
+  },
+]
 
 describe('context statistics', () => {
   it('take the last reply that used tokens, its model and limit, and sum the cost of every reply', () => {
@@ -31,8 +39,16 @@ describe('context statistics', () => {
   })
 
   it.each([
-    ['a model missing from the catalogue', { providerID: 'gone', modelID: 'm' }, { providerName: 'gone', modelName: 'm', limit: undefined, usage: undefined }],
-    ['a model without a name and with a zero limit', { providerID: 'acme', modelID: 'nameless' }, { providerName: 'Acme', modelName: 'nameless', limit: 0, usage: undefined }],
+    [
+      'a model missing from the catalogue',
+      { providerID: 'gone', modelID: 'm' },
+      { providerName: 'gone', modelName: 'm', limit: undefined, usage: undefined },
+    ],
+    [
+      'a model without a name and with a zero limit',
+      { providerID: 'acme', modelID: 'nameless' },
+      { providerName: 'Acme', modelName: 'nameless', limit: 0, usage: undefined },
+    ],
   ])('show raw ids and no usage for %s', (_name, ids, expected) => {
     expect(contextStats([reply('m1', { ...ids, tokens: tokens(10) })], [], providers)).toMatchObject(expected)
   })
@@ -43,7 +59,11 @@ describe('context statistics', () => {
   })
 
   it.each([
-    ['the last visible message with a prompt', [user('a', { system: ' first ' }), user('b', { system: '  second\n' }), user('c')], 'second'],
+    [
+      'the last visible message with a prompt',
+      [user('a', { system: ' first ' }), user('b', { system: '  second\n' }), user('c')],
+      'second',
+    ],
     ['none when that prompt is only blanks', [user('a', { system: 'first' }), user('b', { system: '   ' })], undefined],
     ['an empty prompt counts as none given', [user('a', { system: 'first' }), user('b', { system: '' })], 'first'],
     ['none without messages', [], undefined],
@@ -116,7 +136,11 @@ describe('context breakdown', () => {
   it('drops origins with no tokens and counts a pending call by its raw text and a failed one by its error', () => {
     const toolOnly = characterCounts(
       [reply('a')],
-      () => [{ type: 'tool', state: { status: 'pending', input: {}, raw: x(8) } }, { type: 'tool', state: { status: 'error', input: { q: 1 }, error: x(4) } }] as unknown as Part[],
+      () =>
+        [
+          { type: 'tool', state: { status: 'pending', input: {}, raw: x(8) } },
+          { type: 'tool', state: { status: 'error', input: { q: 1 }, error: x(4) } },
+        ] as unknown as Part[],
       undefined,
     )
     expect(toolOnly).toEqual({ system: 0, user: 0, assistant: 0, tool: 28 })

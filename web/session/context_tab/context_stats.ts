@@ -75,7 +75,13 @@ export function contextStats(
     limit,
     total,
     usage: limit ? Math.round((total / limit) * 100) : undefined,
-    tokens: { input: num(t.input), output: num(t.output), reasoning: num(t.reasoning), cacheRead: num(t.cache?.read), cacheWrite: num(t.cache?.write) },
+    tokens: {
+      input: num(t.input),
+      output: num(t.output),
+      reasoning: num(t.reasoning),
+      cacheRead: num(t.cache?.read),
+      cacheWrite: num(t.cache?.write),
+    },
   }
 }
 
@@ -113,7 +119,11 @@ const SEGMENTS: { key: BreakdownKey; label: string; color: string }[] = [
 const length = (value: unknown) => (typeof value === 'string' ? value.length : 0)
 
 /** Characters per origin over the messages' parts. */
-export function characterCounts(messages: readonly Message[], partsOf: (messageID: string) => readonly Part[] | undefined, systemPrompt: string | undefined) {
+export function characterCounts(
+  messages: readonly Message[],
+  partsOf: (messageID: string) => readonly Part[] | undefined,
+  systemPrompt: string | undefined,
+) {
   const chars = { system: length(systemPrompt), user: 0, assistant: 0, tool: 0 }
   for (const message of messages) {
     for (const part of partsOf(message.id) ?? []) {
@@ -159,7 +169,12 @@ export function contextBreakdown(chars: ReturnType<typeof characterCounts>, inpu
   if (sum <= input) tokens = { ...estimate, other: input - sum }
   else {
     const scale = (value: number) => Math.floor((value * input) / sum)
-    const scaled = { system: scale(estimate.system), user: scale(estimate.user), assistant: scale(estimate.assistant), tool: scale(estimate.tool) }
+    const scaled = {
+      system: scale(estimate.system),
+      user: scale(estimate.user),
+      assistant: scale(estimate.assistant),
+      tool: scale(estimate.tool),
+    }
     tokens = { ...scaled, other: Math.max(0, input - (scaled.system + scaled.user + scaled.assistant + scaled.tool)) }
   }
   return SEGMENTS.filter((segment) => tokens[segment.key] > 0).map((segment) => {
@@ -176,5 +191,7 @@ export const formatPercent = (value: number | undefined) => (value === undefined
 export const formatCost = (value: number) => dollars.format(value)
 export function formatTime(value: unknown): string {
   if (typeof value !== 'number' || !value) return dash
-  return new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' }).format(value)
+  return new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' }).format(
+    value,
+  )
 }

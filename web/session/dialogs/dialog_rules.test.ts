@@ -47,10 +47,15 @@ describe('MCP servers', () => {
           states[name] = 'disabled'
           return { data: true }
         },
-        status: async () => (calls.push('status'), { data: Object.fromEntries(Object.entries(states).map(([n, status]) => [n, { status }])) }),
+        status: async () => (
+          calls.push('status'),
+          { data: Object.fromEntries(Object.entries(states).map(([n, status]) => [n, { status }])) }
+        ),
       },
     }
-    const store: { map: Record<string, { status: string }> } = { map: Object.fromEntries(Object.entries(states).map(([n, status]) => [n, { status }])) }
+    const store: { map: Record<string, { status: string }> } = {
+      map: Object.fromEntries(Object.entries(states).map(([n, status]) => [n, { status }])),
+    }
     const toggle = createRoot(() =>
       createMcpToggle({ client: client as never, status: (name) => store.map[name]?.status, write: (map) => (store.map = map as never) }),
     )
@@ -88,11 +93,23 @@ describe('MCP servers', () => {
 })
 
 const model = (provider: string, id: string, name: string, cost?: unknown) =>
-  ({ id, name, provider: { id: provider, name: provider.toUpperCase() }, latest: false, ...(cost === undefined ? {} : { cost }) }) as unknown as ModelEntry
+  ({
+    id,
+    name,
+    provider: { id: provider, name: provider.toUpperCase() },
+    latest: false,
+    ...(cost === undefined ? {} : { cost }),
+  }) as unknown as ModelEntry
 
 describe('model lists', () => {
   it('put popular providers first in their fixed order, then others as they first appear, models by name', () => {
-    const models = [model('zeta', 'z1', 'Zed'), model('openai', 'o2', 'GPT b'), model('acme', 'a1', 'Ace'), model('anthropic', 'c1', 'Claude'), model('openai', 'o1', 'GPT a')]
+    const models = [
+      model('zeta', 'z1', 'Zed'),
+      model('openai', 'o2', 'GPT b'),
+      model('acme', 'a1', 'Ace'),
+      model('anthropic', 'c1', 'Claude'),
+      model('openai', 'o1', 'GPT a'),
+    ]
     const groups = filterItems(models, '', { groupBy: modelGroup, sortBy: compareModelNames, sortGroupsBy: modelGroupOrder(models) })
     expect(groups.map((g) => [g.category, g.items.map((m) => m.id)])).toEqual([
       ['ANTHROPIC', ['c1']],

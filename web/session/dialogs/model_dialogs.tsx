@@ -25,7 +25,9 @@ export interface ModelListProps {
 export function ModelList(props: ModelListProps): JSX.Element {
   const local = useLocal()
   const offered = createMemo(() =>
-    local.model.list().filter((model) => (!props.provider || model.provider.id === props.provider) && local.model.visible(modelKeyOf(model))),
+    local.model
+      .list()
+      .filter((model) => (!props.provider || model.provider.id === props.provider) && local.model.visible(modelKeyOf(model))),
   )
   return (
     <List<ModelEntry>
@@ -122,7 +124,11 @@ export function ManageModelsDialog(): JSX.Element {
           <div data-slot="model-row">
             <span data-slot="model-name">{model.name}</span>
             <div data-slot="model-switch" onClick={(event) => event.stopPropagation()}>
-              <Switch checked={local.model.visible(modelKeyOf(model))} onChange={(shown: boolean) => toggle(model, shown)} aria-label={model.name} />
+              <Switch
+                checked={local.model.visible(modelKeyOf(model))}
+                onChange={(shown: boolean) => toggle(model, shown)}
+                aria-label={model.name}
+              />
             </div>
           </div>
         )}

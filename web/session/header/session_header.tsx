@@ -48,7 +48,14 @@ export function SessionHeader(): JSX.Element {
                 {selector(sessions().current, 'Chat mới')}
                 <Show when={sessions().current && roomy()}>
                   <KeybindTooltip title="Chat mới" keybind={command.keybind('session.new')}>
-                    <IconButton as={A} href="/session" icon="edit-small-2" variant="ghost" aria-label="Chat mới" data-slot="session-header-new" />
+                    <IconButton
+                      as={A}
+                      href="/session"
+                      icon="edit-small-2"
+                      variant="ghost"
+                      aria-label="Chat mới"
+                      data-slot="session-header-new"
+                    />
                   </KeybindTooltip>
                 </Show>
               </>
@@ -59,7 +66,13 @@ export function SessionHeader(): JSX.Element {
                 {selector(parent(), 'Back to parent session')}
                 <span data-slot="session-header-separator">/</span>
                 <Tooltip value="Back to parent session">
-                  <IconButton icon="arrow-left" variant="ghost" aria-label="Back to parent session" data-slot="session-header-back" onClick={() => go(parent())} />
+                  <IconButton
+                    icon="arrow-left"
+                    variant="ghost"
+                    aria-label="Back to parent session"
+                    data-slot="session-header-back"
+                    onClick={() => go(parent())}
+                  />
                 </Tooltip>
               </>
             )}

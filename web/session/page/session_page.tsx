@@ -184,6 +184,7 @@ export default function SessionPage(): JSX.Element {
       if (id) setExpanded(id, !expanded[id])
     },
     editor: () => editor,
+    setCurrentMessage: setMessageId,
   })
 
   // 9. The side panel's default tab.

@@ -4,10 +4,15 @@
 import { Show, type JSX } from 'solid-js'
 import type { FileDiff } from '../../client/types'
 import type { Layout } from '../../shell/layout'
-import type { TerminalTab } from '../terminal'
+import { useSessionCommands as registerSessionCommands, type SessionPageActions } from '../commands/session_commands'
 import { PromptInput } from '../composer/prompt_input'
+import { SessionHeader } from '../header/session_header'
 import { NewSessionView } from '../new_session/new_session_view'
-import { SessionReview } from '../review/session_review'
+import { SidePanel } from '../side_panel/side_panel'
+import { useSidePanelDefaults as sidePanelDefaults, useSidePanelTabUpkeep as sidePanelTabUpkeep } from '../side_panel/side_panel_upkeep'
+import { useTerminal, type TerminalTab } from '../terminal'
+import { TerminalPane } from '../terminal_pane/terminal_pane'
+import { TerminalUnreachable } from '../terminal_pane/terminal_unreachable'
 
 export interface ComposerSlotProps {
   /** Receives the composer's editor, which stray typing focuses. */
@@ -23,7 +28,7 @@ export function ComposerSlot(props: ComposerSlotProps): JSX.Element {
 
 /** The session header above the conversation and the side panel. */
 export function SessionHeaderSlot(): JSX.Element {
-  return null
+  return <SessionHeader />
 }
 
 /** What the conversation column shows without a session. */
@@ -38,20 +43,9 @@ export interface SidePanelSlotProps {
   onViewFile: (path: string) => void
 }
 
-/** The side panel beside the conversation: the session's changes with the chosen diff layout. */
+/** The side panel beside the conversation: the session's changes, its context, the real-estate views and open files. */
 export function SidePanelSlot(props: SidePanelSlotProps & { layout: Layout }): JSX.Element {
-  return (
-    <Show when={props.sessionID}>
-      <SessionReview
-        diffs={props.diffs}
-        open={props.view.review.open()}
-        onOpenChange={(open) => props.view.review.setOpen(open)}
-        diffStyle={props.layout.review.diffStyle()}
-        onDiffStyleChange={(style) => props.layout.review.setDiffStyle(style)}
-        onViewFile={props.onViewFile}
-      />
-    </Show>
-  )
+  return <SidePanel sessionID={props.sessionID} diffs={props.diffs} view={props.view} onViewFile={props.onViewFile} />
 }
 
 export interface TerminalPaneSlotProps {
@@ -60,25 +54,29 @@ export interface TerminalPaneSlotProps {
   onConnectError: () => void
 }
 
-/** The pane of the selected terminal tab. */
-export function TerminalPaneSlot(_props: TerminalPaneSlotProps): JSX.Element {
-  return null
+/** The pane of the selected terminal tab, or the way to retry one that could not connect. */
+export function TerminalPaneSlot(props: TerminalPaneSlotProps): JSX.Element {
+  const terminal = useTerminal()
+  return (
+    <Show when={!terminal.unreachable(props.pty.id)} fallback={<TerminalUnreachable onRetry={() => void terminal.retry(props.pty.id)} />}>
+      <TerminalPane pty={props.pty} onCleanup={props.onCleanup} onConnectError={props.onConnectError} onConnect={() => terminal.connected(props.pty.id)} />
+    </Show>
+  )
 }
 
 /** The side panel's upkeep, run first among the page's reactions: its active file tab and `?tab=`. */
-export function useSidePanelTabUpkeep(_sessionKey: () => string): void {}
-
-/** The side panel's default tab, run after the commands are registered. */
-export function useSidePanelDefaults(_sessionKey: () => string): void {}
-
-export interface SessionPageActions {
-  /** Moves the current message one turn forwards (+1) or backwards (-1). */
-  step(delta: number): void
-  /** Shows or hides the current turn's steps. */
-  toggleSteps(): void
-  /** The composer's editor, when one is mounted. */
-  editor(): HTMLElement | undefined
+export function useSidePanelTabUpkeep(_sessionKey: () => string): void {
+  sidePanelTabUpkeep()
 }
 
+/** The side panel's default tab, run after the commands are registered. */
+export function useSidePanelDefaults(_sessionKey: () => string): void {
+  sidePanelDefaults()
+}
+
+export type { SessionPageActions }
+
 /** Registers the session's commands with the page's actions. */
-export function useSessionCommands(_actions: SessionPageActions): void {}
+export function useSessionCommands(actions: SessionPageActions): void {
+  registerSessionCommands(actions)
+}

@@ -7,14 +7,13 @@ import {
   DragDropSensors,
   DragOverlay,
   SortableProvider,
-  type DragEvent,
 } from '@thisbeyond/solid-dnd'
-import { createSignal, For, Show, type JSX } from 'solid-js'
+import { For, Show, type JSX } from 'solid-js'
 import { useCommand } from '../../shell/command'
 import { useLayout } from '../../shell/layout'
 import { IconButton, KeybindTooltip, ResizeHandle, Tabs } from '../../shell/ui'
 import { useTerminal, type TerminalTab } from '../terminal'
-import { ConstrainDragYAxis, draggableIdOf } from '../ui'
+import { ConstrainDragYAxis, createTabDrag, createUserTabChoice } from '../ui'
 import { TerminalPaneSlot } from './slots'
 
 export const TERMINAL_MIN_HEIGHT = 100
@@ -24,24 +23,10 @@ export function TerminalPanel(): JSX.Element {
   const layout = useLayout()
   const terminal = useTerminal()
   const command = useCommand()
-  const [activeTerminalDraggable, setActiveTerminalDraggable] = createSignal<string>()
+  const choice = createUserTabChoice((id) => terminal.open(id))
   const ids = () => terminal.all().map((tab) => tab.id)
-  const dragged = () => terminal.all().find((tab) => tab.id === activeTerminalDraggable())
-
-  const onDragStart = (event: DragEvent) => {
-    const id = draggableIdOf(event)
-    if (id !== undefined) setActiveTerminalDraggable(id)
-  }
-  // The list is reordered while the drag goes on, so the other tabs make room under the pointer.
-  const onDragOver = (event: DragEvent) => {
-    const from = draggableIdOf(event)
-    const over = event.droppable?.id
-    if (from === undefined || typeof over !== 'string') return
-    const list = ids()
-    const fromIndex = list.indexOf(from)
-    const toIndex = list.indexOf(over)
-    if (fromIndex >= 0 && toIndex >= 0 && fromIndex !== toIndex) terminal.move(from, toIndex)
-  }
+  const drag = createTabDrag(ids, (id, index) => terminal.move(id, index))
+  const dragged = () => terminal.all().find((tab) => tab.id === drag.active())
 
   return (
     <div data-component="terminal-panel" style={{ height: `${layout.terminal.height()}px` }}>
@@ -54,10 +39,18 @@ export function TerminalPanel(): JSX.Element {
         onResize={(height) => layout.terminal.resize(height)}
         onCollapse={() => layout.terminal.close()}
       />
-      <DragDropProvider onDragStart={onDragStart} onDragOver={onDragOver} onDragEnd={() => setActiveTerminalDraggable(undefined)} collisionDetector={closestCenter}>
+      <DragDropProvider onDragStart={drag.onDragStart} onDragOver={drag.onDragOver} onDragEnd={drag.onDragEnd} collisionDetector={closestCenter}>
         <DragDropSensors />
         <ConstrainDragYAxis />
-        <Tabs variant="alt" value={terminal.active()} onChange={(id: string) => terminal.open(id)} class="terminal-tabs">
+        <Tabs
+          variant="alt"
+          value={terminal.active()}
+          onChange={choice.onChange}
+          oncapture:pointerdown={choice.onPress}
+          oncapture:click={choice.onPress}
+          oncapture:keydown={choice.onPress}
+          class="terminal-tabs"
+        >
           <Tabs.List>
             <SortableProvider ids={ids()}>
               <For each={terminal.all()}>{(tab) => <SortableTerminalTab tab={tab} closable={terminal.all().length > 1} />}</For>
@@ -70,7 +63,7 @@ export function TerminalPanel(): JSX.Element {
             {(tab) => (
               <Tabs.Content value={tab.id}>
                 <Show when={terminal.active() === tab.id}>
-                  <TerminalPaneSlot pty={tab} onCleanup={(record) => terminal.update(record)} onConnectError={() => terminal.clone(tab.id)} />
+                  <TerminalPaneSlot pty={tab} onCleanup={(record) => terminal.update(record)} onConnectError={() => void terminal.connectFailed(tab.id)} />
                 </Show>
               </Tabs.Content>
             )}

@@ -62,7 +62,15 @@ function isEmpty(cell: GhosttyCell, defaults: Defaults): boolean {
 }
 
 const sameBlank = (a: GhosttyCell, b: GhosttyCell) =>
-  a.codepoint === 0 && a.width !== 0 && a.flags === b.flags && a.bg_r === b.bg_r && a.bg_g === b.bg_g && a.bg_b === b.bg_b && a.fg_r === b.fg_r && a.fg_g === b.fg_g && a.fg_b === b.fg_b
+  a.codepoint === 0 &&
+  a.width !== 0 &&
+  a.flags === b.flags &&
+  a.bg_r === b.bg_r &&
+  a.bg_g === b.bg_g &&
+  a.bg_b === b.bg_b &&
+  a.fg_r === b.fg_r &&
+  a.fg_g === b.fg_g &&
+  a.fg_b === b.fg_b
 
 /**
  * One line of cells. A line that continues on the next (soft-wrapped) keeps its full width, so the

@@ -45,7 +45,15 @@ describe('terminal colours', () => {
 })
 
 describe('terminal keys', () => {
-  const key = (init: Partial<KeyboardEvent>) => ({ key: '', code: '', ctrlKey: false, shiftKey: false, metaKey: false, altKey: false, ...init })
+  const key = (init: Partial<KeyboardEvent>) => ({
+    key: '',
+    code: '',
+    ctrlKey: false,
+    shiftKey: false,
+    metaKey: false,
+    altKey: false,
+    ...init,
+  })
   it.each([
     ['Ctrl+Shift+C', key({ key: 'C', ctrlKey: true, shiftKey: true }), 'copy'],
     ['Ctrl+Shift+Meta+C', key({ key: 'C', ctrlKey: true, shiftKey: true, metaKey: true }), 'emulator'],
@@ -62,7 +70,12 @@ describe('terminal keys', () => {
 
 describe('terminal socket address', () => {
   it.each([
-    ['http://127.0.0.1:4096', 'pty_1', '/home/me/my project', 'ws://127.0.0.1:4096/pty/pty_1/connect?directory=%2Fhome%2Fme%2Fmy%20project'],
+    [
+      'http://127.0.0.1:4096',
+      'pty_1',
+      '/home/me/my project',
+      'ws://127.0.0.1:4096/pty/pty_1/connect?directory=%2Fhome%2Fme%2Fmy%20project',
+    ],
     ['https://host.example/', 'pty_2', '/w', 'wss://host.example/pty/pty_2/connect?directory=%2Fw'],
   ])('%s', (server, id, directory, url) => {
     expect(terminalSocketUrl(server, id, directory)).toBe(url)

@@ -1,5 +1,6 @@
 // Dragged tabs of the terminal and side-panel strips stay on their row.
 import { useDragDropContext, type DragEvent, type Transformer } from '@thisbeyond/solid-dnd'
+import { createSignal } from 'solid-js'
 
 /** The id of the dragged tab, when the event carries a draggable whose id is text. */
 export function draggableIdOf(event: unknown): string | undefined {
@@ -32,4 +33,32 @@ export function ConstrainDragYAxis(): null {
     if (id !== undefined) actions.removeTransformer('draggables', id, CONSTRAIN_ID)
   })
   return null
+}
+
+/**
+ * The drag handlers of a tab strip. Positions are looked up in `ids`, the whole stored list, and
+ * the list is reordered while the drag goes on, so the other tabs make room under the pointer.
+ */
+export function createTabDrag(ids: () => readonly string[], move: (id: string, index: number) => void) {
+  const [active, setActive] = createSignal<string>()
+  return {
+    /** The id of the tab being dragged. */
+    active,
+    onDragStart(event: DragEvent) {
+      const id = draggableIdOf(event)
+      if (id !== undefined) setActive(id)
+    },
+    onDragOver(event: DragEvent) {
+      const from = draggableIdOf(event)
+      const over = event.droppable?.id
+      if (from === undefined || typeof over !== 'string') return
+      const list = ids()
+      const fromIndex = list.indexOf(from)
+      const toIndex = list.indexOf(over)
+      if (fromIndex >= 0 && toIndex >= 0 && fromIndex !== toIndex) move(from, toIndex)
+    },
+    onDragEnd() {
+      setActive(undefined)
+    },
+  }
 }

@@ -1,0 +1,43 @@
+// The review tab: the session's changes with their scroll position kept under the panel "review".
+import { createEffect, on, type Accessor, type JSX } from 'solid-js'
+import type { FileDiff } from '../../client/types'
+import type { Layout } from '../../shell/layout'
+import { SessionReview, type DiffStyle } from '../review/session_review'
+import { createScrollMemory } from './scroll_memory'
+
+export interface SessionReviewTabProps {
+  diffs: Accessor<readonly FileDiff[]>
+  view: Accessor<ReturnType<Layout['view']>>
+  diffStyle: DiffStyle
+  onDiffStyleChange?: (style: DiffStyle) => void
+  onViewFile: (path: string) => void
+  classes?: { root?: string; header?: string; container?: string }
+}
+
+export function SessionReviewTab(props: SessionReviewTabProps): JSX.Element {
+  const memory = createScrollMemory(props.view, () => 'review')
+  createEffect(
+    on(
+      () => props.diffs().length,
+      () => memory.restoreNextFrame(),
+      { defer: true },
+    ),
+  )
+  return (
+    <SessionReview
+      diffs={props.diffs()}
+      diffStyle={props.diffStyle}
+      onDiffStyleChange={props.onDiffStyleChange}
+      onViewFile={props.onViewFile}
+      open={props.view().review.open()}
+      onOpenChange={(open) => props.view().review.setOpen(open)}
+      classes={{
+        root: props.classes?.root ?? 'session-review-tab-root',
+        header: props.classes?.header ?? 'session-review-tab-side',
+        container: props.classes?.container ?? 'session-review-tab-side',
+      }}
+      scrollRef={memory.ref}
+      onScroll={memory.onScroll}
+    />
+  )
+}

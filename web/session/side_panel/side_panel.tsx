@@ -1,0 +1,238 @@
+// The side panel beside the conversation: a bar of tabs (the session's changes, its context, the
+// real-estate views and open files) over the body of the selected one. The tab list and the active
+// tab belong to the session key in the Layout; file tabs can be reordered by dragging them.
+import { useParams } from '@solidjs/router'
+import { closestCenter, DragDropProvider, DragDropSensors, DragOverlay, SortableProvider } from '@thisbeyond/solid-dnd'
+import { createMemo, For, Show, Suspense, type Accessor, type JSX } from 'solid-js'
+import { Dynamic } from 'solid-js/web'
+import { useSDK, useSync } from '../../client/contexts'
+import type { FileDiff, Message } from '../../client/types'
+import { useLayout, type Layout } from '../../shell/layout'
+import { Icon, IconButton, Tabs, Tooltip, type IconName } from '../../shell/ui'
+import { SessionContextTab } from '../context_tab/session_context_tab'
+import { useExternalViews } from '../external_views'
+import { useFile } from '../file'
+import { usePrompt } from '../prompt'
+import { ConstrainDragYAxis, createTabDrag, createUserTabChoice, DiffChanges } from '../ui'
+import { FileTabLabel, FileTabView, SortableFileTab, TabCloseButton } from './file_tab'
+import { SessionReviewTab } from './session_review_tab'
+import { effectiveActiveTab, fileTabs, isPresent, REAL_ESTATE_TABS, type RealEstateTab } from './side_panel_rules'
+import './side_panel.css'
+
+const REAL_ESTATE: Record<RealEstateTab, { icon: IconName; label: string }> = {
+  listings: { icon: 'folder', label: 'Kho hàng' },
+  customers: { icon: 'checklist', label: 'Khách' },
+  map: { icon: 'map', label: 'Bản đồ' },
+  explore: { icon: 'expand', label: 'Khám Phá' },
+}
+
+export interface SidePanelProps {
+  sessionID: string | undefined
+  diffs: readonly FileDiff[]
+  view: ReturnType<Layout['view']>
+  onViewFile: (path: string) => void
+}
+
+/** The session key's tabs and the choices the bar and the page make with them. */
+export function useSidePanelTabs() {
+  const sdk = useSDK()
+  const params = useParams<{ id?: string }>()
+  const layout = useLayout()
+  const file = useFile()
+  const tabs = createMemo(() => layout.tabs({ directory: sdk.directory, session: params.id }))
+  return {
+    tabs,
+    /** A chosen tab: a file tab id in its normal form, opened, and its file loaded. */
+    choose(id: string) {
+      const path = file.pathFromTab(id)
+      tabs().open(path !== undefined ? file.tab(path) : id)
+      if (path !== undefined) void file.load(path)
+    },
+    openFile(path: string) {
+      tabs().open(file.tab(path))
+      void file.load(path)
+    },
+  }
+}
+
+export function SidePanel(props: SidePanelProps): JSX.Element {
+  const sync = useSync()
+  const layout = useLayout()
+  const prompt = usePrompt()
+  const external = useExternalViews()
+  const file = useFile()
+  const panel = useSidePanelTabs()
+  const stored = () => panel.tabs().tabs()
+  const hasDiffs = () => props.diffs.length > 0
+  const active = createMemo(() => effectiveActiveTab(stored(), hasDiffs()))
+  const present = (id: 'context' | RealEstateTab) => isPresent(stored(), id)
+  const files = createMemo(() => fileTabs(stored()))
+  // Only a stored choice of the review counts: a panel with nothing in it shows no body at all.
+  const reviewShown = () => hasDiffs() || stored().active === 'review'
+  const close = (id: string) => panel.tabs().close(id)
+  const view: Accessor<ReturnType<Layout['view']>> = () => props.view
+
+  const session = () => (props.sessionID ? sync.session.get(props.sessionID) : undefined)
+  const messages = (): readonly Message[] => (props.sessionID ? (sync.data.message[props.sessionID] ?? []) : [])
+  const visibleUserMessages = createMemo(() => {
+    const revert = (session()?.revert as { messageID?: string } | undefined)?.messageID
+    return messages().filter((message) => message.role === 'user' && (revert === undefined || message.id < revert))
+  })
+  const changedFiles = () => Number((session()?.summary as { files?: unknown } | undefined)?.files ?? 0)
+
+  const sendToChat = (code: string) => {
+    const content = `Listing ${code}: `
+    prompt.set([{ type: 'text', content, start: 0, end: content.length }])
+    close('explore')
+  }
+
+  const choice = createUserTabChoice((id) => panel.choose(id))
+
+  // Positions are those of the whole stored list, so the fixed tabs before the files count too.
+  const drag = createTabDrag(
+    () => stored().all,
+    (id, index) => panel.tabs().move(id, index),
+  )
+  const draggedPath = () => {
+    const id = drag.active()
+    return id && files().includes(id) ? file.pathFromTab(id) : undefined
+  }
+
+  const closable = (id: 'context' | RealEstateTab) => ({
+    closeButton: <TabCloseButton onClose={() => close(id)} />,
+    hideCloseButton: true,
+    onMiddleClick: () => close(id),
+  })
+
+  const layer = (id: 'map' | 'explore', body: () => JSX.Element) => (
+    <Show when={present(id)}>
+      <div data-slot="side-panel-layer" data-tab={id} style={{ display: active() === id ? 'block' : 'none' }}>
+        <Suspense>{body()}</Suspense>
+      </div>
+    </Show>
+  )
+
+  return (
+    <div data-component="side-panel">
+      <DragDropProvider
+        onDragStart={drag.onDragStart}
+        onDragOver={drag.onDragOver}
+        onDragEnd={drag.onDragEnd}
+        collisionDetector={closestCenter}
+      >
+        <DragDropSensors />
+        <ConstrainDragYAxis />
+        <Tabs
+          value={active()}
+          onChange={choice.onChange}
+          oncapture:pointerdown={choice.onPress}
+          oncapture:click={choice.onPress}
+          oncapture:keydown={choice.onPress}
+          class="side-panel-tabs"
+        >
+          <div data-slot="side-panel-bar">
+            <Tabs.List>
+              <Show when={reviewShown()}>
+                <Tabs.Trigger value="review">
+                  <div data-slot="side-panel-trigger">
+                    <DiffChanges changes={props.diffs} variant="bars" />
+                    <span>Review</span>
+                    <Show when={changedFiles() !== 0}>
+                      <span data-slot="side-panel-badge">{changedFiles()}</span>
+                    </Show>
+                  </div>
+                </Tabs.Trigger>
+              </Show>
+              <Show when={present('context')}>
+                <Tabs.Trigger value="context" {...closable('context')}>
+                  <div data-slot="side-panel-trigger">
+                    <span>Context</span>
+                  </div>
+                </Tabs.Trigger>
+              </Show>
+              <For each={REAL_ESTATE_TABS}>
+                {(id) => (
+                  <Show when={present(id)}>
+                    <Tabs.Trigger value={id} {...closable(id)}>
+                      <div data-slot="side-panel-trigger">
+                        <Icon name={REAL_ESTATE[id].icon} size="small" />
+                        <span>{REAL_ESTATE[id].label}</span>
+                      </div>
+                    </Tabs.Trigger>
+                  </Show>
+                )}
+              </For>
+              <SortableProvider ids={files()}>
+                <For each={files()}>{(tab) => <SortableFileTab tab={tab} selected={active() === tab} onTabClose={close} />}</For>
+              </SortableProvider>
+            </Tabs.List>
+            <div data-slot="side-panel-open-buttons">
+              <For each={REAL_ESTATE_TABS}>
+                {(id) => (
+                  <Show when={!present(id)}>
+                    <Tooltip value={REAL_ESTATE[id].label} placement="bottom">
+                      <IconButton
+                        icon={REAL_ESTATE[id].icon}
+                        variant="ghost"
+                        aria-label={REAL_ESTATE[id].label}
+                        data-open-tab={id}
+                        onClick={() => panel.tabs().open(id)}
+                      />
+                    </Tooltip>
+                  </Show>
+                )}
+              </For>
+            </div>
+          </div>
+
+          <Show when={reviewShown()}>
+            <Tabs.Content value="review" class="side-panel-body">
+              <SessionReviewTab
+                diffs={() => props.diffs}
+                view={view}
+                diffStyle={layout.review.diffStyle()}
+                onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
+                onViewFile={props.onViewFile}
+              />
+            </Tabs.Content>
+          </Show>
+          <Tabs.Content value="context" class="side-panel-body">
+            <SessionContextTab messages={messages} visibleUserMessages={visibleUserMessages} view={view} info={session} />
+          </Tabs.Content>
+          <Tabs.Content value="listings" class="side-panel-body">
+            <Suspense>
+              <Dynamic component={external.ListingsTab} view={view} />
+            </Suspense>
+          </Tabs.Content>
+          <Tabs.Content value="customers" class="side-panel-body">
+            <Suspense>
+              <Dynamic component={external.CustomersTab} view={view} />
+            </Suspense>
+          </Tabs.Content>
+          <For each={files()}>
+            {(tab) => (
+              <Tabs.Content value={tab} class="side-panel-file-body">
+                <FileTabView tab={tab} view={view} active={() => active() === tab} />
+              </Tabs.Content>
+            )}
+          </For>
+        </Tabs>
+        {layer('map', () => (
+          <Dynamic component={external.MapTab} view={view} isActive={() => active() === 'map'} />
+        ))}
+        {layer('explore', () => (
+          <Dynamic component={external.ExploreTab} isActive={() => active() === 'explore'} onSendToChat={sendToChat} />
+        ))}
+        <DragOverlay>
+          <Show when={draggedPath()}>
+            {(path) => (
+              <div data-slot="side-panel-drag-overlay">
+                <FileTabLabel path={path()} active />
+              </div>
+            )}
+          </Show>
+        </DragOverlay>
+      </DragDropProvider>
+    </div>
+  )
+}
