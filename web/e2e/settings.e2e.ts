@@ -239,6 +239,23 @@ describe('settings in the real window', () => {
     expect(JSON.parse(stored.model).user).toContainEqual({ providerID: 'openai', modelID: 'gpt-5', visibility: 'hide' })
   })
 
+  it('leaves the hidden model out of the composer\'s model choice', async () => {
+    sendX(app, 'key', 'Escape')
+    await gone('.settings-dialog')
+    await click(await find('[data-slot="composer-model-button"]', 30_000))
+    const names = '[data-component="model-selector-popover"] [data-slot="model-name"]'
+    await find(names)
+    const offered = await d().executeScript<string[]>(`return [...document.querySelectorAll(arguments[0])].map((n) => n.textContent)`, names)
+    expect(offered).toContain('GPT-5 Mini')
+    expect(offered).not.toContain('GPT-5')
+    await painted()
+    await app.screenshot('composer-model-choice')
+    sendX(app, 'key', 'Escape')
+    await gone('[data-component="model-selector-popover"]')
+    sendX(app, 'key', 'ctrl+alt+k')
+    await find('.settings-dialog')
+  })
+
   it('disconnects a provider, and refuses to for the built-in one', async () => {
     await openTab('providers')
     await click(await find('[data-component="provider-connected"][data-provider="zelvo"] [data-action="disconnect"]'))

@@ -5,7 +5,9 @@ import { Show, type JSX } from 'solid-js'
 import type { FileDiff } from '../../client/types'
 import type { Layout } from '../../shell/layout'
 import { useSessionCommands as registerSessionCommands, type SessionPageActions } from '../commands/session_commands'
+import { PromptInput } from '../composer/prompt_input'
 import { SessionHeader } from '../header/session_header'
+import { NewSessionView } from '../new_session/new_session_view'
 import { SidePanel } from '../side_panel/side_panel'
 import { useSidePanelDefaults as sidePanelDefaults, useSidePanelTabUpkeep as sidePanelTabUpkeep } from '../side_panel/side_panel_upkeep'
 import { useTerminal, type TerminalTab } from '../terminal'
@@ -20,8 +22,8 @@ export interface ComposerSlotProps {
 }
 
 /** The prompt composer in the dock at the bottom of the conversation. */
-export function ComposerSlot(_props: ComposerSlotProps): JSX.Element {
-  return null
+export function ComposerSlot(props: ComposerSlotProps): JSX.Element {
+  return <PromptInput ref={props.ref} newSessionWorktree={props.newSessionWorktree} onNewSessionWorktreeReset={props.onNewSessionWorktreeReset} />
 }
 
 /** The session header above the conversation and the side panel. */
@@ -30,8 +32,8 @@ export function SessionHeaderSlot(): JSX.Element {
 }
 
 /** What the conversation column shows without a session. */
-export function NewSessionSlot(_props: { onSuggestionClick: (label: string) => void }): JSX.Element {
-  return null
+export function NewSessionSlot(props: { onSuggestionClick: (label: string) => void }): JSX.Element {
+  return <NewSessionView onSuggestionClick={props.onSuggestionClick} />
 }
 
 export interface SidePanelSlotProps {

@@ -51,8 +51,8 @@ function ActiveTooltip(props: TooltipProps) {
       onOpenChange={setOpen}
       placement={local.placement}
       gutter={local.gutter ?? 4}
-      // The content stays mounted while hidden; showing and hiding is a pure style change.
-      forceMount
+      // The content mounts only while shown: a hidden one would still count as the top layer and
+      // swallow the Escape meant for a dialog opened before it mounted.
       {...(rest as object)}
     >
       <KobalteTooltip.Trigger as="div" data-component="tooltip-trigger" class={local.class}>

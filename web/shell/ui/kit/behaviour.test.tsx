@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
+import { Dialog } from '@kobalte/core/dialog'
+import { createSignal, Show } from 'solid-js'
 import { createHighlightPreview, groupOptions } from './highlight_preview'
 import { clampSize, rawSize, shouldCollapse } from './resize_drag'
 import { ResizeHandle } from './ResizeHandle'
@@ -84,18 +86,19 @@ describe('Select highlight preview', () => {
 })
 
 describe('Tooltip', () => {
+  const shown = () => !!document.querySelector('[data-component="tooltip"][data-expanded]')
+
   it('opens at once on keyboard focus and closes on blur', () => {
     render(() => (
       <Tooltip value="Hint">
         <button>target</button>
       </Tooltip>
     ))
-    const content = document.querySelector('[data-component="tooltip"]')!
-    expect(content.hasAttribute('data-closed')).toBe(true)
+    expect(shown()).toBe(false)
     screen.getByText('target').focus()
-    expect(content.hasAttribute('data-expanded')).toBe(true)
+    expect(shown()).toBe(true)
     screen.getByText('target').blur()
-    expect(content.hasAttribute('data-closed')).toBe(true)
+    expect(shown()).toBe(false)
     expect(document.querySelector('[data-component="tooltip-trigger"]')!.contains(screen.getByText('target'))).toBe(true)
   })
 
@@ -107,17 +110,40 @@ describe('Tooltip', () => {
       </Tooltip>
     ))
     const trigger = document.querySelector('[data-component="tooltip-trigger"]') as HTMLElement
-    const content = document.querySelector('[data-component="tooltip"]')!
     fireEvent.pointerEnter(trigger, { pointerType: 'mouse' })
     vi.advanceTimersByTime(650)
-    expect(content.hasAttribute('data-expanded')).toBe(false)
+    expect(shown()).toBe(false)
     vi.advanceTimersByTime(100)
-    expect(content.hasAttribute('data-expanded')).toBe(true)
+    expect(shown()).toBe(true)
     fireEvent.pointerLeave(trigger, { pointerType: 'mouse' })
     vi.advanceTimersByTime(250)
-    expect(content.hasAttribute('data-expanded')).toBe(true)
+    expect(shown()).toBe(true)
     vi.advanceTimersByTime(100)
-    expect(content.hasAttribute('data-expanded')).toBe(false)
+    expect(shown()).toBe(false)
+  })
+
+  it('leaves Escape to a dialog that opened before it mounted', () => {
+    const [open, setOpen] = createSignal(true)
+    const [toolbar, setToolbar] = createSignal(false)
+    render(() => (
+      <>
+        <Dialog open={open()} onOpenChange={setOpen}>
+          <Dialog.Portal>
+            <Dialog.Content>
+              <button>inside</button>
+            </Dialog.Content>
+          </Dialog.Portal>
+        </Dialog>
+        <Show when={toolbar()}>
+          <Tooltip value="Hint">
+            <button>later</button>
+          </Tooltip>
+        </Show>
+      </>
+    ))
+    setToolbar(true)
+    fireEvent.keyDown(screen.getByText('inside'), { key: 'Escape' })
+    expect(open()).toBe(false)
   })
 
   it('renders exactly its children when inactive', () => {
@@ -137,6 +163,7 @@ describe('Tooltip', () => {
         <button>k</button>
       </KeybindTooltip>
     ))
+    screen.getByText('k').focus()
     expect(document.querySelector('[data-slot="tooltip-keybind-key"]')!.textContent).toBe('')
   })
 })
@@ -156,6 +183,7 @@ describe('TextField', () => {
     await vi.advanceTimersByTimeAsync(1500)
     fireEvent.click(document.querySelector('[data-slot="input"]') ?? document.querySelector('[data-component="input"]')!)
     await vi.advanceTimersByTimeAsync(600)
+    button.focus()
     expect(document.querySelector('[data-component="tooltip"]')!.textContent).toBe('Copy to clipboard')
   })
 
@@ -167,6 +195,7 @@ describe('TextField', () => {
     await Promise.resolve()
     await Promise.resolve()
     expect(writeText).toHaveBeenCalledWith('')
+    ;(document.querySelector('[data-slot="input-copy-button"]') as HTMLElement).focus()
     expect(document.querySelector('[data-component="tooltip"]')!.textContent).toBe('Copy to clipboard')
   })
 
