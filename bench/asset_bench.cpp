@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   };
   report("serve any asset", samples);
   if (largest) {
-    std::string label = "serve the largest (" + std::string(largest->key) + ", " + std::to_string(largest->size) + " bytes)";
+    std::string label =
+        "serve the largest (" + std::string(largest->key) + ", " + std::to_string(largest->size) + " bytes)";
     report(label.c_str(), largest_samples);
   }
   return 0;

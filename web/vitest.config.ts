@@ -9,7 +9,13 @@ export default defineConfig({
     alias: { 'shiki/wasm': fileURLToPath(new URL('test_support/onig_wasm_node.ts', import.meta.url)) },
   },
   test: {
-    include: ['app/**/*.test.{ts,tsx}', 'shell/**/*.test.{ts,tsx}', 'client/**/*.test.{ts,tsx}', 'session/**/*.test.{ts,tsx}', 'realestate/**/*.test.{ts,tsx}'],
+    include: [
+      'app/**/*.test.{ts,tsx}',
+      'shell/**/*.test.{ts,tsx}',
+      'client/**/*.test.{ts,tsx}',
+      'session/**/*.test.{ts,tsx}',
+      'realestate/**/*.test.{ts,tsx}',
+    ],
     environment: 'jsdom',
     // A test's deadline only catches a hang. On a busy machine (CI has two cores for all the workers)
     // a first render in jsdom alone can take seconds, and the default of 5 s failed sound tests.

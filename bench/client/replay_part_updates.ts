@@ -51,7 +51,14 @@ function summary(label: string, updates: number, elapsedMs: number, flushTimes: 
   const sorted = [...flushTimes].sort((a, b) => a - b)
   const pick = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
   const mean = flushTimes.reduce((a, b) => a + b, 0) / flushTimes.length
-  return { label, updates, elapsedMs, flushes: flushTimes.length, reached, flushMs: { mean, p95: pick(0.95), max: sorted[sorted.length - 1] } }
+  return {
+    label,
+    updates,
+    elapsedMs,
+    flushes: flushTimes.length,
+    reached,
+    flushMs: { mean, p95: pick(0.95), max: sorted[sorted.length - 1] },
+  }
 }
 
 /** The queue as the page builds it, delivering into one directory store through the reducer. */
@@ -86,7 +93,13 @@ async function burst(items: GlobalEventItem[]): Promise<LineResult> {
     }
   }
   p.queue.flush()
-  return summary('Queue and reducer, items as fast as the loop reads them', items.length, performance.now() - start, p.flushTimes, p.reached())
+  return summary(
+    'Queue and reducer, items as fast as the loop reads them',
+    items.length,
+    performance.now() - start,
+    p.flushTimes,
+    p.reached(),
+  )
 }
 
 /**
@@ -116,7 +129,13 @@ async function paced(items: GlobalEventItem[]): Promise<LineResult> {
     }
   }
   p.queue.flush()
-  return summary(`Queue and reducer, paced: ${STREAMS} parts streaming, none replaced in the queue`, items.length, performance.now() - start, p.flushTimes, p.reached())
+  return summary(
+    `Queue and reducer, paced: ${STREAMS} parts streaming, none replaced in the queue`,
+    items.length,
+    performance.now() - start,
+    p.flushTimes,
+    p.reached(),
+  )
 }
 
 /** Every update applied in a flush of its own: the reducer's cost without any coalescing. */
@@ -147,7 +166,9 @@ export function print(where: string, results: LineResult[]) {
     console.log(`  ${r.label}`)
     console.log(`    updates per second:    ${Math.round((r.updates / r.elapsedMs) * 1000)} (${r.updates} in ${r.elapsedMs.toFixed(0)} ms)`)
     console.log(`    flushes:               ${r.flushes}; ${r.reached} of ${r.updates} updates reached the reducer`)
-    console.log(`    main thread per flush: mean ${r.flushMs.mean.toFixed(3)} ms, p95 ${r.flushMs.p95.toFixed(3)} ms, max ${r.flushMs.max.toFixed(3)} ms`)
+    console.log(
+      `    main thread per flush: mean ${r.flushMs.mean.toFixed(3)} ms, p95 ${r.flushMs.p95.toFixed(3)} ms, max ${r.flushMs.max.toFixed(3)} ms`,
+    )
   }
 }
 

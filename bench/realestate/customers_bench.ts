@@ -23,7 +23,11 @@ export async function run(rounds = 10) {
             phone: `09${String(10_000_000 + n)}`,
             status: statuses[n % statuses.length],
             readiness: readiness[n % readiness.length],
-            tags: { category: n % 3 ? 'buy' : 'rent', budget: { min: 1_000_000_000 + n * 1_000_000, max: 2_000_000_000 + n * 1_000_000 }, source: { channel: 'zalo' } },
+            tags: {
+              category: n % 3 ? 'buy' : 'rent',
+              budget: { min: 1_000_000_000 + n * 1_000_000, max: 2_000_000_000 + n * 1_000_000 },
+              source: { channel: 'zalo' },
+            },
           }
           return fetch(`${korth.server.url}/zelvo/clients`, { method: 'POST', headers, body: JSON.stringify(body) }).then((r) => r.text())
         }),
@@ -86,8 +90,12 @@ export async function run(rounds = 10) {
       }
     }
     console.log(`customers tab over ${total} customers, in WebKitGTK:`)
-    console.log(`  open → every row painted (${rounds} rounds): median ${median(opens).toFixed(0)} ms, worst ${Math.max(...opens).toFixed(0)} ms`)
-    console.log(`  filter change → table repainted (${changes.length} changes): median ${median(changes).toFixed(0)} ms, worst ${Math.max(...changes).toFixed(0)} ms`)
+    console.log(
+      `  open → every row painted (${rounds} rounds): median ${median(opens).toFixed(0)} ms, worst ${Math.max(...opens).toFixed(0)} ms`,
+    )
+    console.log(
+      `  filter change → table repainted (${changes.length} changes): median ${median(changes).toFixed(0)} ms, worst ${Math.max(...changes).toFixed(0)} ms`,
+    )
   } finally {
     await korth.close()
   }

@@ -103,7 +103,10 @@ async function framesDuring(driver: WebDriver, gesture: () => void): Promise<Fra
   const since = await driver.executeScript<number>('return performance.now()')
   gesture()
   await sleep(1000)
-  const frames = await driver.executeScript<{ time: number; busy: number }[]>('return window.__mapFrames.frames.filter((f) => f.time >= arguments[0])', since)
+  const frames = await driver.executeScript<{ time: number; busy: number }[]>(
+    'return window.__mapFrames.frames.filter((f) => f.time >= arguments[0])',
+    since,
+  )
   const gaps = frames.slice(1).map((f, i) => f.time - frames[i].time)
   const seconds = frames.length > 1 ? (frames[frames.length - 1].time - frames[0].time) / 1000 : 0
   return {
@@ -119,7 +122,10 @@ async function framesDuring(driver: WebDriver, gesture: () => void): Promise<Fra
 
 /** The zoom the map settled at after its last move (its first zoom before it ever moved). */
 const zoomOf = (driver: WebDriver) =>
-  driver.executeScript<number>(`return Number(document.querySelector('[data-component="map-view"]').dataset.zoom ?? arguments[0])`, DEFAULT_ZOOM)
+  driver.executeScript<number>(
+    `return Number(document.querySelector('[data-component="map-view"]').dataset.zoom ?? arguments[0])`,
+    DEFAULT_ZOOM,
+  )
 
 /** Notches of the mouse wheel over `at`, `seconds` apart (button 4 zooms in, 5 out). */
 function wheel(app: AppSession, at: { x: number; y: number }, button: '4' | '5', notches: number, seconds: number) {
@@ -133,7 +139,8 @@ function drag(app: AppSession, from: { x: number; y: number }, legs: [number, nu
   const args = ['mousemove', String(from.x), String(from.y), 'mousedown', '1']
   for (const [dx, dy] of legs) {
     const steps = Math.round(Math.max(Math.abs(dx), Math.abs(dy)) / step)
-    for (let i = 0; i < steps; i++) args.push('mousemove_relative', '--', String(Math.round(dx / steps)), String(Math.round(dy / steps)), 'sleep', String(seconds))
+    for (let i = 0; i < steps; i++)
+      args.push('mousemove_relative', '--', String(Math.round(dx / steps)), String(Math.round(dy / steps)), 'sleep', String(seconds))
   }
   args.push('mouseup', '1')
   sendX(app, ...args)
@@ -202,7 +209,11 @@ async function webPss(dataHome: string): Promise<{ mib: number; each: number[] }
   return { mib: median(samples), each }
 }
 
-const loadavg = () => os.loadavg().map((x) => x.toFixed(1)).join(' ')
+const loadavg = () =>
+  os
+    .loadavg()
+    .map((x) => x.toFixed(1))
+    .join(' ')
 
 /**
  * `rounds`: how often the tab is closed and opened again after the first open. `renderer`: "app" runs
@@ -228,7 +239,10 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
 
     // The first open also loads the route's code, MapLibre and terra-draw, and starts the map's worker.
     const tilesBefore = gateway.requests.filter((r) => r.path.endsWith('.pbf') && !r.path.includes('/fonts/')).length
-    const first = await timeOpen(driver, `history.pushState(null, '', '/dev/realestate'); window.dispatchEvent(new PopStateEvent('popstate'))`)
+    const first = await timeOpen(
+      driver,
+      `history.pushState(null, '', '/dev/realestate'); window.dispatchEvent(new PopStateEvent('popstate'))`,
+    )
     const firstTiles = gateway.requests.filter((r) => r.path.endsWith('.pbf') && !r.path.includes('/fonts/')).length - tilesBefore
     await openDevRoute(driver)
     const reopens: { firstFrame: number; withTiles: number }[] = []
@@ -254,7 +268,21 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     const zoomIn = await framesDuring(driver, () => wheel(app, centre, '4', 32, 0.1))
     const zoomed = await zoomOf(driver)
     const pan = await framesDuring(driver, () =>
-      drag(app, centre, [[320, 0], [0, 200], [-640, 0], [0, -400], [640, 0], [0, 200], [-320, 0]], 8, 0.016),
+      drag(
+        app,
+        centre,
+        [
+          [320, 0],
+          [0, 200],
+          [-640, 0],
+          [0, -400],
+          [640, 0],
+          [0, 200],
+          [-320, 0],
+        ],
+        8,
+        0.016,
+      ),
     )
     const zoomOut = await framesDuring(driver, () => wheel(app, centre, '5', 16, 0.1))
     const zoomEnd = await zoomOf(driver)
@@ -269,12 +297,18 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
       `  ${name}: ${s.fps.toFixed(1)} frames/s (${s.frames} frames in ${s.seconds.toFixed(1)} s); frame gap median ${ms(s.medianGap)}, 95th percentile ${ms(s.p95Gap)}, worst ${ms(s.worstGap)}; main thread per frame median ${ms(s.medianBusy)}`
     const mib = (p: { mib: number; each: number[] }) =>
       `${p.mib.toFixed(0)} MiB${p.each.length === 1 ? '' : ` (${p.each.length} web processes: ${p.each.map((x) => x.toFixed(0)).join(' + ')} MiB)`}`
-    console.log(`map tab in WebKitGTK under Xvfb, ${renderer === 'app' ? "the app's own renderer set-up (DMA-BUF renderer off)" : 'DMA-BUF renderer on'}`)
+    console.log(
+      `map tab in WebKitGTK under Xvfb, ${renderer === 'app' ? "the app's own renderer set-up (DMA-BUF renderer off)" : 'DMA-BUF renderer on'}`,
+    )
     console.log(`  ${webgl}; GL in the web process: ${glDriver}; map canvas ${canvas}`)
     console.log(`  ${os.cpus().length} cores, load average ${startLoad} at the start, ${loadavg()} at the end`)
     console.log('open → first frame drawn / first frame with every visible tile (MapLibre "load"):')
-    console.log(`  first open (route, map code and worker loaded, ${firstTiles} tiles fetched): ${ms(first.firstFrame)} / ${ms(first.withTiles)}`)
-    console.log(`  reopened, ${rounds} rounds: median ${ms(median(reopens.map((r) => r.firstFrame)))} / ${ms(median(reopens.map((r) => r.withTiles)))}, worst ${ms(Math.max(...reopens.map((r) => r.firstFrame)))} / ${ms(Math.max(...reopens.map((r) => r.withTiles)))}`)
+    console.log(
+      `  first open (route, map code and worker loaded, ${firstTiles} tiles fetched): ${ms(first.firstFrame)} / ${ms(first.withTiles)}`,
+    )
+    console.log(
+      `  reopened, ${rounds} rounds: median ${ms(median(reopens.map((r) => r.firstFrame)))} / ${ms(median(reopens.map((r) => r.withTiles)))}, worst ${ms(Math.max(...reopens.map((r) => r.firstFrame)))} / ${ms(Math.max(...reopens.map((r) => r.withTiles)))}`,
+    )
     console.log(`frames the map drew, with real X input:`)
     console.log(line(`zoom in with the wheel (${zoomStart.toFixed(1)} → ${zoomed.toFixed(1)})`, zoomIn))
     console.log(line('pan across the district (a drag of 2720 px at about 500 px/s)', pan))

@@ -85,8 +85,12 @@ export async function run(keystrokes = 40) {
     const pops = await driver.executeScript<number[]>('return window.__pop')
 
     console.log(`prompt composer in WebKitGTK:`)
-    console.log(`  keystroke → paint, draft of ${length} characters with 50 pills (${keys.length} keys): median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms`)
-    console.log(`  "@" popover over 50,000 files, keystroke → list shown (${pops.length} keys): median ${median(pops).toFixed(0)} ms, worst ${Math.max(...pops).toFixed(0)} ms`)
+    console.log(
+      `  keystroke → paint, draft of ${length} characters with 50 pills (${keys.length} keys): median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms`,
+    )
+    console.log(
+      `  "@" popover over 50,000 files, keystroke → list shown (${pops.length} keys): median ${median(pops).toFixed(0)} ms, worst ${Math.max(...pops).toFixed(0)} ms`,
+    )
   } finally {
     await korth.close()
     rmSync(folder, { recursive: true, force: true })

@@ -232,7 +232,11 @@ async function launch(display: string, target: Target): Promise<Launch> {
 
 /** A profile that starts signed in (tokens in auth.dat, no secret service) with three sessions listed. */
 async function signedInProfile(account: AccountServer, home: string, display: string): Promise<Record<string, string>> {
-  const xdg = { XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'), XDG_CACHE_HOME: path.join(home, 'cache') }
+  const xdg = {
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+  }
   const appData = path.join(xdg.XDG_DATA_HOME, IDENTIFIER)
   mkdirSync(appData, { recursive: true, mode: 0o700 })
   const claims = { type: 'user', properties: { id: 'bench-user', email: 'bench@example.com' } }
@@ -244,14 +248,26 @@ async function signedInProfile(account: AccountServer, home: string, display: st
   // lets them be made before the measured starts.
   const port = await freePort()
   const korth = spawn(korthBinary, [], {
-    env: { ...process.env, ...xdg, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: '', ZELVO_PORT: String(port), XDG_RUNTIME_DIR: mkdtempSync(path.join(os.tmpdir(), 'korth-startup-rt-')) },
+    env: {
+      ...process.env,
+      ...xdg,
+      DISPLAY: display,
+      DBUS_SESSION_BUS_ADDRESS: '',
+      ZELVO_PORT: String(port),
+      XDG_RUNTIME_DIR: mkdtempSync(path.join(os.tmpdir(), 'korth-startup-rt-')),
+    },
     stdio: 'ignore',
   })
   try {
     const url = `http://127.0.0.1:${port}`
     let directory: string | undefined
     for (let i = 0; i < 300 && !directory; i++) {
-      directory = await fetch(`${url}/path`).then((r) => r.json() as Promise<{ directory: string }>).then((b) => b.directory, () => undefined)
+      directory = await fetch(`${url}/path`)
+        .then((r) => r.json() as Promise<{ directory: string }>)
+        .then(
+          (b) => b.directory,
+          () => undefined,
+        )
       if (!directory) await sleep(50)
     }
     if (!directory) throw new Error('the agent server of the signed-in profile never answered')
@@ -282,7 +298,10 @@ export async function run(rounds = 5) {
   const x = await startXvfb()
   watch = await MapWatch.start(x.display)
   // The stand-ins' ports are fixed; an end-to-end run on the same machine may hold them a while.
-  const account = await whenFree(() => startAccountServer({ port: ACCOUNT_PORT, accessTtlSeconds: 24 * 3600, user: { id: 'bench-user', email: 'bench@example.com' } }), 1_800_000)
+  const account = await whenFree(
+    () => startAccountServer({ port: ACCOUNT_PORT, accessTtlSeconds: 24 * 3600, user: { id: 'bench-user', email: 'bench@example.com' } }),
+    1_800_000,
+  )
   const site = await whenFree(() => startSiteServer({ port: SITE_PORT }), 1_800_000)
   const home = mkdtempSync(path.join(os.tmpdir(), 'korth-startup-profile-'))
   try {
@@ -305,7 +324,11 @@ export async function run(rounds = 5) {
     console.log(`binary: ${korthBinary}`)
     for (const kind of Object.keys(targets) as Kind[]) {
       const r = results[kind]
-      console.log(kind === 'floor' ? 'floor (bare GTK + WebKitGTK window, trivial page)' : `Korth, ${kind === 'login' ? 'login screen (fresh profile)' : 'signed in (session list)'}`)
+      console.log(
+        kind === 'floor'
+          ? 'floor (bare GTK + WebKitGTK window, trivial page)'
+          : `Korth, ${kind === 'login' ? 'login screen (fresh profile)' : 'signed in (session list)'}`,
+      )
       const col = (k: keyof Launch) => r.map((x) => x[k] as number)
       const floorCol = (k: keyof Launch) => (kind === 'floor' ? undefined : floor.map((x) => x[k] as number))
       row('exec → window mapped', col('mapped'), floorCol('mapped'), 'ms')

@@ -14,7 +14,8 @@ import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
-const percentile = (values: number[], p: number) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
+const percentile = (values: number[], p: number) =>
+  [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
 const ms = (value: number) => `${value.toFixed(1)} ms`
 
 async function call(base: string, directory: string, method: string, route: string, body?: unknown) {
@@ -64,7 +65,9 @@ async function prompt(base: string, directory: string, sessionID: string, text: 
 /** Until the session's last message is the finished reply to this prompt. */
 async function waitReplied(base: string, directory: string, sessionID: string, messageID: string) {
   for (;;) {
-    const [last] = (await call(base, directory, 'GET', `/session/${sessionID}/message?limit=1`)) as { info: { role: string; parentID?: string; time: { completed?: number } } }[]
+    const [last] = (await call(base, directory, 'GET', `/session/${sessionID}/message?limit=1`)) as {
+      info: { role: string; parentID?: string; time: { completed?: number } }
+    }[]
     if (last?.info.role === 'assistant' && last.info.parentID === messageID && last.info.time.completed) return
     await sleep(5)
   }
@@ -174,7 +177,8 @@ export async function run(turns: number): Promise<void> {
       const done = arguments[arguments.length - 1]
       const poll = () => document.querySelector('[data-message-id]') ? requestAnimationFrame(() => done(performance.now() - window.__benchOpen)) : setTimeout(poll, 5)
       poll()`)
-    const rendered = await driver.executeAsyncScript<number>(`
+    const rendered = await driver.executeAsyncScript<number>(
+      `
       const [expected] = arguments
       const done = arguments[arguments.length - 1]
       const poll = () => {
@@ -183,7 +187,9 @@ export async function run(turns: number): Promise<void> {
         if (turns >= expected && !pending) requestAnimationFrame(() => done(performance.now() - window.__benchOpen))
         else setTimeout(poll, 20)
       }
-      poll()`, turns)
+      poll()`,
+      turns,
+    )
     console.error(`(opened: every turn rendered after ${ms(rendered)}; scrolling next)`)
     await sleep(3000)
     const openRss = webProcessRssKiB(korth.app.display)
@@ -212,10 +218,18 @@ export async function run(turns: number): Promise<void> {
     console.log(`timeline of ${turns * 2} messages (${turns} turns)`)
     console.log(`  first painted turn   ${ms(firstPaint)}`)
     console.log(`  every turn rendered  ${ms(rendered)}`)
-    console.log(`  scrolling top to bottom: ${scroll.gaps.length} frames of ${scroll.step} px, median ${ms(percentile(scroll.gaps, 0.5))}, p95 ${ms(percentile(scroll.gaps, 0.95))}, worst ${ms(Math.max(...scroll.gaps))}`)
-    console.log(`    the same scroll over plain text (this window's floor): median ${ms(percentile(floor.gaps, 0.5))}, p95 ${ms(percentile(floor.gaps, 0.95))}`)
-    console.log(`  streaming at 200 parts/s: median ${ms(percentile(stream.gaps, 0.5))}, p95 ${ms(percentile(stream.gaps, 0.95))}; at the bottom in ${(stream.atBottom * 100).toFixed(0)} % of frames`)
-    console.log(`  web process RSS: empty session ${(emptyRss / 1024).toFixed(1)} MiB, this session ${(openRss / 1024).toFixed(1)} MiB (+${((openRss - emptyRss) / 1024).toFixed(1)} MiB)`)
+    console.log(
+      `  scrolling top to bottom: ${scroll.gaps.length} frames of ${scroll.step} px, median ${ms(percentile(scroll.gaps, 0.5))}, p95 ${ms(percentile(scroll.gaps, 0.95))}, worst ${ms(Math.max(...scroll.gaps))}`,
+    )
+    console.log(
+      `    the same scroll over plain text (this window's floor): median ${ms(percentile(floor.gaps, 0.5))}, p95 ${ms(percentile(floor.gaps, 0.95))}`,
+    )
+    console.log(
+      `  streaming at 200 parts/s: median ${ms(percentile(stream.gaps, 0.5))}, p95 ${ms(percentile(stream.gaps, 0.95))}; at the bottom in ${(stream.atBottom * 100).toFixed(0)} % of frames`,
+    )
+    console.log(
+      `  web process RSS: empty session ${(emptyRss / 1024).toFixed(1)} MiB, this session ${(openRss / 1024).toFixed(1)} MiB (+${((openRss - emptyRss) / 1024).toFixed(1)} MiB)`,
+    )
   } finally {
     await korth?.close()
     zelvo?.kill('SIGTERM')

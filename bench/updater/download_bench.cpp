@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   }
   auto p = [&](const char* name) { return (dir.path() / name).string(); };
   test::ReleaseStandin::run("keygen " + p("key") + " " + p("key.pub"));
-  test::ReleaseStandin::run("publish " + p("releases") + " stable --version 9.0.0 --package " + p("Korth") +
-                            " --key " + p("key"));
+  test::ReleaseStandin::run("publish " + p("releases") + " stable --version 9.0.0 --package " + p("Korth") + " --key " +
+                            p("key"));
   test::ReleaseStandin server(dir.path() / "releases");
 
   services::UpdaterSettings settings{{server.origin() + "/stable/latest.json"}, dir.read("key.pub")};
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   auto end = std::chrono::steady_clock::now();
   auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
   std::printf("package                 %zu MiB\n", mib);
-  std::printf("download and verify     %.2f s (%.0f MiB/s)\n", seconds(downloaded - start), mib / seconds(downloaded - start));
+  std::printf("download and verify     %.2f s (%.0f MiB/s)\n", seconds(downloaded - start),
+              mib / seconds(downloaded - start));
   std::printf("install                 %.2f s%s\n", seconds(end - downloaded), installed ? "" : " (failed)");
   std::printf("peak memory before      %.1f MiB\n", before);
   std::printf("peak memory growth      %.1f MiB\n", peak_mib() - before);

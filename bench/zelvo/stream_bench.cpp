@@ -44,7 +44,8 @@ struct Reader {
       if (n <= 0) return;
       bytes += static_cast<std::size_t>(n);
       std::string chunk = tail + std::string(buffer, static_cast<std::size_t>(n));
-      for (std::size_t at = chunk.find("\ndata: "); at != std::string::npos; at = chunk.find("\ndata: ", at + 1)) ++events;
+      for (std::size_t at = chunk.find("\ndata: "); at != std::string::npos; at = chunk.find("\ndata: ", at + 1))
+        ++events;
       if (chunk.find("\"session.idle\"") != std::string::npos) {
         finished = true;
         return;

@@ -53,9 +53,7 @@ weft::PermissionManifests build_manifests() {
 }
 
 // "core:window" is catalogued under that name and called as "plugin:window|...".
-std::string call_namespace(std::string_view ns) {
-  return std::string(ns.starts_with("core:") ? ns.substr(5) : ns);
-}
+std::string call_namespace(std::string_view ns) { return std::string(ns.starts_with("core:") ? ns.substr(5) : ns); }
 
 struct Resolver {
   const weft::PermissionManifests& manifests;
@@ -64,7 +62,8 @@ struct Resolver {
 
   void grant(std::string_view qualified) {
     auto colon = qualified.rfind(':');
-    if (colon == std::string_view::npos) throw std::logic_error("access rules: unqualified permission "s + std::string(qualified));
+    if (colon == std::string_view::npos)
+      throw std::logic_error("access rules: unqualified permission "s + std::string(qualified));
     grant(qualified.substr(0, colon), qualified.substr(colon + 1));
   }
 

@@ -42,9 +42,17 @@ TEST_F(AccessRules, CatalogueAndGrantCounts) {
   struct Row {
     const char* ns;
     std::size_t permissions, defaults;
-  } rows[] = {{"clipboard-manager", 12, 0}, {"core", 0, 9},      {"core:app", 28, 7},     {"core:menu", 44, 22},
-              {"core:webview", 36, 4},      {"core:window", 152, 26}, {"opener", 7, 3},  {"os", 16, 7},
-              {"shell", 10, 1},             {"store", 28, 14},   {"window-state", 6, 3}};
+  } rows[] = {{"clipboard-manager", 12, 0},
+              {"core", 0, 9},
+              {"core:app", 28, 7},
+              {"core:menu", 44, 22},
+              {"core:webview", 36, 4},
+              {"core:window", 152, 26},
+              {"opener", 7, 3},
+              {"os", 16, 7},
+              {"shell", 10, 1},
+              {"store", 28, 14},
+              {"window-state", 6, 3}};
   for (const auto& r : rows) {
     const auto& m = authority->manifests().at(r.ns);
     EXPECT_EQ(m.permissions.size(), r.permissions) << r.ns;
@@ -75,22 +83,37 @@ TEST_F(AccessRules, GrantsAreLocalMainOnlyWithFetchScopes) {
 
 TEST_F(AccessRules, RefusedCommands) {
   const char* refused[] = {
-      "plugin:window|set_theme",        "plugin:window|close",          "plugin:window|set_size",
-      "plugin:clipboard-manager|clear", "plugin:clipboard-manager|read_image",
-      "plugin:clipboard-manager|read_text", "plugin:clipboard-manager|write_html",
-      "plugin:clipboard-manager|write_image", "plugin:clipboard-manager|write_text",
-      "plugin:shell|execute",           "plugin:shell|spawn",           "plugin:opener|open_path",
-      "plugin:os|hostname",             "plugin:deep-link|register",    "plugin:app|app_hide",
-      "plugin:webview|create_webview_window", "plugin:unknown|thing",
+      "plugin:window|set_theme",
+      "plugin:window|close",
+      "plugin:window|set_size",
+      "plugin:clipboard-manager|clear",
+      "plugin:clipboard-manager|read_image",
+      "plugin:clipboard-manager|read_text",
+      "plugin:clipboard-manager|write_html",
+      "plugin:clipboard-manager|write_image",
+      "plugin:clipboard-manager|write_text",
+      "plugin:shell|execute",
+      "plugin:shell|spawn",
+      "plugin:opener|open_path",
+      "plugin:os|hostname",
+      "plugin:deep-link|register",
+      "plugin:app|app_hide",
+      "plugin:webview|create_webview_window",
+      "plugin:unknown|thing",
   };
-  for (auto command : refused)
-    EXPECT_EQ(refusal(command), std::string("Command ") + command + " not allowed by ACL");
+  for (auto command : refused) EXPECT_EQ(refusal(command), std::string("Command ") + command + " not allowed by ACL");
 }
 
 TEST_F(AccessRules, AdmittedOnlyFromOwnContentInMain) {
-  const char* admitted[] = {"plugin:shell|open",     "plugin:store|set",      "plugin:updater|download_and_install",
-                            "plugin:window|set_focus", "plugin:webview|set_webview_zoom", "plugin:app|weft_version",
-                            "plugin:event|listen",   "plugin:http|fetch",     "plugin:secret|unprotect"};
+  const char* admitted[] = {"plugin:shell|open",
+                            "plugin:store|set",
+                            "plugin:updater|download_and_install",
+                            "plugin:window|set_focus",
+                            "plugin:webview|set_webview_zoom",
+                            "plugin:app|weft_version",
+                            "plugin:event|listen",
+                            "plugin:http|fetch",
+                            "plugin:secret|unprotect"};
   const weft::Caller remote{"main", "main", false, "https://evil.example/"};
   const weft::Caller other_window{"second", "second", true, "korth://localhost/"};
   for (auto command : admitted) {

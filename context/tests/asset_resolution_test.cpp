@@ -121,10 +121,12 @@ TEST(Resolution, ADamagedAssetIsAnAnswerNotAnEscapingError) {
   ASSERT_TRUE(std::holds_alternative<weft::AssetUnreadable>(result)) << "never the page shell in a script's place";
   const auto& unreadable = std::get<weft::AssetUnreadable>(result);
   EXPECT_EQ(unreadable.key, "/assets/app-Ab12Cd34.js");
-  EXPECT_TRUE(unreadable.message().starts_with("asset /assets/app-Ab12Cd34.js cannot be read: ")) << unreadable.message();
+  EXPECT_TRUE(unreadable.message().starts_with("asset /assets/app-Ab12Cd34.js cannot be read: "))
+      << unreadable.message();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::make_pair(G_LOG_LEVEL_CRITICAL, unreadable.message()));
-  EXPECT_TRUE(std::holds_alternative<weft::AssetResponse>(weft::resolve_own_content(table, "/"))) << "the rest still serves";
+  EXPECT_TRUE(std::holds_alternative<weft::AssetResponse>(weft::resolve_own_content(table, "/")))
+      << "the rest still serves";
 }
 
 }  // namespace

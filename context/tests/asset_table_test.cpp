@@ -108,7 +108,8 @@ TEST(WebTable, ShipsFontsAsWoff2Only) {
   table.iterate([&](std::string_view key, std::span<const std::uint8_t>) {
     const std::string name = lower(std::string(key));
     if (name.ends_with(".woff2")) ++woff2;
-    EXPECT_FALSE(name.ends_with(".woff") || name.ends_with(".ttf") || name.ends_with(".otf") || name.ends_with(".eot")) << key;
+    EXPECT_FALSE(name.ends_with(".woff") || name.ends_with(".ttf") || name.ends_with(".otf") || name.ends_with(".eot"))
+        << key;
   });
   EXPECT_GT(woff2, 0u);
 }

@@ -2,7 +2,7 @@
 // Runs at document start in the main frame of the app's own pages only. The framework puts a
 // one-time channel record (window.__WEFT_IPC__: token and window label) in front of this script;
 // it is taken and removed here, so that frames of other origins inside the page cannot learn it.
-(function () {
+;(function () {
   'use strict'
   if (window.__WEFT__) return
 
@@ -84,8 +84,16 @@
     path: {},
     tray: {},
     webview: {},
-    webviewWindow: { getCurrentWebviewWindow: function () { return currentWindow } },
-    window: { getCurrentWindow: function () { return currentWindow } },
+    webviewWindow: {
+      getCurrentWebviewWindow: function () {
+        return currentWindow
+      },
+    },
+    window: {
+      getCurrentWindow: function () {
+        return currentWindow
+      },
+    },
   }
   const api = {}
   for (const name of Object.keys(members)) {

@@ -1,5 +1,5 @@
 // Sends clicks on links meant for outside the window to the opener, so the window never leaves the app.
-(function () {
+;(function () {
   'use strict'
   const weft = window.__WEFT__
   if (!weft) return

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "weft/app.hpp"

@@ -16,10 +16,11 @@ bool starts_with(std::span<const std::uint8_t> body, std::string_view magic, std
 
 bool looks_like_html(std::span<const std::uint8_t> body) {
   static constexpr std::array<std::string_view, 17> openings = {
-      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1", "<div", "<font", "<table",
-      "<a",            "<style", "<title", "<b", "<body", "<br", "<p", "<!--"};
+      "<!doctype html", "<html",  "<head", "<script", "<iframe", "<h1", "<div", "<font", "<table", "<a",
+      "<style",         "<title", "<b",    "<body",   "<br",     "<p",  "<!--"};
   std::size_t i = 0;
-  while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r' || body[i] == '\f'))
+  while (i < body.size() &&
+         (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r' || body[i] == '\f'))
     ++i;
   for (std::string_view opening : openings) {
     std::size_t end = i + opening.size();
@@ -51,7 +52,10 @@ constexpr Signature signatures[] = {
     {"wOF2", "font/woff2"},
     {"OTTO", "font/otf"},
     {std::string_view("\x00\x01\x00\x00\x00", 5), "font/ttf"},
-    {std::string_view("\x00" "asm", 4), "application/wasm"},
+    {std::string_view("\x00"
+                      "asm",
+                      4),
+     "application/wasm"},
     {"\xFF\xF1", "audio/aac"},
     {"\xFF\xF9", "audio/aac"},
     {"\xFF\xFB", "audio/mpeg"},
@@ -69,16 +73,21 @@ struct Extension {
 };
 
 constexpr Extension extensions[] = {
-    {"html", "text/html"},        {"htm", "text/html"},         {"js", "text/javascript"},
-    {"mjs", "text/javascript"},   {"css", "text/css"},          {"json", "application/json"},
+    {"html", "text/html"},        {"htm", "text/html"},
+    {"js", "text/javascript"},    {"mjs", "text/javascript"},
+    {"css", "text/css"},          {"json", "application/json"},
     {"map", "application/json"},  {"webmanifest", "application/manifest+json"},
-    {"svg", "image/svg+xml"},     {"png", "image/png"},         {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},       {"gif", "image/gif"},         {"webp", "image/webp"},
-    {"avif", "image/avif"},       {"ico", "image/x-icon"},      {"woff", "font/woff"},
-    {"woff2", "font/woff2"},      {"ttf", "font/ttf"},          {"otf", "font/otf"},
-    {"wasm", "application/wasm"}, {"aac", "audio/aac"},         {"mp3", "audio/mpeg"},
-    {"wav", "audio/wav"},         {"ogg", "audio/ogg"},         {"txt", "text/plain"},
-    {"xml", "application/xml"},   {"pdf", "application/pdf"},   {"csv", "text/csv"},
+    {"svg", "image/svg+xml"},     {"png", "image/png"},
+    {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},         {"webp", "image/webp"},
+    {"avif", "image/avif"},       {"ico", "image/x-icon"},
+    {"woff", "font/woff"},        {"woff2", "font/woff2"},
+    {"ttf", "font/ttf"},          {"otf", "font/otf"},
+    {"wasm", "application/wasm"}, {"aac", "audio/aac"},
+    {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
+    {"ogg", "audio/ogg"},         {"txt", "text/plain"},
+    {"xml", "application/xml"},   {"pdf", "application/pdf"},
+    {"csv", "text/csv"},
 };
 
 std::string extension_of(std::string_view path) {

@@ -9,9 +9,7 @@ namespace weft {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
 
 std::string describe(char c) { return std::string("unexpected character '") + c + "'"; }
@@ -27,7 +25,8 @@ class Parser {
     std::uint64_t* fields[] = {&v.major, &v.minor, &v.patch};
     for (int i = 0; i < 3; ++i) {
       if (i > 0) {
-        if (at_end()) return Error{std::string("unexpected end of input while parsing ") + parts[i] + " version number"};
+        if (at_end())
+          return Error{std::string("unexpected end of input while parsing ") + parts[i] + " version number"};
         if (peek() != '.') return Error{describe(peek()) + " after " + parts[i - 1] + " version number, expected '.'"};
         ++pos_;
       }
@@ -43,7 +42,10 @@ class Parser {
       ++pos_;
       if (auto e = parse_identifiers(v.build, "build metadata", false)) return *e;
     }
-    if (!at_end()) return Error{describe(peek()) + " after " + (v.build.empty() ? (v.pre.empty() ? "patch version number" : "pre-release identifier") : "build metadata")};
+    if (!at_end())
+      return Error{
+          describe(peek()) + " after " +
+          (v.build.empty() ? (v.pre.empty() ? "patch version number" : "pre-release identifier") : "build metadata")};
     return v;
   }
 
@@ -59,7 +61,8 @@ class Parser {
       if (at_end()) return Error{std::string("unexpected end of input while parsing ") + part + " version number"};
       return Error{describe(peek()) + " while parsing " + part + " version number"};
     }
-    if (digits.size() > 1 && digits[0] == '0') return Error{std::string("invalid leading zero in ") + part + " version number"};
+    if (digits.size() > 1 && digits[0] == '0')
+      return Error{std::string("invalid leading zero in ") + part + " version number"};
     std::uint64_t value = 0;
     for (char c : digits) {
       const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
@@ -114,7 +117,9 @@ int compare_build(const std::vector<std::string>& a, const std::vector<std::stri
     const bool an = all_digits(a[i]), bn = all_digits(b[i]);
     int c;
     if (an && bn) {
-      auto significant = [](const std::string& s) { return std::string_view(s).substr(std::min(s.find_first_not_of('0'), s.size())); };
+      auto significant = [](const std::string& s) {
+        return std::string_view(s).substr(std::min(s.find_first_not_of('0'), s.size()));
+      };
       auto sa = significant(a[i]), sb = significant(b[i]);
       c = sa.size() != sb.size() ? compare_numbers(sa.size(), sb.size()) : sign(sa.compare(sb));
       if (!c) c = compare_numbers(a[i].size(), b[i].size());

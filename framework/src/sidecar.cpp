@@ -52,7 +52,8 @@ void SidecarEvents::close() {
   ready_.notify_all();
 }
 
-void LineSplitter::feed(std::span<const std::uint8_t> bytes, const std::function<void(std::vector<std::uint8_t>)>& emit) {
+void LineSplitter::feed(std::span<const std::uint8_t> bytes,
+                        const std::function<void(std::vector<std::uint8_t>)>& emit) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   for (;;) {
     auto end = std::find(buffer_.begin(), buffer_.end(), std::uint8_t{'\n'});

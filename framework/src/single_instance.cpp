@@ -70,7 +70,8 @@ std::optional<std::string> read_line(int fd, int timeout_ms) {
 bool hand_over(const sockaddr_un& addr, const SecondStart& self) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return false;
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || !same_user(fd.get())) return false;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || !same_user(fd.get()))
+    return false;
   nlohmann::json message = {{"args", self.args}, {"cwd", self.cwd}};
   return write_all(fd.get(), message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
          read_line(fd.get(), 5000) == "ok";

@@ -62,8 +62,7 @@ std::string event_script(std::string_view event, const nlohmann::json& payload) 
   const auto replace = json::error_handler_t::replace;
   // ASCII-only JSON is also valid JavaScript source, whatever the payload holds.
   return "(function(){var w=window.__WEFT__;if(w&&w.event&&w.event._dispatch)w.event._dispatch(" +
-         json(std::string(event)).dump(-1, ' ', true, replace) + "," + payload.dump(-1, ' ', true, replace) +
-         ");})();";
+         json(std::string(event)).dump(-1, ' ', true, replace) + "," + payload.dump(-1, ' ', true, replace) + ");})();";
 }
 
 void Window::emit(std::string_view event, const nlohmann::json& payload) {

@@ -11,12 +11,20 @@ TEST(GlobPattern, MatchesLabelsAndUrls) {
     const char* text;
     bool match;
   } cases[] = {
-      {"main", "main", true},       {"main", "main2", false},          {"main", "", false},
-      {"m*", "main", true},         {"*", "", true},                   {"ma?n", "main", true},
-      {"http://*", "http://a/b", true}, {"http://*", "https://a", false}, {"*:*/*", "http://h:1/p", true},
-      {"a*b*c", "axxbyyc", true},   {"a*b*c", "axxbyy", false},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "", false},
+      {"m*", "main", true},
+      {"*", "", true},
+      {"ma?n", "main", true},
+      {"http://*", "http://a/b", true},
+      {"http://*", "https://a", false},
+      {"*:*/*", "http://h:1/p", true},
+      {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(GlobPattern(c.pattern).matches(c.text), c.match) << c.pattern << " ~ " << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(GlobPattern(c.pattern).matches(c.text), c.match) << c.pattern << " ~ " << c.text;
 }
 
 AccessScope url_scope(std::vector<std::string> allow, std::vector<std::string> deny = {}) {
@@ -59,7 +67,8 @@ class AuthorizeTest : public ::testing::Test {
     grants["plugin:opener|open_url"] = {by_webview};
     CommandScopeTable scopes{{7, url_scope({"http://*"})}};
     GlobalScopeTable globals{{"opener", url_scope({"mailto:*"})}};
-    return AccessAuthority({}, std::move(grants), std::move(denials), std::move(scopes), std::move(globals), app_checked);
+    return AccessAuthority({}, std::move(grants), std::move(denials), std::move(scopes), std::move(globals),
+                           app_checked);
   }
   static Caller own(std::string_view window, std::string_view webview = "") {
     return Caller{window, webview.empty() ? window : webview, true, "korth://localhost/"};
@@ -86,7 +95,8 @@ TEST_F(AuthorizeTest, Decisions) {
   };
   for (const auto& c : cases) {
     auto decision = authority.authorize(c.command, c.caller);
-    EXPECT_EQ(std::holds_alternative<Admission>(decision), c.admitted) << c.command << " from " << c.caller.window_label;
+    EXPECT_EQ(std::holds_alternative<Admission>(decision), c.admitted)
+        << c.command << " from " << c.caller.window_label;
     if (auto* refusal = std::get_if<Refusal>(&decision)) {
       EXPECT_EQ(refusal->message, std::string("Command ") + c.command + " not allowed by ACL");
     }

@@ -42,8 +42,8 @@ weft::AppContext echo_context() {
   }
   weft::AppContext context;
   context.authority = std::make_shared<const weft::AccessAuthority>(weft::PermissionManifests{}, std::move(grants),
-                                                                     weft::CommandDenials{}, weft::CommandScopeTable{},
-                                                                     weft::GlobalScopeTable{}, false);
+                                                                    weft::CommandDenials{}, weft::CommandScopeTable{},
+                                                                    weft::GlobalScopeTable{}, false);
   return context;
 }
 
@@ -51,7 +51,8 @@ weft::AppHandle make_app() {
   std::vector<std::unique_ptr<weft::Plugin>> plugins;
   plugins.push_back(std::make_unique<EchoService>());
   return weft::testing::headless_app(
-      echo_context(), std::move(plugins), [](const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder r) {
+      echo_context(), std::move(plugins),
+      [](const weft::AppHandle& app, const weft::InvokeRequest& request, weft::Responder r) {
         if (request.command == "greet") {
           r.resolve("hello " + request.args.value("name", std::string()));
           return true;
@@ -146,7 +147,9 @@ TEST(Services, InitialisedInRegistrationOrderWithTheirOwnSettings) {
   struct Recorder : weft::Plugin {
     Recorder(std::string n, std::vector<std::string>& log) : name_(std::move(n)), log_(log) {}
     std::string_view name() const override { return name_; }
-    void initialize(const weft::AppHandle&, const json& config) override { log_.push_back(name_ + "=" + config.dump()); }
+    void initialize(const weft::AppHandle&, const json& config) override {
+      log_.push_back(name_ + "=" + config.dump());
+    }
     std::string name_;
     std::vector<std::string>& log_;
   };

@@ -11,11 +11,12 @@ TEST(ContextMenu, KeepsEditingAndClipboardItemsOnly) {
                       WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS,
                       WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, WEBKIT_CONTEXT_MENU_ACTION_CUSTOM})
     EXPECT_TRUE(weft::detail::keeps_context_menu_action(action)) << action;
-  for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
-                      WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
-                      WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-                      WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
-                      WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT})
+  for (auto action :
+       {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_STOP,
+        WEBKIT_CONTEXT_MENU_ACTION_RELOAD, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+        WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT})
     EXPECT_FALSE(weft::detail::keeps_context_menu_action(action)) << action;
 }
 
@@ -24,7 +25,7 @@ std::vector<WebKitContextMenuAction> actions_of(WebKitContextMenu* menu) {
   for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(node->data);
     actions.push_back(webkit_context_menu_item_is_separator(item) ? WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION
-                                                                   : webkit_context_menu_item_get_stock_action(item));
+                                                                  : webkit_context_menu_item_get_stock_action(item));
   }
   return actions;
 }
@@ -45,16 +46,17 @@ TEST(ContextMenu, TrimsTheBrowserItemsAndTheSeparatorsTheyLeave) {
                                      WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD});
   EXPECT_TRUE(weft::detail::trim_context_menu(page));
   // A text field.
-  WebKitContextMenu* field = menu_of({WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
-                                      WEBKIT_CONTEXT_MENU_ACTION_PASTE, sep, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
-                                      sep, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, sep});
+  WebKitContextMenu* field =
+      menu_of({WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE, sep,
+               WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT, sep, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, sep});
   EXPECT_FALSE(weft::detail::trim_context_menu(field));
-  EXPECT_EQ(actions_of(field), (std::vector{WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
-                                            WEBKIT_CONTEXT_MENU_ACTION_PASTE, sep, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}));
+  EXPECT_EQ(actions_of(field),
+            (std::vector{WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                         WEBKIT_CONTEXT_MENU_ACTION_PASTE, sep, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}));
   // A link: its browser items go, copying its address stays.
-  WebKitContextMenu* link = menu_of({WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-                                     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, sep,
-                                     WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD});
+  WebKitContextMenu* link = menu_of(
+      {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+       WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, sep, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD});
   EXPECT_FALSE(weft::detail::trim_context_menu(link));
   EXPECT_EQ(actions_of(link), std::vector{WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD});
   for (auto* menu : {page, field, link}) g_object_unref(menu);

@@ -30,8 +30,9 @@ class HttpFetchTest : public ::testing::Test {
             auto* headers = soup_server_message_get_request_headers(msg);
             const char* marker = soup_message_headers_get_one(headers, "x-marker");
             auto* body = soup_server_message_get_request_body(msg);
-            respond(msg, 201, std::string(soup_server_message_get_method(msg)) + " " + (marker ? marker : "-") + " " +
-                                  std::string(body->data ? body->data : "", body->length));
+            respond(msg, 201,
+                    std::string(soup_server_message_get_method(msg)) + " " + (marker ? marker : "-") + " " +
+                        std::string(body->data ? body->data : "", body->length));
           } else if (path == "/moved") {
             soup_server_message_set_redirect(msg, 302, "/echo");
           } else if (path == "/held") {

@@ -24,7 +24,9 @@ inline Answer call(const AppHandle& app, std::string command, nlohmann::json arg
                    std::string window = "main", std::string origin = "korth://localhost/") {
   auto answer = std::make_shared<std::promise<Answer>>();
   testing::invoke(app, {std::move(command), std::move(args), std::move(window), std::move(origin)},
-                  [answer](bool ok, nlohmann::json value) { answer->set_value({ok, std::move(value)}); });
+                  [answer](bool ok, nlohmann::json value) {
+                    answer->set_value({ok, std::move(value)});
+                  });
   auto f = answer->get_future();
   if (f.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return {false, "no answer"};
   return f.get();

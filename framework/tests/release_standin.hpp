@@ -1,6 +1,8 @@
 // Drives the release-server stand-in (standin/maker-services, TypeScript on Node) from C++ tests.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <vector>
 

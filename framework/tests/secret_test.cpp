@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 TEST(SecretEnvelope, RoundTripsAndHidesTheText) {
   auto key = random_secret_key();
-  for (std::string text : {std::string(), std::string("{\"access\":\"a.b.c\",\"refresh\":\"r-1\"}"), std::string(5000, 'x')}) {
+  for (std::string text :
+       {std::string(), std::string("{\"access\":\"a.b.c\",\"refresh\":\"r-1\"}"), std::string(5000, 'x')}) {
     auto sealed = seal_text(key, text);
     EXPECT_TRUE(is_sealed(sealed));
     if (!text.empty()) {
@@ -98,10 +99,11 @@ TEST(SecretBus, NothingProvidingSecretsMeansNoSecretService) {
 TEST(SecretBus, ASlowKeyringIsThereButGivesNoKey) {
   if (!std::getenv("WEFT_BARE_BUS")) GTEST_SKIP() << "not on the bare session bus";
   GError* error = nullptr;
-  GDBusConnection* own = g_dbus_connection_new_for_address_sync(
-      std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
+  GDBusConnection* own =
+      g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, &error);
   ASSERT_TRUE(own) << (error ? error->message : "");
   // Calls to the object are dispatched to a context nobody runs, so none is ever answered.
   GMainContext* never_run = g_main_context_new();
@@ -118,10 +120,9 @@ TEST(SecretBus, ASlowKeyringIsThereButGivesNoKey) {
                                               nullptr, nullptr),
             0u);
   g_main_context_pop_thread_default(never_run);
-  GVariant* owned = g_dbus_connection_call_sync(own, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", "org.freedesktop.secrets", 0u), nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  GVariant* owned = g_dbus_connection_call_sync(
+      own, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", "org.freedesktop.secrets", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   ASSERT_TRUE(owned) << (error ? error->message : "");
   g_variant_unref(owned);
 

@@ -42,10 +42,11 @@ TEST(SemVer, ParsesStrictlyAndNamesTheFirstProblem) {
 }
 
 TEST(SemVer, OrdersByPrecedenceThenBuildMetadata) {
-  const char* ascending[] = {"1.0.0-1",      "1.0.0-2",    "1.0.0-10",      "1.0.0-alpha", "1.0.0-alpha.1",
-                             "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
-                             "1.0.0",        "1.0.0+1",    "1.0.0+01",      "1.0.0+2",     "1.0.0+a",
-                             "1.0.0+a.b",    "1.0.1",      "1.1.0",         "1.1.100",     "2.0.0"};
+  const char* ascending[] = {
+      "1.0.0-1",    "1.0.0-2",      "1.0.0-10",      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",         "1.0.0+1",
+      "1.0.0+01",   "1.0.0+2",      "1.0.0+a",       "1.0.0+a.b",   "1.0.1",         "1.1.0",
+      "1.1.100",    "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     const auto lower = version(ascending[i]), higher = version(ascending[i + 1]);
     EXPECT_LT(compare_with_build(lower, higher), 0) << ascending[i] << " < " << ascending[i + 1];

@@ -25,10 +25,10 @@ weft::AccessScope urls(std::initializer_list<const char*> patterns) {
 // The page's rules in small: every command below granted to own content in "main", the HTTP scope on fetch.
 weft::AppContext context_with_rules() {
   weft::CommandGrants grants;
-  for (auto key : {"plugin:store|load", "plugin:store|set", "plugin:store|get", "plugin:store|keys", "plugin:http|fetch",
-                   "plugin:shell|open", "plugin:opener|open_url", "plugin:os|os_type", "plugin:os|exe_extension",
-                   "plugin:event|listen", "plugin:app|version", "plugin:path|join", "plugin:updater|check",
-                   "plugin:secret|protect", "plugin:secret|unprotect"}) {
+  for (auto key : {"plugin:store|load", "plugin:store|set", "plugin:store|get", "plugin:store|keys",
+                   "plugin:http|fetch", "plugin:shell|open", "plugin:opener|open_url", "plugin:os|os_type",
+                   "plugin:os|exe_extension", "plugin:event|listen", "plugin:app|version", "plugin:path|join",
+                   "plugin:updater|check", "plugin:secret|protect", "plugin:secret|unprotect"}) {
     weft::CommandGrant g;
     g.window_patterns.emplace_back("main");
     if (std::string_view(key) == "plugin:http|fetch") g.scope_ref = 1;
@@ -85,20 +85,26 @@ TEST_F(ServiceCommands, AnswerThePage) {
       {"plugin:app|version", {}, {true, "1.1.65"}},
       {"plugin:path|join", {{"paths", {"a", "b/../c"}}}, {true, "a/c"}},
       {"plugin:event|listen", {}, {false, "plugin:event|listen needs the argument \"event\""}},
-      {"plugin:updater|check", {}, {false, "Updates are not configured (no endpoint or no verification key): download new versions from the web site."}},
+      {"plugin:updater|check",
+       {},
+       {false,
+        "Updates are not configured (no endpoint or no verification key): download new versions from the web site."}},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), c.expected) << c.command << " " << c.args.dump();
 }
 
 TEST_F(ServiceCommands, SecretsPassUnsealedWhereNoSecretServiceRuns) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/weft-test-bus", 1);
-  const std::string sealed_elsewhere = R"({"v":1,"n":")" + std::string(32, 'A') + R"(","c":")" + std::string(24, 'A') + R"("})";
+  const std::string sealed_elsewhere =
+      R"({"v":1,"n":")" + std::string(32, 'A') + R"(","c":")" + std::string(24, 'A') + R"("})";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(call("plugin:secret|protect", {{"value", "token"}}), (Answer{true, "token"}));
-  EXPECT_EQ(call("plugin:secret|unprotect", {{"value", "token"}}), (Answer{true, {{"value", "token"}, {"protected", false}}}));
+  EXPECT_EQ(call("plugin:secret|unprotect", {{"value", "token"}}),
+            (Answer{true, {{"value", "token"}, {"protected", false}}}));
   auto locked = call("plugin:secret|unprotect", {{"value", sealed_elsewhere}});
   EXPECT_FALSE(locked.ok);
-  EXPECT_NE(locked.value.get<std::string>().find("secret service, which is not available"), std::string::npos) << locked.value;
+  EXPECT_NE(locked.value.get<std::string>().find("secret service, which is not available"), std::string::npos)
+      << locked.value;
   auto log = ::testing::internal::GetCapturedStderr();
   auto first = log.find("[Test] no secret service");
   ASSERT_NE(first, std::string::npos) << log;
@@ -114,19 +120,35 @@ TEST_F(ServiceCommands, RefuseWhatLeavesTheirBounds) {
     std::string window;
     std::string error;
   } cases[] = {
-      {"plugin:store|load", {{"path", "../../.bashrc"}}, "main",
-       "The store path \"../../.bashrc\" is not allowed: use a relative file name inside the app data folder, without \"..\"."},
-      {"plugin:store|load", {{"path", "/etc/passwd"}}, "main",
-       "The store path \"/etc/passwd\" is not allowed: use a relative file name inside the app data folder, without \"..\"."},
-      {"plugin:http|fetch", {{"clientConfig", {{"method", "GET"}, {"url", "ftp://example.com/x"}}}}, "main",
+      {"plugin:store|load",
+       {{"path", "../../.bashrc"}},
+       "main",
+       "The store path \"../../.bashrc\" is not allowed: use a relative file name inside the app data folder, without "
+       "\"..\"."},
+      {"plugin:store|load",
+       {{"path", "/etc/passwd"}},
+       "main",
+       "The store path \"/etc/passwd\" is not allowed: use a relative file name inside the app data folder, without "
+       "\"..\"."},
+      {"plugin:http|fetch",
+       {{"clientConfig", {{"method", "GET"}, {"url", "ftp://example.com/x"}}}},
+       "main",
        "url not allowed on the configured scope: ftp://example.com/x"},
-      {"plugin:shell|open", {{"path", "/usr/bin/xterm"}}, "main",
+      {"plugin:shell|open",
+       {{"path", "/usr/bin/xterm"}},
+       "main",
        "Opening \"/usr/bin/xterm\" is not allowed: " + openable},
-      {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, "main",
+      {"plugin:opener|open_url",
+       {{"url", "file:///etc/passwd"}},
+       "main",
        "Not allowed to open url file:///etc/passwd: " + openable},
-      {"plugin:shell|open", {{"path", "https://example.com/a b"}}, "main",
+      {"plugin:shell|open",
+       {{"path", "https://example.com/a b"}},
+       "main",
        "Opening \"https://example.com/a b\" is not allowed: " + openable},
-      {"plugin:opener|open_url", {{"url", "https://example.com/\n--new-window"}}, "main",
+      {"plugin:opener|open_url",
+       {{"url", "https://example.com/\n--new-window"}},
+       "main",
        "Not allowed to open url https://example.com/\n--new-window: " + openable},
       {"plugin:store|load", {{"path", "a.dat"}}, "other", "Command plugin:store|load not allowed by ACL"},
       {"plugin:window|set_theme", {}, "main", "Command plugin:window|set_theme not allowed by ACL"},

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,7 +25,8 @@ std::vector<std::string> split(const std::vector<std::string>& chunks) {
   weft::LineSplitter splitter;
   std::vector<std::string> lines;
   auto emit = [&](std::vector<std::uint8_t> line) { lines.push_back(text(line)); };
-  for (const auto& c : chunks) splitter.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.data()), c.size()), emit);
+  for (const auto& c : chunks)
+    splitter.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.data()), c.size()), emit);
   splitter.finish(emit);
   return lines;
 }
@@ -72,11 +73,16 @@ weft::SidecarSpawned spawn(const weft::SidecarCommand& command) {
 
 TEST(Sidecar, PassesArgumentsAndEnvironmentAndDeliversLinesThenTermination) {
   weft::SidecarCommand command(TEST_SIDECAR);
-  command.env("TEST_PRINT_ENV", "KORTH_X").env("KORTH_X", "first").env("KORTH_X", "second").env("TEST_LINES", "2").env("TEST_STDERR", "err");
+  command.env("TEST_PRINT_ENV", "KORTH_X")
+      .env("KORTH_X", "first")
+      .env("KORTH_X", "second")
+      .env("TEST_LINES", "2")
+      .env("TEST_STDERR", "err");
   command.env("TEST_EXIT", "4").arg("serve").arg("--port=7");
   auto spawned = spawn(command);
   Drained run = drain(*spawned.events);
-  EXPECT_EQ(run.out, (std::vector<std::string>{"arg=serve\n", "arg=--port=7\n", "KORTH_X=second\n", "line 1\n", "line 2\n"}));
+  EXPECT_EQ(run.out,
+            (std::vector<std::string>{"arg=serve\n", "arg=--port=7\n", "KORTH_X=second\n", "line 1\n", "line 2\n"}));
   EXPECT_EQ(run.err, std::vector<std::string>{"err\n"});
   ASSERT_NE(run.terminated, nullptr);
   EXPECT_EQ(&run.events.back(), run.terminated);
@@ -86,7 +92,8 @@ TEST(Sidecar, PassesArgumentsAndEnvironmentAndDeliversLinesThenTermination) {
 
 TEST(Sidecar, InheritsTheAppEnvironment) {
   ::setenv("KORTH_INHERITED", "yes", 1);
-  auto spawned = spawn(weft::SidecarCommand(TEST_SIDECAR).env("TEST_PRINT_ENV", "KORTH_INHERITED").env("TEST_EXIT", "0"));
+  auto spawned =
+      spawn(weft::SidecarCommand(TEST_SIDECAR).env("TEST_PRINT_ENV", "KORTH_INHERITED").env("TEST_EXIT", "0"));
   EXPECT_EQ(drain(*spawned.events).out.back(), "KORTH_INHERITED=yes\n");
 }
 
@@ -146,7 +153,9 @@ TEST(Sidecar, DiesWithTheApp) {
   std::string pid_file = ::testing::TempDir() + "sidecar_grandchild.pid";
   std::remove(pid_file.c_str());
   auto exe = std::filesystem::read_symlink("/proc/self/exe");
-  auto helper = spawn(weft::SidecarCommand(exe).env("KORTH_HELPER_PID_FILE", pid_file).arg("--gtest_filter=SidecarHelper.SpawnAndWait"));
+  auto helper = spawn(weft::SidecarCommand(exe)
+                          .env("KORTH_HELPER_PID_FILE", pid_file)
+                          .arg("--gtest_filter=SidecarHelper.SpawnAndWait"));
   pid_t grandchild = 0;
   for (int i = 0; i < 500 && grandchild == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

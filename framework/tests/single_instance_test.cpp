@@ -15,7 +15,8 @@ using Outcome = weft::InstanceClaim::Outcome;
 
 class SingleInstance : public ::testing::Test {
  protected:
-  std::filesystem::path socket = std::filesystem::path(::testing::TempDir()) / ("weft-test-" + std::to_string(::getpid()) + ".instance");
+  std::filesystem::path socket =
+      std::filesystem::path(::testing::TempDir()) / ("weft-test-" + std::to_string(::getpid()) + ".instance");
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<weft::SecondStart> starts;
@@ -23,14 +24,13 @@ class SingleInstance : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(socket); }
 
   weft::InstanceClaim claim(std::vector<std::string> args, std::string cwd = "/") {
-    return weft::claim_single_instance(
-        socket,
-        [this](weft::SecondStart start) {
-          std::lock_guard lock(mutex);
-          starts.push_back(std::move(start));
-          arrived.notify_all();
-        },
-        {std::move(args), std::move(cwd)});
+    return weft::claim_single_instance(socket,
+                                       [this](weft::SecondStart start) {
+                                         std::lock_guard lock(mutex);
+                                         starts.push_back(std::move(start));
+                                         arrived.notify_all();
+                                       },
+                                       {std::move(args), std::move(cwd)});
   }
 };
 
@@ -42,7 +42,8 @@ TEST_F(SingleInstance, ALaterStartHandsItsArgumentsAndFolderToTheFirst) {
   EXPECT_FALSE(second.listener);
   std::unique_lock lock(mutex);
   ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !starts.empty(); }));
-  EXPECT_EQ(starts[0].args, (std::vector<std::string>{"/usr/bin/korth", "zelvo://auth/callback?code=x&state=y", "zelvo://open?x=1"}));
+  EXPECT_EQ(starts[0].args,
+            (std::vector<std::string>{"/usr/bin/korth", "zelvo://auth/callback?code=x&state=y", "zelvo://open?x=1"}));
   EXPECT_EQ(starts[0].cwd, "/home/u");
 }
 

@@ -18,9 +18,8 @@ TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
     const char* path;
     bool allowed;
   } cases[] = {
-      {"settings.dat", true},  {"nested/auth.dat", true}, {"./a.dat", true},    {"", false},
-      {"/etc/passwd", false},  {"../outside.dat", false}, {"a/../../b", false}, {"a/..", false},
-      {"a/", false},           {".", false},
+      {"settings.dat", true},    {"nested/auth.dat", true}, {"./a.dat", true}, {"", false},   {"/etc/passwd", false},
+      {"../outside.dat", false}, {"a/../../b", false},      {"a/..", false},   {"a/", false}, {".", false},
   };
   for (const auto& c : cases) EXPECT_EQ(!store_path_error(c.path).has_value(), c.allowed) << c.path;
   EXPECT_NE(store_path_error("../x")->find("not allowed"), std::string::npos);

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "duration_format.hpp"
-#include "weft/utf8.hpp"
 #include "weft/sidecar.hpp"
+#include "weft/utf8.hpp"
 
 namespace korth {
 namespace {
@@ -23,7 +23,8 @@ struct VersionOutput {
 };
 
 // Runs `program --version` with empty stdin, collecting stdout, within `limit`.
-std::variant<VersionOutput, std::string> run_version(const std::filesystem::path& program, std::chrono::milliseconds limit) {
+std::variant<VersionOutput, std::string> run_version(const std::filesystem::path& program,
+                                                     std::chrono::milliseconds limit) {
   auto spawned = weft::SidecarCommand(program).arg("--version").spawn();
   if (auto* error = std::get_if<std::string>(&spawned)) return *error;
   auto& [child, events] = std::get<weft::SidecarSpawned>(spawned);
@@ -33,16 +34,15 @@ std::variant<VersionOutput, std::string> run_version(const std::filesystem::path
   for (;;) {
     auto event = events->recv_until(deadline);
     if (!event) break;
-    if (event->kind == weft::SidecarEvent::Kind::Stdout) result.out.insert(result.out.end(), event->bytes.begin(), event->bytes.end());
+    if (event->kind == weft::SidecarEvent::Kind::Stdout)
+      result.out.insert(result.out.end(), event->bytes.begin(), event->bytes.end());
     if (event->kind == weft::SidecarEvent::Kind::Terminated) return result.code = event->code, result;
   }
   (void)child.kill(std::chrono::milliseconds(0));
   return "it did not finish within " + format_elapsed(limit);
 }
 
-bool valid_utf8(std::string_view text) {
-  return weft::utf8_lossy(text) == text;
-}
+bool valid_utf8(std::string_view text) { return weft::utf8_lossy(text) == text; }
 
 }  // namespace
 
@@ -52,9 +52,11 @@ std::optional<std::filesystem::path> cli_install_path() {
   return std::filesystem::path(home) / ".zelvo/bin" / "zelvo";
 }
 
-std::optional<std::string> install_program(const std::filesystem::path& source, const std::filesystem::path& destination) {
+std::optional<std::string> install_program(const std::filesystem::path& source,
+                                           const std::filesystem::path& destination) {
   auto failed = [&](const std::string& why) {
-    return "Failed to install the CLI to " + destination.string() + ": " + why + ". Check that the folder is writable and try again.";
+    return "Failed to install the CLI to " + destination.string() + ": " + why +
+           ". Check that the folder is writable and try again.";
   };
   std::error_code ec;
   std::filesystem::create_directories(destination.parent_path(), ec);
@@ -88,10 +90,11 @@ std::optional<std::string> install_cli() {
 std::string trim_unicode_whitespace(const std::string& text) {
   // Unicode White_Space, as UTF-8.
   static constexpr std::array<std::string_view, 25> kWhiteSpace = {
-      "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80",
-      "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
-      "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+      "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+      "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+      "\xE3\x80\x80"};
   std::string_view s = text;
   for (bool trimmed = true; trimmed;) {
     trimmed = false;

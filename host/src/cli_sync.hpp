@@ -18,7 +18,8 @@ std::optional<std::filesystem::path> cli_install_path();
 
 // Copies `source` to `destination` through a temporary file beside it (mode 0755, then an atomic
 // rename), creating the folder. The failure text on error.
-std::optional<std::string> install_program(const std::filesystem::path& source, const std::filesystem::path& destination);
+std::optional<std::string> install_program(const std::filesystem::path& source,
+                                           const std::filesystem::path& destination);
 
 // The install step of the page command and the sync: the bundled zelvo-cli becomes the installed CLI.
 std::optional<std::string> install_cli();

@@ -12,16 +12,15 @@
 #include "navigation_guard.hpp"
 #include "page_commands.hpp"
 #include "server_supervisor.hpp"
-#include "weft/services.hpp"
 #include "weft/browser.hpp"
 #include "weft/process_end.hpp"
+#include "weft/services.hpp"
 #include "weft/sidecar.hpp"
 
 namespace korth {
 namespace {
 
 constexpr const char* kServerStoreFile = "zelvo.global.dat";
-
 
 weft::SidecarChild launch_server(const weft::AppHandle& app, std::uint32_t port, const std::shared_ptr<LogState>& log) {
   auto local_data = app.app_local_data_dir();

@@ -43,9 +43,9 @@ std::optional<weft::Color> window_background(const std::optional<nlohmann::json>
 std::string startup_script(bool updater_enabled, std::uint32_t port) {
   const std::string indent(22, ' ');
   // "?\?=" keeps the compiler from reading a trigraph; the text is "??=".
-  return "\n" + indent + "window.__ZELVO__ ?\?= {};\n" +                                              //
+  return "\n" + indent + "window.__ZELVO__ ?\?= {};\n" +                                                 //
          indent + "window.__ZELVO__.updaterEnabled = " + (updater_enabled ? "true" : "false") + ";\n" +  //
-         indent + "window.__ZELVO__.port = " + std::to_string(port) + ";\n" +                        //
+         indent + "window.__ZELVO__.port = " + std::to_string(port) + ";\n" +                            //
          std::string(20, ' ');
 }
 

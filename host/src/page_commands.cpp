@@ -28,8 +28,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   std::size_t written = 0;
   for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
     const std::size_t n = std::min(kChunk, bytes.size() - at);
-    written += static_cast<std::size_t>(
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written), bytes.data() + at, static_cast<int>(n)));
+    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                        bytes.data() + at, static_cast<int>(n)));
   }
   out.resize(written);
   return out;
@@ -39,7 +39,9 @@ std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_
                                                        std::uintmax_t limit) {
   auto failed = [](const std::string& why) { return Failure{"Failed to read file: " + why}; };
   if (!handed_over || !handed_over(path))
-    return failed(path + " was not handed to the app in this session. Drop the file on the window or choose it again, then try again.");
+    return failed(
+        path +
+        " was not handed to the app in this session. Drop the file on the window or choose it again, then try again.");
   weft::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) return failed(std::strerror(errno));
   const int fd = file.get();

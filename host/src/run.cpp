@@ -21,11 +21,12 @@ weft::Builder make_app_builder() {
       .plugin(weft::os_service())
       .plugin(weft::window_state_service())
       .plugin(weft::store_service())
-      .plugin(weft::secret_service("Korth sign-in key",
-                                   "[Auth] No secret service is running: sign-in tokens are kept in a file only you can read",
-                                   "[Auth] The desktop's keyring did not give the sign-in key: sign-in tokens are kept in "
-                                   "memory for this run only and nothing is written to disk; unlock the keyring and "
-                                   "restart the app to stay signed in"))
+      .plugin(weft::secret_service(
+          "Korth sign-in key",
+          "[Auth] No secret service is running: sign-in tokens are kept in a file only you can read",
+          "[Auth] The desktop's keyring did not give the sign-in key: sign-in tokens are kept in "
+          "memory for this run only and nothing is written to disk; unlock the keyring and "
+          "restart the app to stay signed in"))
       .plugin(weft::dialog_service())
       .plugin(weft::shell_service())
       .plugin(weft::process_service())

@@ -17,7 +17,8 @@ void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std
     if (event->kind == weft::SidecarEvent::Kind::Stdout) prefix = "[STDOUT] ";
     else if (event->kind == weft::SidecarEvent::Kind::Stderr) prefix = "[STDERR] ";
     else continue;
-    std::string text = weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(event->bytes.data()), event->bytes.size()));
+    std::string text =
+        weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(event->bytes.data()), event->bytes.size()));
     if (event->kind == weft::SidecarEvent::Kind::Stdout) console.out(text);
     else console.err(text);
     append_log_line(lines, prefix + text);
@@ -53,7 +54,9 @@ weft::SidecarChild spawn_sidecar(weft::SidecarCommand command, const std::filesy
   if (auto* error = std::get_if<std::string>(&spawned)) throw std::runtime_error("Failed to spawn zelvo: " + *error);
   auto& [child, events] = std::get<weft::SidecarSpawned>(spawned);
   // Reading lasts as long as the server, so it gets a thread of its own rather than a pool worker.
-  std::thread([events = events, lines = log->lines, &console] { capture_sidecar_logs(*events, *lines, console); }).detach();
+  std::thread([events = events, lines = log->lines, &console] {
+    capture_sidecar_logs(*events, *lines, console);
+  }).detach();
   return std::move(child);
 }
 

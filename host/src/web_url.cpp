@@ -37,8 +37,23 @@ std::string clean_input(std::string_view text) {
 
 bool forbidden_host_char(char c) {
   switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -73,7 +88,8 @@ std::string ipv6_serialise(const std::array<std::uint16_t, 8>& pieces) {
       continue;
     }
     std::string piece;
-    for (std::uint16_t v = pieces[static_cast<std::size_t>(i)]; v || piece.empty(); v >>= 4) piece.insert(piece.begin(), digits[v & 0xF]);
+    for (std::uint16_t v = pieces[static_cast<std::size_t>(i)]; v || piece.empty(); v >>= 4)
+      piece.insert(piece.begin(), digits[v & 0xF]);
     out += piece;
     if (i < 7) out += ':';
   }

@@ -14,7 +14,8 @@ namespace {
 
 class CliSyncTest : public ::testing::Test {
  protected:
-  std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("korth_cli_home_" + std::to_string(::getpid()));
+  std::filesystem::path home =
+      std::filesystem::path(::testing::TempDir()) / ("korth_cli_home_" + std::to_string(::getpid()));
   std::filesystem::path installed = home / ".zelvo/bin/zelvo";
   test::CapturedConsole console;
   std::optional<std::string> saved_home;
@@ -58,9 +59,16 @@ TEST_F(CliSyncTest, ReportsEachInstalledVersion) {
       {"echo 1.1.65+build.7", {}, "CLI version 1.1.65+build.7 is up to date (app version: 1.1.65)" + up_to_date, {}},
       {"echo 1.1.64", {}, "CLI version 1.1.64 is older than app version 1.1.65, syncing\nSynced installed CLI\n", {}},
       {"echo 1.1.64", "CLI installation is only supported on macOS & Linux",
-       "CLI version 1.1.64 is older than app version 1.1.65, syncing\n", "CLI installation is only supported on macOS & Linux"},
-      {"echo 1.1.65-beta.2", {}, "CLI version 1.1.65-beta.2 is older than app version 1.1.65, syncing\nSynced installed CLI\n", {}},
-      {"echo v1.1.65", {}, "", "Failed to parse CLI version 'v1.1.65': unexpected character 'v' while parsing major version number"},
+       "CLI version 1.1.64 is older than app version 1.1.65, syncing\n",
+       "CLI installation is only supported on macOS & Linux"},
+      {"echo 1.1.65-beta.2",
+       {},
+       "CLI version 1.1.65-beta.2 is older than app version 1.1.65, syncing\nSynced installed CLI\n",
+       {}},
+      {"echo v1.1.65",
+       {},
+       "",
+       "Failed to parse CLI version 'v1.1.65': unexpected character 'v' while parsing major version number"},
       {"true", {}, "", "Failed to parse CLI version '': empty string, expected a semver version"},
       {"echo 1.1.65; exit 1", {}, "", "Failed to get CLI version"},
       {"echo 1.1.65 >&2; echo 1.1.65", {}, "CLI version 1.1.65 is up to date (app version: 1.1.65)" + up_to_date, {}},
@@ -80,7 +88,8 @@ TEST_F(CliSyncTest, ReportsEachInstalledVersion) {
 TEST_F(CliSyncTest, AFileThatCannotRunFailsWithTheSystemError) {
   install_script("echo 1.1.65", 0644);
   sync_cli_task(sync());
-  EXPECT_EQ(console.err(), "Failed to sync CLI: Failed to get CLI version: Permission denied (" + installed.string() + ")\n");
+  EXPECT_EQ(console.err(),
+            "Failed to sync CLI: Failed to get CLI version: Permission denied (" + installed.string() + ")\n");
 }
 
 TEST_F(CliSyncTest, NoHomeMeansNoInstallation) {
@@ -97,11 +106,13 @@ TEST_F(CliSyncTest, InstallReplacesTheProgramAtomicallyAsAnExecutable) {
   ASSERT_EQ(::stat(installed.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
   EXPECT_EQ(std::filesystem::file_size(installed), std::filesystem::file_size(TEST_SIDECAR));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(installed.parent_path()), {}), 1) << "no temporary file left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(installed.parent_path()), {}), 1)
+      << "no temporary file left";
 
   auto failure = install_program("/nonexistent/zelvo-cli", installed);
   ASSERT_TRUE(failure);
-  EXPECT_TRUE(failure->starts_with("Failed to install the CLI to " + installed.string() + ": cannot copy /nonexistent/zelvo-cli"));
+  EXPECT_TRUE(failure->starts_with("Failed to install the CLI to " + installed.string() +
+                                   ": cannot copy /nonexistent/zelvo-cli"));
 }
 
 }  // namespace

@@ -15,9 +15,11 @@ namespace korth {
 namespace {
 
 TEST(DeepLinkArguments, KeepsExactZelvoPrefixesInOrder) {
-  const std::vector<std::string> args = {"/usr/bin/korth", "zelvo://open?x=1",  "ZELVO://open",  "xzelvo://open",
-                                         " zelvo://a",     "zelvo://auth/callback?code=x&state=y", "zelvo:/b"};
-  EXPECT_EQ(deep_link_arguments(args), (std::vector<std::string>{"zelvo://open?x=1", "zelvo://auth/callback?code=x&state=y"}));
+  const std::vector<std::string> args = {"/usr/bin/korth", "zelvo://open?x=1", "ZELVO://open",
+                                         "xzelvo://open",  " zelvo://a",       "zelvo://auth/callback?code=x&state=y",
+                                         "zelvo:/b"};
+  EXPECT_EQ(deep_link_arguments(args),
+            (std::vector<std::string>{"zelvo://open?x=1", "zelvo://auth/callback?code=x&state=y"}));
   EXPECT_TRUE(deep_link_arguments({"/usr/bin/korth"}).empty());
 }
 

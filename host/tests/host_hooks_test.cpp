@@ -23,7 +23,9 @@ struct Answer {
 Answer invoke(const weft::AppHandle& app, const std::string& command, nlohmann::json args = nlohmann::json::object()) {
   std::promise<Answer> answer;
   weft::testing::invoke(app, {command, std::move(args), "main", "korth://localhost/"},
-                        [&](bool ok, nlohmann::json value) { answer.set_value({ok, std::move(value)}); });
+                        [&](bool ok, nlohmann::json value) {
+                          answer.set_value({ok, std::move(value)});
+                        });
   auto future = answer.get_future();
   if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return {false, "no answer"};
   return future.get();
@@ -33,7 +35,8 @@ weft::AppHandle app() { return weft::testing::headless_app({}, {}, app_invoke_ha
 
 TEST(AppInvokeHandler, NamesThatDifferByOneByteAreNotHostCommands) {
   auto a = app();
-  for (std::string name : {"install_cli ", "Install_cli", "kill_sidecar\n", "ensure_server_starte", "read_file_as_base65"}) {
+  for (std::string name :
+       {"install_cli ", "Install_cli", "kill_sidecar\n", "ensure_server_starte", "read_file_as_base65"}) {
     auto answer = invoke(a, name);
     EXPECT_FALSE(answer.ok) << name;
     EXPECT_EQ(answer.value, "Command " + name + " not found");
@@ -54,7 +57,8 @@ TEST(AppInvokeHandler, ReadFileAsBase64RefusesPathsNeverHandedOver) {
   register_host_state(a);
   auto answer = invoke(a, "read_file_as_base64", {{"path", "/etc/hostname"}});
   EXPECT_FALSE(answer.ok);
-  EXPECT_TRUE(answer.value.get<std::string>().starts_with("Failed to read file: /etc/hostname was not handed to the app"));
+  EXPECT_TRUE(
+      answer.value.get<std::string>().starts_with("Failed to read file: /etc/hostname was not handed to the app"));
 }
 
 TEST(AppInvokeHandler, EnsureServerStartedAnswersFromTheReadiness) {
@@ -63,7 +67,9 @@ TEST(AppInvokeHandler, EnsureServerStartedAnswersFromTheReadiness) {
   a.manage(std::make_shared<ServerState>(readiness));
   std::promise<Answer> early;
   weft::testing::invoke(a, {"ensure_server_started", nlohmann::json::object(), "main", ""},
-                        [&](bool ok, nlohmann::json v) { early.set_value({ok, v}); });
+                        [&](bool ok, nlohmann::json v) {
+                          early.set_value({ok, v});
+                        });
   { auto released = std::move(sender); }  // the start task ended abnormally
   auto answer = early.get_future().get();
   EXPECT_FALSE(answer.ok);
@@ -89,7 +95,8 @@ TEST(AppInvokeHandler, InstallCliPutsTheBundledProgramUnderHome) {
 TEST(NavigationGuardHook, ReadsTheServerListFromTheAppsOwnStoreFileAtEachNavigation) {
   const auto root = std::filesystem::path(::testing::TempDir()) / ("korth_guard_" + std::to_string(::getpid()));
   // No default browser in these folders: a refused link opens nothing.
-  for (auto [name, folder] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", "none"}, {"XDG_CONFIG_HOME", "config"}}) {
+  for (auto [name, folder] :
+       {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", "none"}, {"XDG_CONFIG_HOME", "config"}}) {
     std::filesystem::create_directories(root / folder);
     ::setenv(name, (root / folder).c_str(), 1);
   }

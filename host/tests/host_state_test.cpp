@@ -17,7 +17,8 @@ TEST(ServerReadiness, EarlyAndLateWaitersGetTheOneOutcome) {
   auto [sender, readiness] = readiness_channel();
   std::vector<std::thread> waiters;
   std::vector<ReadinessOutcome> seen(10);
-  for (int i = 0; i < 10; ++i) waiters.emplace_back([&, i, copy = readiness] { seen[static_cast<std::size_t>(i)] = copy.wait(); });
+  for (int i = 0; i < 10; ++i)
+    waiters.emplace_back([&, i, copy = readiness] { seen[static_cast<std::size_t>(i)] = copy.wait(); });
   std::move(sender).send(StartResult::failed("boom"));
   for (auto& t : waiters) t.join();
   const ReadinessOutcome expected{Kind::Failure, "boom"};

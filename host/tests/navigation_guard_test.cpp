@@ -78,7 +78,8 @@ TEST(NavigationGuard, KeepsOwnContentLocalHostsAndListedServers) {
       {"http://10.0.0.5:4096/a/b", list, true, true},
       {"http://10.0.0.5:4097/", list, false, true},
       {"http://10.0.0.6/", list, true, true},  // default port on both sides
-      {"http://10.0.0.5:4096/", json("{\"list\":[\"http://10.0.0.5:4096\"]}"), false, true},  // a JSON text, not an object
+      {"http://10.0.0.5:4096/", json("{\"list\":[\"http://10.0.0.5:4096\"]}"), false,
+       true},  // a JSON text, not an object
       {"http://10.0.0.5:4096/", json{{"list", "http://10.0.0.5:4096"}}, false, true},
       {"https://example.com/docs", std::nullopt, false, true},
       {"mailto:someone@example.com", std::nullopt, true, true},

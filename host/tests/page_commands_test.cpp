@@ -36,14 +36,16 @@ TEST(Base64, EncodesWithPaddingAndNoLineBreaks) {
     std::string bytes;
     std::string text;
   };
-  const Case cases[] = {{"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {std::string("\xFF\xFE\xFD\x00", 4), "//79AA=="}};
+  const Case cases[] = {
+      {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {std::string("\xFF\xFE\xFD\x00", 4), "//79AA=="}};
   for (const auto& c : cases)
     EXPECT_EQ(base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size())), c.text);
 }
 
 class ReadFileAsBase64 : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("korth_read_file_" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("korth_read_file_" + std::to_string(::getpid()));
   std::set<std::string> handed;
 
   void SetUp() override {
@@ -70,7 +72,8 @@ TEST_F(ReadFileAsBase64, ReadsOnlyFilesHandedToThePage) {
   EXPECT_EQ(read(dropped), "YWJj");
   EXPECT_EQ(read(empty), "");
   EXPECT_EQ(read(other), "rejected: Failed to read file: " + other.string() +
-                             " was not handed to the app in this session. Drop the file on the window or choose it again, then try again.");
+                             " was not handed to the app in this session. Drop the file on the window or choose it "
+                             "again, then try again.");
 }
 
 TEST_F(ReadFileAsBase64, ReportsReadErrorsAndRefusesFilesOverTheLimit) {

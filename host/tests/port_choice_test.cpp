@@ -12,11 +12,23 @@ TEST(PortChoice, AcceptedFormsOfZelvoPort) {
     std::optional<std::string_view> value;
     std::optional<std::uint16_t> port;
   } cases[] = {
-      {"4096", 4096},   {"+4096", 4096}, {"08080", 8080},        {"65535", 65535}, {"0", 0},
+      {"4096", 4096},
+      {"+4096", 4096},
+      {"08080", 8080},
+      {"65535", 65535},
+      {"0", 0},
       {"0000000000000000000004096", 4096},
-      {std::nullopt, std::nullopt}, {"65536", std::nullopt}, {"-1", std::nullopt}, {" 4096", std::nullopt},
-      {"4096 ", std::nullopt},      {"", std::nullopt},      {"+", std::nullopt},  {"-", std::nullopt},
-      {"++1", std::nullopt},        {"abc", std::nullopt},   {"40 96", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {"65536", std::nullopt},
+      {"-1", std::nullopt},
+      {" 4096", std::nullopt},
+      {"4096 ", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"++1", std::nullopt},
+      {"abc", std::nullopt},
+      {"40 96", std::nullopt},
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -38,9 +50,10 @@ bool can_bind(std::uint16_t port) {
 TEST(PortChoice, ZeroAndRejectedValuesGetAFreePortWhoseListenerIsClosed) {
   EXPECT_EQ(korth::choose_port("4096"), 4096u);
   EXPECT_EQ(korth::choose_port("+4096"), 4096u);
-  for (std::optional<std::string_view> value : {std::optional<std::string_view>("0"), std::optional<std::string_view>("00"),
-                                                std::optional<std::string_view>(" 4096"),
-                                                std::optional<std::string_view>(), std::optional<std::string_view>("abc")}) {
+  for (std::optional<std::string_view> value :
+       {std::optional<std::string_view>("0"), std::optional<std::string_view>("00"),
+        std::optional<std::string_view>(" 4096"), std::optional<std::string_view>(),
+        std::optional<std::string_view>("abc")}) {
     const auto port = korth::choose_port(value);
     EXPECT_NE(port, 0u);
     EXPECT_TRUE(can_bind(std::uint16_t(port))) << "the listener that found port " << port << " is still open";

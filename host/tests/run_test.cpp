@@ -17,9 +17,9 @@ namespace {
 TEST(Run, ServicesAreRegisteredInTheirFixedOrder) {
   auto builder = korth::make_app_builder();
   std::vector<std::string_view> expected = {
-      "single-instance", "os",   "window-state", "store",        "secret",    "dialog",    "shell",
-      "process",         "opener", "clipboard-manager", "http", "notification", "deep-link",
-      "Does not matter here", "updater"};
+      "single-instance", "os",     "window-state",      "store", "secret",       "dialog",    "shell",
+      "process",         "opener", "clipboard-manager", "http",  "notification", "deep-link", "Does not matter here",
+      "updater"};
   EXPECT_EQ(builder.plugin_names(), expected);
   EXPECT_EQ(korth::WebviewHookPlugin().name().size(), 20u);
 }

@@ -127,9 +127,10 @@ TEST(ServerSupervisor, StartsTheServerAndAnswersEveryWaiterWhenItListens) {
   EXPECT_EQ(h.answer(), std::nullopt) << "a later call answers at once";
 
   const std::string out = h.console.out();
-  EXPECT_NE(out.find("arg=serve\narg=--port=" + std::to_string(port) +
-                     "\nXDG_STATE_HOME=/tmp/korth-state\nZELVO_CLIENT=desktop\nZELVO_EXPERIMENTAL_ICON_DISCOVERY=true\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("arg=serve\narg=--port=" + std::to_string(port) +
+               "\nXDG_STATE_HOME=/tmp/korth-state\nZELVO_CLIENT=desktop\nZELVO_EXPERIMENTAL_ICON_DISCOVERY=true\n"),
+      std::string::npos)
       << out;
   std::smatch ready;
   ASSERT_TRUE(std::regex_search(out, ready, std::regex("Server ready after ([0-9.]+)(ms|s)\n")));
@@ -195,7 +196,7 @@ TEST(ServerSupervisor, StartsTheServerInTheHomeFolderWhenTheHostRunsAtTheRoot) {
   };
   const Case cases[] = {
       {"/", home, home},
-      {std::nullopt, home, home},           // the host's folder was removed
+      {std::nullopt, home, home},             // the host's folder was removed
       {"/work/project", home, std::nullopt},  // a folder the user chose: kept
       {"/", std::nullopt, std::nullopt},
       {"/", "relative/home", std::nullopt},

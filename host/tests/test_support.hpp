@@ -1,11 +1,11 @@
 // Helpers shared by the host's tests.
 #pragma once
 
+#include <signal.h>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <signal.h>
 #include <string>
 #include <thread>
 
@@ -36,7 +36,8 @@ class CapturedConsole {
   std::string out_, err_;
 };
 
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;

@@ -64,7 +64,11 @@ function SessionRoute(): JSX.Element {
 function Highlights(props: { children?: JSX.Element }): JSX.Element {
   const settings = useSettings()
   return (
-    <HighlightsProvider releaseNotes={settings.general.releaseNotes} setReleaseNotes={settings.general.setReleaseNotes} settingsReady={settings.ready}>
+    <HighlightsProvider
+      releaseNotes={settings.general.releaseNotes}
+      setReleaseNotes={settings.general.setReleaseNotes}
+      settingsReady={settings.ready}
+    >
       {props.children}
     </HighlightsProvider>
   )
@@ -105,30 +109,30 @@ export function App(props: { platform: DesktopPlatform; defaultServerUrl: string
   }
 
   return (
-                              <ServerProvider defaultUrl={props.defaultServerUrl}>
-                                <ServerScope>
-                                  {() => (
-                                    <GlobalSDKProvider>
-                                      <GlobalSyncProvider>
-                                        <SettingsProvider>
-                                          <Highlights>
-                                            <ModelsProvider>
-                                              <Router root={routeRoot}>
-                                                <Route path="/auth/callback" component={AuthCallbackPage} />
-                                                <Route path="/" component={() => <Navigate href="/session" />} />
-                                                <Route path="/session/:id?" component={SessionRoute} />
-                                                <Route path="/dev/realestate" component={RealEstateDev} />
-                                                <Route path="/realestate/listings" component={ListingsPage} />
-                                                <Route path="/realestate/customers" component={CustomersPage} />
-                                                <Route path="*" component={() => null} />
-                                              </Router>
-                                            </ModelsProvider>
-                                          </Highlights>
-                                        </SettingsProvider>
-                                      </GlobalSyncProvider>
-                                    </GlobalSDKProvider>
-                                  )}
-                                </ServerScope>
-                              </ServerProvider>
+    <ServerProvider defaultUrl={props.defaultServerUrl}>
+      <ServerScope>
+        {() => (
+          <GlobalSDKProvider>
+            <GlobalSyncProvider>
+              <SettingsProvider>
+                <Highlights>
+                  <ModelsProvider>
+                    <Router root={routeRoot}>
+                      <Route path="/auth/callback" component={AuthCallbackPage} />
+                      <Route path="/" component={() => <Navigate href="/session" />} />
+                      <Route path="/session/:id?" component={SessionRoute} />
+                      <Route path="/dev/realestate" component={RealEstateDev} />
+                      <Route path="/realestate/listings" component={ListingsPage} />
+                      <Route path="/realestate/customers" component={CustomersPage} />
+                      <Route path="*" component={() => null} />
+                    </Router>
+                  </ModelsProvider>
+                </Highlights>
+              </SettingsProvider>
+            </GlobalSyncProvider>
+          </GlobalSDKProvider>
+        )}
+      </ServerScope>
+    </ServerProvider>
   )
 }

@@ -52,7 +52,11 @@ function SignedIn(props: { platform: DesktopPlatform; defaultServerUrl: string }
 }
 
 function languageStore(platform: ClientPlatform): LanguageStore {
-  const [value, setValue, load] = createPersistedStore(StoreKey.global('language', ['language.v1']), createStore<{ locale?: string }>({}), platform)
+  const [value, setValue, load] = createPersistedStore(
+    StoreKey.global('language', ['language.v1']),
+    createStore<{ locale?: string }>({}),
+    platform,
+  )
   return {
     read: async () => {
       await load

@@ -11,7 +11,14 @@ function platformWith(stored: string | undefined, fetch: Platform['fetch']) {
     setItem: async (k: string, v: string) => void items.set(k, v),
     removeItem: async (k: string) => void items.delete(k),
   }
-  const platform = { platform: 'desktop', version: '1.1.65', openLink: vi.fn(), notify: vi.fn(), storage: () => storage, fetch } as unknown as Platform
+  const platform = {
+    platform: 'desktop',
+    version: '1.1.65',
+    openLink: vi.fn(),
+    notify: vi.fn(),
+    storage: () => storage,
+    fetch,
+  } as unknown as Platform
   return { platform, stored: () => (items.has('highlights.v1') ? JSON.parse(items.get('highlights.v1')!).version : undefined) }
 }
 
@@ -38,7 +45,10 @@ function mount(stored: string | undefined, answer: () => Promise<Response>, rele
   return { fetch, stored: p.stored, setReleaseNotes }
 }
 
-const json = (body: unknown, status = 200) => async () => new Response(JSON.stringify(body), { status })
+const json =
+  (body: unknown, status = 200) =>
+  async () =>
+    new Response(JSON.stringify(body), { status })
 
 describe('release notes at start', () => {
   beforeEach(() => vi.useFakeTimers())
@@ -83,7 +93,9 @@ describe('highlights dialog', () => {
   beforeEach(() => void (document.body.innerHTML = ''))
   afterEach(cleanup)
   function Opener(props: { titles: string[]; onDontShow: () => void }) {
-    useDialog().show(() => <HighlightsDialog highlights={props.titles.map((title) => ({ title, description: `${title} text` }))} onDontShow={props.onDontShow} />)
+    useDialog().show(() => (
+      <HighlightsDialog highlights={props.titles.map((title) => ({ title, description: `${title} text` }))} onDontShow={props.onDontShow} />
+    ))
     return null
   }
   const show = (titles: string[], onDontShow = vi.fn()) =>

@@ -101,8 +101,12 @@ export function HighlightsDialog(props: { highlights: Highlight[]; onDontShow: (
         <div ref={focusTarget} tabIndex={0} class="sr-only" />
         <div class="flex min-w-0 flex-1 flex-col p-8">
           <div class="mt-[88px] flex flex-col gap-2">
-            <h2 data-slot="highlight-title" class="text-16-medium text-text-strong">{shown().title}</h2>
-            <p data-slot="highlight-description" class="text-14-regular text-text-base">{shown().description}</p>
+            <h2 data-slot="highlight-title" class="text-16-medium text-text-strong">
+              {shown().title}
+            </h2>
+            <p data-slot="highlight-description" class="text-14-regular text-text-base">
+              {shown().description}
+            </p>
           </div>
           <div class="flex-1" />
           <div class="mt-12 flex flex-col items-start gap-3">
@@ -150,7 +154,10 @@ export function HighlightsDialog(props: { highlights: Highlight[]; onDontShow: (
         <Show when={shown().media}>
           {(media) => (
             <div data-slot="highlight-media" class="min-w-0 flex-1 overflow-hidden rounded-r-[10px] bg-surface-base">
-              <Show when={media().type === 'video'} fallback={<img src={media().src} alt={media().alt} class="h-full w-full object-cover" />}>
+              <Show
+                when={media().type === 'video'}
+                fallback={<img src={media().src} alt={media().alt} class="h-full w-full object-cover" />}
+              >
                 <video src={media().src} autoplay loop muted playsinline class="h-full w-full object-cover" />
               </Show>
             </div>

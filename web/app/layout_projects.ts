@@ -25,7 +25,12 @@ export function sandboxOwners(projects: readonly Pick<Project, 'worktree' | 'san
 
 export type ProjectItem = Partial<Project> & { worktree: string; expanded: boolean; icon: { url?: string; color?: string } }
 
-export function createLayoutProjects(deps: { server: Server; globalSync: GlobalSync; globalSDK: GlobalSDK; random?: () => number }): LayoutProjects<ProjectItem> {
+export function createLayoutProjects(deps: {
+  server: Server
+  globalSync: GlobalSync
+  globalSDK: GlobalSDK
+  random?: () => number
+}): LayoutProjects<ProjectItem> {
   const { server, globalSync, globalSDK } = deps
   const handedOut = new Set<string>()
   const given = new Map<string, string>()

@@ -9,7 +9,11 @@ import { createLayoutProjects } from './layout_projects'
 export function layoutStore(platform: ClientPlatform): LayoutDeps {
   return {
     persisted: () => {
-      const [store, setStore, , ready] = createPersistedStore(StoreKey.global('layout', ['layout.v6']), createStore(layoutDefaults()), platform)
+      const [store, setStore, , ready] = createPersistedStore(
+        StoreKey.global('layout', ['layout.v6']),
+        createStore(layoutDefaults()),
+        platform,
+      )
       return [store, setStore, ready]
     },
     projects: () => createLayoutProjects({ server: useServer(), globalSync: useGlobalSync(), globalSDK: useGlobalSDK() }),

@@ -7,7 +7,9 @@ const serverError = (message: string) => ({ name: 'ProviderAuthError', data: { m
 const later = <T>(ms: number, value: T, fail = false) =>
   new Promise<T>((resolve, reject) => setTimeout(() => (fail ? reject(value) : resolve(value)), ms))
 
-function fakeClient(overrides: Partial<Record<'set' | 'authorize' | 'callback' | 'dispose', (p?: Record<string, unknown>) => Promise<unknown>>> = {}) {
+function fakeClient(
+  overrides: Partial<Record<'set' | 'authorize' | 'callback' | 'dispose', (p?: Record<string, unknown>) => Promise<unknown>>> = {},
+) {
   const calls: [string, unknown][] = []
   const record = (name: keyof typeof overrides, answer: (p?: Record<string, unknown>) => Promise<unknown>) =>
     vi.fn(async (p?: Record<string, unknown>) => {
@@ -46,7 +48,9 @@ describe('provider connection', () => {
     [200, MIN_PENDING_MS],
     [1500, 1500],
   ])('an authorization answered after %i ms shows the spinner for %i ms', async (answerMs, shownMs) => {
-    const { client } = fakeClient({ authorize: () => later(answerMs, { data: { url: 'https://x', method: 'auto', instructions: 'Code: A-1' } }) })
+    const { client } = fakeClient({
+      authorize: () => later(answerMs, { data: { url: 'https://x', method: 'auto', instructions: 'Code: A-1' } }),
+    })
     const { connection } = connect(twoMethods, client)
     void connection.choose(0)
     expect(connection.state.state).toBe('pending')

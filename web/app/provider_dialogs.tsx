@@ -76,7 +76,8 @@ export function ProviderConnectDialog(props: { provider: string }): JSX.Element 
   const dialog = useDialog()
   const globalSync = useGlobalSync()
   const provider = createMemo(
-    (): Pick<Provider, 'id' | 'name'> => globalSync.data.provider.all.find((p) => p.id === props.provider) ?? { id: props.provider, name: props.provider },
+    (): Pick<Provider, 'id' | 'name'> =>
+      globalSync.data.provider.all.find((p) => p.id === props.provider) ?? { id: props.provider, name: props.provider },
   )
   const name = () => provider().name
   const connection = createProviderConnection({
@@ -118,7 +119,9 @@ export function ProviderConnectDialog(props: { provider: string }): JSX.Element 
 
   return (
     <Dialog
-      title={<IconButton icon="arrow-left" variant="ghost" tabIndex={-1} aria-label="Quay lại" data-action="provider-back" onClick={back} />}
+      title={
+        <IconButton icon="arrow-left" variant="ghost" tabIndex={-1} aria-label="Quay lại" data-action="provider-back" onClick={back} />
+      }
     >
       <div data-component="provider-connect" data-provider={props.provider} class="flex flex-col gap-4 px-4 pb-4">
         <div class="flex items-center gap-3">
@@ -260,9 +263,7 @@ function ApiKeyForm(props: { provider: Pick<Provider, 'id' | 'name'>; onSubmit: 
           </p>
         }
       >
-        <p>
-          {GATEWAY_NAME} là cổng model của Quenra: một bộ model được chọn lọc và tối ưu, chạy ổn định cho các agent lập trình.
-        </p>
+        <p>{GATEWAY_NAME} là cổng model của Quenra: một bộ model được chọn lọc và tối ưu, chạy ổn định cho các agent lập trình.</p>
         <p>Với một API key duy nhất, bạn có thể sử dụng các model như Claude, GPT, Gemini, GLM và nhiều model khác.</p>
         <p>
           Truy cập{' '}
@@ -310,8 +311,8 @@ function WaitingView(props: { name: string; authorization: Authorization; wait: 
   return (
     <div data-slot="provider-waiting" class="flex flex-col gap-3 text-14-regular text-text-base">
       <p>
-        Truy cập <SignInLink url={props.authorization.url} /> và nhập mã bên dưới để kết nối tài khoản và sử dụng các model {props.name} trong
-        Quenra.
+        Truy cập <SignInLink url={props.authorization.url} /> và nhập mã bên dưới để kết nối tài khoản và sử dụng các model {props.name}{' '}
+        trong Quenra.
       </p>
       <TextField label="Mã xác nhận" readOnly copyable class="font-mono" value={confirmationCode(props.authorization.instructions)} />
       <div class="flex items-center gap-2 text-text-weak">

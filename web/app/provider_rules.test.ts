@@ -87,7 +87,12 @@ describe('Providers page', () => {
   })
 
   it('offers the popular providers not shown as connected, by popularity; a free-only gateway is offered again', () => {
-    const all = [provider('openai', 'OpenAI'), provider('quenra', 'Quenra', { free: 'Free' }), provider('anthropic', 'Anthropic'), provider('google', 'Google')]
+    const all = [
+      provider('openai', 'OpenAI'),
+      provider('quenra', 'Quenra', { free: 'Free' }),
+      provider('anthropic', 'Anthropic'),
+      provider('google', 'Google'),
+    ]
     const catalog = providerCatalog({ all, connected: ['quenra', 'anthropic'], default: {} })
     expect(catalog.paid.map((p) => p.id)).toEqual(['anthropic'])
     expect(offeredPopularProviders(catalog.popular, catalog.paid).map((p) => p.id)).toEqual(['quenra', 'openai', 'google'])

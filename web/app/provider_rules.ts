@@ -85,9 +85,16 @@ export interface ModelGroup {
 /** The Models page: matches of name, id or provider name, sorted by name, grouped by provider. */
 export function modelGroups(models: readonly ModelEntry[], search: string, compare: (a: string, b: string) => number): ModelGroup[] {
   const needle = search.toLowerCase()
-  const kept = needle === ''
-    ? [...models]
-    : models.filter((m) => [m.name, m.id, m.provider.name].some((text) => String(text ?? '').toLowerCase().includes(needle)))
+  const kept =
+    needle === ''
+      ? [...models]
+      : models.filter((m) =>
+          [m.name, m.id, m.provider.name].some((text) =>
+            String(text ?? '')
+              .toLowerCase()
+              .includes(needle),
+          ),
+        )
   kept.sort((a, b) => compare(a.name, b.name))
   const groups = new Map<string, ModelGroup>()
   for (const model of kept) {

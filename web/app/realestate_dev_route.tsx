@@ -65,7 +65,10 @@ function RealEstateTabs(): JSX.Element {
           )}
         </For>
         <div data-slot="prompt-draft" class="ml-4 min-w-0 flex-1 truncate text-12-regular text-text-weak">
-          {prompt.current().map((part) => ('content' in part ? part.content : '')).join('')}
+          {prompt
+            .current()
+            .map((part) => ('content' in part ? part.content : ''))
+            .join('')}
         </div>
         <button type="button" data-slot="close-map" class="rounded px-3 py-1 text-text-weak" onClick={() => close('map')}>
           Đóng bản đồ
@@ -76,10 +79,7 @@ function RealEstateTabs(): JSX.Element {
           <SessionMapTab isActive={() => active() === 'map'} />
         ))}
         {layer('explore', () => (
-          <SessionExploreTab
-            isActive={() => active() === 'explore'}
-            onSendToChat={sendToChat}
-          />
+          <SessionExploreTab isActive={() => active() === 'explore'} onSendToChat={sendToChat} />
         ))}
       </div>
     </div>

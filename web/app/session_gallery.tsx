@@ -9,7 +9,14 @@ import { GlobalSDKProvider, GlobalSyncProvider, SDKProvider, ServerProvider, Syn
 import { useFile } from '../session/file'
 import { Markdown } from '../session/markdown'
 import { PromptProvider } from '../session/prompt'
-import { CodeComponentProvider, DiffComponentProvider, MarkedProvider, useCodeComponent, useDiffComponent, useMarked } from '../session/renderers'
+import {
+  CodeComponentProvider,
+  DiffComponentProvider,
+  MarkedProvider,
+  useCodeComponent,
+  useDiffComponent,
+  useMarked,
+} from '../session/renderers'
 import { sanitizeMarkdown } from '../session/sanitize_markdown'
 import { TerminalProvider, useTerminal } from '../session/terminal'
 import { FileProvider } from '../session/file'
@@ -97,7 +104,11 @@ function SchemeButtons() {
     <div class="flex gap-2">
       <For each={['light', 'dark'] as const}>
         {(scheme) => (
-          <Button data-gallery-scheme={scheme} variant={theme.colorScheme() === scheme ? 'primary' : 'secondary'} onClick={() => theme.setColorScheme(scheme)}>
+          <Button
+            data-gallery-scheme={scheme}
+            variant={theme.colorScheme() === scheme ? 'primary' : 'secondary'}
+            onClick={() => theme.setColorScheme(scheme)}
+          >
             {scheme}
           </Button>
         )}
@@ -138,8 +149,14 @@ function TerminalTabs() {
       <div class="flex flex-wrap items-center gap-2">
         <For each={terminal.all()}>
           {(tab) => (
-            <div data-gallery-terminal={tab.id} data-active={String(terminal.active() === tab.id)} class="flex items-center gap-1 rounded border border-border-weak-base px-2">
-              <button type="button" onClick={() => terminal.open(tab.id)}>{tab.title}</button>
+            <div
+              data-gallery-terminal={tab.id}
+              data-active={String(terminal.active() === tab.id)}
+              class="flex items-center gap-1 rounded border border-border-weak-base px-2"
+            >
+              <button type="button" onClick={() => terminal.open(tab.id)}>
+                {tab.title}
+              </button>
               <Show when={terminal.all().length > 1}>
                 <IconButton icon="close" variant="ghost" aria-label={`Close ${tab.title}`} onClick={() => terminal.close(tab.id)} />
               </Show>
@@ -173,11 +190,15 @@ function FileTab(props: { path: string }) {
         <Match when={state()?.error && !state()?.loaded}>
           <div data-slot="file-error" class="flex items-center gap-2 text-text-critical-base">
             <span>{state()?.error}</span>
-            <Button data-gallery="retry" onClick={() => file.load(props.path)}>Retry</Button>
+            <Button data-gallery="retry" onClick={() => file.load(props.path)}>
+              Retry
+            </Button>
           </div>
         </Match>
         <Match when={!state()?.loaded}>
-          <div data-slot="file-loading" class="text-text-weak">Loading...</div>
+          <div data-slot="file-loading" class="text-text-weak">
+            Loading...
+          </div>
         </Match>
         <Match when={isImage()}>
           {/* SVG too goes through an image element, where it cannot run script. */}
@@ -205,7 +226,9 @@ function FileTabs() {
         }}
       >
         <TextField label="Path" value={input()} onChange={setInput} data-gallery="file-path" />
-        <Button type="submit" data-gallery="open-file">Open</Button>
+        <Button type="submit" data-gallery="open-file">
+          Open
+        </Button>
       </form>
       <For each={paths()}>{(path) => <FileTab path={path} />}</For>
     </Section>
@@ -236,7 +259,10 @@ function exposeRenderer(scratch: () => HTMLElement) {
       const host = document.createElement('div')
       host.setAttribute('data-bench', name)
       scratch().append(host)
-      render(() => <Diff before={{ name: 'bench.ts', contents: before }} after={{ name: 'bench.ts', contents: after }} diffStyle={style} />, host)
+      render(
+        () => <Diff before={{ name: 'bench.ts', contents: before }} after={{ name: 'bench.ts', contents: after }} diffStyle={style} />,
+        host,
+      )
     },
   }
 }

@@ -49,8 +49,18 @@ describe('General page: updates', { timeout: 20_000 }, () => {
 
   it.each([
     ['no update', { updateAvailable: false }, ["You're up to date", "You're running the latest version."], []],
-    ['an update', { updateAvailable: true, version: '2.0.0' }, ['Update available', 'A new version (2.0.0) is now available to install.', 'Install and restart'], ["You're up to date"]],
-    ['a check that failed', { updateAvailable: false, error: 'Could not reach the release server' }, ["Couldn't check for updates", 'Could not reach the release server'], ["You're up to date"]],
+    [
+      'an update',
+      { updateAvailable: true, version: '2.0.0' },
+      ['Update available', 'A new version (2.0.0) is now available to install.', 'Install and restart'],
+      ["You're up to date"],
+    ],
+    [
+      'a check that failed',
+      { updateAvailable: false, error: 'Could not reach the release server' },
+      ["Couldn't check for updates", 'Could not reach the release server'],
+      ["You're up to date"],
+    ],
   ])('"Check now" with %s', async (_name, result, shown, absent) => {
     let answer!: (value: UpdateCheckResult) => void
     const { button } = await setup(() => new Promise((resolve) => (answer = resolve)))

@@ -74,11 +74,7 @@ export function GeneralSettings(): JSX.Element {
   const currentFont = () => fontOptions.find((o) => o.value === settings.appearance.font())
   const sound = (id: string) => soundOptions.find((o) => o.id === id)
 
-  const soundRow = (
-    kind: 'agent' | 'permissions' | 'errors',
-    value: () => string,
-    set: (id: string) => void,
-  ) => (
+  const soundRow = (kind: 'agent' | 'permissions' | 'errors', value: () => string, set: (id: string) => void) => (
     <SettingsRow title={t(`settings.general.sounds.${kind}.title`)} description={t(`settings.general.sounds.${kind}.description`)}>
       <Select<SoundOption>
         {...settingsSelect}
@@ -192,12 +188,23 @@ export function GeneralSettings(): JSX.Element {
           </Switch>
         </SettingsRow>
         <SettingsRow title={t('settings.general.row.releaseNotes.title')} description={t('settings.general.row.releaseNotes.description')}>
-          <Switch data-setting="general.releaseNotes" checked={settings.general.releaseNotes()} onChange={settings.general.setReleaseNotes} hideLabel>
+          <Switch
+            data-setting="general.releaseNotes"
+            checked={settings.general.releaseNotes()}
+            onChange={settings.general.setReleaseNotes}
+            hideLabel
+          >
             {t('settings.general.row.releaseNotes.title')}
           </Switch>
         </SettingsRow>
         <SettingsRow title={t('settings.updates.row.check.title')} description={t('settings.updates.row.check.description')}>
-          <Button data-action="check-updates" size="small" variant="secondary" disabled={checking() || !canCheck()} onClick={() => void checkNow()}>
+          <Button
+            data-action="check-updates"
+            size="small"
+            variant="secondary"
+            disabled={checking() || !canCheck()}
+            onClick={() => void checkNow()}
+          >
             {checking() ? t('settings.updates.action.checking') : t('settings.updates.action.checkNow')}
           </Button>
         </SettingsRow>

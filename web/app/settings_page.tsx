@@ -67,7 +67,10 @@ export function SettingsRow(props: { title: JSX.Element; description?: JSX.Eleme
 /** The search bar of the Shortcuts and Models pages. */
 export function SettingsSearch(props: { value: string; onChange: (value: string) => void; placeholder: string }) {
   return (
-    <div data-component="settings-search" class="flex items-center gap-2 rounded-md border border-border-weak-base bg-surface-raised-base px-2">
+    <div
+      data-component="settings-search"
+      class="flex items-center gap-2 rounded-md border border-border-weak-base bg-surface-raised-base px-2"
+    >
       <Icon name="magnifying-glass" size="small" />
       <div class="min-w-0 flex-1">
         <TextField

@@ -81,9 +81,7 @@ export function ProvidersSettings(): JSX.Element {
               <ProviderIcon id={providerIconId(provider.id)} class="size-5 shrink-0" />
               <div class="flex min-w-0 flex-col">
                 <span class="truncate text-14-medium text-text-strong">{provider.name}</span>
-                <Show when={popularNotes[provider.id]}>
-                  {(key) => <span class="text-12-regular text-text-weak">{t(key())}</span>}
-                </Show>
+                <Show when={popularNotes[provider.id]}>{(key) => <span class="text-12-regular text-text-weak">{t(key())}</span>}</Show>
               </div>
               <Button
                 class="ml-auto shrink-0"

@@ -52,7 +52,16 @@ async function setup(stored: Record<string, string> = {}) {
   await screen.findByText('Keyboard shortcuts')
   const button = (id: string) => document.querySelector(`[data-command="${id}"] [data-slot="shortcut-keybind"]`) as HTMLButtonElement
   const key = (key: string, mods: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(document.body, { key, ...mods })
-  return { platform, button, key, run, setShown, command: () => command, settings: () => settings, stored: () => JSON.parse(platform.files['default.dat']['settings.v3']).keybinds }
+  return {
+    platform,
+    button,
+    key,
+    run,
+    setShown,
+    command: () => command,
+    settings: () => settings,
+    stored: () => JSON.parse(platform.files['default.dat']['settings.v3']).keybinds,
+  }
 }
 
 describe('Shortcuts page', () => {
@@ -149,7 +158,9 @@ describe('Shortcuts page', () => {
     await setup()
     const search = screen.getByPlaceholderText('Search shortcuts')
     fireEvent.input(search, { target: { value: 'shift' } })
-    expect([...document.querySelectorAll('[data-component="shortcut-row"]')].map((r) => r.getAttribute('data-command'))).toEqual(['command.palette'])
+    expect([...document.querySelectorAll('[data-component="shortcut-row"]')].map((r) => r.getAttribute('data-command'))).toEqual([
+      'command.palette',
+    ])
     fireEvent.input(search, { target: { value: 'qqq' } })
     expect(screen.getByText('No shortcuts found')).toBeTruthy()
     expect(screen.getByText('"qqq"')).toBeTruthy()

@@ -29,7 +29,14 @@ export function ShortcutsSettings(): JSX.Element {
   const user = () => ({ ...settings.current.keybinds })
   const entries = createMemo(() => shortcutEntries(t('command.palette'), command.options(), user()))
   const collator = createMemo(() => new Intl.Collator(language.locale()))
-  const rows = createMemo(() => shortcutRows(entries(), filter(), (id) => command.keybind(id), (a, b) => collator().compare(a, b)))
+  const rows = createMemo(() =>
+    shortcutRows(
+      entries(),
+      filter(),
+      (id) => command.keybind(id),
+      (a, b) => collator().compare(a, b),
+    ),
+  )
   const hasUserBindings = () => Object.values(user()).some((text) => typeof text === 'string')
 
   // Every start suspends the command's key handling once and every stop resumes it once.
@@ -113,7 +120,9 @@ export function ShortcutsSettings(): JSX.Element {
                     }}
                     onClick={() => toggle(entry.id)}
                   >
-                    {active() === entry.id ? t('settings.shortcuts.pressKeys') : command.keybind(entry.id) || t('settings.shortcuts.unassigned')}
+                    {active() === entry.id
+                      ? t('settings.shortcuts.pressKeys')
+                      : command.keybind(entry.id) || t('settings.shortcuts.unassigned')}
                   </button>
                 </div>
               )}

@@ -60,7 +60,13 @@ export function SidebarView(props: {
           when={expanded()}
           fallback={
             <Tooltip value="Chat mới" placement="right">
-              <button type="button" data-slot="sidebar-new-session" aria-label="Chat mới" class="flex w-full justify-center py-2 text-text-weaker transition-transform hover:scale-110" onClick={newSession}>
+              <button
+                type="button"
+                data-slot="sidebar-new-session"
+                aria-label="Chat mới"
+                class="flex w-full justify-center py-2 text-text-weaker transition-transform hover:scale-110"
+                onClick={newSession}
+              >
                 <Icon name="plus" size="small" />
               </button>
             </Tooltip>
@@ -115,7 +121,13 @@ export function SidebarView(props: {
                 <IconButton icon="settings-gear" variant="ghost" class="w-full" aria-label="Cài đặt" onClick={props.openSettings} />
               </Tooltip>
               <Tooltip value="Expand sidebar" placement="right">
-                <IconButton icon="layout-right-partial" variant="ghost" class="w-full" aria-label="Expand sidebar" onClick={() => layout.sidebar.toggle()} />
+                <IconButton
+                  icon="layout-right-partial"
+                  variant="ghost"
+                  class="w-full"
+                  aria-label="Expand sidebar"
+                  onClick={() => layout.sidebar.toggle()}
+                />
               </Tooltip>
             </div>
           }

@@ -50,7 +50,11 @@ describe('Permission', () => {
     permission.enableAutoAccept('s1', '/w')
     await vi.waitFor(() => expect(responses).toHaveLength(2))
     expect(responses.sort()).toEqual(['r1 once', 'r2 once'])
-    await vi.waitFor(() => expect(JSON.parse(platform.files['quenra.global.dat'].permission)).toEqual({ autoAcceptEdits: { [autoAcceptKey('s1', '/w')]: true } }))
+    await vi.waitFor(() =>
+      expect(JSON.parse(platform.files['quenra.global.dat'].permission)).toEqual({
+        autoAcceptEdits: { [autoAcceptKey('s1', '/w')]: true },
+      }),
+    )
   })
 
   it('answers an asked edit once, only in the directory where it is on, and again after a failed answer', async () => {

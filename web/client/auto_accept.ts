@@ -16,8 +16,7 @@ const isEdit = (request: { permission?: string }) => request.permission === 'edi
 
 function asks(value: unknown): boolean {
   if (typeof value === 'string') return value !== '' && value !== 'allow'
-  if (typeof value === 'object' && value !== null && !Array.isArray(value))
-    return Object.values(value).some((entry) => entry !== 'allow')
+  if (typeof value === 'object' && value !== null && !Array.isArray(value)) return Object.values(value).some((entry) => entry !== 'allow')
   return false
 }
 

@@ -44,7 +44,10 @@ export function useGlobalSync(): GlobalSync {
 
 export function ConnectingScreen(): JSX.Element {
   return (
-    <div data-component="connecting-screen" class="flex h-full w-full flex-col items-center justify-center gap-2 bg-[var(--background-base)]">
+    <div
+      data-component="connecting-screen"
+      class="flex h-full w-full flex-col items-center justify-center gap-2 bg-[var(--background-base)]"
+    >
       <div class="animate-pulse text-4xl font-bold">Korth</div>
       <div class="text-[var(--text-weak)]">Đang kết nối...</div>
     </div>

@@ -11,7 +11,13 @@ afterEach(() => {
 })
 
 const session = (id: string, extra = {}) => ({ id, title: id, time: { created: 1 }, ...extra })
-const msg = (id: string) => ({ info: { id, sessionID: 's2', role: 'user', time: { created: 1 } }, parts: [{ id: `${id}b`, messageID: id }, { id: `${id}a`, messageID: id }] })
+const msg = (id: string) => ({
+  info: { id, sessionID: 's2', role: 'user', time: { created: 1 } },
+  parts: [
+    { id: `${id}b`, messageID: id },
+    { id: `${id}a`, messageID: id },
+  ],
+})
 
 async function setup(overrides = {}) {
   vi.spyOn(console, 'log').mockImplementation(() => {})
@@ -58,7 +64,9 @@ describe('Sync', () => {
   })
 
   it('writes nothing when one of the four loads fails', async () => {
-    const { sync } = await setup({ 'GET /session/s2/diff': Response.json({ name: 'UnknownError', data: { message: 'x' } }, { status: 500 }) })
+    const { sync } = await setup({
+      'GET /session/s2/diff': Response.json({ name: 'UnknownError', data: { message: 'x' } }, { status: 500 }),
+    })
     await expect(sync.session.sync('s2')).rejects.toEqual({ name: 'UnknownError', data: { message: 'x' } })
     expect(sync.session.get('s2')).toBeUndefined()
     expect(sync.data.message.s2).toBeUndefined()

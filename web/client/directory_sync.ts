@@ -80,7 +80,11 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
         if (!loads.touched(`session:${info.id}`)) {
           const { found, index } = SortedArray.search(store.session, info.id, byId)
           if (found) setStore('session', index, reconcile(info))
-          else setStore('session', produce((list) => void list.splice(index, 0, info)))
+          else
+            setStore(
+              'session',
+              produce((list) => void list.splice(index, 0, info)),
+            )
         }
         if (!loads.touched(`todo:${sessionID}`)) setStore('todo', sessionID, reconcile((todo.data ?? []) as Todo[]))
         const infos = sortById(answered.map((m) => m.info).filter((m) => m?.id))
@@ -132,7 +136,11 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
       async archive(sessionID: string) {
         await client.session.update({ sessionID, time: { archived: now() } })
         const { found, index } = SortedArray.search(store.session, sessionID, byId)
-        if (found) setStore('session', produce((list) => void list.splice(index, 1)))
+        if (found)
+          setStore(
+            'session',
+            produce((list) => void list.splice(index, 1)),
+          )
       },
     },
   }

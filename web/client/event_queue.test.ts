@@ -22,7 +22,11 @@ describe('event queue', () => {
   afterEach(() => vi.useRealTimers())
 
   const summary = () =>
-    batches.map((b) => b.map((i) => `${i.name} ${i.payload.type} ${JSON.stringify(i.payload.properties.part?.text ?? i.payload.properties.status?.type ?? '')}`))
+    batches.map((b) =>
+      b.map(
+        (i) => `${i.name} ${i.payload.type} ${JSON.stringify(i.payload.properties.part?.text ?? i.payload.properties.status?.type ?? '')}`,
+      ),
+    )
 
   it('keeps only the newest update of a part, at its own place', () => {
     queue.push(part('/a', 'p1', 'x'))

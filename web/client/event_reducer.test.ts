@@ -9,7 +9,13 @@ const session = (id: string, archived?: number) => ({ id, title: id, time: { cre
 type Case = [string, Partial<DirectoryStore>, { type: string; properties: unknown }[], (s: DirectoryStore) => unknown, unknown]
 
 const cases: Case[] = [
-  ['part into a new list', {}, [{ type: 'message.part.updated', properties: { part: part('p2', 'a') } }], (s) => s.part.m1, [part('p2', 'a')]],
+  [
+    'part into a new list',
+    {},
+    [{ type: 'message.part.updated', properties: { part: part('p2', 'a') } }],
+    (s) => s.part.m1,
+    [part('p2', 'a')],
+  ],
   [
     'same part replaced, new part sorted in',
     { part: { m1: [part('p2', 'a')] } },
@@ -20,7 +26,13 @@ const cases: Case[] = [
     (s) => s.part.m1,
     [part('p1', 'z'), part('p2', 'ab')],
   ],
-  ['part removed', { part: { m1: [part('p1'), part('p2')] } }, [{ type: 'message.part.removed', properties: { messageID: 'm1', partID: 'p1' } }], (s) => s.part.m1, [part('p2')]],
+  [
+    'part removed',
+    { part: { m1: [part('p1'), part('p2')] } },
+    [{ type: 'message.part.removed', properties: { messageID: 'm1', partID: 'p1' } }],
+    (s) => s.part.m1,
+    [part('p2')],
+  ],
   [
     'message upserted under its session',
     { message: { s1: [{ id: 'm2', sessionID: 's1', role: 'user', time: { created: 1 } }] } },
@@ -28,7 +40,13 @@ const cases: Case[] = [
     (s) => s.message.s1.map((m) => m.id),
     ['m1', 'm2'],
   ],
-  ['message removed for an unlisted session changes nothing', {}, [{ type: 'message.removed', properties: { sessionID: 's1', messageID: 'm1' } }], (s) => s.message, {}],
+  [
+    'message removed for an unlisted session changes nothing',
+    {},
+    [{ type: 'message.removed', properties: { sessionID: 's1', messageID: 'm1' } }],
+    (s) => s.message,
+    {},
+  ],
   [
     'message removed keeps its parts',
     { message: { s1: [{ id: 'm1', sessionID: 's1', role: 'user', time: { created: 1 } }] }, part: { m1: [part('p1')] } },
@@ -36,11 +54,41 @@ const cases: Case[] = [
     (s) => [s.message.s1.length, s.part.m1.length],
     [0, 1],
   ],
-  ['unknown session inserted in id order', { session: [session('a'), session('c')] }, [{ type: 'session.updated', properties: { info: session('b') } }], (s) => s.session.map((x) => x.id), ['a', 'b', 'c']],
-  ['archived session removed', { session: [session('a'), session('b')] }, [{ type: 'session.updated', properties: { info: session('a', 5) } }], (s) => s.session.map((x) => x.id), ['b']],
-  ['archived unknown session ignored', { session: [session('b')] }, [{ type: 'session.updated', properties: { info: session('a', 5) } }], (s) => s.session.map((x) => x.id), ['b']],
-  ['deleted session removed', { session: [session('a'), session('b')] }, [{ type: 'session.deleted', properties: { info: session('a') } }], (s) => s.session.map((x) => x.id), ['b']],
-  ['deleted unknown session changes nothing', { session: [session('b')] }, [{ type: 'session.deleted', properties: { info: session('a') } }], (s) => s.session.map((x) => x.id), ['b']],
+  [
+    'unknown session inserted in id order',
+    { session: [session('a'), session('c')] },
+    [{ type: 'session.updated', properties: { info: session('b') } }],
+    (s) => s.session.map((x) => x.id),
+    ['a', 'b', 'c'],
+  ],
+  [
+    'archived session removed',
+    { session: [session('a'), session('b')] },
+    [{ type: 'session.updated', properties: { info: session('a', 5) } }],
+    (s) => s.session.map((x) => x.id),
+    ['b'],
+  ],
+  [
+    'archived unknown session ignored',
+    { session: [session('b')] },
+    [{ type: 'session.updated', properties: { info: session('a', 5) } }],
+    (s) => s.session.map((x) => x.id),
+    ['b'],
+  ],
+  [
+    'deleted session removed',
+    { session: [session('a'), session('b')] },
+    [{ type: 'session.deleted', properties: { info: session('a') } }],
+    (s) => s.session.map((x) => x.id),
+    ['b'],
+  ],
+  [
+    'deleted unknown session changes nothing',
+    { session: [session('b')] },
+    [{ type: 'session.deleted', properties: { info: session('a') } }],
+    (s) => s.session.map((x) => x.id),
+    ['b'],
+  ],
   [
     'a deleted session takes its own records along, and only its own',
     {
@@ -64,7 +112,13 @@ const cases: Case[] = [
     (s) => s.session_diff.s1,
     [{ file: 'b', additions: 2 }],
   ],
-  ['todos replaced', {}, [{ type: 'todo.updated', properties: { sessionID: 's1', todos: [{ id: 't', content: 'x', status: 'done' }] } }], (s) => s.todo.s1, [{ id: 't', content: 'x', status: 'done' }]],
+  [
+    'todos replaced',
+    {},
+    [{ type: 'todo.updated', properties: { sessionID: 's1', todos: [{ id: 't', content: 'x', status: 'done' }] } }],
+    (s) => s.todo.s1,
+    [{ id: 't', content: 'x', status: 'done' }],
+  ],
   [
     'status replaced, not merged',
     { session_status: { s1: { type: 'retry', attempt: 2 } } },
@@ -73,7 +127,13 @@ const cases: Case[] = [
     { type: 'idle' },
   ],
   ['branch before vcs answered', {}, [{ type: 'vcs.branch.updated', properties: { branch: 'dev' } }], (s) => s.vcs, { branch: 'dev' }],
-  ['branch merged into vcs', { vcs: { branch: 'main', dirty: true } }, [{ type: 'vcs.branch.updated', properties: { branch: 'dev' } }], (s) => s.vcs, { branch: 'dev', dirty: true }],
+  [
+    'branch merged into vcs',
+    { vcs: { branch: 'main', dirty: true } },
+    [{ type: 'vcs.branch.updated', properties: { branch: 'dev' } }],
+    (s) => s.vcs,
+    { branch: 'dev', dirty: true },
+  ],
   [
     'permission asked twice keeps the later one',
     {},
@@ -84,8 +144,20 @@ const cases: Case[] = [
     (s) => s.permission.s1,
     [{ id: 'r1', sessionID: 's1', permission: 'edit', n: 2 }],
   ],
-  ['permission replied for unknown id', { permission: { s1: [{ id: 'r1', sessionID: 's1', permission: 'edit' }] } }, [{ type: 'permission.replied', properties: { sessionID: 's1', requestID: 'x' } }], (s) => s.permission.s1.length, 1],
-  ['permission replied removes it', { permission: { s1: [{ id: 'r1', sessionID: 's1', permission: 'edit' }] } }, [{ type: 'permission.replied', properties: { sessionID: 's1', requestID: 'r1' } }], (s) => s.permission.s1.length, 0],
+  [
+    'permission replied for unknown id',
+    { permission: { s1: [{ id: 'r1', sessionID: 's1', permission: 'edit' }] } },
+    [{ type: 'permission.replied', properties: { sessionID: 's1', requestID: 'x' } }],
+    (s) => s.permission.s1.length,
+    1,
+  ],
+  [
+    'permission replied removes it',
+    { permission: { s1: [{ id: 'r1', sessionID: 's1', permission: 'edit' }] } },
+    [{ type: 'permission.replied', properties: { sessionID: 's1', requestID: 'r1' } }],
+    (s) => s.permission.s1.length,
+    0,
+  ],
   [
     'question asked, replied and rejected',
     {},
@@ -109,9 +181,17 @@ describe('directory events', () => {
   })
 
   it('a replaced part keeps the identity of unchanged nested values', () => {
-    const [store, set] = createStore<DirectoryStore>({ ...initialDirectoryStore(), part: { m1: [{ ...part('p1'), state: { input: { a: 1 } } }] } })
+    const [store, set] = createStore<DirectoryStore>({
+      ...initialDirectoryStore(),
+      part: { m1: [{ ...part('p1'), state: { input: { a: 1 } } }] },
+    })
     const input = store.part.m1[0].state
-    applyDirectoryEvent(store, set, { type: 'message.part.updated', properties: { part: { ...part('p1', 'x'), state: { input: { a: 1 } } } } }, { rebootstrap: () => {} })
+    applyDirectoryEvent(
+      store,
+      set,
+      { type: 'message.part.updated', properties: { part: { ...part('p1', 'x'), state: { input: { a: 1 } } } } },
+      { rebootstrap: () => {} },
+    )
     expect(store.part.m1[0].state).toBe(input)
     expect(store.part.m1[0].text).toBe('x')
   })
@@ -133,7 +213,13 @@ describe('directory events', () => {
 
 describe('global events', () => {
   it('upserts projects and re-bootstraps on dispose', () => {
-    const [store, set] = createStore<GlobalStore>({ ready: true, path: {} as never, project: [{ id: 'b', worktree: '/b' }], provider: {} as never, provider_auth: {} })
+    const [store, set] = createStore<GlobalStore>({
+      ready: true,
+      path: {} as never,
+      project: [{ id: 'b', worktree: '/b' }],
+      provider: {} as never,
+      provider_auth: {},
+    })
     const rebootstrapAll = vi.fn()
     applyGlobalEvent(store, set, { type: 'project.updated', properties: { id: 'a', worktree: '/a' } }, { rebootstrapAll })
     applyGlobalEvent(store, set, { type: 'global.disposed', properties: {} }, { rebootstrapAll })

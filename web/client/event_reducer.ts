@@ -15,13 +15,21 @@ export function upsertSorted<T extends { id: string }>(set: Setter, path: Path, 
   if (!list) return set(...path, [record])
   const { found, index } = SortedArray.search(list, record.id, byId)
   if (found) set(...path, index, reconcile(record))
-  else set(...path, produce((draft: T[]) => void draft.splice(index, 0, record)))
+  else
+    set(
+      ...path,
+      produce((draft: T[]) => void draft.splice(index, 0, record)),
+    )
 }
 
 export function removeSorted<T extends { id: string }>(set: Setter, path: Path, list: readonly T[] | undefined, id: string) {
   if (!list) return
   const { found, index } = SortedArray.search(list, id, byId)
-  if (found) set(...path, produce((draft: T[]) => void draft.splice(index, 1)))
+  if (found)
+    set(
+      ...path,
+      produce((draft: T[]) => void draft.splice(index, 1)),
+    )
 }
 
 /** A deleted session leaves the list, and its own records go with it: nothing can show them again. */

@@ -35,7 +35,10 @@ export function healthyRoutes(overrides: Record<string, Answer> = {}): Record<st
   return {
     'GET /global/health': { healthy: true },
     'GET /path': { state: '/s', config: '/c', worktree: '/w', directory: '/w', home: '/h' },
-    'GET /project': [{ id: 'p2', worktree: '/b' }, { id: 'p1', worktree: '/a' }],
+    'GET /project': [
+      { id: 'p2', worktree: '/b' },
+      { id: 'p1', worktree: '/a' },
+    ],
     'GET /provider': { all: [], connected: [], default: {} },
     'GET /provider/auth': {},
     'GET /project/current': { id: 'p1' },

@@ -27,17 +27,18 @@ describe('GlobalSDK', () => {
   it('delivers items to listen and on listeners, skips a malformed item and isolates a throwing listener', async () => {
     let release!: () => void
     const open = new Promise<void>((r) => (release = r))
-    const fetch = vi.fn(async () =>
-      new Response(
-        streamOf(
-          [
-            'data: {"directory":"/a","payload":{"type":"session.updated","properties":{"n":1}}}\n\n',
-            'data: "not an item"\n\n',
-            'data: {"payload":{"type":"global.disposed","properties":{}}}\n\n',
-          ],
-          open,
+    const fetch = vi.fn(
+      async () =>
+        new Response(
+          streamOf(
+            [
+              'data: {"directory":"/a","payload":{"type":"session.updated","properties":{"n":1}}}\n\n',
+              'data: "not an item"\n\n',
+              'data: {"payload":{"type":"global.disposed","properties":{}}}\n\n',
+            ],
+            open,
+          ),
         ),
-      ),
     )
     vi.stubGlobal('fetch', fetch)
     vi.spyOn(console, 'error').mockImplementation(() => {})
@@ -54,7 +55,12 @@ describe('GlobalSDK', () => {
       sdk.event.on('global', (e) => seen.push(`on global ${e.type}`))
     })
     await vi.waitFor(() => expect(seen).toHaveLength(4))
-    expect(seen).toEqual(['listen /a session.updated', 'on /a session.updated', 'listen global global.disposed', 'on global global.disposed'])
+    expect(seen).toEqual([
+      'listen /a session.updated',
+      'on /a session.updated',
+      'listen global global.disposed',
+      'on global global.disposed',
+    ])
     expect(String((fetch.mock.calls as unknown as Request[][])[0][0].url)).toBe('http://x/global/event')
     dispose()
     release()

@@ -25,11 +25,21 @@ function start(routes = healthyRoutes(), toast = vi.fn()) {
 
 describe('pure rules', () => {
   it('keeps projects with id and worktree, outside test folders, sorted', () => {
-    const list = [{ id: 'b', worktree: '/x' }, { id: '', worktree: '/y' }, { id: 'c' }, { id: 'd', worktree: '/t/quenra-test/1' }, { id: 'a', worktree: '/z' }]
+    const list = [
+      { id: 'b', worktree: '/x' },
+      { id: '', worktree: '/y' },
+      { id: 'c' },
+      { id: 'd', worktree: '/t/quenra-test/1' },
+      { id: 'a', worktree: '/z' },
+    ]
     expect(usableProjects(list as never).map((p) => p.id)).toEqual(['a', 'b'])
   })
   it('drops deprecated models', () => {
-    const list = { all: [{ id: 'o', name: 'O', models: { a: { id: 'a', name: 'A' }, b: { id: 'b', name: 'B', status: 'deprecated' } } }], connected: [], default: {} }
+    const list = {
+      all: [{ id: 'o', name: 'O', models: { a: { id: 'a', name: 'A' }, b: { id: 'b', name: 'B', status: 'deprecated' } } }],
+      connected: [],
+      default: {},
+    }
     expect(Object.keys(withoutDeprecatedModels(list).all[0].models)).toEqual(['a'])
   })
   it('keeps the first `limit` sessions, recent later ones, never archived ones', () => {
@@ -73,7 +83,9 @@ describe('global bootstrap', () => {
   })
 
   it('a failing load sets the error', async () => {
-    const { sync } = start(healthyRoutes({ 'GET /provider/auth': Response.json({ name: 'UnknownError', data: { message: 'x' } }, { status: 500 }) }))
+    const { sync } = start(
+      healthyRoutes({ 'GET /provider/auth': Response.json({ name: 'UnknownError', data: { message: 'x' } }, { status: 500 }) }),
+    )
     await sync.bootstrap()
     expect(sync.error()).toEqual({ name: 'UnknownError', data: { message: 'x' } })
     expect(sync.ready()).toBe(false)
@@ -117,7 +129,9 @@ describe('directory bootstrap', () => {
     const { sync, emit } = start(
       healthyRoutes({
         'GET /project/current': (r: Request) =>
-          r.headers.get('x-quenra-directory') === '/gone' ? Response.json({ name: 'NotFoundError', data: { message: 'no such directory' } }, { status: 400 }) : { id: 'p1' },
+          r.headers.get('x-quenra-directory') === '/gone'
+            ? Response.json({ name: 'NotFoundError', data: { message: 'no such directory' } }, { status: 400 })
+            : { id: 'p1' },
       }),
     )
     await sync.bootstrap()
@@ -132,7 +146,10 @@ describe('directory bootstrap', () => {
   })
 
   it.each([
-    ['the server restarts the directory', (emit: (n: string, t: string, p: unknown) => void) => emit('/flaky', 'server.instance.disposed', {})],
+    [
+      'the server restarts the directory',
+      (emit: (n: string, t: string, p: unknown) => void) => emit('/flaky', 'server.instance.disposed', {}),
+    ],
     ['the server disposes everything', (emit: (n: string, t: string, p: unknown) => void) => emit('global', 'global.disposed', {})],
   ])('a directory that failed hears events again once a reload succeeds: %s', async (_name, reload) => {
     let broken = true
@@ -155,7 +172,9 @@ describe('directory bootstrap', () => {
   })
 
   it('the shown directory failing sets the application error', async () => {
-    const { sync } = start(healthyRoutes({ 'GET /config': Response.json({ name: 'ConfigJsonError', data: { path: 'x' } }, { status: 400 }) }))
+    const { sync } = start(
+      healthyRoutes({ 'GET /config': Response.json({ name: 'ConfigJsonError', data: { path: 'x' } }, { status: 400 }) }),
+    )
     await sync.bootstrap()
     sync.child('/w')
     await vi.waitFor(() => expect(sync.error()).toEqual({ name: 'ConfigJsonError', data: { path: 'x' } }))
@@ -168,7 +187,10 @@ describe('directory bootstrap', () => {
     await vi.waitFor(() => expect(answer).toBeDefined())
     emit('/w', 'session.updated', { info: { id: 's1', title: 'new title', time: { created: 1 } } })
     emit('/w', 'session.updated', { info: { id: 's3', title: 'created meanwhile', time: { created: 1 } } })
-    answer([{ id: 's1', title: 'old title', time: { created: 1 } }, { id: 's2', title: 'other', time: { created: 1 } }])
+    answer([
+      { id: 's1', title: 'old title', time: { created: 1 } },
+      { id: 's2', title: 'other', time: { created: 1 } },
+    ])
     await vi.waitFor(() => expect(store.status).toBe('complete'))
     expect(store.session.map((s) => [s.id, s.title])).toEqual([
       ['s1', 'new title'],
@@ -178,7 +200,9 @@ describe('directory bootstrap', () => {
   })
 
   it('a failing session load shows a toast and keeps the sessions', async () => {
-    const { sync, toast } = start(healthyRoutes({ 'GET /session': Response.json({ name: 'UnknownError', data: { message: 'disk full' } }, { status: 500 }) }))
+    const { sync, toast } = start(
+      healthyRoutes({ 'GET /session': Response.json({ name: 'UnknownError', data: { message: 'disk full' } }, { status: 500 }) }),
+    )
     const [store] = sync.child('/home/u/proj/')
     await vi.waitFor(() => expect(toast).toHaveBeenCalled())
     expect(toast).toHaveBeenCalledWith({ title: 'Failed to load sessions for proj', description: 'disk full', variant: 'error' })

@@ -121,7 +121,12 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
           console.log('[GlobalSync] path loaded')
         }),
         withRetry(() => client.project.list()).then((r) => {
-          const projects = mergeSnapshot(data.project, usableProjects(r.data ?? []), (p) => p.id, (id) => loads.touched(`project:${id}`))
+          const projects = mergeSnapshot(
+            data.project,
+            usableProjects(r.data ?? []),
+            (p) => p.id,
+            (id) => loads.touched(`project:${id}`),
+          )
           set('project', projects)
           console.log('[GlobalSync] projects loaded:', projects.length)
         }),
@@ -217,7 +222,12 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     batch(() => {
       for (const sessionID of Object.keys(store[field])) if (!groups.has(sessionID)) groups.set(sessionID, [])
       for (const [sessionID, group] of groups) {
-        const merged = mergeSnapshot(store[field][sessionID], group, (r) => r.id, (id) => touched(key({ id })))
+        const merged = mergeSnapshot(
+          store[field][sessionID],
+          group,
+          (r) => r.id,
+          (id) => touched(key({ id })),
+        )
         setStore(field, sessionID, reconcile(merged as never))
       }
     })
@@ -229,7 +239,12 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     try {
       const answer = await sdk.client.session.list({ directory })
       const list = recentSessions(answer.data ?? [], store.limit, now())
-      const merged = mergeSnapshot(store.session, list, (s) => s.id, (id) => loads.touched(`session:${id}`))
+      const merged = mergeSnapshot(
+        store.session,
+        list,
+        (s) => s.id,
+        (id) => loads.touched(`session:${id}`),
+      )
       setStore('session', reconcile(merged))
     } catch (failure) {
       console.error('Failed to load sessions', failure)

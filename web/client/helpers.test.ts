@@ -13,13 +13,27 @@ describe('SortedArray', () => {
     [['B', 'a'], 'a', { found: true, index: 1 }],
     [['B', 'a'], 'C', { found: false, index: 1 }],
   ])('search %j for %s', (keys, key, expected) => {
-    expect(SortedArray.search(keys.map((k) => ({ id: k })), key, id)).toEqual(expected)
+    expect(
+      SortedArray.search(
+        keys.map((k) => ({ id: k })),
+        key,
+        id,
+      ),
+    ).toEqual(expected)
   })
   it('inserts in code-unit order, before an equal key', () => {
-    const list = [{ id: 'B', n: 1 }, { id: 'a', n: 1 }]
+    const list = [
+      { id: 'B', n: 1 },
+      { id: 'a', n: 1 },
+    ]
     SortedArray.insert(list, { id: 'a', n: 2 }, id)
     SortedArray.insert(list, { id: 'Z', n: 1 }, id)
-    expect(list).toEqual([{ id: 'B', n: 1 }, { id: 'Z', n: 1 }, { id: 'a', n: 2 }, { id: 'a', n: 1 }])
+    expect(list).toEqual([
+      { id: 'B', n: 1 },
+      { id: 'Z', n: 1 },
+      { id: 'a', n: 2 },
+      { id: 'a', n: 1 },
+    ])
   })
 })
 

@@ -8,7 +8,10 @@ import type { Model, Provider } from './types'
 const provider = (id: string, models: Model[]): Provider => ({ id, name: id, models: Object.fromEntries(models.map((m) => [m.id, m])) })
 const providers = [
   provider('openrouter', [{ id: 'gpt', name: 'GPT' }]),
-  provider('anthropic', [{ id: 'claude', name: 'Claude' }, { id: 'haiku', name: 'Haiku' }]),
+  provider('anthropic', [
+    { id: 'claude', name: 'Claude' },
+    { id: 'haiku', name: 'Haiku' },
+  ]),
   provider('idle', [{ id: 'sleepy', name: 'Sleepy' }]),
   provider('effort', [{ id: 'thinker', name: 'Thinker', variants: { low: {}, medium: {}, high: {} } }]),
 ]
@@ -22,8 +25,18 @@ const key = (providerID: string, modelID: string): ModelKey => ({ providerID, mo
 describe('fallback model', () => {
   it.each([
     ['the configured model when it is valid', 'anthropic/claude', [], key('anthropic', 'claude')],
-    ['past a configured model of a provider that is not connected, the first valid recent one', 'idle/sleepy', [key('idle', 'sleepy'), key('openrouter', 'gpt')], key('openrouter', 'gpt')],
-    ['"openrouter/anthropic/claude-x" reads as provider openrouter and model anthropic, which is not valid', 'openrouter/anthropic/claude-x', [key('anthropic', 'haiku')], key('anthropic', 'haiku')],
+    [
+      'past a configured model of a provider that is not connected, the first valid recent one',
+      'idle/sleepy',
+      [key('idle', 'sleepy'), key('openrouter', 'gpt')],
+      key('openrouter', 'gpt'),
+    ],
+    [
+      '"openrouter/anthropic/claude-x" reads as provider openrouter and model anthropic, which is not valid',
+      'openrouter/anthropic/claude-x',
+      [key('anthropic', 'haiku')],
+      key('anthropic', 'haiku'),
+    ],
     ['the default model of the first connected provider that has one', undefined, [key('gone', 'x')], key('anthropic', 'haiku')],
   ])('%s', (_name, configured, recent, expected) => {
     expect(fallbackModel(catalog, configured, recent)).toEqual(expected)
@@ -46,7 +59,11 @@ describe('variant cycle', () => {
 
 function local(agentList: Agent[], config: { model?: string } = {}) {
   const [agents, setAgents] = createSignal(agentList)
-  const [stored, setStored] = createStore({ user: [] as { providerID: string; modelID: string; visibility: string }[], recent: [] as ModelKey[], variant: {} as Record<string, string | undefined> })
+  const [stored, setStored] = createStore({
+    user: [] as { providerID: string; modelID: string; visibility: string }[],
+    recent: [] as ModelKey[],
+    variant: {} as Record<string, string | undefined>,
+  })
   const entries = modelEntries(catalog.connected)
   const models = {
     list: () => entries,
@@ -79,7 +96,10 @@ describe('agent and model choice', () => {
   })
 
   it('moves with wrap-around from an unknown choice', () => {
-    for (const [step, expected] of [[1, 'build'], [-1, 'plan']] as const) {
+    for (const [step, expected] of [
+      [1, 'build'],
+      [-1, 'plan'],
+    ] as const) {
       const { value, setAgents } = local([])
       setAgents([build, plan])
       value.agent.move(step)
@@ -87,7 +107,7 @@ describe('agent and model choice', () => {
     }
   })
 
-  it("moving onto an agent that names its own model uses that model and makes it visible, without a recent entry", () => {
+  it('moving onto an agent that names its own model uses that model and makes it visible, without a recent entry', () => {
     const { value, stored } = local([build, plan], { model: 'anthropic/claude' })
     expect(value.model.current()?.id).toBe('claude')
     value.agent.move(1)

@@ -35,11 +35,7 @@ export function parseConfigModel(text: unknown): ModelKey | undefined {
   return providerID && modelID ? { providerID, modelID } : undefined
 }
 
-export function fallbackModel(
-  catalog: ProviderCatalog,
-  configModel: unknown,
-  recent: readonly ModelKey[],
-): ModelKey | undefined {
+export function fallbackModel(catalog: ProviderCatalog, configModel: unknown, recent: readonly ModelKey[]): ModelKey | undefined {
   const configured = parseConfigModel(configModel)
   if (isValidModelKey(catalog, configured)) return configured
   const fromRecent = recent.find((key) => isValidModelKey(catalog, key))

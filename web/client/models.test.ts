@@ -65,7 +65,10 @@ describe('provider catalogue', () => {
     all: [
       provider('vercel', []),
       provider('zeta', []),
-      provider('quenra', [model('free', { cost: { input: 0 } }), model('paid', quenraCost === undefined ? {} : { cost: { input: quenraCost } })]),
+      provider('quenra', [
+        model('free', { cost: { input: 0 } }),
+        model('paid', quenraCost === undefined ? {} : { cost: { input: quenraCost } }),
+      ]),
       provider('anthropic', []),
     ],
     connected: ['anthropic', 'quenra', 'zeta'],

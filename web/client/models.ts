@@ -53,7 +53,9 @@ export function modelEntries(connected: readonly Provider[]): ModelEntry[] {
     Object.values(provider.models ?? {}).map((model) => ({
       ...model,
       provider,
-      name: String(model.name ?? '').replace(LATEST, '').trim(),
+      name: String(model.name ?? '')
+        .replace(LATEST, '')
+        .trim(),
       latest: String(model.name ?? '').includes(LATEST),
     })),
   )
@@ -140,8 +142,7 @@ export function createModels(catalog: Accessor<ProviderCatalog>, platform: Clien
   const list = createMemo(() => modelEntries(catalog().connected))
   const defaults = createMemo(() => defaultVisibleModels(catalog().connected, now()))
 
-  const find = (key: ModelKey): ModelEntry | undefined =>
-    list().find((m) => m.id === key.modelID && m.provider.id === key.providerID)
+  const find = (key: ModelKey): ModelEntry | undefined => list().find((m) => m.id === key.modelID && m.provider.id === key.providerID)
 
   function setVisibility(key: ModelKey, shown: boolean) {
     const visibility: Visibility = shown ? 'show' : 'hide'

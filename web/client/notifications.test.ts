@@ -73,8 +73,18 @@ describe('notifications', () => {
 
   it.each([
     ['without session', {}, { session: 'global' }, { title: 'Session error', description: 'An error occurred', href: '/session' }],
-    ['with a text error', { error: 'quota' }, { session: 'global', error: 'quota' }, { title: 'Session error', description: 'quota', href: '/session' }],
-    ['untitled session, object error', { sessionID: 'untitled', error: { name: 'APIError' } }, { session: 'untitled', error: { name: 'APIError' } }, { title: 'Session error', description: 'An error occurred', href: '/session/untitled' }],
+    [
+      'with a text error',
+      { error: 'quota' },
+      { session: 'global', error: 'quota' },
+      { title: 'Session error', description: 'quota', href: '/session' },
+    ],
+    [
+      'untitled session, object error',
+      { sessionID: 'untitled', error: { name: 'APIError' } },
+      { session: 'untitled', error: { name: 'APIError' } },
+      { title: 'Session error', description: 'An error occurred', href: '/session/untitled' },
+    ],
   ])('session.error %s', async (_name, properties, record, notified) => {
     const { notifications, emit, platform, played } = await setup()
     emit('/w', 'session.error', properties)

@@ -23,17 +23,59 @@ async function send(call: (c: QuenraClient) => Promise<unknown>, directory?: str
 
 describe('request building', () => {
   it.each([
-    ['path substitution', (c: QuenraClient) => c.session.get({ sessionID: 'ses 1/é' }), 'GET', "/session/ses%201%2F%C3%A9", ''],
-    ['missing path key stays in the path (the URL parser escapes the braces)', (c: QuenraClient) => c.session.get({}), 'GET', '/session/%7BsessionID%7D', ''],
-    ['query with directory', (c: QuenraClient) => c.session.list({ directory: '/home/u', limit: 5 }), 'GET', '/session?directory=%2Fhome%2Fu&limit=5', ''],
+    ['path substitution', (c: QuenraClient) => c.session.get({ sessionID: 'ses 1/é' }), 'GET', '/session/ses%201%2F%C3%A9', ''],
+    [
+      'missing path key stays in the path (the URL parser escapes the braces)',
+      (c: QuenraClient) => c.session.get({}),
+      'GET',
+      '/session/%7BsessionID%7D',
+      '',
+    ],
+    [
+      'query with directory',
+      (c: QuenraClient) => c.session.list({ directory: '/home/u', limit: 5 }),
+      'GET',
+      '/session?directory=%2Fhome%2Fu&limit=5',
+      '',
+    ],
     ['undeclared key dropped', (c: QuenraClient) => c.session.abort({ sessionID: 's', bogus: 1 }), 'POST', '/session/s/abort', ''],
     ['null query skipped', (c: QuenraClient) => c.tool.list({ provider: 'p', model: null }), 'GET', '/experimental/tool?provider=p', ''],
-    ['query arrays and objects', (c: QuenraClient) => c.find.files({ $query_tag: ['a', 'b'], $query_f: { x: 1 }, dirs: 'true' }), 'GET', '/find/file?tag=a&tag=b&f[x]=1&dirs=true', ''],
-    ['body keys', (c: QuenraClient) => c.session.update({ sessionID: 's', title: 'T', time: { archived: 5 } }), 'PATCH', '/session/s', '{"title":"T","time":{"archived":5}}'],
-    ['whole body', (c: QuenraClient) => c.auth.set({ providerID: 'openai', auth: { type: 'api', key: 'k' } }), 'PUT', '/auth/openai', '{"type":"api","key":"k"}'],
-    ['same request through mcp.auth', (c: QuenraClient) => c.mcp.auth.set({ providerID: 'openai', auth: { type: 'api', key: 'k' } }), 'PUT', '/auth/openai', '{"type":"api","key":"k"}'],
+    [
+      'query arrays and objects',
+      (c: QuenraClient) => c.find.files({ $query_tag: ['a', 'b'], $query_f: { x: 1 }, dirs: 'true' }),
+      'GET',
+      '/find/file?tag=a&tag=b&f[x]=1&dirs=true',
+      '',
+    ],
+    [
+      'body keys',
+      (c: QuenraClient) => c.session.update({ sessionID: 's', title: 'T', time: { archived: 5 } }),
+      'PATCH',
+      '/session/s',
+      '{"title":"T","time":{"archived":5}}',
+    ],
+    [
+      'whole body',
+      (c: QuenraClient) => c.auth.set({ providerID: 'openai', auth: { type: 'api', key: 'k' } }),
+      'PUT',
+      '/auth/openai',
+      '{"type":"api","key":"k"}',
+    ],
+    [
+      'same request through mcp.auth',
+      (c: QuenraClient) => c.mcp.auth.set({ providerID: 'openai', auth: { type: 'api', key: 'k' } }),
+      'PUT',
+      '/auth/openai',
+      '{"type":"api","key":"k"}',
+    ],
     ['$body_ on an unnamed body', (c: QuenraClient) => c.tui.publish({ $body_type: 'x' }), 'POST', '/tui/publish', '{"type":"x"}'],
-    ['big integers as decimal text', (c: QuenraClient) => c.session.prompt({ sessionID: 's', parts: [{ n: 2n ** 64n }] }), 'POST', '/session/s/message', '{"parts":[{"n":"18446744073709551616"}]}'],
+    [
+      'big integers as decimal text',
+      (c: QuenraClient) => c.session.prompt({ sessionID: 's', parts: [{ n: 2n ** 64n }] }),
+      'POST',
+      '/session/s/message',
+      '{"parts":[{"n":"18446744073709551616"}]}',
+    ],
     ['global op takes options only', (c: QuenraClient) => c.global.health(), 'GET', '/global/health', ''],
   ])('%s', async (_name, call, method, url, body) => {
     const sent = await send(call)

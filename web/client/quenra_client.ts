@@ -161,13 +161,11 @@ function buildGroup(spec: OperationGroupSpec, client: Transport, global: boolean
     } else if (node.stream) {
       group[name] = global
         ? async (options?: CallOptions) => streamOperation(group as { client: Transport }, node, undefined, options)
-        : async (parameters?: Params, options?: CallOptions) =>
-            streamOperation(group as { client: Transport }, node, parameters, options)
+        : async (parameters?: Params, options?: CallOptions) => streamOperation(group as { client: Transport }, node, parameters, options)
     } else {
       group[name] = global
         ? (options?: CallOptions) => callOperation(group as { client: Transport }, node, undefined, options)
-        : (parameters?: Params, options?: CallOptions) =>
-            callOperation(group as { client: Transport }, node, parameters, options)
+        : (parameters?: Params, options?: CallOptions) => callOperation(group as { client: Transport }, node, parameters, options)
     }
   }
   return group

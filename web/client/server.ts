@@ -33,7 +33,10 @@ export function serverKey(url: string): string {
 }
 
 export function serverDisplayName(url: string): string {
-  return url.replace(/^https?:\/\//, '').replace(/\/+$/, '').split('/')[0]
+  return url
+    .replace(/^https?:\/\//, '')
+    .replace(/\/+$/, '')
+    .split('/')[0]
 }
 
 /** One probe: healthy only when the answer says so within the time limit; every failure is false. */

@@ -18,10 +18,26 @@ async function loaded(stored?: unknown) {
 describe('settings over the stored value', () => {
   it.each([
     ['nothing stored', undefined, { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' }],
-    ['a value without the sounds group', { notifications: { agent: false } }, { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' }],
-    ['a group stored as null', { sounds: null, updates: null }, { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' }],
-    ['members stored as null', { sounds: { agent: null }, appearance: { font: null } }, { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' }],
-    ['earlier choices', { sounds: { errors: 'yup-02' }, updates: { startup: false }, appearance: { font: 'hack' } }, { agent: 'staplebops-01', errors: 'yup-02', startup: false, font: 'hack' }],
+    [
+      'a value without the sounds group',
+      { notifications: { agent: false } },
+      { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' },
+    ],
+    [
+      'a group stored as null',
+      { sounds: null, updates: null },
+      { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' },
+    ],
+    [
+      'members stored as null',
+      { sounds: { agent: null }, appearance: { font: null } },
+      { agent: 'staplebops-01', errors: 'nope-03', startup: true, font: 'ibm-plex-mono' },
+    ],
+    [
+      'earlier choices',
+      { sounds: { errors: 'yup-02' }, updates: { startup: false }, appearance: { font: 'hack' } },
+      { agent: 'staplebops-01', errors: 'yup-02', startup: false, font: 'hack' },
+    ],
   ])('%s', async (_name, stored, expected) => {
     const { settings } = await loaded(stored)
     expect({
@@ -33,7 +49,11 @@ describe('settings over the stored value', () => {
   })
 
   it('keeps what an earlier version stored, including members it does not know, and writes the whole value', async () => {
-    const { settings, stored } = await loaded({ general: { releaseNotes: false }, keybinds: { 'session.new': 'mod+n' }, legacy: { kept: 1 } })
+    const { settings, stored } = await loaded({
+      general: { releaseNotes: false },
+      keybinds: { 'session.new': 'mod+n' },
+      legacy: { kept: 1 },
+    })
     expect(settings.general.releaseNotes()).toBe(false)
     expect(settings.keybinds.get('session.new')).toBe('mod+n')
     settings.notifications.setErrors(true)
@@ -78,6 +98,8 @@ describe('settings over the stored value', () => {
     expect(mono().startsWith('"Fira Code Nerd Font", "FiraMono Nerd Font", "FiraMono Nerd Font Mono", "IBM Plex Mono"')).toBe(true)
     settings.appearance.setFont('comic-mono')
     expect(mono()).toBe(monoFontStacks['ibm-plex-mono'])
-    expect(mono()).toBe('"IBM Plex Mono", "IBM Plex Mono Fallback", ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, "Liberation Mono", "Courier New", monospace')
+    expect(mono()).toBe(
+      '"IBM Plex Mono", "IBM Plex Mono Fallback", ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, "Liberation Mono", "Courier New", monospace',
+    )
   })
 })

@@ -43,7 +43,12 @@ const ownFamilies: Record<string, string[]> = {
   inconsolata: ['Inconsolata Nerd Font', 'Inconsolata Nerd Font Mono'],
   'intel-one-mono': ['Intel One Mono Nerd Font', 'IntoneMono Nerd Font', 'IntoneMono Nerd Font Mono'],
   iosevka: ['Iosevka Nerd Font', 'Iosevka Nerd Font Mono'],
-  'jetbrains-mono': ['JetBrains Mono Nerd Font', 'JetBrainsMono Nerd Font Mono', 'JetBrainsMonoNL Nerd Font', 'JetBrainsMonoNL Nerd Font Mono'],
+  'jetbrains-mono': [
+    'JetBrains Mono Nerd Font',
+    'JetBrainsMono Nerd Font Mono',
+    'JetBrainsMonoNL Nerd Font',
+    'JetBrainsMonoNL Nerd Font Mono',
+  ],
   'meslo-lgs': ['Meslo LGS Nerd Font', 'MesloLGS Nerd Font', 'MesloLGM Nerd Font'],
   'roboto-mono': ['Roboto Mono Nerd Font', 'RobotoMono Nerd Font', 'RobotoMono Nerd Font Mono'],
   'source-code-pro': ['Source Code Pro Nerd Font', 'SauceCodePro Nerd Font', 'SauceCodePro Nerd Font Mono'],

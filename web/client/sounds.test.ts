@@ -13,8 +13,25 @@ describe('sound options', () => {
     ])
     const inline = soundOptions.filter((o) => o.src.startsWith('data:audio/aac;base64,')).map((o) => o.id)
     expect(inline).toEqual([
-      'alert-03', 'alert-09', 'bip-bop-01', 'bip-bop-02', 'bip-bop-05', 'bip-bop-07', 'bip-bop-10', 'staplebops-01', 'staplebops-02',
-      'staplebops-05', 'nope-01', 'nope-03', 'nope-04', 'nope-06', 'nope-07', 'nope-09', 'nope-10', 'yup-02', 'yup-06',
+      'alert-03',
+      'alert-09',
+      'bip-bop-01',
+      'bip-bop-02',
+      'bip-bop-05',
+      'bip-bop-07',
+      'bip-bop-10',
+      'staplebops-01',
+      'staplebops-02',
+      'staplebops-05',
+      'nope-01',
+      'nope-03',
+      'nope-04',
+      'nope-06',
+      'nope-07',
+      'nope-09',
+      'nope-10',
+      'yup-02',
+      'yup-06',
     ])
     expect(soundOptions.filter((o) => !inline.includes(o.id)).every((o) => /\/yup-01|\/[a-z-]+-\d\d[^/]*\.aac$/.test(o.src))).toBe(true)
     expect(soundOptions.find((o) => o.id === 'bip-bop-10')!.label).toBe('sound.option.bipbop10')

@@ -12,7 +12,7 @@ afterAll(async () => app?.close())
 
 it.each([
   ['message', 'Failed to check for updates', 'Update Check Failed', ['Return'], null],
-  ['ask', 'Install the update and relaunch?', 'Update Downloaded', ['Return'], false],  // "No" has the focus
+  ['ask', 'Install the update and relaunch?', 'Update Downloaded', ['Return'], false], // "No" has the focus
   ['ask', 'Install the update and relaunch?', 'Update Downloaded', ['Tab', 'Return'], true],
   ['confirm', 'Discard the draft?', 'Confirm', ['Escape'], false],
 ])('%s "%s" answered with %j', async (kind, text, title, keys, expected) => {
@@ -29,7 +29,10 @@ it.each([
   for (let i = 0; i < 50 && !id; i++) {
     await new Promise((r) => setTimeout(r, 100))
     try {
-      id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env }).toString().trim().split('\n')[0]
+      id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env })
+        .toString()
+        .trim()
+        .split('\n')[0]
     } catch {
       /* not shown yet */
     }

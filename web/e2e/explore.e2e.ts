@@ -39,7 +39,10 @@ describe('explore tab in the real window', () => {
     sendX(app, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
   }
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
-  const exploreZoom = () => driver.executeScript<number>(`return Number(document.querySelector('[data-component="session-explore-tab"] [data-component="map-view"]')?.dataset.zoom ?? 0)`)
+  const exploreZoom = () =>
+    driver.executeScript<number>(
+      `return Number(document.querySelector('[data-component="session-explore-tab"] [data-component="map-view"]')?.dataset.zoom ?? 0)`,
+    )
 
   beforeAll(async () => {
     gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
@@ -56,16 +59,32 @@ describe('explore tab in the real window', () => {
 
   it('counts and marks the listings with a place, flies to a chosen one and sends it to the chat', async () => {
     // Two listings in the synthetic district, the rest as the stand-in seeds them.
-    for (const [code, lon, lat] of [['MAP-1', 106.6305, 10.8236], ['MAP-2', 106.6290, 10.8225]] as const) {
-      await server('POST', '/zelvo/listings', { code, price: 3_200_000_000, status: 'active', tags: { category: 'sale', address: `${code} Cộng Hòa`, lat, lon, area: 72 } })
+    for (const [code, lon, lat] of [
+      ['MAP-1', 106.6305, 10.8236],
+      ['MAP-2', 106.629, 10.8225],
+    ] as const) {
+      await server('POST', '/zelvo/listings', {
+        code,
+        price: 3_200_000_000,
+        status: 'active',
+        tags: { category: 'sale', address: `${code} Cộng Hòa`, lat, lon, area: 72 },
+      })
     }
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[]; total: number }
     const placed = page.data.filter(hasPlace)
 
     await realClick(await driver.findElement(By.css('[data-slot="tab"][data-tab="explore"]')))
     await driver.wait(until.elementLocated(By.css('[data-component="session-explore-tab"] [data-slot="map-container"] canvas')), 45_000)
-    await driver.wait(async () => (await text('[data-slot="markers-count"]')) === `${placed.length}/${page.total} có vị trí`, 20_000, 'the count of listings with a place never showed')
-    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length, 20_000, 'the markers never showed')
+    await driver.wait(
+      async () => (await text('[data-slot="markers-count"]')) === `${placed.length}/${page.total} có vị trí`,
+      20_000,
+      'the count of listings with a place never showed',
+    )
+    await driver.wait(
+      async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length,
+      20_000,
+      'the markers never showed',
+    )
     await driver.wait(
       async () => (await driver.findElements(By.css('[data-component="session-explore-tab"] [data-slot="map-loading"]'))).length === 0,
       45_000,

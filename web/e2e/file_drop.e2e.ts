@@ -36,16 +36,19 @@ it('hands dropped files to the page as drag events', async () => {
   const x = (...args: string[]) => execFileSync('xdotool', args, { env })
   x('mousemove', '80', '80')
   x('mousedown', '1')
-  for (const [px, py] of [[120, 120], [200, 200], [400, 300], [500, 400], [520, 420]]) {
+  for (const [px, py] of [
+    [120, 120],
+    [200, 200],
+    [400, 300],
+    [500, 400],
+    [520, 420],
+  ]) {
     x('mousemove', String(px), String(py))
     await new Promise((r) => setTimeout(r, 100))
   }
   x('mouseup', '1')
 
-  await app.driver.wait(
-    () => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"),
-    10_000,
-  )
+  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"), 10_000)
   const drops = await app.driver.executeScript<[string, string[]][]>('return window.__drops')
   expect(drops[0]).toEqual(['weft://drag-enter', []])
   expect(drops.find(([n]) => n === 'weft://drag-drop')).toEqual(['weft://drag-drop', files])

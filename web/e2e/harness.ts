@@ -97,7 +97,7 @@ function killGroup(proc: ChildProcess | undefined) {
   if (proc) liveGroups.delete(proc)
   if (!proc?.pid || proc.exitCode !== null) return
   try {
-    process.kill(-proc.pid, 'SIGKILL')  // the driver and the app it launched share its group
+    process.kill(-proc.pid, 'SIGKILL') // the driver and the app it launched share its group
   } catch {
     /* already gone */
   }
@@ -194,9 +194,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
   }
   try {
     // KORTH_E2E_DISPLAY=:0 shows the window on that display instead of a private Xvfb one.
-    const x = process.env.KORTH_E2E_DISPLAY
-      ? { proc: undefined, display: process.env.KORTH_E2E_DISPLAY }
-      : await startXvfb()
+    const x = process.env.KORTH_E2E_DISPLAY ? { proc: undefined, display: process.env.KORTH_E2E_DISPLAY } : await startXvfb()
     xvfb = x.proc
     if (xvfb) liveGroups.add(xvfb)
     options.onDisplay?.(x.display)
@@ -293,7 +291,7 @@ export function windowTitles(app: AppSession): string[] {
     const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.', 'getwindowname', '%@'], { env })
     return out.toString().split('\n').filter(Boolean)
   } catch {
-    return []  // xdotool fails when no window matches
+    return [] // xdotool fails when no window matches
   }
 }
 
@@ -330,7 +328,14 @@ export function displayShot(app: AppSession, name: string, points: Array<[number
  */
 export function secondStart(app: AppSession, args: string[], env: Record<string, string> = {}): Promise<number | null> {
   const child = spawn(appBinary(), args, {
-    env: { ...process.env, DISPLAY: app.display, WAYLAND_DISPLAY: '', XDG_RUNTIME_DIR: app.runtimeDir, XDG_DATA_HOME: app.dataHome, ...env },
+    env: {
+      ...process.env,
+      DISPLAY: app.display,
+      WAYLAND_DISPLAY: '',
+      XDG_RUNTIME_DIR: app.runtimeDir,
+      XDG_DATA_HOME: app.dataHome,
+      ...env,
+    },
     stdio: 'ignore',
   })
   return new Promise((resolve) => {

@@ -23,8 +23,11 @@ describe('map tab in the real window', () => {
   let centre: { x: number; y: number }
 
   const toolbarText = (slot: string) =>
-    driver.executeScript<string | null>(`return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`)
-  const pressedMode = () => driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
+    driver.executeScript<string | null>(
+      `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
+    )
+  const pressedMode = () =>
+    driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
   const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
 
   beforeAll(async () => {
@@ -48,7 +51,8 @@ describe('map tab in the real window', () => {
     // Focus the map with a click and zoom in from 11 to 18 with the map's own key, one whole step
     // at a time (a key pressed during a step's animation would be lost).
     click(centre.x, centre.y)
-    const zoom = () => driver.executeScript<number>(`return Number(document.querySelector('[data-component="map-view"]').dataset.zoom ?? 11)`)
+    const zoom = () =>
+      driver.executeScript<number>(`return Number(document.querySelector('[data-component="map-view"]').dataset.zoom ?? 11)`)
     for (let step = 0; step < 12 && (await zoom()) < 18; step++) {
       const from = await zoom()
       sendX(app, 'key', 'equal')
@@ -77,7 +81,12 @@ describe('map tab in the real window', () => {
     click(parcel.x, parcel.y)
     // The outline and the labels of the whole parcel, both halves of it, in the measurement blue
     // (house numbers have nearly that blue too, hence the differences).
-    const measured = await screenshotUntil(app, 'map-parcel-measurement', { rgb: MEASUREMENT_BLUE, tolerance: 60, rect: middle, min: middleBefore + 30 })
+    const measured = await screenshotUntil(app, 'map-parcel-measurement', {
+      rgb: MEASUREMENT_BLUE,
+      tolerance: 60,
+      rect: middle,
+      min: middleBefore + 30,
+    })
     expect(measured.count - middleBefore).toBeGreaterThan(30)
     expect((await countPixels(driver, measured.file, MEASUREMENT_BLUE, 30, rect)) - before).toBeGreaterThan(300)
   })

@@ -53,7 +53,11 @@ describe('customers tab', () => {
   const navigate = (path: string) =>
     driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))`, path)
   /** The stand-in writes one line per request, which the host passes on to its own output. */
-  const listRequests = () => app.log().split('\n').filter((line) => line.includes('GET /zelvo/clients ')).length
+  const listRequests = () =>
+    app
+      .log()
+      .split('\n')
+      .filter((line) => line.includes('GET /zelvo/clients ')).length
   const clickRow = async (name: string) => {
     for (const row of await driver.findElements(By.css('[data-slot="customer-row"]'))) {
       const cell = await row.findElement(By.css('td div'))
@@ -142,7 +146,11 @@ describe('customers tab', () => {
 
     // Someone else (the agent, say) changes the same customer: the server's event refreshes both.
     await server('PUT', `/zelvo/clients/${first.id}`, { name: `${first.name} (VIP)`, readiness: 'hot' })
-    await driver.wait(async () => (await text('[data-slot="detail-name"]')) === `${first.name} (VIP)`, 10_000, 'the panel did not follow the event')
+    await driver.wait(
+      async () => (await text('[data-slot="detail-name"]')) === `${first.name} (VIP)`,
+      10_000,
+      'the panel did not follow the event',
+    )
     expect(await text('[data-slot="detail-readiness"]')).toBe('🔥 Hot')
     await driver.wait(async () => (await rows()).some((r) => r.name === `${first.name} (VIP)` && r.readiness === '🔥 Hot'), 10_000)
     await painted(driver)
@@ -185,11 +193,20 @@ describe('customers tab', () => {
       'the page never showed the finished turn',
       30_000,
     )
-    if (!(await driver.executeScript<boolean>(`return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`)))
+    if (
+      !(await driver.executeScript<boolean>(
+        `return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
+      ))
+    )
       await clickAt(app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
     const tools = ['database', 'listing', 'client', 'match']
     for (const tool of tools) {
-      await waitForScript(driver, `return !!document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`, `no ${tool} card`, 10_000)
+      await waitForScript(
+        driver,
+        `return !!document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`,
+        `no ${tool} card`,
+        10_000,
+      )
       await clickAt(app, `${TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
     }
     const cards = await waitForScript<{ tool: string; title: string; subtitle: string; sql: string; table: boolean }[]>(
@@ -219,16 +236,24 @@ describe('customers tab', () => {
     expect(listingCode).not.toBe('Listing')
     // The query names its table in backticks; they stay inside the sql block.
     expect(cards[0].sql).toContain('FROM `listing`')
-    await driver.executeScript(`document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="database"]').scrollIntoView({ block: 'start' })`)
+    await driver.executeScript(
+      `document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="database"]').scrollIntoView({ block: 'start' })`,
+    )
     await painted(driver)
     await app.screenshot('realestate-tool-cards')
-    await driver.executeScript(`document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="match"]').scrollIntoView({ block: 'start' })`)
+    await driver.executeScript(
+      `document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="match"]').scrollIntoView({ block: 'start' })`,
+    )
     await painted(driver)
     await app.screenshot('realestate-tool-cards-match')
 
     await navigate('/realestate/customers')
     await find('[data-component="session-customers-tab"]')
-    await driver.wait(async () => (await rows()).some((r) => r.name === updated.name && r.status === 'Đang thương lượng' && r.readiness === '🔥 Hot'), 20_000, 'the updated customer did not show changed')
+    await driver.wait(
+      async () => (await rows()).some((r) => r.name === updated.name && r.status === 'Đang thương lượng' && r.readiness === '🔥 Hot'),
+      20_000,
+      'the updated customer did not show changed',
+    )
     await clickRow(updated.name)
     const panel = await find('[data-component="customer-detail-panel"]')
     await driver.wait(until.elementTextContains(panel, updated.name), 10_000)

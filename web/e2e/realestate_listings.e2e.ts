@@ -86,7 +86,10 @@ describe('listings tab', () => {
     await navigate('/realestate/listings?district=Qu%E1%BA%ADn%207&maxPrice=10000000000')
     await driver.wait(async () => (await text('[data-slot="incoming-filter"]')).includes('Quận 7, < 10 tỷ'), 10_000)
     await idle()
-    const expected = await server('GET', `/zelvo/listings?status=active&district=${encodeURIComponent('Quận 7')}&maxPrice=10000000000&limit=50`)
+    const expected = await server(
+      'GET',
+      `/zelvo/listings?status=active&district=${encodeURIComponent('Quận 7')}&maxPrice=10000000000&limit=50`,
+    )
     await driver.wait(async () => (await rows()).length === expected.data.length, 10_000)
     expect((await rows()).map((r) => r.code)).toEqual(expected.data.map((l: { code: string }) => l.code))
     expect((await rows()).every((r) => r.address.includes('Quận 7'))).toBe(true)
@@ -99,7 +102,10 @@ describe('listings tab', () => {
       return shown.length > 0 && shown.every((r) => r.kind === 'Bán')
     }, 10_000)
     await idle()
-    const sale = await server('GET', `/zelvo/listings?status=active&category=sale&district=${encodeURIComponent('Quận 7')}&maxPrice=10000000000&limit=50`)
+    const sale = await server(
+      'GET',
+      `/zelvo/listings?status=active&category=sale&district=${encodeURIComponent('Quận 7')}&maxPrice=10000000000&limit=50`,
+    )
     expect((await rows()).map((r) => r.code)).toEqual(sale.data.map((l: { code: string }) => l.code))
     await painted(driver)
     await app.screenshot('listings-filtered')
@@ -130,13 +136,21 @@ describe('listings tab', () => {
 
     // Someone else (the agent, say) changes the same listing: the server's event refreshes both.
     await server('PUT', `/zelvo/listings/${stored.id}`, { price: 3_900_000_000 })
-    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes('3.9 tỷ'), 10_000, 'the panel did not follow the event')
-    await driver.wait(async () => (await rows()).find((r) => r.code === first.code)?.price === '3.9 tỷ', 10_000, 'the table did not follow the event')
+    await driver.wait(
+      async () => (await text('[data-slot="detail-price"]')).includes('3.9 tỷ'),
+      10_000,
+      'the panel did not follow the event',
+    )
+    await driver.wait(
+      async () => (await rows()).find((r) => r.code === first.code)?.price === '3.9 tỷ',
+      10_000,
+      'the table did not follow the event',
+    )
     await painted(driver)
     await app.screenshot('listing-refreshed-by-event')
   })
 
-  it('a suggested prompt becomes the conversation\'s unsent prompt', async () => {
+  it("a suggested prompt becomes the conversation's unsent prompt", async () => {
     const code = await text('[data-slot="detail-code"]')
     const suggestion = await find('[data-component="suggested-prompts"] [data-slot="suggestion"]')
     await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', suggestion)
@@ -146,7 +160,10 @@ describe('listings tab', () => {
     const message = `Tổng hợp thông tin về căn nhà ${code} (`
     const stored = () => {
       const folder = path.dirname(state)
-      return readdirSync(folder).filter((f) => f.endsWith('.dat')).map((f) => readFileSync(path.join(folder, f), 'utf8')).find((t) => t.includes(message))
+      return readdirSync(folder)
+        .filter((f) => f.endsWith('.dat'))
+        .map((f) => readFileSync(path.join(folder, f), 'utf8'))
+        .find((t) => t.includes(message))
     }
     await driver.wait(() => stored() !== undefined, 10_000, 'the draft was never stored')
     const values = Object.values(JSON.parse(stored()!) as Record<string, string>)
@@ -170,7 +187,9 @@ describe('listings tab', () => {
     expect(await driver.findElements(By.css('[data-component="listing-detail-panel"]'))).toHaveLength(0)
     await driver.wait(async () => !(await rows()).some((r) => r.code === code), 10_000)
     expect(Number.parseInt(await text('[data-slot="listings-count"]'))).toBe(Number.parseInt(before) - 1)
-    expect((await server('GET', `/zelvo/listings?search=${encodeURIComponent(code)}`)).data.some((l: { code: string }) => l.code === code)).toBe(false)
+    expect(
+      (await server('GET', `/zelvo/listings?search=${encodeURIComponent(code)}`)).data.some((l: { code: string }) => l.code === code),
+    ).toBe(false)
   })
 
   async function idOf(code: string): Promise<number> {

@@ -62,7 +62,7 @@ describe('local server and second start', () => {
     expect(answer).toMatchObject({ directory: home })
   })
 
-  it('hands a second start\'s deep link to the page exactly once', async () => {
+  it("hands a second start's deep link to the page exactly once", async () => {
     const link = 'zelvo://auth/callback?code=x&state=y'
     const links = await linksHandedOver(app.driver, () =>
       exitCode(appBinary(), [link, 'not-a-link', 'ZELVO://upper'], { ...sessionEnv(), DISPLAY: app.display }),

@@ -48,7 +48,7 @@ describe('stock services', () => {
       if (req.url === '/stream') {
         res.writeHead(200, { 'content-type': 'text/plain' })
         res.write('first chunk')
-        heldOpen = res  // the rest never comes: the page cancels
+        heldOpen = res // the rest never comes: the page cancels
       } else {
         res.writeHead(200, { 'content-type': 'text/plain' }).end('hello')
       }
@@ -69,21 +69,44 @@ describe('stock services', () => {
   it('gives the page every service member and the desktop Notification', async () => {
     const keys = await app!.driver.executeScript<string[]>('return Object.keys(window.__WEFT__)')
     expect(keys).toEqual(
-      expect.arrayContaining(['clipboardManager', 'deepLink', 'dialog', 'http', 'notification', 'opener', 'os', 'process', 'shell', 'store', 'updater', 'windowState']),
+      expect.arrayContaining([
+        'clipboardManager',
+        'deepLink',
+        'dialog',
+        'http',
+        'notification',
+        'opener',
+        'os',
+        'process',
+        'shell',
+        'store',
+        'updater',
+        'windowState',
+      ]),
     )
-    expect(await app!.driver.executeScript('return [window.__WEFT__.os.type(), window.__WEFT__.os.family(), window.__WEFT__.os.exeExtension()]'))
-      .toEqual(['linux', 'unix', ''])
+    expect(
+      await app!.driver.executeScript('return [window.__WEFT__.os.type(), window.__WEFT__.os.family(), window.__WEFT__.os.exeExtension()]'),
+    ).toEqual(['linux', 'unix', ''])
     expect(await invokeInPage(app!.driver, 'plugin:deep-link|get_current')).toEqual({ ok: true, value: [startLink] })
     // Members are read-only.
-    expect(await app!.driver.executeScript("'use strict'; try { window.__WEFT__.store = 1; return 'changed' } catch (e) { return 'kept' }")).toBe('kept')
+    expect(
+      await app!.driver.executeScript("'use strict'; try { window.__WEFT__.store = 1; return 'changed' } catch (e) { return 'kept' }"),
+    ).toBe('kept')
   })
 
   it('enforces the grants and the URL scopes', async () => {
     const d = app!.driver
-    expect(await invokeInPage(d, 'plugin:window|set_theme', { value: 'dark' })).toEqual({ ok: false, error: 'Command plugin:window|set_theme not allowed by ACL' })
-    expect(await invokeInPage(d, 'plugin:clipboard-manager|read_text')).toEqual({ ok: false, error: 'Command plugin:clipboard-manager|read_text not allowed by ACL' })
-    expect(await invokeInPage(d, 'plugin:http|fetch', { clientConfig: { method: 'GET', url: 'file:///etc/passwd', headers: [], data: null } }))
-      .toEqual({ ok: false, error: 'url not allowed on the configured scope: file:///etc/passwd' })
+    expect(await invokeInPage(d, 'plugin:window|set_theme', { value: 'dark' })).toEqual({
+      ok: false,
+      error: 'Command plugin:window|set_theme not allowed by ACL',
+    })
+    expect(await invokeInPage(d, 'plugin:clipboard-manager|read_text')).toEqual({
+      ok: false,
+      error: 'Command plugin:clipboard-manager|read_text not allowed by ACL',
+    })
+    expect(
+      await invokeInPage(d, 'plugin:http|fetch', { clientConfig: { method: 'GET', url: 'file:///etc/passwd', headers: [], data: null } }),
+    ).toEqual({ ok: false, error: 'url not allowed on the configured scope: file:///etc/passwd' })
     const shell = await invokeInPage(d, 'plugin:shell|open', { path: '/usr/bin/xterm' })
     expect(shell.ok).toBe(false)
     const opener = await invokeInPage(d, 'plugin:opener|open_url', { url: 'file:///etc/passwd' })
@@ -148,7 +171,9 @@ describe('stock services', () => {
       try {
         const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], { env: { ...process.env, DISPLAY: display } })
         const id = ids.toString().trim().split('\n')[0]
-        return execFileSync('xdotool', ['getwindowpid', id], { env: { ...process.env, DISPLAY: display } }).toString().trim()
+        return execFileSync('xdotool', ['getwindowpid', id], { env: { ...process.env, DISPLAY: display } })
+          .toString()
+          .trim()
       } catch {
         return ''
       }

@@ -49,7 +49,13 @@ export async function openSession(driver: WebDriver, id: string): Promise<void> 
   await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), 10_000, `the page did not open session ${id}`)
 }
 
-export async function waitForScript<T>(driver: WebDriver, script: string, what: string, timeoutMs = 20_000, ...args: unknown[]): Promise<T> {
+export async function waitForScript<T>(
+  driver: WebDriver,
+  script: string,
+  what: string,
+  timeoutMs = 20_000,
+  ...args: unknown[]
+): Promise<T> {
   let last: T | undefined
   await driver.wait(
     async () => {

@@ -17,7 +17,8 @@ const png = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMAAAAQOAQH4BRy3AAAAAElFTkSuQmCC',
   'base64',
 )
-const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" onload="top.__xss()"><rect width="40" height="20" fill="#3b7dd8"/><script>top.__xss()</script></svg>'
+const svg =
+  '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" onload="top.__xss()"><rect width="40" height="20" fill="#3b7dd8"/><script>top.__xss()</script></svg>'
 
 describe('session services', () => {
   let app: AppSession
@@ -26,7 +27,7 @@ describe('session services', () => {
   let workspace: string
 
   const section = (id: string) => `[data-gallery-section="${id}"]`
-  const script = <T,>(source: string, ...args: unknown[]) => driver.executeScript<T>(source, ...args)
+  const script = <T>(source: string, ...args: unknown[]) => driver.executeScript<T>(source, ...args)
   const serverPtys = async () => {
     const answer = await fetch(`http://127.0.0.1:${port}/pty`, { headers: { 'x-quenra-directory': workspace } })
     return ((await answer.json()) as { id: string }[]).map((p) => p.id)
@@ -187,9 +188,10 @@ describe('session services', () => {
   })
 
   it('opens and closes real terminals on the stand-in', async () => {
-    const tabs = () => script<{ id: string; active: string }[]>(
-      `return [...document.querySelectorAll('[data-gallery-terminal]')].map((t) => ({ id: t.dataset.galleryTerminal, active: t.dataset.active }))`,
-    )
+    const tabs = () =>
+      script<{ id: string; active: string }[]>(
+        `return [...document.querySelectorAll('[data-gallery-terminal]')].map((t) => ({ id: t.dataset.galleryTerminal, active: t.dataset.active }))`,
+      )
     const before = await serverPtys()
     const newTerminal = await driver.findElement(By.css('[data-gallery="new-terminal"]'))
     await newTerminal.click()
@@ -216,24 +218,30 @@ describe('session services', () => {
       await driver.findElement(By.css('[data-gallery="open-file"]')).click()
     }
     const tab = (file: string) => `[data-gallery-file="${file}"]`
-    const tabText = (file: string) => script<string>(
-      `const tab = document.querySelector(arguments[0])
+    const tabText = (file: string) =>
+      script<string>(
+        `const tab = document.querySelector(arguments[0])
        if (!tab) return ''
        const host = tab.querySelector('diffs-container')
        return (host?.shadowRoot?.textContent ?? '') + tab.textContent`,
-      tab(file),
-    )
+        tab(file),
+      )
     for (const file of ['notes.md', 'pixels.png', 'logo.svg', 'missing.md']) await open(file)
 
     await driver.wait(async () => (await tabText('notes.md')).includes('first version'), 10_000)
     const images = () =>
-      script<number[]>(`return arguments[0].map((s) => document.querySelector(s + ' img')?.naturalWidth ?? 0)`, [tab('pixels.png'), tab('logo.svg')])
+      script<number[]>(`return arguments[0].map((s) => document.querySelector(s + ' img')?.naturalWidth ?? 0)`, [
+        tab('pixels.png'),
+        tab('logo.svg'),
+      ])
     await driver.wait(async () => (await images()).every((w) => w > 0), 10_000)
     expect((await images())[0]).toBe(2)
 
     // A failed load shows its error and a retry, never a spinner.
     await driver.wait(async () => (await tabText('missing.md')).includes('does not exist'), 10_000)
-    expect(await script<boolean>(`return !document.querySelector(arguments[0] + ' [data-slot="file-loading"]')`, tab('missing.md'))).toBe(true)
+    expect(await script<boolean>(`return !document.querySelector(arguments[0] + ' [data-slot="file-loading"]')`, tab('missing.md'))).toBe(
+      true,
+    )
     writeFileSync(path.join(workspace, 'missing.md'), 'found now\n')
     await driver.findElement(By.css(`${tab('missing.md')} [data-gallery="retry"]`)).click()
     await driver.wait(async () => (await tabText('missing.md')).includes('found now'), 10_000)

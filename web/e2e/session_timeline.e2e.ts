@@ -58,10 +58,20 @@ describe('the conversation timeline', () => {
   /** Opens the steps of the last turn when they are closed (an idle turn closes them). */
   async function showSteps() {
     // Once the page has seen the turn end: its end closes the steps again.
-    await waitForScript(driver(), `return !document.querySelector('${LAST_TURN} [data-component="spinner"]')`, 'the turn still works', 30_000)
+    await waitForScript(
+      driver(),
+      `return !document.querySelector('${LAST_TURN} [data-component="spinner"]')`,
+      'the turn still works',
+      30_000,
+    )
     const open = await driver().executeScript<number>(count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]`))
     if (open === 0) await clickAt(korth.app, `${LAST_TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
-    await waitForScript(driver(), count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]`), 'the steps did not open', 10_000)
+    await waitForScript(
+      driver(),
+      count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]`),
+      'the steps did not open',
+      10_000,
+    )
   }
 
   /** The tool parts of the session's last reply, as the server holds them. */
@@ -95,7 +105,11 @@ describe('the conversation timeline', () => {
     demo = await freshSession('Full run')
     await sendPrompt(korth.server, demo, 'Show everything #demo #long:400')
     // While the agent works, the newest turn shows its steps and what it is doing.
-    await waitForScript(driver(), count('[data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]'), 'no steps while working')
+    await waitForScript(
+      driver(),
+      count('[data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]'),
+      'no steps while working',
+    )
     const status = await waitForScript<string>(
       driver(),
       'const t = document.querySelector(\'[data-slot="session-turn-collapsible-trigger-content"]\'); return t?.querySelector(\'[data-component="spinner"]\') ? t.textContent : ""',
@@ -104,11 +118,17 @@ describe('the conversation timeline', () => {
     expect(status).toMatch(/Thinking|Gathering|Searching|Running|Making|Planning|Delegating|Considering/)
     await korth.app.screenshot('timeline-working')
     await waitIdle(demo)
-    await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-summary-section"] [data-component="markdown"] p\')', 'the response never showed')
+    await waitForScript(
+      driver(),
+      'return !!document.querySelector(\'[data-slot="session-turn-summary-section"] [data-component="markdown"] p\')',
+      'the response never showed',
+    )
     expect(await driver().executeScript(count('[data-slot="session-turn-message-container"]'))).toBe(1)
     // Idle: the steps close; the response and the changed files show.
     expect(await driver().executeScript(count('[data-slot="session-turn-collapsible-content-inner"]'))).toBe(0)
-    const files = await driver().executeScript<string[]>('return [...document.querySelectorAll(\'[data-slot="session-turn-filename"]\')].map((e) => e.textContent)')
+    const files = await driver().executeScript<string[]>(
+      'return [...document.querySelectorAll(\'[data-slot="session-turn-filename"]\')].map((e) => e.textContent)',
+    )
     expect(files).toContain('zelvo-demo.md')
     await showSteps()
     await painted(driver())
@@ -116,8 +136,14 @@ describe('the conversation timeline', () => {
 
     // Completed cards open onto their output: the shell's command block, the edit's diff with its error.
     for (const tool of ['bash', 'edit', 'list']) await clickAt(korth.app, `[data-component="tool-trigger"][data-tool="${tool}"]`)
-    await waitForScript(driver(), 'return !!document.querySelector(\'[data-component="edit-content"] [data-component="diff"]\')', 'the edit card did not show its diff')
-    expect(await driver().executeScript(text('[data-component="diagnostics"] [data-slot="diagnostic"]'))).toBe('Error[3:1]Sentence is long.')
+    await waitForScript(
+      driver(),
+      'return !!document.querySelector(\'[data-component="edit-content"] [data-component="diff"]\')',
+      'the edit card did not show its diff',
+    )
+    expect(await driver().executeScript(text('[data-component="diagnostics"] [data-slot="diagnostic"]'))).toBe(
+      'Error[3:1]Sentence is long.',
+    )
     const command = await waitForScript<string>(
       driver(),
       'return [...document.querySelectorAll(\'[data-component="tool-output"] pre\')].map((p) => p.textContent).find((t) => t.startsWith("$ "))',
@@ -133,7 +159,12 @@ describe('the conversation timeline', () => {
   it('shows every built-in tool card pending, running and failed', async () => {
     const id = await freshSession('Tool states')
     await sendPrompt(korth.server, id, 'Every card in every state #states')
-    await waitForScript(driver(), `return document.querySelectorAll('[data-component="tool-trigger"][data-status="pending"]').length === ${BUILT_IN.length}`, 'the pending cards never showed', 30_000)
+    await waitForScript(
+      driver(),
+      `return document.querySelectorAll('[data-component="tool-trigger"][data-status="pending"]').length === ${BUILT_IN.length}`,
+      'the pending cards never showed',
+      30_000,
+    )
     const byStatus = await driver().executeScript<Record<string, string[]>>(`
       const out = {}
       for (const row of document.querySelectorAll('[data-component="tool-trigger"][data-status]')) {
@@ -162,20 +193,43 @@ describe('the conversation timeline', () => {
     expect(await driver().executeScript(count('[data-component="tool-part-wrapper"][data-permission="true"]'))).toBeGreaterThan(0)
     await painted(driver())
     await korth.app.screenshot('permission-prompt')
-    const before = korth.app.log().split('\n').filter((line) => line.includes('/permissions/')).length
+    const before = korth.app
+      .log()
+      .split('\n')
+      .filter((line) => line.includes('/permissions/')).length
     // A double click: the first disables the buttons until the server has the answer.
     const index = await indexOfText(driver(), '[data-component="permission-prompt"] button', 'Allow once')
     const rect = (await rectOf(driver(), '[data-component="permission-prompt"] button', index))!
-    sendX(korth.app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '--repeat', '2', '--delay', '30', '1')
-    await waitForScript(driver(), 'return !document.querySelector(\'[data-component="permission-prompt"]\')', 'the prompt stayed after the answer')
+    sendX(
+      korth.app,
+      'mousemove',
+      String(Math.round(rect.x + rect.width / 2)),
+      String(Math.round(rect.y + rect.height / 2)),
+      'click',
+      '--repeat',
+      '2',
+      '--delay',
+      '30',
+      '1',
+    )
+    await waitForScript(
+      driver(),
+      'return !document.querySelector(\'[data-component="permission-prompt"]\')',
+      'the prompt stayed after the answer',
+    )
     await waitIdle(id)
-    const after = korth.app.log().split('\n').filter((line) => line.includes('/permissions/')).length
+    const after = korth.app
+      .log()
+      .split('\n')
+      .filter((line) => line.includes('/permissions/')).length
     expect(after - before).toBe(1)
     const content = readFileSync(path.join(korth.server.directory, 'zelvo-demo.md'), 'utf8')
     expect(content).toContain('Added after asking for permission.')
     expect((await toolStates(id)).map((call) => [call.tool, call.state.status])).toEqual([['edit', 'completed']])
     await showSteps()
-    expect(await driver().executeScript(text('[data-component="tool-trigger"][data-tool="edit"] [data-slot="message-part-title"]'))).toBe('Edit')
+    expect(await driver().executeScript(text('[data-component="tool-trigger"][data-tool="edit"] [data-slot="message-part-title"]'))).toBe(
+      'Edit',
+    )
     await painted(driver())
     await korth.app.screenshot('permission-answered')
   })
@@ -203,7 +257,11 @@ describe('the conversation timeline', () => {
     await sendPrompt(korth.server, id, 'One more #question-one')
     await waitForScript(driver(), count(prompt), 'the second question never showed')
     await clickOption('Nhập câu trả lời khác')
-    await waitForScript(driver(), 'return document.activeElement?.dataset.slot === "custom-input"', 'the own-answer field did not take the focus')
+    await waitForScript(
+      driver(),
+      'return document.activeElement?.dataset.slot === "custom-input"',
+      'the own-answer field did not take the focus',
+    )
     sendX(korth.app, 'type', '--delay', '40', 'Both, please')
     await painted(driver())
     await korth.app.screenshot('question-custom')
@@ -214,13 +272,19 @@ describe('the conversation timeline', () => {
     await sendPrompt(korth.server, id, 'Three questions #question')
     await waitForScript(driver(), count(prompt), 'the three questions never showed')
     await clickOption('English')
-    await waitForScript(driver(), `return document.querySelector('${prompt} [data-slot="question-text"]')?.textContent.includes('chọn tất cả phù hợp')`, 'the second question did not follow')
+    await waitForScript(
+      driver(),
+      `return document.querySelector('${prompt} [data-slot="question-text"]')?.textContent.includes('chọn tất cả phù hợp')`,
+      'the second question did not follow',
+    )
     await clickOption('Summary')
     await clickOption('Next steps')
     await clickButton(prompt, 'Tiếp')
     await clickOption('Short')
     await waitForScript(driver(), count(`${prompt} [data-slot="question-review"]`), 'the review did not show')
-    const review = await driver().executeScript<string[]>(`return [...document.querySelectorAll('${prompt} [data-slot="review-value"]')].map((v) => v.textContent)`)
+    const review = await driver().executeScript<string[]>(
+      `return [...document.querySelectorAll('${prompt} [data-slot="review-value"]')].map((v) => v.textContent)`,
+    )
     expect(review).toEqual(['English', 'Summary, Next steps', 'Short'])
     await painted(driver())
     await korth.app.screenshot('question-review')
@@ -247,16 +311,30 @@ describe('the conversation timeline', () => {
 
   it('moves between turns with the rail', async () => {
     // The questions session holds four turns.
-    const targets = await driver().executeScript<string[]>('return [...document.querySelectorAll("[data-message-id]")].map((e) => e.dataset.messageId)')
+    const targets = await driver().executeScript<string[]>(
+      'return [...document.querySelectorAll("[data-message-id]")].map((e) => e.dataset.messageId)',
+    )
     expect(targets.length).toBe(4)
-    await waitForScript(driver(), count('[data-slot="session-message-rail-compact"] [data-slot="message-nav-tick-button"]'), 'no rail ticks')
+    await waitForScript(
+      driver(),
+      count('[data-slot="session-message-rail-compact"] [data-slot="message-nav-tick-button"]'),
+      'no rail ticks',
+    )
     const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
     sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
-    await waitForScript(driver(), count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'), 'pointing at the ticks did not open the titles')
+    await waitForScript(
+      driver(),
+      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
+      'pointing at the ticks did not open the titles',
+    )
     await painted(driver())
     await korth.app.screenshot('rail-titles')
     await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
-    await waitForScript(driver(), `return location.hash === '#message-${targets[0]}'`, 'the rail did not name the first turn in the address')
+    await waitForScript(
+      driver(),
+      `return location.hash === '#message-${targets[0]}'`,
+      'the rail did not name the first turn in the address',
+    )
     await waitForScript(
       driver(),
       `const s = document.querySelector('[data-slot="session-scroller"]'); const t = document.getElementById('message-${targets[0]}'); return Math.abs(t.getBoundingClientRect().top - s.getBoundingClientRect().top) < 4`,
@@ -268,19 +346,33 @@ describe('the conversation timeline', () => {
     await korth.app.screenshot('rail-jumped')
   })
 
-  it('follows the task card into its child session, and answers the child\'s permission in place', async () => {
+  it("follows the task card into its child session, and answers the child's permission in place", async () => {
     await openSession(driver(), demo)
     await showSteps()
     await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="task"]'), 'no task card in the full run')
     await clickAt(korth.app, '[data-component="tool-trigger"][data-tool="task"] [data-slot="basic-tool-tool-subtitle"]')
-    await waitForScript(driver(), 'return location.pathname.startsWith("/session/") && !location.pathname.endsWith(arguments[0])', 'the subtitle did not open the child session', 10_000, demo)
-    await waitForScript(driver(), `return document.querySelector('[data-slot="user-message-text"]')?.textContent === 'Find where the configuration is loaded.'`, 'the child session did not show')
+    await waitForScript(
+      driver(),
+      'return location.pathname.startsWith("/session/") && !location.pathname.endsWith(arguments[0])',
+      'the subtitle did not open the child session',
+      10_000,
+      demo,
+    )
+    await waitForScript(
+      driver(),
+      `return document.querySelector('[data-slot="user-message-text"]')?.textContent === 'Find where the configuration is loaded.'`,
+      'the child session did not show',
+    )
     await painted(driver())
     await korth.app.screenshot('task-child-session')
 
     const id = await freshSession('Task permission')
     await sendPrompt(korth.server, id, 'Delegate it #task-permission')
-    await waitForScript(driver(), count('[data-component="tool-part-wrapper"][data-permission="true"] [data-component="permission-prompt"]'), 'the child permission never showed in the task card')
+    await waitForScript(
+      driver(),
+      count('[data-component="tool-part-wrapper"][data-permission="true"] [data-component="permission-prompt"]'),
+      'the child permission never showed in the task card',
+    )
     await painted(driver())
     await korth.app.screenshot('task-permission')
     await clickButton('[data-component="permission-prompt"]', 'Allow once')
@@ -297,8 +389,15 @@ describe('the conversation timeline', () => {
     await korth.app.screenshot('turn-error')
 
     await sendPrompt(korth.server, id, 'Retry please #retry:6')
-    const seconds = async () => Number((await driver().executeScript<string | null>(text('[data-slot="session-turn-retry-seconds"]')))?.match(/in (\d+)s/)?.[1] ?? NaN)
-    await waitForScript(driver(), 'return /in \\d+s/.test(document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')?.textContent ?? "")', 'no retry countdown')
+    const seconds = async () =>
+      Number(
+        (await driver().executeScript<string | null>(text('[data-slot="session-turn-retry-seconds"]')))?.match(/in (\d+)s/)?.[1] ?? NaN,
+      )
+    await waitForScript(
+      driver(),
+      'return /in \\d+s/.test(document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')?.textContent ?? "")',
+      'no retry countdown',
+    )
     const first = await seconds()
     await painted(driver())
     await korth.app.screenshot('retry-countdown')
@@ -314,8 +413,13 @@ describe('the conversation timeline', () => {
     const review = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
     await waitForScript(driver(), count(`${review} [data-slot="accordion-item"]`), 'the review lists no file')
     // The rows open by themselves only for changes present when the review is made.
-    if (!(await driver().executeScript(count(`${review} [data-slot="accordion-item"][data-expanded]`)))) await clickButton(review, 'Expand all')
-    await waitForScript(driver(), count(`${review} [data-slot="accordion-item"][data-expanded] [data-component="diff"]`), 'the review shows no diff')
+    if (!(await driver().executeScript(count(`${review} [data-slot="accordion-item"][data-expanded]`))))
+      await clickButton(review, 'Expand all')
+    await waitForScript(
+      driver(),
+      count(`${review} [data-slot="accordion-item"][data-expanded] [data-component="diff"]`),
+      'the review shows no diff',
+    )
     // The diff viewer draws in its own shadow tree and names its layout there.
     const layout = () =>
       driver().executeScript<string | null>(`
@@ -335,15 +439,33 @@ describe('the conversation timeline', () => {
     const id = await freshSession('Streaming')
     await sendPrompt(korth.server, id, 'A long answer #long:2500')
     const distance = () =>
-      driver().executeScript<number>('const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s.scrollHeight - s.clientHeight - s.scrollTop')
-    await waitForScript(driver(), 'const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s && s.scrollHeight > s.clientHeight + 400', 'the reply never outgrew the view', 30_000)
+      driver().executeScript<number>(
+        'const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s.scrollHeight - s.clientHeight - s.scrollTop',
+      )
+    await waitForScript(
+      driver(),
+      'const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s && s.scrollHeight > s.clientHeight + 400',
+      'the reply never outgrew the view',
+      30_000,
+    )
     for (let i = 0; i < 5; i++) {
       expect(await distance()).toBeLessThan(150)
       await driver().sleep(300)
     }
     await korth.app.screenshot('autoscroll-following')
     const scroller = (await rectOf(driver(), '[data-slot="session-scroller"]'))!
-    sendX(korth.app, 'mousemove', String(Math.round(scroller.x + scroller.width / 2)), String(Math.round(scroller.y + scroller.height / 2)), 'click', '--repeat', '3', '--delay', '40', '4')
+    sendX(
+      korth.app,
+      'mousemove',
+      String(Math.round(scroller.x + scroller.width / 2)),
+      String(Math.round(scroller.y + scroller.height / 2)),
+      'click',
+      '--repeat',
+      '3',
+      '--delay',
+      '40',
+      '4',
+    )
     // The wheel's smooth scroll settles first; the reply keeps growing below.
     await driver().sleep(800)
     const scrollTop = () => driver().executeScript<number>('return document.querySelector(\'[data-slot="session-scroller"]\').scrollTop')

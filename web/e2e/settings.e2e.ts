@@ -57,7 +57,9 @@ describe('settings in the real window', () => {
   }
   const toast = (label: string) => byText('[data-component="toast"]', label, 15_000)
   async function dismissToasts() {
-    await d().executeScript(`document.querySelectorAll('[data-component="toast"] [data-slot="toast-close-button"]').forEach((b) => b.click())`)
+    await d().executeScript(
+      `document.querySelectorAll('[data-component="toast"] [data-slot="toast-close-button"]').forEach((b) => b.click())`,
+    )
     await gone('[data-component="toast"]')
   }
   async function openTab(value: string) {
@@ -65,7 +67,11 @@ describe('settings in the real window', () => {
     await find(`[data-slot="tabs-content"][data-selected] [data-component="settings-page"]`)
   }
   async function openSelect(setting: string) {
-    await click(await find(`[data-setting="${setting}"] [data-slot="select-select-trigger"], [data-slot="select-select-trigger"][data-setting="${setting}"]`))
+    await click(
+      await find(
+        `[data-setting="${setting}"] [data-slot="select-select-trigger"], [data-slot="select-select-trigger"][data-setting="${setting}"]`,
+      ),
+    )
     await find('[data-component="select-content"] [role="option"]')
   }
   const painted = () => d().sleep(400)
@@ -146,9 +152,13 @@ describe('settings in the real window', () => {
     // address); the pointer then highlights Yup 01, a clip shipped as a file of its own, which plays
     // from a blob of that file. Both reach "playing".
     const reached = (match: RegExp) =>
-      d().wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 10_000).catch(async () => {
-        throw new Error(`no preview of ${match} reached "playing": ${JSON.stringify((await played()).map((p) => ({ ...p, src: p.src.slice(0, 60) })))}`)
-      })
+      d()
+        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 10_000)
+        .catch(async () => {
+          throw new Error(
+            `no preview of ${match} reached "playing": ${JSON.stringify((await played()).map((p) => ({ ...p, src: p.src.slice(0, 60) })))}`,
+          )
+        })
     await reached(/^data:audio\/aac;base64,/)
     await hover(await byText('[role="option"]', 'Yup 01'))
     await reached(/^blob:/)
@@ -223,7 +233,9 @@ describe('settings in the real window', () => {
     sendX(app, 'key', 'ctrl+alt+k')
     await openTab('models')
     const gpt5 = '[data-component="model-row"][data-model="openai/gpt-5"] [data-component="switch"]'
-    const checked = async () => (await (await find(`${gpt5} input`)).getAttribute('aria-checked')) ?? (await d().executeScript<boolean>(`return document.querySelector(arguments[0]).checked`, `${gpt5} input`)).toString()
+    const checked = async () =>
+      (await (await find(`${gpt5} input`)).getAttribute('aria-checked')) ??
+      (await d().executeScript<boolean>(`return document.querySelector(arguments[0]).checked`, `${gpt5} input`)).toString()
     expect(await checked()).toBe('true')
     await click(await find(`${gpt5} [data-slot="switch-control"]`))
     await d().wait(async () => (await checked()) === 'false', 5_000)

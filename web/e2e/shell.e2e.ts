@@ -74,8 +74,10 @@ describe('shell in the real window', () => {
     const before = processes(display)
     // Restart at once, well inside the 250 ms write-behind window: the restart writes it first.
     await driver
-      .executeScript(`const p = window.__shellProbe.platform
-        p.storage('shell-e2e.dat').setItem('greeting', 'xin chào').then(() => p.restart())`)
+      .executeScript(
+        `const p = window.__shellProbe.platform
+        p.storage('shell-e2e.dat').setItem('greeting', 'xin chào').then(() => p.restart())`,
+      )
       .catch(() => undefined)
     expect(await restartedFrom(display, before)).toBe(true)
     const file = path.join(xdg.XDG_DATA_HOME, identifier, 'shell-e2e.dat')

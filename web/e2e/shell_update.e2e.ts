@@ -42,8 +42,21 @@ describe('update offer', () => {
     // The copy's page goes to a folder of its own, built as the program's is: web/dist stays the page
     // inside the main build, and the test runner's NODE_ENV would pick Solid's development build.
     const buildEnv = { ...process.env, NODE_ENV: 'production' }
-    execFileSync('cmake', ['-S', repoRoot, '-B', buildDir, '-G', 'Ninja', `-DKORTH_WEB_DIST=${path.join(buildDir, 'web-dist')}`,
-      `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`, `-DKORTH_UPDATER_PUBKEY=${pubkey}`], { stdio: 'pipe', env: buildEnv })
+    execFileSync(
+      'cmake',
+      [
+        '-S',
+        repoRoot,
+        '-B',
+        buildDir,
+        '-G',
+        'Ninja',
+        `-DKORTH_WEB_DIST=${path.join(buildDir, 'web-dist')}`,
+        `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`,
+        `-DKORTH_UPDATER_PUBKEY=${pubkey}`,
+      ],
+      { stdio: 'pipe', env: buildEnv },
+    )
     execFileSync('cmake', ['--build', buildDir, '--target', 'korth', '-j4'], { stdio: 'pipe', env: buildEnv })
     binary = path.join(buildDir, 'bin/korth')
 
@@ -95,7 +108,10 @@ describe('update offer', () => {
     const install = await d.findElement(By.xpath('//*[@data-slot="toast-action" and normalize-space(.)="Install and restart"]'))
     await install.click()
     const failed = await d.wait(
-      () => d.executeScript<string | null>(`return document.querySelector('[data-component="toast"][data-variant="error"]')?.textContent ?? null`),
+      () =>
+        d.executeScript<string | null>(
+          `return document.querySelector('[data-component="toast"][data-variant="error"]')?.textContent ?? null`,
+        ),
       30_000,
       'no error toast after the refused update',
     )

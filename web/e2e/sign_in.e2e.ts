@@ -34,7 +34,8 @@ describe('sign-in', () => {
   let app: AppSession | undefined
   let env: Record<string, string>
   let bus: ChildProcess | undefined
-  const opened = () => (existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : [])
+  const opened = () =>
+    existsSync(path.join(profile, 'opened.txt')) ? readFileSync(path.join(profile, 'opened.txt'), 'utf8').split('\n').filter(Boolean) : []
 
   beforeAll(async () => {
     account = await startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } })
@@ -71,8 +72,18 @@ describe('sign-in', () => {
     // The daemon claims its bus name a moment after answering; an earlier call would start a second,
     // locked one through bus activation.
     const hasOwner = () =>
-      execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
-        'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } }).toString()
+      execFileSync(
+        'dbus-send',
+        [
+          '--session',
+          '--print-reply',
+          '--dest=org.freedesktop.DBus',
+          '/org/freedesktop/DBus',
+          'org.freedesktop.DBus.NameHasOwner',
+          'string:org.freedesktop.secrets',
+        ],
+        { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } },
+      ).toString()
     for (let i = 0; i < 50 && !hasOwner().includes('boolean true'); i++) await new Promise((r) => setTimeout(r, 100))
     env = {
       ZELVO_PORT: String(port),
@@ -90,7 +101,7 @@ describe('sign-in', () => {
     await app?.close()
     await account?.close()
     await site?.close()
-    bus?.kill()  // the keyring daemon leaves with its bus
+    bus?.kill() // the keyring daemon leaves with its bus
     if (profile) rmSync(profile, { recursive: true, force: true })
   })
 
@@ -122,7 +133,7 @@ describe('sign-in', () => {
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
     await driver.wait(until.elementIsVisible(login), 10_000)
     expect(await login.getText()).toBe('Đăng nhập')
-    await driver.sleep(500)  // the first frame of the screen is painted after the element exists
+    await driver.sleep(500) // the first frame of the screen is painted after the element exists
     await app.screenshot('sign-in-login')
 
     await login.click()
@@ -169,20 +180,28 @@ describe('sign-in', () => {
     const expand = await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
     const { x, y, width, height } = await expand.getRect()
     const columnWidth = () => driver.executeScript<string>('return document.querySelector(\'[data-slot="sidebar-column"]\').style.width')
-    await driver.wait(async () => {
-      if ((await columnWidth()) !== '48px') return true
-      sendX(app!, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
-      await driver.sleep(300)
-      return (await columnWidth()) !== '48px'
-    }, 10_000, 'the sidebar did not expand')
+    await driver.wait(
+      async () => {
+        if ((await columnWidth()) !== '48px') return true
+        sendX(app!, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
+        await driver.sleep(300)
+        return (await columnWidth()) !== '48px'
+      },
+      10_000,
+      'the sidebar did not expand',
+    )
     const rowTexts = () =>
       driver.executeScript<string[]>(
         'return [...document.querySelectorAll(\'[data-slot="sidebar-column"] [data-slot="sidebar-session"]\')].map((row) => row.textContent)',
       )
-    await driver.wait(async () => {
-      const texts = await rowTexts()
-      return texts.some((t) => t.includes('E2E second session')) && texts.some((t) => t.includes('E2E first session'))
-    }, 20_000, 'the sidebar never listed the server sessions')
+    await driver.wait(
+      async () => {
+        const texts = await rowTexts()
+        return texts.some((t) => t.includes('E2E second session')) && texts.some((t) => t.includes('E2E first session'))
+      },
+      20_000,
+      'the sidebar never listed the server sessions',
+    )
     const shot = await app.screenshot('sign-in-shell')
     expect(statSync(shot).size).toBeGreaterThan(1000)
   })
@@ -196,9 +215,18 @@ describe('sign-in', () => {
 
   it('with the keyring locked, signs in for this run only, writes no token and says so', async () => {
     await app!.close()
-    execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.secrets', '/org/freedesktop/secrets',
-      'org.freedesktop.Secret.Service.Lock', 'array:objpath:/org/freedesktop/secrets/collection/login'],
-      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS } })
+    execFileSync(
+      'dbus-send',
+      [
+        '--session',
+        '--print-reply',
+        '--dest=org.freedesktop.secrets',
+        '/org/freedesktop/secrets',
+        'org.freedesktop.Secret.Service.Lock',
+        'array:objpath:/org/freedesktop/secrets/collection/login',
+      ],
+      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS } },
+    )
     app = await launchApp({ env })
     // The sealed tokens of the earlier runs cannot be opened now: the login screen, as after a sign-out.
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]', 45_000)

@@ -21,7 +21,10 @@ describe('sign-in that cannot go on', () => {
   beforeAll(async () => {
     // A pair that only an account service could tell good or bad, and none answers on the sign-in address.
     const account = await startAccountServer()
-    stored = JSON.stringify({ access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user' } }), refresh: account.issueRefresh() })
+    stored = JSON.stringify({
+      access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user' } }),
+      refresh: account.issueRefresh(),
+    })
     await account.close()
     mkdirSync(path.dirname(authFile), { recursive: true, mode: 0o700 })
     writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: stored }), { mode: 0o600 })

@@ -51,7 +51,10 @@ export async function launchSignedIn(options: { env?: Record<string, string>; cw
   }
   try {
     site = await whenFree(() => startSiteServer({ port: SITE_PORT }))
-    const pair = { access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user', email: 'e2e@example.com' } }), refresh: account.issueRefresh() }
+    const pair = {
+      access: await account.signAccess({ type: 'user', properties: { id: 'e2e-user', email: 'e2e@example.com' } }),
+      refresh: account.issueRefresh(),
+    }
     const appData = path.join(xdg.XDG_DATA_HOME, IDENTIFIER)
     mkdirSync(appData, { recursive: true, mode: 0o700 })
     const authFile = path.join(appData, 'auth.dat')

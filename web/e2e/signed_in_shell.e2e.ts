@@ -47,7 +47,10 @@ describe('the signed-in shell', () => {
     const title = (await dialogText(driver))?.includes('Chung') ? 'Chung' : 'General'
     sendX(app, 'type', '--delay', '50', title)
     sendX(app, 'key', 'Return')
-    await waitForDialog('the palette did not run the settings command', async () => !(await isPalette(driver)) && (await dialogText(driver)) !== null)
+    await waitForDialog(
+      'the palette did not run the settings command',
+      async () => !(await isPalette(driver)) && (await dialogText(driver)) !== null,
+    )
     expect(await dialogText(driver)).toContain(title)
     sendX(app, 'key', 'Escape')
     await waitForDialog('Escape did not close the settings', async () => (await dialogText(driver)) === null)
@@ -67,12 +70,23 @@ describe('the signed-in shell', () => {
     const columnWidth = async () => (await rectOf(driver, '[data-slot="sidebar-column"]'))!.width
     // A real click: WebDriver's synthetic one does not get through the tooltip around the button.
     const expand = (await rectOf(driver, '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]'))!
-    await driver.wait(async () => {
-      if ((await columnWidth()) > 48) return true
-      sendX(app, 'mousemove', String(Math.round(expand.x + expand.width / 2)), String(Math.round(expand.y + expand.height / 2)), 'click', '1')
-      await driver.sleep(300)
-      return (await columnWidth()) > 48
-    }, 10_000, 'the sidebar did not expand')
+    await driver.wait(
+      async () => {
+        if ((await columnWidth()) > 48) return true
+        sendX(
+          app,
+          'mousemove',
+          String(Math.round(expand.x + expand.width / 2)),
+          String(Math.round(expand.y + expand.height / 2)),
+          'click',
+          '1',
+        )
+        await driver.sleep(300)
+        return (await columnWidth()) > 48
+      },
+      10_000,
+      'the sidebar did not expand',
+    )
     await driver.wait(async () => (await columnWidth()) === 280, 5_000, 'the sidebar did not settle at its default width')
 
     const handle = (await rectOf(driver, '[data-component="resize-handle"]'))!
@@ -82,7 +96,22 @@ describe('the signed-in shell', () => {
 
     const x = Math.round(handle.x + handle.width / 2)
     const y = Math.round(handle.y + handle.height / 2)
-    sendX(app, 'mousemove', String(x), String(y), 'mousedown', '1', 'mousemove', String(x + 30), String(y), 'mousemove', String(x + 60), String(y), 'mouseup', '1')
+    sendX(
+      app,
+      'mousemove',
+      String(x),
+      String(y),
+      'mousedown',
+      '1',
+      'mousemove',
+      String(x + 30),
+      String(y),
+      'mousemove',
+      String(x + 60),
+      String(y),
+      'mouseup',
+      '1',
+    )
     await driver.wait(async () => (await columnWidth()) === 340, 5_000, 'dragging the handle 60 px did not widen the sidebar to 340 px')
     // Past the maximum the width stops at 400 px.
     sendX(app, 'mousemove', String(x + 60), String(y), 'mousedown', '1', 'mousemove', String(x + 400), String(y), 'mouseup', '1')
@@ -103,11 +132,22 @@ describe('the signed-in shell', () => {
       driver.executeScript<string[]>(
         'return [...document.querySelectorAll(\'[data-slot="sidebar-column"] [data-slot="sidebar-session"]\')].map((row) => row.textContent)',
       )
-    await driver.wait(async () => (await rowTexts()).some((t) => t.includes('E2E deleted session')), 20_000, 'the sidebar never listed the new sessions')
+    await driver.wait(
+      async () => (await rowTexts()).some((t) => t.includes('E2E deleted session')),
+      20_000,
+      'the sidebar never listed the new sessions',
+    )
 
-    const deleted = await fetch(`${server.url}/session/${doomed.id}`, { method: 'DELETE', headers: { 'x-quenra-directory': server.directory } })
+    const deleted = await fetch(`${server.url}/session/${doomed.id}`, {
+      method: 'DELETE',
+      headers: { 'x-quenra-directory': server.directory },
+    })
     expect(deleted.ok).toBe(true)
-    await driver.wait(async () => !(await rowTexts()).some((t) => t.includes('E2E deleted session')), 10_000, 'the deleted session stayed in the sidebar')
+    await driver.wait(
+      async () => !(await rowTexts()).some((t) => t.includes('E2E deleted session')),
+      10_000,
+      'the deleted session stayed in the sidebar',
+    )
     expect((await rowTexts()).some((t) => t.includes('E2E kept session'))).toBe(true)
     await painted(driver)
     await app.screenshot('sidebar-session-deleted')

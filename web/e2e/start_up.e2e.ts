@@ -24,10 +24,7 @@ describe('start-up', () => {
     // The window takes the primary monitor's logical size (the test display is 1920 x 1080 at scale 1).
     expect(await driver.executeScript('return [window.innerWidth, window.innerHeight]')).toEqual([1920, 1080])
     // The page's own module ran and rendered into the mount element.
-    await driver.wait(
-      () => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'),
-      15_000,
-    )
+    await driver.wait(() => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'), 15_000)
 
     const zelvo = await driver.executeScript<{ port: number; updaterEnabled: boolean }>('return window.__ZELVO__')
     expect(zelvo.port).toBe(port)
@@ -35,7 +32,18 @@ describe('start-up', () => {
 
     expect(await driver.executeScript('return Object.keys(window.__WEFT__)')).toEqual(
       expect.arrayContaining([
-        'app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window',
+        'app',
+        'core',
+        'dpi',
+        'event',
+        'image',
+        'menu',
+        'mocks',
+        'path',
+        'tray',
+        'webview',
+        'webviewWindow',
+        'window',
       ]),
     )
     expect(await invokeInPage(driver, 'nope')).toEqual({ ok: false, error: 'Command nope not found' })
@@ -74,10 +82,7 @@ describe('start-up', () => {
       const { port: foreignPort } = server.address() as { port: number }
       await driver.get(`http://127.0.0.1:${foreignPort}/`)
       expect(await driver.getTitle()).toBe('elsewhere')
-      expect(await driver.executeScript('return [typeof window.__WEFT__, typeof window.__ZELVO__]')).toEqual([
-        'undefined',
-        'undefined',
-      ])
+      expect(await driver.executeScript('return [typeof window.__WEFT__, typeof window.__ZELVO__]')).toEqual(['undefined', 'undefined'])
       // Even talking to the message channel directly gets nothing done.
       const reply = await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];

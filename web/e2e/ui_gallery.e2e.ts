@@ -87,9 +87,9 @@ describe('kit gallery and themes', () => {
     expect(await next.executeScript(`return !!document.getElementById('qn-theme-preload-script')`)).toBe(true)
     await next.wait(async () => (await rootState(next)).theme === 'dracula', 5_000)
     expect(await rootState(next)).toMatchObject({ theme: 'dracula', scheme: 'dark' })
-    expect(
-      await next.executeScript(`return getComputedStyle(document.documentElement).getPropertyValue('--background-base').trim()`),
-    ).toBe('#14151f')
+    expect(await next.executeScript(`return getComputedStyle(document.documentElement).getPropertyValue('--background-base').trim()`)).toBe(
+      '#14151f',
+    )
 
     await openGallery(next)
     const later = await rootState(next)

@@ -21,10 +21,7 @@ describe('window look', () => {
     let driver = app.driver
     // The user's stored choice, as the settings keep it; the page applies it when it loads.
     await driver.executeScript(`localStorage.setItem('quenra-color-scheme', 'dark'); location.reload()`)
-    await driver.wait(
-      () => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`),
-      10_000,
-    )
+    await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 10_000)
     const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
     const [r, g, b] = painted.match(/\d+/g)!.map(Number)
     expect(Math.max(r, g, b)).toBeLessThan(64) // dark

@@ -67,9 +67,18 @@ describe('CustomerDetailPanel', () => {
         { phone: '0903 111 222', readiness: 'lukewarm', status: 'archived' },
       ),
     )
-    expect(texts('[data-slot="detail-phone"], [data-slot="detail-readiness"], [data-slot="detail-status"]')).toEqual(['0903 111 222', 'lukewarm', 'archived'])
+    expect(texts('[data-slot="detail-phone"], [data-slot="detail-readiness"], [data-slot="detail-status"]')).toEqual([
+      '0903 111 222',
+      'lukewarm',
+      'archived',
+    ])
     expect(document.querySelector('[data-slot="detail-budget"]')?.textContent).toBe('Ngân sách800 triệu - 1.2 tỷVay ngân hàng 50%')
-    expect(texts('[data-slot="detail-fields"] [data-slot="detail-field"]')).toEqual(['Emaillan@example.com', 'Tuổi0', 'Nghề nghiệp—', 'Nguồnzalo'])
+    expect(texts('[data-slot="detail-fields"] [data-slot="detail-field"]')).toEqual([
+      'Emaillan@example.com',
+      'Tuổi0',
+      'Nghề nghiệp—',
+      'Nguồnzalo',
+    ])
     expect(sections()).toEqual([
       'Tiến độ',
       'Quy trình quyết định',
@@ -84,7 +93,11 @@ describe('CustomerDetailPanel', () => {
     expect(entries.map((e) => e.firstElementChild!.firstElementChild!.textContent)).toEqual(['fax', '🏠 Xem nhà', '📞 Gọi điện'])
     expect(entries[0].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('—')
     expect(entries[2].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('01/03/2024 09:05')
-    expect(entries.map((e) => e.querySelector('[data-slot="interaction-summary"]')?.textContent ?? null)).toEqual([null, null, 'Gọi lần đầu'])
+    expect(entries.map((e) => e.querySelector('[data-slot="interaction-summary"]')?.textContent ?? null)).toEqual([
+      null,
+      null,
+      'Gọi lần đầu',
+    ])
     expect(entries.map((e) => e.querySelectorAll('[data-component="re-chip"]').length)).toEqual([0, 2, 1])
   })
 
@@ -93,7 +106,9 @@ describe('CustomerDetailPanel', () => {
     fireEvent.click(screen.getByText('Sửa'))
     await screen.findByText('Sửa khách hàng: Chị Lan')
     fireEvent.click(screen.getByText('Lưu'))
-    await waitFor(() => expect(props.onUpdate).toHaveBeenCalledWith({ name: 'Chị Lan', status: 'active', readiness: 'hot', tags: { category: 'rent' } }))
+    await waitFor(() =>
+      expect(props.onUpdate).toHaveBeenCalledWith({ name: 'Chị Lan', status: 'active', readiness: 'hot', tags: { category: 'rent' } }),
+    )
 
     await waitFor(() => expect(screen.queryByText('Sửa khách hàng: Chị Lan')).toBeNull())
     fireEvent.click(screen.getByText('Xoá'))

@@ -69,7 +69,8 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
   const timeline = () => bag(tags().timeline)
   const decision = () => bag(tags().decision_process)
   const source = () => bag(tags().source)
-  const interactions = () => (Array.isArray(tags().interactions) ? (tags().interactions as unknown[]).map((entry) => bag(entry) ?? {}).reverse() : [])
+  const interactions = () =>
+    Array.isArray(tags().interactions) ? (tags().interactions as unknown[]).map((entry) => bag(entry) ?? {}).reverse() : []
   const readiness = () => readinessBadge(props.client.readiness)
 
   const edit = () => dialog.show(() => <CustomerEditor client={props.client} onSave={props.onUpdate} />)

@@ -63,7 +63,11 @@ describe('CustomerEditor', () => {
         phone: '0903 111 222',
         status: 'archived',
         readiness: 'hot',
-        tags: { email: 'lan@example.com', districts: ['Quận 1', 'Quận 3'], budget: { min: 2_500_000_000, max: 4_000_000_000, notes: 'vay' } },
+        tags: {
+          email: 'lan@example.com',
+          districts: ['Quận 1', 'Quận 3'],
+          budget: { min: 2_500_000_000, max: 4_000_000_000, notes: 'vay' },
+        },
       },
       onSave,
     )
@@ -87,7 +91,13 @@ describe('CustomerEditor', () => {
       name: 'Chị Lan',
       status: 'archived',
       readiness: 'hot',
-      tags: { category: 'buy', budget: { min: 2_500_000_000, max: 0 }, districts: ['Quận 1', 'Quận 7'], area: { min: 50 }, bedrooms: { min: 2 } },
+      tags: {
+        category: 'buy',
+        budget: { min: 2_500_000_000, max: 0 },
+        districts: ['Quận 1', 'Quận 7'],
+        area: { min: 50 },
+        bedrooms: { min: 2 },
+      },
     })
   })
 
@@ -95,7 +105,8 @@ describe('CustomerEditor', () => {
     const onSave = vi.fn(async () => {})
     await open({ id: 3, name: 'Bác Tư', status: 'new', readiness: 'warm', tags: { category: 'rent' } }, onSave)
     fireEvent.click(screen.getByText('+ Vị trí'))
-    const chips = () => [...document.querySelectorAll('[data-slot="toggle-chip"]')].map((c) => [c.textContent, c.getAttribute('data-selected')])
+    const chips = () =>
+      [...document.querySelectorAll('[data-slot="toggle-chip"]')].map((c) => [c.textContent, c.getAttribute('data-selected')])
     expect(chips()).toEqual([
       ['Mặt tiền', 'false'],
       ['Hẻm xe hơi', 'false'],

@@ -38,7 +38,11 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
   const anyShown = () => optionalKeys.some(shown)
   const hidden = () => optionalKeys.filter((key) => !shown(key))
 
-  const save = useEditorSubmit(() => form, (patch) => setForm(patch), () => props.onSave(customerChanges(form)))
+  const save = useEditorSubmit(
+    () => form,
+    (patch) => setForm(patch),
+    () => props.onSave(customerChanges(form)),
+  )
 
   const number = (name: 'budget_min' | 'budget_max' | 'age' | 'area_min' | 'area_max', label: string) => (
     <NumberField label={label} name={name} value={form[name]} onChange={(value) => setForm(name, value)} />
@@ -59,7 +63,14 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
           />
         </Match>
         <Match when={field.kind === 'enum'}>
-          <ChoiceField variant="ghost" name={key} options={field.values!} value={form.purpose} placeholder={field.name} onChange={(value) => setForm('purpose', value)} />
+          <ChoiceField
+            variant="ghost"
+            name={key}
+            options={field.values!}
+            value={form.purpose}
+            placeholder={field.name}
+            onChange={(value) => setForm('purpose', value)}
+          />
         </Match>
         <Match when={field.kind === 'text' || field.kind === 'list' || field.kind === 'notes'}>
           <TextField
@@ -83,7 +94,14 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
             <TextField label="Số điện thoại" name="phone" value={form.phone} onChange={(text) => setForm('phone', text)} />
           </div>
           <div class="grid grid-cols-2 gap-3">
-            <ChoiceField variant="ghost" name="status" options={statusOptions} value={form.status} placeholder="Trạng thái" onChange={(v) => setForm('status', v)} />
+            <ChoiceField
+              variant="ghost"
+              name="status"
+              options={statusOptions}
+              value={form.status}
+              placeholder="Trạng thái"
+              onChange={(v) => setForm('status', v)}
+            />
             <ChoiceField
               variant="ghost"
               name="readiness"
@@ -151,7 +169,12 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
               <div class="flex flex-wrap gap-1.5">
                 <For each={hidden()}>
                   {(key) => (
-                    <Button type="button" size="small" data-slot="add-field" onClick={() => setForm('visibleOptional', (list) => [...list, key])}>
+                    <Button
+                      type="button"
+                      size="small"
+                      data-slot="add-field"
+                      onClick={() => setForm('visibleOptional', (list) => [...list, key])}
+                    >
                       {`+ ${clientField(key).name}`}
                     </Button>
                   )}

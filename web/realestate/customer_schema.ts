@@ -18,7 +18,8 @@ export const clientReadinessOptions = [
   { value: 'hot', label: 'Hot - Sẵn sàng mua' },
 ] as const
 
-export type ClientFieldKind = 'enum' | 'budget' | 'text' | 'number' | 'multiselect' | 'list' | 'notes' | 'area' | 'bedrooms' | 'timeline' | 'source'
+export type ClientFieldKind =
+  'enum' | 'budget' | 'text' | 'number' | 'multiselect' | 'list' | 'notes' | 'area' | 'bedrooms' | 'timeline' | 'source'
 
 export interface ClientField {
   part: 'required' | 'budget' | 'optional' | 'area' | 'bedrooms' | 'timeline' | 'source'
@@ -29,7 +30,16 @@ export interface ClientField {
 }
 
 export const clientFieldSchema: readonly ClientField[] = [
-  { part: 'required', key: 'category', kind: 'enum', name: 'Nhu cầu', values: [{ key: 'buy', label: 'Mua' }, { key: 'rent', label: 'Thuê' }] },
+  {
+    part: 'required',
+    key: 'category',
+    kind: 'enum',
+    name: 'Nhu cầu',
+    values: [
+      { key: 'buy', label: 'Mua' },
+      { key: 'rent', label: 'Thuê' },
+    ],
+  },
   { part: 'budget', key: 'budget', kind: 'budget', name: 'Ngân sách' },
   { part: 'optional', key: 'email', kind: 'text', name: 'Email' },
   { part: 'optional', key: 'age', kind: 'number', name: 'Tuổi' },

@@ -36,7 +36,8 @@ async function mount(routes: Record<string, unknown> = {}, view: () => LayoutVie
   return mounted
 }
 const lists = (m: Awaited<ReturnType<typeof mount>>) => m.requests('/zelvo/clients').map((r) => new URL(r.url).search)
-const rows = () => [...document.querySelectorAll('[data-slot="customer-row"]')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent))
+const rows = () =>
+  [...document.querySelectorAll('[data-slot="customer-row"]')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent))
 const names = () => rows().map((cells) => cells[0])
 const count = () => document.querySelector('[data-slot="customers-count"]')?.textContent
 const select = (slot: string, value: string) => fireEvent.change(document.querySelector(`[data-slot="${slot}"]`)!, { target: { value } })
@@ -76,15 +77,29 @@ describe('SessionCustomersTab: filters in the page', () => {
     expect(names()).toHaveLength(6)
     expect(rows()[5][4]).toBe('Không hoạt động')
     expect(document.querySelectorAll('[data-slot="status-dot"]')[5].className).toContain('bg-icon-weak-base')
-    expect([...(document.querySelector('[data-slot="status-filter"]') as HTMLSelectElement).options].map((o) => o.value)).not.toContain('inactive')
+    expect([...(document.querySelector('[data-slot="status-filter"]') as HTMLSelectElement).options].map((o) => o.value)).not.toContain(
+      'inactive',
+    )
     expect(lists(m)).toHaveLength(asked)
   })
 
   it.each([
-    ['a full record', person(1, { tags: { budget: { min: 2e9, max: 2e9 }, source: { channel: 'zalo' }, interactions: [{}, {}] } }), ['Khách 1zalo', '0901', '2.0 tỷ', '🔵 Cold', 'Mới', '2']],
+    [
+      'a full record',
+      person(1, { tags: { budget: { min: 2e9, max: 2e9 }, source: { channel: 'zalo' }, interactions: [{}, {}] } }),
+      ['Khách 1zalo', '0901', '2.0 tỷ', '🔵 Cold', 'Mới', '2'],
+    ],
     ['no phone, budget or interactions', person(2, { phone: undefined, tags: {} }), ['Khách 2', '—', '—', '🔵 Cold', 'Mới', '0']],
-    ['a budget without maximum', person(3, { tags: { budget: { min: 1_500_000_000 } } }), ['Khách 3', '0903', 'từ 1.5 tỷ', '🔵 Cold', 'Mới', '0']],
-    ['unknown status and readiness', person(4, { status: 'paused', readiness: 'lukewarm' }), ['Khách 4', '0904', '1.5-3.0 tỷ', 'lukewarm', 'paused', '1']],
+    [
+      'a budget without maximum',
+      person(3, { tags: { budget: { min: 1_500_000_000 } } }),
+      ['Khách 3', '0903', 'từ 1.5 tỷ', '🔵 Cold', 'Mới', '0'],
+    ],
+    [
+      'unknown status and readiness',
+      person(4, { status: 'paused', readiness: 'lukewarm' }),
+      ['Khách 4', '0904', '1.5-3.0 tỷ', 'lukewarm', 'paused', '1'],
+    ],
   ])('cells of %s', async (_name, client, cells) => {
     data = [client]
     await mount()
@@ -105,7 +120,12 @@ describe('loading every customer', () => {
 
   it.each([
     ['pages until the total is read', (o: number, l: number) => ({ data: many(2300).slice(o, o + l), total: 2300 }), 2300, [0, 1000, 2000]],
-    ['pages smaller than asked, without a total, until one is empty', (o: number) => ({ data: many(250).slice(o, o + 100) }), 250, [0, 100, 200, 250]],
+    [
+      'pages smaller than asked, without a total, until one is empty',
+      (o: number) => ({ data: many(250).slice(o, o + 100) }),
+      250,
+      [0, 100, 200, 250],
+    ],
     ['stops when the offset is ignored', () => ({ data: many(250).slice(0, 100), total: 250 }), 100, [0, 100]],
     ['a body without data is an empty list', () => ({}), 0, [0]],
   ])('%s', async (_name, route, shown, offsets) => {
@@ -127,7 +147,10 @@ describe('SessionCustomersTab: loading', () => {
     quiet()
     data = [person(1)]
     let fail = false
-    await mount({ 'GET /zelvo/clients': (r: Request, u: URL) => (fail ? Response.json({ data: { message: 'down' } }, { status: 500 }) : listRoute(r, u)) })
+    await mount({
+      'GET /zelvo/clients': (r: Request, u: URL) =>
+        fail ? Response.json({ data: { message: 'down' } }, { status: 500 }) : listRoute(r, u),
+    })
     fail = true
     fireEvent.click(screen.getByText('Làm mới'))
     await screen.findByText('Đang tải...')
@@ -206,7 +229,15 @@ describe('SessionCustomersTab: selection and server changes', () => {
     fireEvent.input(name, { target: { value: 'Anh Một' } })
     fireEvent.click(screen.getByText('Lưu'))
     await waitFor(() => expect(panelName()).toBe('Anh Một'))
-    expect(bodies).toEqual([{ name: 'Anh Một', phone: '0901', status: 'new', readiness: 'cold', tags: { category: 'buy', budget: { min: 1_500_000_000, max: 3_000_000_000 } } }])
+    expect(bodies).toEqual([
+      {
+        name: 'Anh Một',
+        phone: '0901',
+        status: 'new',
+        readiness: 'cold',
+        tags: { category: 'buy', budget: { min: 1_500_000_000, max: 3_000_000_000 } },
+      },
+    ])
     await waitFor(() => expect(names()).toEqual(['Anh Một']))
     expect(lists(m)).toHaveLength(2)
 
@@ -241,7 +272,10 @@ describe('SessionCustomersTab: scroll position', () => {
   it('restores the saved position under "customers" and writes at most once a frame', async () => {
     data = [person(1)]
     const written: [string, ScrollPosition][] = []
-    const view = (): LayoutView => ({ scroll: (panel) => (panel === 'customers' ? { x: 4, y: 120 } : undefined), setScroll: (p, at) => written.push([p, at]) })
+    const view = (): LayoutView => ({
+      scroll: (panel) => (panel === 'customers' ? { x: 4, y: 120 } : undefined),
+      setScroll: (p, at) => written.push([p, at]),
+    })
     await mount({}, view)
     const container = document.querySelector('[data-component="session-customers-tab"]') as HTMLElement
     await waitFor(() => expect(container.scrollTop).toBe(120))

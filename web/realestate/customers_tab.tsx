@@ -125,11 +125,21 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
         <table class="w-full min-w-[700px] table-auto border-collapse text-left">
           <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
             <tr>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>Tên</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={112} minWidth={80}>SĐT</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={112} minWidth={80}>Ngân sách</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60}>Độ nóng</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={112} minWidth={80}>Trạng thái</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>
+                Tên
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={112} minWidth={80}>
+                SĐT
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={112} minWidth={80}>
+                Ngân sách
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60}>
+                Độ nóng
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={112} minWidth={80}>
+                Trạng thái
+              </ResizableHeaderCell>
               <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} resizable={false}>
                 Tương tác
               </ResizableHeaderCell>

@@ -3,7 +3,12 @@
 import type { JSX } from 'solid-js'
 import { Button, IconButton } from '../shell/ui'
 
-export function DetailPanelHeader(props: { children: JSX.Element; onEdit: () => void; onDelete: () => void; onClose: () => void }): JSX.Element {
+export function DetailPanelHeader(props: {
+  children: JSX.Element
+  onEdit: () => void
+  onDelete: () => void
+  onClose: () => void
+}): JSX.Element {
   return (
     <header class="flex items-start justify-between gap-3 border-b border-border-weak-base px-4 py-3">
       <div class="min-w-0">{props.children}</div>

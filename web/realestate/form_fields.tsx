@@ -12,7 +12,13 @@ export interface Option {
  * A number typed as text: the field keeps what the user typed ("2." on the way to "2.5") and hands
  * its owner the leading decimal number, or 0. It shows nothing for 0 unless `showZero`.
  */
-export function NumberField(props: { label: string; value: number; onChange: (value: number) => void; showZero?: boolean; name?: string }): JSX.Element {
+export function NumberField(props: {
+  label: string
+  value: number
+  onChange: (value: number) => void
+  showZero?: boolean
+  name?: string
+}): JSX.Element {
   const shown = (value: number) => (value === 0 && !props.showZero ? '' : String(value))
   const [text, setText] = createSignal(shown(Number(props.value) || 0))
   // A value set from outside (the start values arriving, maybe before this first runs) replaces the

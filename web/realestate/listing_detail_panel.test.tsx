@@ -19,9 +19,18 @@ const catalog: TagDef[] = [
   { key: 'year_built', name: 'Năm xây dựng', type: 'number', group: 'legal' },
   { key: 'amenities', name: { en: 'Amenities' }, type: 'array', values: [{ key: 'pool', label: 'Hồ bơi' }] },
   { key: 'secret', name: 'Bí mật', type: 'string', hidden: true },
-  { key: 'price_negotiation', name: 'Thương lượng giá', type: 'object',
-    schema: { price: { name: 'Giá chốt', type: 'price' }, confidence: { name: 'Độ tin cậy', type: 'number' } } },
-  { key: 'exclusivity', name: 'Độc quyền', type: 'object', schema: { type: { name: 'Hình thức', type: 'enum', values: [{ key: 'open', label: 'Không độc quyền' }] } } },
+  {
+    key: 'price_negotiation',
+    name: 'Thương lượng giá',
+    type: 'object',
+    schema: { price: { name: 'Giá chốt', type: 'price' }, confidence: { name: 'Độ tin cậy', type: 'number' } },
+  },
+  {
+    key: 'exclusivity',
+    name: 'Độc quyền',
+    type: 'object',
+    schema: { type: { name: 'Hình thức', type: 'enum', values: [{ key: 'open', label: 'Không độc quyền' }] } },
+  },
 ]
 
 const listing = (tags: Record<string, unknown>, over: Partial<Listing> = {}): Listing => ({
@@ -91,10 +100,25 @@ describe('ListingDetailPanel', () => {
     await show(
       listing({
         interactions: [
-          { type: 'call', date: '2024-01-01', with_whom: 'owner', notes: 'lần đầu', outcome: 'positive', insights: { signals: ['cần bán'], price_hints: ['giảm 200tr'] } },
+          {
+            type: 'call',
+            date: '2024-01-01',
+            with_whom: 'owner',
+            notes: 'lần đầu',
+            outcome: 'positive',
+            insights: { signals: ['cần bán'], price_hints: ['giảm 200tr'] },
+          },
           { type: 'fax', date: '2024-02-01', outcome: 'weird' },
         ],
-        viewings: [{ client_name: 'Chị Lan', date: '2024-02-02', duration_minutes: 30, client_feedback: { interest_level: 'interested', likes: ['sáng'], dislikes: ['hẻm'], objections: ['giá'] }, follow_up: { next_action: 'gửi hình' } }],
+        viewings: [
+          {
+            client_name: 'Chị Lan',
+            date: '2024-02-02',
+            duration_minutes: 30,
+            client_feedback: { interest_level: 'interested', likes: ['sáng'], dislikes: ['hẻm'], objections: ['giá'] },
+            follow_up: { next_action: 'gửi hình' },
+          },
+        ],
         interested_clients: [
           { client_name: 'Anh Nam', interest_date: '2024-02-03', offered_price: 2_100_000_000, status: 'negotiating' },
           { client_name: 'Cô Hà', interest_date: '2024-02-04', status: 'vip' },

@@ -219,7 +219,13 @@ function Activity(props: { tags: Record_ }): JSX.Element {
                 </Show>
                 <Show when={insightChips(entry.insights).length > 0}>
                   <div class="flex flex-wrap gap-1">
-                    <For each={insightChips(entry.insights)}>{([tone, text]) => <Chip tone={tone} faint>{text}</Chip>}</For>
+                    <For each={insightChips(entry.insights)}>
+                      {([tone, text]) => (
+                        <Chip tone={tone} faint>
+                          {text}
+                        </Chip>
+                      )}
+                    </For>
                   </div>
                 </Show>
               </div>
@@ -244,7 +250,9 @@ function Activity(props: { tags: Record_ }): JSX.Element {
                   </Show>
                   <Show when={feedback().interest_level}>
                     <div>
-                      <Chip tone={interestLevel(String(feedback().interest_level))[1]}>{interestLevel(String(feedback().interest_level))[0]}</Chip>
+                      <Chip tone={interestLevel(String(feedback().interest_level))[1]}>
+                        {interestLevel(String(feedback().interest_level))[0]}
+                      </Chip>
                     </div>
                   </Show>
                   <Show when={texts(feedback().likes).length > 0}>
@@ -271,7 +279,10 @@ function Activity(props: { tags: Record_ }): JSX.Element {
         <DetailSection title={`👥 Khách quan tâm (${interested().length})`}>
           <For each={interested()}>
             {(entry) => (
-              <div data-slot="interested-client" class="flex items-start justify-between gap-2 rounded-md bg-surface-raised-base px-3 py-2 text-12-regular">
+              <div
+                data-slot="interested-client"
+                class="flex items-start justify-between gap-2 rounded-md bg-surface-raised-base px-3 py-2 text-12-regular"
+              >
                 <div class="flex flex-col gap-0.5">
                   <span class="text-text-strong">{asText(entry.client_name)}</span>
                   <span class="text-text-weaker">{formatDate(entry.interest_date as DateTime)}</span>
@@ -279,7 +290,9 @@ function Activity(props: { tags: Record_ }): JSX.Element {
                     <span class="text-icon-success-base">Trả giá: {formatPrice(Number(entry.offered_price))}</span>
                   </Show>
                 </div>
-                <Chip tone={interestedStatus(String(entry.status ?? 'interested'))[1]}>{interestedStatus(String(entry.status ?? 'interested'))[0]}</Chip>
+                <Chip tone={interestedStatus(String(entry.status ?? 'interested'))[1]}>
+                  {interestedStatus(String(entry.status ?? 'interested'))[0]}
+                </Chip>
               </div>
             )}
           </For>

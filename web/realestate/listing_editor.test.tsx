@@ -7,14 +7,38 @@ import { deferred, DIRECTORY, mountWithServer, quiet } from './test_mount'
 import type { Listing, TagDef } from './types'
 
 const catalog: TagDef[] = [
-  { key: 'category', name: 'Loại', type: 'enum', group: 'required', values: [{ key: 'sale', label: 'Bán' }, { key: 'rent', label: 'Cho thuê' }] },
+  {
+    key: 'category',
+    name: 'Loại',
+    type: 'enum',
+    group: 'required',
+    values: [
+      { key: 'sale', label: 'Bán' },
+      { key: 'rent', label: 'Cho thuê' },
+    ],
+  },
   { key: 'area', name: 'Diện tích', type: 'number', unit: 'm²', group: 'required' },
   { key: 'width', name: 'Chiều ngang', type: 'number', unit: 'm', group: 'size' },
   { key: 'notes', name: 'Ghi chú', type: 'string', group: 'features' },
-  { key: 'amenities', name: { en: 'Amenities' }, type: 'array', group: 'features', values: [{ key: 'pool', label: 'Hồ bơi' }, { key: 'gym', label: 'Phòng gym' }] },
+  {
+    key: 'amenities',
+    name: { en: 'Amenities' },
+    type: 'array',
+    group: 'features',
+    values: [
+      { key: 'pool', label: 'Hồ bơi' },
+      { key: 'gym', label: 'Phòng gym' },
+    ],
+  },
 ]
 
-const listing: Listing = { id: 7, code: 'Q7-1001', price: 2_500_000_000, status: 'active', tags: { category: 'sale', area: 59.5, frontage: 4 } }
+const listing: Listing = {
+  id: 7,
+  code: 'Q7-1001',
+  price: 2_500_000_000,
+  status: 'active',
+  tags: { category: 'sale', area: 59.5, frontage: 4 },
+}
 
 async function open(onSave: (changes: unknown) => Promise<unknown>, tags: unknown = { tags: catalog }) {
   tagService.drop(DIRECTORY)
@@ -68,7 +92,11 @@ describe('ListingEditor', () => {
     expect(screen.getByText('Hồ bơi').getAttribute('data-selected')).toBe('false')
     fireEvent.click(screen.getByText('Lưu'))
     await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
-    expect(onSave).toHaveBeenCalledWith({ price: 1_100_000_000, status: 'active', tags: { category: 'sale', width: 4, amenities: ['gym'] } })
+    expect(onSave).toHaveBeenCalledWith({
+      price: 1_100_000_000,
+      status: 'active',
+      tags: { category: 'sale', width: 4, amenities: ['gym'] },
+    })
     await waitFor(() => expect(screen.queryByText('Sửa tin Q7-1001')).toBeNull())
   })
 
@@ -93,7 +121,10 @@ describe('ListingEditor', () => {
 
   it('with a failed catalogue offers only price and status', async () => {
     quiet()
-    await open(async () => {}, () => Response.json({ name: 'UnknownError', data: { message: 'down' } }, { status: 500 }))
+    await open(
+      async () => {},
+      () => Response.json({ name: 'UnknownError', data: { message: 'down' } }, { status: 500 }),
+    )
     await screen.findByText('Thông tin bắt buộc')
     expect(screen.getAllByRole('textbox')).toHaveLength(1)
     expect(screen.queryByText('Thông tin thêm')).toBeNull()

@@ -32,7 +32,11 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
 
   const sections = () => editorSections(catalog.tags(), form)
 
-  const save = useEditorSubmit(() => form, (patch) => setForm({ ...patch }), () => props.onSave(listingChanges(catalog.tags(), form)))
+  const save = useEditorSubmit(
+    () => form,
+    (patch) => setForm({ ...patch }),
+    () => props.onSave(listingChanges(catalog.tags(), form)),
+  )
 
   const schemaField = (def: NormalizedTagDef, key: string, field: NormalizedTagField) => {
     const name = fieldKey(def.key, key)
@@ -78,7 +82,12 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
         />
       </Match>
       <Match when={def.type === 'array' && def.values?.length}>
-        <ToggleChips label={def.name} options={def.values!} selected={form[def.key]} onToggle={(k) => set(def.key, toggled(form[def.key], k))} />
+        <ToggleChips
+          label={def.name}
+          options={def.values!}
+          selected={form[def.key]}
+          onToggle={(k) => set(def.key, toggled(form[def.key], k))}
+        />
       </Match>
     </Switch>
   )

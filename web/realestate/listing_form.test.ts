@@ -5,13 +5,36 @@ import type { Listing, TagDef } from './types'
 
 const catalog: NormalizedTagDef[] = (
   [
-    { key: 'category', name: 'Loại', type: 'enum', group: 'required', values: [{ key: 'sale', label: 'Bán' }, { key: 'rent', label: 'Thuê' }] },
+    {
+      key: 'category',
+      name: 'Loại',
+      type: 'enum',
+      group: 'required',
+      values: [
+        { key: 'sale', label: 'Bán' },
+        { key: 'rent', label: 'Thuê' },
+      ],
+    },
     { key: 'area', name: 'Diện tích', type: 'number', unit: 'm²', group: 'required' },
     { key: 'width', name: 'Ngang', type: 'number', unit: 'm', group: 'size' },
     { key: 'notes', name: 'Ghi chú', type: 'string', group: 'features' },
-    { key: 'amenities', name: { en: 'Amenities' }, type: 'array', group: 'features', values: [{ key: 'pool', label: 'Hồ bơi' }, { key: 'gym', label: 'Gym' }] },
-    { key: 'price_negotiation', name: 'Thương lượng', type: 'object', group: 'seller',
-      schema: { price: { name: 'Giá', type: 'price' }, confidence: { name: 'Tin cậy', type: 'number' } } },
+    {
+      key: 'amenities',
+      name: { en: 'Amenities' },
+      type: 'array',
+      group: 'features',
+      values: [
+        { key: 'pool', label: 'Hồ bơi' },
+        { key: 'gym', label: 'Gym' },
+      ],
+    },
+    {
+      key: 'price_negotiation',
+      name: 'Thương lượng',
+      type: 'object',
+      group: 'seller',
+      schema: { price: { name: 'Giá', type: 'price' }, confidence: { name: 'Tin cậy', type: 'number' } },
+    },
     { key: 'seller', name: 'Người bán', type: 'object', group: 'seller' },
     { key: 'lat', name: 'Vĩ độ', type: 'number', group: 'meta' },
     { key: 'internal_score', name: 'Điểm', type: 'number', group: 'stats', hidden: true },
@@ -36,17 +59,42 @@ const saved = (l: Listing, edit: (v: FormValues) => void = () => {}, defs = cata
 
 describe('listing editor: what it sends', () => {
   it.each<[string, Listing, (v: FormValues) => void, Partial<ReturnType<typeof listingChanges>>]>([
-    ['width read from frontage', listing({ tags: { category: 'sale', area: 60, frontage: 5, depth: 20 } }), () => {}, { tags: { category: 'sale', area: 60, width: 5, seller: {} } }],
+    [
+      'width read from frontage',
+      listing({ tags: { category: 'sale', area: 60, frontage: 5, depth: 20 } }),
+      () => {},
+      { tags: { category: 'sale', area: 60, width: 5, seller: {} } },
+    ],
     ['an unknown status unchanged', listing({ status: 'archived' }), () => {}, { status: 'archived' }],
     ['a missing status as active', listing({ status: '' }), () => {}, { status: 'active' }],
     ['price 2.5 tỷ', listing(), (v) => (v.price = 2.5), { price: 2_500_000_000 }],
     ['price 1.1 tỷ in whole VND', listing(), (v) => (v.price = 1.1), { price: 1_100_000_000 }],
     ['a cleared price', listing(), (v) => (v.price = 0), { price: 0 }],
-    ['a number set to 0 and an emptied text', listing({ tags: { category: 'sale', area: 60, notes: 'cũ' } }), (v) => ((v.area = 0), (v.notes = '')), { tags: { category: 'sale', seller: {} } }],
-    ['an object field of 0 is a value', listing({ tags: { price_negotiation: { confidence: 0 } } }), () => {}, { tags: { price_negotiation: { confidence: 0 }, seller: {} } }],
+    [
+      'a number set to 0 and an emptied text',
+      listing({ tags: { category: 'sale', area: 60, notes: 'cũ' } }),
+      (v) => ((v.area = 0), (v.notes = '')),
+      { tags: { category: 'sale', seller: {} } },
+    ],
+    [
+      'an object field of 0 is a value',
+      listing({ tags: { price_negotiation: { confidence: 0 } } }),
+      () => {},
+      { tags: { price_negotiation: { confidence: 0 }, seller: {} } },
+    ],
     // An object tag without a schema has no field; it goes back as stored, or as an empty object.
-    ['an object without schema goes back as stored', listing({ tags: { seller: { name: 'An' } } }), () => {}, { tags: { seller: { name: 'An' } } }],
-    ['meta tags go back; hidden, read-only and unknown ones never', listing({ tags: { lat: 10.7, internal_score: 5, view_count: 9, interactions: [1] } }), () => {}, { tags: { lat: 10.7, seller: {} } }],
+    [
+      'an object without schema goes back as stored',
+      listing({ tags: { seller: { name: 'An' } } }),
+      () => {},
+      { tags: { seller: { name: 'An' } } },
+    ],
+    [
+      'meta tags go back; hidden, read-only and unknown ones never',
+      listing({ tags: { lat: 10.7, internal_score: 5, view_count: 9, interactions: [1] } }),
+      () => {},
+      { tags: { lat: 10.7, seller: {} } },
+    ],
   ])('%s', (_name, l, edit, expected) => {
     const changes = saved(l, edit)
     expect(Object.keys(changes).sort()).toEqual(['price', 'status', 'tags'])

@@ -54,7 +54,10 @@ export function formatObjectField(key: string, field: { type: string; values?: {
 }
 
 type Entry = [label: string, tone: Tone]
-const lookup = (table: Record<string, Entry>, fallback: Tone) => (value: string): Entry => table[value] ?? [value, fallback]
+const lookup =
+  (table: Record<string, Entry>, fallback: Tone) =>
+  (value: string): Entry =>
+    table[value] ?? [value, fallback]
 
 export const contactType = (value: string) =>
   ({

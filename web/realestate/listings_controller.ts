@@ -21,7 +21,9 @@ export interface ListingsFilter {
 }
 
 /** A filter handed to the tab from elsewhere (a tool card, a link). */
-export type IncomingFilter = Partial<Pick<ListingsFilter, 'category' | 'district' | 'location_type' | 'minPrice' | 'maxPrice' | 'minArea' | 'maxArea'>>
+export type IncomingFilter = Partial<
+  Pick<ListingsFilter, 'category' | 'district' | 'location_type' | 'minPrice' | 'maxPrice' | 'minArea' | 'maxArea'>
+>
 
 export const initialFilter = (): ListingsFilter => ({ status: 'active', limit: 50, offset: 0 })
 
@@ -98,7 +100,15 @@ export function createListingsController(deps: ListingsDeps) {
       }))
     },
     clearIncoming: () =>
-      change({ district: undefined, location_type: undefined, minPrice: undefined, maxPrice: undefined, minArea: undefined, maxArea: undefined, offset: 0 }),
+      change({
+        district: undefined,
+        location_type: undefined,
+        minPrice: undefined,
+        maxPrice: undefined,
+        minArea: undefined,
+        maxArea: undefined,
+        offset: 0,
+      }),
   }
 }
 

@@ -31,10 +31,9 @@ function listRoute(_request: Request, url: URL) {
 }
 
 async function mount(routes: Record<string, unknown> = {}) {
-  const mounted = mountWithServer(
-    { 'GET /zelvo/listings': listRoute, 'GET /zelvo/tags/listings': { tags: [] }, ...routes },
-    () => <SessionListingsTab view={view} />,
-  )
+  const mounted = mountWithServer({ 'GET /zelvo/listings': listRoute, 'GET /zelvo/tags/listings': { tags: [] }, ...routes }, () => (
+    <SessionListingsTab view={view} />
+  ))
   await waitFor(() => expect(mounted.requests('/zelvo/listings').length).toBeGreaterThan(0))
   await waitFor(() => expect(screen.queryByText('Đang tải...')).toBeNull())
   return mounted
@@ -104,7 +103,9 @@ describe('SessionListingsTab: filter and pager', () => {
     setPendingListingsFilter({ category: 'sale', district: 'Quận 7', maxPrice: 5_000_000_000, minArea: 60, location_type: 'mat_tien' })
     expect(await screen.findByText('🔍 Bán, Quận 7, < 5 tỷ, > 60m²')).toBeTruthy()
     await waitFor(() =>
-      expect(lists(m).at(-1)).toBe('?category=sale&status=active&district=Qu%E1%BA%ADn%207&location_type=mat_tien&maxPrice=5000000000&minArea=60&limit=50&offset=0'),
+      expect(lists(m).at(-1)).toBe(
+        '?category=sale&status=active&district=Qu%E1%BA%ADn%207&location_type=mat_tien&maxPrice=5000000000&minArea=60&limit=50&offset=0',
+      ),
     )
     fireEvent.click(screen.getByTitle('Xóa bộ lọc'))
     await waitFor(() => expect(lists(m).at(-1)).toBe('?category=sale&status=active&limit=50&offset=0'))

@@ -156,7 +156,10 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         </Show>
       </div>
       <Show when={chip()}>
-        <div data-slot="incoming-filter" class="flex w-fit items-center gap-1 rounded-md bg-icon-info-base/10 px-2 py-1 text-icon-info-base">
+        <div
+          data-slot="incoming-filter"
+          class="flex w-fit items-center gap-1 rounded-md bg-icon-info-base/10 px-2 py-1 text-icon-info-base"
+        >
           <span>🔍 {chip()}</span>
           <button
             type="button"
@@ -178,13 +181,27 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         <table class="w-full min-w-[800px] table-auto border-collapse text-left">
           <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
             <tr>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60}>Code</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>Loại</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={80} minWidth={60}>Nhà</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>Địa chỉ</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60}>Giá</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50}>DT</ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>Phòng</ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60}>
+                Code
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>
+                Loại
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={80} minWidth={60}>
+                Nhà
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>
+                Địa chỉ
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60}>
+                Giá
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50}>
+                DT
+              </ResizableHeaderCell>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>
+                Phòng
+              </ResizableHeaderCell>
               <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60} resizable={false}>
                 Trạng thái
               </ResizableHeaderCell>

@@ -26,7 +26,11 @@ afterEach(() => {
 
 describe('ResizableHeaderCell', () => {
   it('starts at its initial width and follows a drag, never below its minimum', () => {
-    const [code] = table(() => <ResizableHeaderCell initialWidth={96} minWidth={60}>Code</ResizableHeaderCell>)
+    const [code] = table(() => (
+      <ResizableHeaderCell initialWidth={96} minWidth={60}>
+        Code
+      </ResizableHeaderCell>
+    ))
     expect(code.style.width).toBe('96px')
     code.getBoundingClientRect = () => ({ width: 96 }) as DOMRect
     drag(code, 200, 240)

@@ -25,13 +25,19 @@ const q = (css: string) => document.querySelector(css)
 const title = () => q('[data-slot="basic-tool-tool-title"]')?.textContent
 const subtitle = () => q('[data-slot="basic-tool-tool-subtitle"]')?.textContent ?? null
 const open = () => fireEvent.click(q('[data-slot="collapsible-trigger"]')!)
-const drawn = (css: string) => vi.waitFor(() => expect(q(`[data-component="tool-output"] [data-component="markdown"] ${css}`)).not.toBeNull(), { timeout: 10_000 })
+const drawn = (css: string) =>
+  vi.waitFor(() => expect(q(`[data-component="tool-output"] [data-component="markdown"] ${css}`)).not.toBeNull(), { timeout: 10_000 })
 
 describe('database card text', () => {
   it.each([
     ['no sql, no output: an empty sql block', undefined, undefined, '```sql\n\n```'],
     ['output follows the block after a blank line', 'SELECT 1', TABLE, `\`\`\`sql\nSELECT 1\n\`\`\`\n\n${TABLE}`],
-    ['a backtick run in the sql gets a longer fence', 'SELECT * FROM `listing` -- ```', '', '````sql\nSELECT * FROM `listing` -- ```\n````'],
+    [
+      'a backtick run in the sql gets a longer fence',
+      'SELECT * FROM `listing` -- ```',
+      '',
+      '````sql\nSELECT * FROM `listing` -- ```\n````',
+    ],
   ])('%s', (_, sql, output, expected) => {
     expect(databaseMarkdown(sql, output)).toBe(expected)
   })
@@ -45,19 +51,26 @@ describe('real-estate tool cards', { timeout: 20_000 }, () => {
     ['client', { title: '' }, 'Khách hàng', 'Client'],
     ['client_update', { title: 'Nguyễn Văn A' }, 'Khách hàng', 'Nguyễn Văn A'],
     ['match', {}, 'Matching', 'Match'],
-  ])('%s with metadata %j: "%s" / "%s", an empty body until the output arrives, then its table', async (tool, metadata, expectedTitle, expectedSubtitle) => {
-    const { setOutput } = renderCard({ tool, metadata, output: undefined })
-    expect(title()).toBe(expectedTitle)
-    expect(subtitle()).toBe(expectedSubtitle)
-    open()
-    expect(q('[data-component="tool-output"]')).toBeNull()
-    setOutput(`Kết quả:\n\n${TABLE}`)
-    await drawn('table')
-    expect(q('[data-component="tool-output"]')!.hasAttribute('data-scrollable')).toBe(true)
-  })
+  ])(
+    '%s with metadata %j: "%s" / "%s", an empty body until the output arrives, then its table',
+    async (tool, metadata, expectedTitle, expectedSubtitle) => {
+      const { setOutput } = renderCard({ tool, metadata, output: undefined })
+      expect(title()).toBe(expectedTitle)
+      expect(subtitle()).toBe(expectedSubtitle)
+      open()
+      expect(q('[data-component="tool-output"]')).toBeNull()
+      setOutput(`Kết quả:\n\n${TABLE}`)
+      await drawn('table')
+      expect(q('[data-component="tool-output"]')!.hasAttribute('data-scrollable')).toBe(true)
+    },
+  )
 
   it('database: the description as subtitle, the sql block alone while running, the table below it after', async () => {
-    const { setOutput } = renderCard({ tool: 'database', input: { description: 'Số tin theo quận', sql: 'SELECT `a` FROM t' }, status: 'running' })
+    const { setOutput } = renderCard({
+      tool: 'database',
+      input: { description: 'Số tin theo quận', sql: 'SELECT `a` FROM t' },
+      status: 'running',
+    })
     expect([title(), subtitle()]).toEqual(['Phân tích', 'Số tin theo quận'])
     open()
     await drawn('pre')

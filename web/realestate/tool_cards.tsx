@@ -21,7 +21,11 @@ export function databaseMarkdown(sql: unknown, output: string | undefined): stri
 
 export function DatabaseCard(props: ToolRenderProps): JSX.Element {
   return (
-    <ToolCard {...passThrough(props)} icon="magnifying-glass-menu" trigger={{ title: 'Phân tích', subtitle: text(props.input?.description) || undefined }}>
+    <ToolCard
+      {...passThrough(props)}
+      icon="magnifying-glass-menu"
+      trigger={{ title: 'Phân tích', subtitle: text(props.input?.description) || undefined }}
+    >
       <ToolOutput>
         <Markdown text={databaseMarkdown(props.input?.sql, props.output)} />
       </ToolOutput>

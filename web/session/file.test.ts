@@ -52,12 +52,15 @@ async function files(setup: Setup = {}) {
   })
   const toast = vi.fn()
   const bus = createRoot(() => createBus<ServerEvent>())
-  const platform = memoryPlatform(setup.stored ? { [workspaceStoreFile(root)]: { 'workspace:file-view': JSON.stringify({ file: setup.stored }) } } : {})
+  const platform = memoryPlatform(
+    setup.stored ? { [workspaceStoreFile(root)]: { 'workspace:file-view': JSON.stringify({ file: setup.stored }) } } : {},
+  )
   const service = createRoot(() =>
     createFileService({ client: server.sdk.client, root: () => root, events: bus, directory: root, toast, platform }),
   )
   await vi.waitFor(() => expect(service.ready()).toBe(true))
-  const changed = (file: string) => bus.emit('file.watcher.updated', { type: 'file.watcher.updated', properties: { file, event: 'change' } })
+  const changed = (file: string) =>
+    bus.emit('file.watcher.updated', { type: 'file.watcher.updated', properties: { file, event: 'change' } })
   return { service, reads, toast, changed, platform }
 }
 
@@ -92,12 +95,20 @@ describe('File', () => {
   it('keeps the loaded contents when a reload fails, and shows the failure', async () => {
     let fail = false
     const { service, toast } = await files({
-      read: (path) => (fail ? Response.json({ name: 'UnknownError', data: { message: `File "${path}" does not exist.` } }, { status: 404 }) : { type: 'text', content: 'v1' }),
+      read: (path) =>
+        fail
+          ? Response.json({ name: 'UnknownError', data: { message: `File "${path}" does not exist.` } }, { status: 404 })
+          : { type: 'text', content: 'v1' },
     })
     await service.load('a.md')
     fail = true
     await service.load('a.md', { force: true })
-    expect(service.get('a.md')).toMatchObject({ loading: false, loaded: true, error: 'File "a.md" does not exist.', content: { content: 'v1' } })
+    expect(service.get('a.md')).toMatchObject({
+      loading: false,
+      loaded: true,
+      error: 'File "a.md" does not exist.',
+      content: { content: 'v1' },
+    })
     expect(toast).toHaveBeenCalledWith({ variant: 'error', title: 'Failed to load file', description: 'File "a.md" does not exist.' })
   })
 
@@ -124,7 +135,11 @@ describe('File', () => {
 
   it.each([
     ['upwards on one side', { start: 12, end: 5, side: 'deletions' }, { start: 5, end: 12, side: 'deletions' }],
-    ['upwards across sides', { start: 12, end: 5, side: 'deletions', endSide: 'additions' }, { start: 5, end: 12, side: 'additions', endSide: 'deletions' }],
+    [
+      'upwards across sides',
+      { start: 12, end: 5, side: 'deletions', endSide: 'additions' },
+      { start: 5, end: 12, side: 'additions', endSide: 'deletions' },
+    ],
     ['downwards', { start: 3, end: 4, side: 'additions' }, { start: 3, end: 4, side: 'additions' }],
   ] as const)('stores a selection made %s in order', async (_name, selection, stored) => {
     const { service } = await files()

@@ -75,7 +75,10 @@ export function createFileService(options: FileServiceOptions) {
   function prune(keep?: string) {
     const doomed = pathsToPrune(Object.keys(view.file), FILE_VIEW_LIMIT, keep)
     if (!doomed.length) return
-    setView('file', produce((map) => doomed.forEach((path) => delete map[path])))
+    setView(
+      'file',
+      produce((map) => doomed.forEach((path) => delete map[path])),
+    )
   }
   void Promise.resolve(load).then(() => prune())
 
@@ -97,11 +100,14 @@ export function createFileService(options: FileServiceOptions) {
         (answer) =>
           batch(() => {
             // Replaced whole: members of the old answer (an encoding) must not linger.
-            setFiles(p, produce((state) => {
-              state.content = answer.data as FileContent
-              state.loaded = true
-              state.loading = false
-            }))
+            setFiles(
+              p,
+              produce((state) => {
+                state.content = answer.data as FileContent
+                state.loaded = true
+                state.loading = false
+              }),
+            )
           }),
         (error) => {
           const message = failureMessage(error)
@@ -130,7 +136,10 @@ export function createFileService(options: FileServiceOptions) {
   function setViewValue<K extends keyof FileViewState>(path: string, key: K, value: FileViewState[K]) {
     const p = normalize(path)
     if (view.file[p]?.[key] === value) return
-    setView('file', produce((map) => void (map[p] = { ...map[p], [key]: value })))
+    setView(
+      'file',
+      produce((map) => void (map[p] = { ...map[p], [key]: value })),
+    )
     prune(p)
   }
 
@@ -156,7 +165,10 @@ export function createFileService(options: FileServiceOptions) {
       const p = normalize(path)
       const value = selection ? orderedSelection(selection) : null
       // Replaced whole: a side of the old selection must not linger in the new one.
-      setView('file', produce((map) => void (map[p] = { ...map[p], selectedLines: value })))
+      setView(
+        'file',
+        produce((map) => void (map[p] = { ...map[p], selectedLines: value })),
+      )
       prune(p)
     },
     searchFiles: (query: string) => search(query, false),

@@ -46,7 +46,15 @@ describe('hostile Markdown', () => {
   })
 
   it('keeps every class the maths renderer writes for common constructs', async () => {
-    const formulas = ['\\frac{a}{b}', '\\sqrt[3]{x}', '\\overrightarrow{AB}', '\\cancel{5}', '\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}', '\\hat{x}_i^2', '\\left(\\sum x\\right)']
+    const formulas = [
+      '\\frac{a}{b}',
+      '\\sqrt[3]{x}',
+      '\\overrightarrow{AB}',
+      '\\cancel{5}',
+      '\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}',
+      '\\hat{x}_i^2',
+      '\\left(\\sum x\\right)',
+    ]
     for (const formula of formulas) {
       const raw = document.createElement('div')
       raw.innerHTML = await parser.parse(`$${formula}$`)

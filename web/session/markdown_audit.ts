@@ -35,7 +35,8 @@ export function auditMarkdown(root: Element): string[] {
         for (const c of value.split(/\s+/)) if (c && overlayClass.test(c)) problems.push(`${where} class ${c}`)
       }
     }
-    if (tag === 'img' && /^(?:https?:)?\/\//i.test((element.getAttribute('src') ?? '').trim())) problems.push('a remote image loads on its own')
+    if (tag === 'img' && /^(?:https?:)?\/\//i.test((element.getAttribute('src') ?? '').trim()))
+      problems.push('a remote image loads on its own')
     if (tag === 'a' && element.hasAttribute('href')) {
       const rel = (element.getAttribute('rel') ?? '').split(/\s+/)
       if (element.getAttribute('target') !== '_blank' || !rel.includes('noopener') || !rel.includes('noreferrer')) {

@@ -58,11 +58,20 @@ export const hostileCases: HostileCase[] = [
   { name: 'svg animate href', markdown: '<svg><a><animate attributeName=href values=javascript:__xss() /><text y=10>x</text></a></svg>' },
   { name: 'svg set handler', markdown: '<svg><set attributeName=onmouseover to=__xss() /></svg>' },
   { name: 'mathml href', markdown: '<math href="javascript:__xss()"><mi>x</mi></math>', keeps: ['math', 'mi'] },
-  { name: 'mathml maction', markdown: '<math><maction actiontype="statusline" xlink:href="javascript:__xss()"><mi>x</mi></maction></math>' },
-  { name: 'mathml annotation-xml', markdown: '<math><annotation-xml encoding="text/html"><img src=x onerror=__xss()></annotation-xml></math>' },
+  {
+    name: 'mathml maction',
+    markdown: '<math><maction actiontype="statusline" xlink:href="javascript:__xss()"><mi>x</mi></maction></math>',
+  },
+  {
+    name: 'mathml annotation-xml',
+    markdown: '<math><annotation-xml encoding="text/html"><img src=x onerror=__xss()></annotation-xml></math>',
+  },
   // Mutation XSS
   { name: 'mxss style in svg', markdown: '<svg></p><style><a id="</style><img src=1 onerror=__xss()>">' },
-  { name: 'mxss mglyph', markdown: '<math><mtext><table><mglyph><style><!--</style><img title="--&gt;&lt;/mglyph&gt;&lt;img&Tab;src=1&Tab;onerror=__xss()&gt;">' },
+  {
+    name: 'mxss mglyph',
+    markdown: '<math><mtext><table><mglyph><style><!--</style><img title="--&gt;&lt;/mglyph&gt;&lt;img&Tab;src=1&Tab;onerror=__xss()&gt;">',
+  },
   { name: 'mxss nested form', markdown: '<form><math><mtext></form><form><mglyph><style></math><img src onerror=__xss()>' },
   { name: 'mxss svg style', markdown: '<svg><p><style><img src=x onerror=__xss()></style></p></svg>' },
   { name: 'mxss textarea', markdown: '<textarea><img title="</textarea><img src=x onerror=__xss()>"></textarea>' },
@@ -75,11 +84,18 @@ export const hostileCases: HostileCase[] = [
   { name: 'css url load', markdown: '<span style="background:url(https://example.org/track.png)">x</span>', text: 'x' },
   { name: 'base href', markdown: '<base href="https://example.org/">[a](page)', text: 'a' },
   { name: 'meta refresh', markdown: '<meta http-equiv="refresh" content="0;url=javascript:__xss()">' },
-  { name: 'form controls', markdown: '<form action="https://example.org"><input type=text name=q><select><option>a</option></select><button>send</button></form>' },
+  {
+    name: 'form controls',
+    markdown: '<form action="https://example.org"><input type=text name=q><select><option>a</option></select><button>send</button></form>',
+  },
   { name: 'remote image waits', markdown: '![chart](https://example.org/chart.png)', keeps: ['[data-slot="markdown-remote-image"]'] },
   // Nested Markdown and HTML
   { name: 'html link with markdown label', markdown: '<a href="javascript:__xss()">**bold**</a>' },
-  { name: 'image inside link label', markdown: '[<img src=x onerror=__xss()>](https://example.org)', keeps: ['a[href="https://example.org"]'] },
+  {
+    name: 'image inside link label',
+    markdown: '[<img src=x onerror=__xss()>](https://example.org)',
+    keeps: ['a[href="https://example.org"]'],
+  },
   { name: 'html in code block', markdown: `${fence}html\n<script>__xss()</script>\n${fence}`, keeps: ['pre.shiki'], text: '<script>' },
   { name: 'html in inline code', markdown: '`<img src=x onerror=__xss()>`', keeps: ['code'], text: '<img' },
   { name: 'task list checkbox', markdown: '- [x] done\n- [ ] open', keeps: ['input[type="checkbox"][disabled]', 'li'] },

@@ -23,7 +23,13 @@ describe('links', () => {
     ['automatic', '<https://example.org/x>', 'https://example.org/x', null, 'https://example.org/x'],
     ['bare URL', 'see https://example.org/y now', 'https://example.org/y', null, 'https://example.org/y'],
     ['label with emphasis shows its source', '[**bold** _it_](https://example.org)', 'https://example.org', null, '**bold** _it_'],
-    ['quote in the title stays one attribute', '[a](https://example.org "say \\"hi\\" onclick=x")', 'https://example.org', 'say "hi" onclick=x', 'a'],
+    [
+      'quote in the title stays one attribute',
+      '[a](https://example.org "say \\"hi\\" onclick=x")',
+      'https://example.org',
+      'say "hi" onclick=x',
+      'a',
+    ],
     ['quote in the URL is encoded', '[a](https://example.org/"onclick="x)', 'https://example.org/%22onclick=%22x', null, 'a'],
     ['non-ASCII URL percent-encoded', '[vi](https://example.org/nhà)', 'https://example.org/nh%C3%A0', null, 'vi'],
   ])('%s', async (_name, markdown, href, title, label) => {

@@ -21,7 +21,12 @@ describe('samePrompt', () => {
   it.each([
     ['empty text at other offsets is still empty', [{ ...text(''), start: 3, end: 3 }], emptyPrompt, true],
     ['only an image is not empty', [image], emptyPrompt, false],
-    ['file parts with different selections', [file('a.ts', { startLine: 1, endLine: 2 })], [file('a.ts', { startLine: 1, endLine: 3 })], false],
+    [
+      'file parts with different selections',
+      [file('a.ts', { startLine: 1, endLine: 2 })],
+      [file('a.ts', { startLine: 1, endLine: 3 })],
+      false,
+    ],
     ['file parts with and without selection', [file('a.ts', { startLine: 1, endLine: 2 })], [file('a.ts')], false],
     ['file parts differing only in shown text', [file('a.ts')], [{ ...file('a.ts'), content: '@other' }], true],
     ['agent against text', [agent('build')], [text('@build')], false],
@@ -32,7 +37,9 @@ describe('samePrompt', () => {
 
   it('keys a file item by path and lines, "undefined" for a missing selection', () => {
     expect(contextItemKey({ type: 'file', path: 'a.ts' })).toBe('file:a.ts:undefined:undefined')
-    expect(contextItemKey({ type: 'file', path: 'a.ts', selection: { startLine: 3, startChar: 0, endLine: 9, endChar: 0 } })).toBe('file:a.ts:3:9')
+    expect(contextItemKey({ type: 'file', path: 'a.ts', selection: { startLine: 3, startChar: 0, endLine: 9, endChar: 0 } })).toBe(
+      'file:a.ts:3:9',
+    )
     expect(contextItemKey({ type: 'review', path: '' })).toBe('review')
   })
 })

@@ -53,7 +53,11 @@ export function createPrompt(directory: string, sessionID: string | undefined, p
         const key = contextItemKey(item)
         if (draft.context.items.some((existing) => existing.key === key)) return
         const copy = item.selection ? { ...item, selection: { ...item.selection } } : { ...item }
-        setDraft('context', 'items', produce((items) => void items.push({ key, ...copy })))
+        setDraft(
+          'context',
+          'items',
+          produce((items) => void items.push({ key, ...copy })),
+        )
       },
       remove(key: string) {
         setDraft('context', 'items', (items) => items.filter((item) => item.key !== key))

@@ -48,7 +48,9 @@ export interface PromptContextItem {
   selection?: LineSelection
 }
 
-export const emptyPrompt: readonly PromptPart[] = Object.freeze([Object.freeze({ type: 'text', content: '', start: 0, end: 0 })]) as readonly PromptPart[]
+export const emptyPrompt: readonly PromptPart[] = Object.freeze([
+  Object.freeze({ type: 'text', content: '', start: 0, end: 0 }),
+]) as readonly PromptPart[]
 
 /** A deep copy: the draft never shares a part (or a file part's selection) with its caller. */
 export function clonePrompt(parts: readonly PromptPart[]): PromptPart[] {

@@ -18,9 +18,21 @@ const agentMention = (name: string, start: number): Part => ({
   name,
   source: { value: `@${name}`, start, end: start + name.length + 1 },
 })
-const image: Part = { id: 'prt_img', messageID: 'msg_1', sessionID: 'ses_1', type: 'file', mime: 'image/png', url: 'data:image/png;base64,AAAA', filename: 'shot.png' }
+const image: Part = {
+  id: 'prt_img',
+  messageID: 'msg_1',
+  sessionID: 'ses_1',
+  type: 'file',
+  mime: 'image/png',
+  url: 'data:image/png;base64,AAAA',
+  filename: 'shot.png',
+}
 const summary = (parts: ReturnType<typeof restorePromptFromParts>) =>
-  parts.map((p) => (p.type === 'image' ? `image:${p.id}:${p.filename}` : `${p.type}:${p.content}@${p.start}-${p.end}${p.type === 'file' ? `:${p.path}` : ''}`))
+  parts.map((p) =>
+    p.type === 'image'
+      ? `image:${p.id}:${p.filename}`
+      : `${p.type}:${p.content}@${p.start}-${p.end}${p.type === 'file' ? `:${p.path}` : ''}`,
+  )
 
 describe('restorePromptFromParts', () => {
   it.each<[string, Part[], string[], { directory?: string }?]>([
@@ -37,7 +49,11 @@ describe('restorePromptFromParts', () => {
       [text('xx @a.ts'), fileMention('@a.ts', 0)],
       ['text:xx @0-3', 'file:@a.ts@3-8:a.ts'],
     ],
-    ['a mention whose value is gone is dropped and the text left alone', [text('plain text'), fileMention('@gone.ts', 0)], ['text:plain text@0-10']],
+    [
+      'a mention whose value is gone is dropped and the text left alone',
+      [text('plain text'), fileMention('@gone.ts', 0)],
+      ['text:plain text@0-10'],
+    ],
     [
       'two mentions with one value match in order',
       [text('@a.ts @a.ts'), fileMention('@a.ts', 50), fileMention('@a.ts', 60)],
@@ -51,7 +67,11 @@ describe('restorePromptFromParts', () => {
     ],
     [
       'synthetic and ignored texts never supply the base text',
-      [text('short'), text('a much longer synthetic text', { synthetic: true }), text('an even longer ignored text here', { ignored: true })],
+      [
+        text('short'),
+        text('a much longer synthetic text', { synthetic: true }),
+        text('an even longer ignored text here', { ignored: true }),
+      ],
       ['text:short@0-5'],
     ],
     ['on equal length the earlier text wins', [text('first'), text('again')], ['text:first@0-5']],

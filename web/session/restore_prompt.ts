@@ -69,7 +69,13 @@ function collect(parts: readonly Part[], directory?: string): { mentions: Mentio
         images.push({ type: 'image', id: part.id, filename: part.filename || 'attachment', mime: part.mime, dataUrl: part.url })
       }
     } else if (part.type === 'agent' && part.source) {
-      mentions.push({ kind: 'agent', start: Number(part.source.start), end: Number(part.source.end), value: String(part.source.value ?? ''), name: part.name })
+      mentions.push({
+        kind: 'agent',
+        start: Number(part.source.start),
+        end: Number(part.source.end),
+        value: String(part.source.value ?? ''),
+        name: part.name,
+      })
     }
   }
   return { mentions, images }

@@ -42,7 +42,9 @@ async function terminal(setup: Setup = {}) {
     }
     return base(request)
   })
-  const files = setup.tabs ? { [workspaceStoreFile('/w')]: { 'workspace:terminal': JSON.stringify({ all: setup.tabs, active: setup.active }) } } : {}
+  const files = setup.tabs
+    ? { [workspaceStoreFile('/w')]: { 'workspace:terminal': JSON.stringify({ all: setup.tabs, active: setup.active }) } }
+    : {}
   const onCloseRefused = vi.fn()
   const value = createRoot(() => createTerminal(server.sdk.client, '/w', undefined, { onCloseRefused }, memoryPlatform(files)))
   await vi.waitFor(() => expect(value.ready()).toBe(true))
@@ -89,7 +91,12 @@ describe('Terminal', () => {
   })
 
   it('names a new terminal by the count of tabs and makes it active', async () => {
-    const { value } = await terminal({ tabs: [{ id: 'A', title: 'Terminal 1' }, { id: 'B', title: 'Terminal 2' }] })
+    const { value } = await terminal({
+      tabs: [
+        { id: 'A', title: 'Terminal 1' },
+        { id: 'B', title: 'Terminal 2' },
+      ],
+    })
     await value.close('A')
     await value.new()
     expect(value.all().map((t) => t.title)).toEqual(['Terminal 2', 'Terminal 2'])

@@ -32,16 +32,34 @@ export function part(id: string, messageID: string, type: string, extra: Record<
   return { id, messageID, sessionID: 's1', type, ...extra } as Part
 }
 
-export function toolPart(id: string, messageID: string, tool: string, state: Record<string, unknown>, extra: Record<string, unknown> = {}): Part {
+export function toolPart(
+  id: string,
+  messageID: string,
+  tool: string,
+  state: Record<string, unknown>,
+  extra: Record<string, unknown> = {},
+): Part {
   return part(id, messageID, 'tool', { tool, callID: `call_${id}`, state, ...extra })
 }
 
 function StubDiff(props: DiffProps): JSX.Element {
-  return <div data-component="diff" data-style={props.diffStyle ?? 'unified'} data-name={props.before.name} data-before={String(props.before.contents)} data-after={String(props.after.contents)} />
+  return (
+    <div
+      data-component="diff"
+      data-style={props.diffStyle ?? 'unified'}
+      data-name={props.before.name}
+      data-before={String(props.before.contents)}
+      data-after={String(props.after.contents)}
+    />
+  )
 }
 
 function StubCode(props: CodeProps): JSX.Element {
-  return <div data-component="code" data-name={props.file.name} data-overflow={props.overflow ?? 'wrap'}>{String(props.file.contents)}</div>
+  return (
+    <div data-component="code" data-name={props.file.name} data-overflow={props.overflow ?? 'wrap'}>
+      {String(props.file.contents)}
+    </div>
+  )
 }
 
 export type HarnessProps = Partial<Omit<DataProps, 'data'>> & { store: DirectoryStore; children?: JSX.Element }

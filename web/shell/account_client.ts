@@ -117,7 +117,13 @@ export function createAccountClient(options: AccountClientOptions) {
     },
 
     exchange: (code: string, redirectUri: string, verifier: string) =>
-      tokenRequest({ code, redirect_uri: redirectUri, grant_type: 'authorization_code', client_id: options.clientId, code_verifier: verifier }),
+      tokenRequest({
+        code,
+        redirect_uri: redirectUri,
+        grant_type: 'authorization_code',
+        client_id: options.clientId,
+        code_verifier: verifier,
+      }),
 
     refresh: (refresh: string) => tokenRequest({ grant_type: 'refresh_token', refresh_token: refresh }),
 

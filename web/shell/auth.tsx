@@ -1,7 +1,17 @@
 // The `Auth` context: the signed-in account and its access token, kept in `auth.dat`.
 import { createContext, createSignal, onCleanup, onMount, useContext, type Accessor, type JSX } from 'solid-js'
 import { createAccountClient, type AccountClient } from './account_client'
-import { beginSignIn, BrowserNotOpened, CLIENT_ID, completeSignIn, restoreSignIn, signOut, type AccountUser, type AuthStorage, type SignIn } from './auth_flow'
+import {
+  beginSignIn,
+  BrowserNotOpened,
+  CLIENT_ID,
+  completeSignIn,
+  restoreSignIn,
+  signOut,
+  type AccountUser,
+  type AuthStorage,
+  type SignIn,
+} from './auth_flow'
 import { ACCOUNT_ISSUER } from './maker_urls'
 import { usePlatform } from './platform'
 import { protectedStorage } from './protected_storage'

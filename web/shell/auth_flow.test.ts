@@ -35,7 +35,10 @@ describe('sign-in through the account service', () => {
     const url = new URL(opened[0])
     expect(`${url.origin}${url.pathname}`).toBe(`${account.issuer}/authorize`)
     expect(Object.fromEntries(url.searchParams)).toMatchObject({
-      client_id: 'zelvo', redirect_uri: 'zelvo://auth/callback', response_type: 'code', code_challenge_method: 'S256',
+      client_id: 'zelvo',
+      redirect_uri: 'zelvo://auth/callback',
+      response_type: 'code',
+      code_challenge_method: 'S256',
     })
     const challenge = JSON.parse(storage.items.get(PKCE_KEY)!)
     expect(challenge.verifier).toMatch(/^[A-Za-z0-9_-]{86}$/)
@@ -55,7 +58,7 @@ describe('sign-in through the account service', () => {
     const storage = memoryStorage()
     const opened: string[] = []
     await beginSignIn(client(), storage, (url) => opened.push(url))
-    await beginSignIn(client(), storage, (url) => opened.push(url))  // pressing sign-in again
+    await beginSignIn(client(), storage, (url) => opened.push(url)) // pressing sign-in again
     const first = await approve(opened[0])
     const grants = account.grants.code
     const detail = which === 'first' ? first : { code: first.code }
@@ -106,26 +109,66 @@ describe('sign-in through the account service', () => {
 
 describe('verifying the stored sign-in at start', () => {
   it.each([
-    ['a valid pair', async () => ({ access: await account.signAccess({ type: 'user', properties: { id: 'u-1' } }), refresh: 'r' }), 'signed in', 'kept'],
-    ['an access token without an id', async () => ({ access: await account.signAccess({ type: 'user', properties: {} }), refresh: 'r' }), 'unknown', 'kept'],
-    ['an expired access token with a good refresh token', async () => ({
-      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
-      refresh: account.issueRefresh(),
-    }), 'signed in', 'replaced'],
-    ['an expired access token with a used refresh token', async () => ({
-      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
-      refresh: 'never-issued',
-    }), 'signed out', 'deleted'],
-    ['a bad signature', async () => ({
-      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' } }, (await generateKeyPair('ES256')).privateKey),
-      refresh: account.issueRefresh(),
-    }), 'signed out', 'deleted'],
-    ['a wrong issuer', async () => ({
-      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, iss: 'https://elsewhere.example' }),
-      refresh: account.issueRefresh(),
-    }), 'signed out', 'deleted'],
-    ['a subject that is not a user', async () => ({ access: await account.signAccess({ type: 'service', properties: { id: 'x' } }), refresh: 'r' }), 'signed out', 'deleted'],
-    ['a token not valid yet', async () => ({ access: await account.signAccess({ type: 'user', nbf: now() + 60 }), refresh: 'r' }), 'signed out', 'deleted'],
+    [
+      'a valid pair',
+      async () => ({ access: await account.signAccess({ type: 'user', properties: { id: 'u-1' } }), refresh: 'r' }),
+      'signed in',
+      'kept',
+    ],
+    [
+      'an access token without an id',
+      async () => ({ access: await account.signAccess({ type: 'user', properties: {} }), refresh: 'r' }),
+      'unknown',
+      'kept',
+    ],
+    [
+      'an expired access token with a good refresh token',
+      async () => ({
+        access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
+        refresh: account.issueRefresh(),
+      }),
+      'signed in',
+      'replaced',
+    ],
+    [
+      'an expired access token with a used refresh token',
+      async () => ({
+        access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
+        refresh: 'never-issued',
+      }),
+      'signed out',
+      'deleted',
+    ],
+    [
+      'a bad signature',
+      async () => ({
+        access: await account.signAccess({ type: 'user', properties: { id: 'u-1' } }, (await generateKeyPair('ES256')).privateKey),
+        refresh: account.issueRefresh(),
+      }),
+      'signed out',
+      'deleted',
+    ],
+    [
+      'a wrong issuer',
+      async () => ({
+        access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, iss: 'https://elsewhere.example' }),
+        refresh: account.issueRefresh(),
+      }),
+      'signed out',
+      'deleted',
+    ],
+    [
+      'a subject that is not a user',
+      async () => ({ access: await account.signAccess({ type: 'service', properties: { id: 'x' } }), refresh: 'r' }),
+      'signed out',
+      'deleted',
+    ],
+    [
+      'a token not valid yet',
+      async () => ({ access: await account.signAccess({ type: 'user', nbf: now() + 60 }), refresh: 'r' }),
+      'signed out',
+      'deleted',
+    ],
     ['a value that is not JSON', async () => 'not json', 'signed out', 'deleted'],
   ])('%s', async (_, make, expected, afterwards) => {
     const pair = await make()
@@ -148,7 +191,10 @@ describe('verifying the stored sign-in at start', () => {
     await gone.close()
     const stored = JSON.stringify({ access, refresh: 'r' })
     const storage = memoryStorage({ [TOKENS_KEY]: stored })
-    expect(await restoreSignIn(createAccountClient({ issuer, clientId: CLIENT_ID }), storage)).toEqual({ signedIn: false, problem: 'unreachable' })
+    expect(await restoreSignIn(createAccountClient({ issuer, clientId: CLIENT_ID }), storage)).toEqual({
+      signedIn: false,
+      problem: 'unreachable',
+    })
     expect(storage.items.get(TOKENS_KEY)).toBe(stored)
     expect(console.error).toHaveBeenCalledWith('[Auth] Token verification failed', expect.anything())
   })

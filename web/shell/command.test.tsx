@@ -37,7 +37,11 @@ describe('command registry', () => {
 
   it('runs the newer of two commands with one id until it is disposed, then the older again', () => {
     const { command, older, newest, setNewer } = setup()
-    expect(command().options().map((o) => o.title)).toEqual(['Newer run'])
+    expect(
+      command()
+        .options()
+        .map((o) => o.title),
+    ).toEqual(['Newer run'])
     const press = new KeyboardEvent('keydown', { key: 'k', ctrlKey: true, bubbles: true, cancelable: true })
     document.dispatchEvent(press)
     expect(newest).toHaveBeenCalledWith('keybind')

@@ -34,7 +34,12 @@ function createCommands(props: { keybinds?: Accessor<UserKeybinds> }): CommandVa
   const [suspensions, setSuspensions] = createSignal(0)
   const user = () => props.keybinds?.() ?? {}
 
-  const options = createMemo(() => effectiveOptions(registrations().map((r) => r()), user()))
+  const options = createMemo(() =>
+    effectiveOptions(
+      registrations().map((r) => r()),
+      user(),
+    ),
+  )
   const palette = () => paletteKeybind(user())
 
   function show() {
@@ -60,7 +65,9 @@ function createCommands(props: { keybinds?: Accessor<UserKeybinds> }): CommandVa
       onCleanup(() => setRegistrations((list) => list.filter((r) => r !== registration)))
     },
     trigger(id, source) {
-      options().find((o) => o.id === id)?.onSelect?.(source)
+      options()
+        .find((o) => o.id === id)
+        ?.onSelect?.(source)
     },
     keybind(id) {
       if (id === PALETTE_COMMAND_ID) return formatKeybind(palette())

@@ -12,7 +12,13 @@ function setup() {
 describe('desktop fetch', () => {
   it('sends method, absolute URL, merged headers and body bytes; streams the answer', async () => {
     const { http, fetch } = setup()
-    http.fetchSend.mockResolvedValue({ status: 201, statusText: 'Created', url: 'http://127.0.0.1:4096/final', headers: [['x-a', '1']], rid: 9 })
+    http.fetchSend.mockResolvedValue({
+      status: 201,
+      statusText: 'Created',
+      url: 'http://127.0.0.1:4096/final',
+      headers: [['x-a', '1']],
+      rid: 9,
+    })
     http.fetchReadBody
       .mockResolvedValueOnce({ data: enc('hel'), done: false })
       .mockResolvedValueOnce({ data: enc('lo'), done: false })

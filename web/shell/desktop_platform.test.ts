@@ -23,7 +23,7 @@ describe('DesktopPlatform', () => {
     expect([platform.platform, platform.version]).toEqual(['desktop', '1.1.65'])
   })
 
-  it("openLink asks the shell service and hands its refusal only to a caller that waits", async () => {
+  it('openLink asks the shell service and hands its refusal only to a caller that waits', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {})
     const { services, platform } = setup()
     services.shell.open.mockRejectedValue('Not allowed to open url https://kor.example/')

@@ -42,8 +42,7 @@ export function createDesktopPlatform({ services, updaterEnabled, target }: Desk
       services.dialog.open({ directory: true, multiple: options?.multiple ?? false, title: options?.title ?? 'Choose a folder' }),
     openFilePickerDialog: (options) =>
       services.dialog.open({ directory: false, multiple: options?.multiple ?? false, title: options?.title ?? 'Choose a file' }),
-    saveFilePickerDialog: (options) =>
-      services.dialog.save({ title: options?.title ?? 'Save file', defaultPath: options?.defaultPath }),
+    saveFilePickerDialog: (options) => services.dialog.save({ title: options?.title ?? 'Save file', defaultPath: options?.defaultPath }),
     openLink: guardedOpenLink((url) => services.shell.open(url)),
     storage: storage.storage,
     secrets: services.secret,

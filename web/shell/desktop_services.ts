@@ -65,14 +65,13 @@ export interface PostedNotification {
   close(): void
 }
 
-export type DragDropEvent =
-  | { type: 'enter'; paths?: string[] }
-  | { type: 'over' }
-  | { type: 'drop'; paths?: string[] }
-  | { type: 'leave' }
+export type DragDropEvent = { type: 'enter'; paths?: string[] } | { type: 'over' } | { type: 'drop'; paths?: string[] } | { type: 'leave' }
 
 export type MenuItemSpec =
-  | { standard: 'about' | 'separator' | 'hide' | 'hide-others' | 'show-all' | 'quit' | 'undo' | 'redo' | 'cut' | 'copy' | 'paste' | 'select-all' }
+  | {
+      standard:
+        'about' | 'separator' | 'hide' | 'hide-others' | 'show-all' | 'quit' | 'undo' | 'redo' | 'cut' | 'copy' | 'paste' | 'select-all'
+    }
   | { text: string; enabled?: boolean; action: () => void }
 
 export interface SubmenuSpec {

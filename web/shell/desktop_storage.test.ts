@@ -82,7 +82,10 @@ describe('desktop storage adapter', () => {
     expect(adapter.flush()).toBe(flushing)
     release()
     await flushing
-    expect(handle.set.mock.calls).toEqual([['a', '1'], ['b', '2']])
+    expect(handle.set.mock.calls).toEqual([
+      ['a', '1'],
+      ['b', '2'],
+    ])
   })
 
   it('clear drops unwritten changes and waits for a running flush', async () => {
@@ -143,6 +146,9 @@ describe('desktop storage adapter', () => {
     await factory.storage('one.dat').setItem('a', '1')
     await factory.storage('two.dat').setItem('b', '2')
     await factory.flushAll()
-    expect(handle.set.mock.calls).toEqual([['a', '1'], ['b', '2']])
+    expect(handle.set.mock.calls).toEqual([
+      ['a', '1'],
+      ['b', '2'],
+    ])
   })
 })

@@ -67,10 +67,9 @@ export function createUpdater({ services, updaterEnabled, flushStorage }: Update
       await dialog.message('Failed to download update', { title: 'Update Failed' })
       return
     }
-    const install = await dialog.ask(
-      `Version ${found.version} of ZELVO has been downloaded, would you like to install it and relaunch?`,
-      { title: 'Update Downloaded' },
-    )
+    const install = await dialog.ask(`Version ${found.version} of ZELVO has been downloaded, would you like to install it and relaunch?`, {
+      title: 'Update Downloaded',
+    })
     if (!install) return
     try {
       await flush()

@@ -29,7 +29,10 @@ describe('dialog manager', () => {
   it('shows one dialog at a time, closing the first before building the second', () => {
     const { api } = mount()
     const order: string[] = []
-    api.show(() => <Dialog title="First">one</Dialog>, () => order.push('close first'))
+    api.show(
+      () => <Dialog title="First">one</Dialog>,
+      () => order.push('close first'),
+    )
     expect(screen.getByText('one')).toBeTruthy()
     api.show(() => {
       order.push('build second')

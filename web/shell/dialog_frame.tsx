@@ -15,7 +15,6 @@ export interface DialogProps {
   classList?: Record<string, boolean | undefined>
 }
 
-
 const presence = (on: boolean | undefined) => (on ? '' : undefined)
 
 /** The frame every modal dialog draws itself in; opened through the dialog manager's `show`. */

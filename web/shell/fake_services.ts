@@ -51,7 +51,13 @@ export function fakeServices(os = 'linux') {
     },
     http: {
       fetch: vi.fn<S['http']['fetch']>(async () => 1),
-      fetchSend: vi.fn<S['http']['fetchSend']>(async () => ({ status: 200, statusText: 'OK', url: 'http://127.0.0.1/x', headers: [], rid: 2 })),
+      fetchSend: vi.fn<S['http']['fetchSend']>(async () => ({
+        status: 200,
+        statusText: 'OK',
+        url: 'http://127.0.0.1/x',
+        headers: [],
+        rid: 2,
+      })),
       fetchReadBody: vi.fn<S['http']['fetchReadBody']>(async () => ({ data: new Uint8Array(), done: true })),
       fetchCancel: vi.fn<S['http']['fetchCancel']>(async () => {}),
     },

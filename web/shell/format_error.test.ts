@@ -22,7 +22,11 @@ describe('formatError', () => {
     ['stack without header', err('bad', '  at f (a.js:1)  '), 'Error: bad\nat f (a.js:1)'],
     ['no stack', err('bad', undefined), 'Error: bad'],
     ['empty message', err('', undefined), 'Error'],
-    ['cause equal to message (failed host command)', err('spawn failed', 'Error: spawn failed\n  at x', 'spawn failed'), 'Error: spawn failed\n  at x'],
+    [
+      'cause equal to message (failed host command)',
+      err('spawn failed', 'Error: spawn failed\n  at x', 'spawn failed'),
+      'Error: spawn failed\n  at x',
+    ],
     [
       'three-error chain',
       err('a', 'Error: a\n  at 1', err('b', 'Error: b\n  at 2', err('c', undefined))),
@@ -47,7 +51,11 @@ describe('formatError', () => {
       { providerID: 'p', modelID: 'm', suggestions: ['m1', 'm2'] },
       'Model not found: p/m\nDid you mean: m1, m2\nCheck your config (quenra.json) provider/model names',
     ],
-    ['ProviderModelNotFoundError', { providerID: 'p', modelID: 'm', suggestions: [] }, 'Model not found: p/m\nCheck your config (quenra.json) provider/model names'],
+    [
+      'ProviderModelNotFoundError',
+      { providerID: 'p', modelID: 'm', suggestions: [] },
+      'Model not found: p/m\nCheck your config (quenra.json) provider/model names',
+    ],
     ['ProviderInitError', {}, 'Failed to initialize provider "unknown". Check credentials and configuration.'],
     ['ConfigJsonError', { path: '/c.json', message: 'line 3' }, 'Config file at /c.json is not valid JSON(C): line 3'],
     ['ConfigJsonError', { path: '/c.json', message: '' }, 'Config file at /c.json is not valid JSON(C)'],

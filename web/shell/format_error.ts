@@ -58,8 +58,7 @@ const details: Record<string, (d: Data) => string> = {
   },
   ProviderInitError: (d) =>
     `Failed to initialize provider "${typeof d.providerID === 'string' ? d.providerID : 'unknown'}". Check credentials and configuration.`,
-  ConfigJsonError: (d) =>
-    `Config file at ${str(d.path)} is not valid JSON(C)` + (nonEmptyText(d.message) ? `: ${d.message}` : ''),
+  ConfigJsonError: (d) => `Config file at ${str(d.path)} is not valid JSON(C)` + (nonEmptyText(d.message) ? `: ${d.message}` : ''),
   ConfigDirectoryTypoError: (d) =>
     `Directory "${str(d.dir)}" in ${str(d.path)} is not valid. Rename the directory to "${str(d.suggestion)}" or remove it. This is a common typo.`,
   ConfigFrontmatterError: (d) => `Failed to parse frontmatter in ${str(d.path)}:\n${str(d.message)}`,

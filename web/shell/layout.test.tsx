@@ -32,7 +32,12 @@ describe('layout', () => {
 
   it('reads defaults for absent parts and writes a whole part when one is absent', () => {
     const { layout, store, dispose } = mount({ review: null, session: null, explore: null, mobileSidebar: null })
-    expect([layout.review.opened(), layout.review.diffStyle(), layout.session.width(), layout.explore.drawerHeight()]).toEqual([true, 'split', 600, 300])
+    expect([layout.review.opened(), layout.review.diffStyle(), layout.session.width(), layout.explore.drawerHeight()]).toEqual([
+      true,
+      'split',
+      600,
+      300,
+    ])
     layout.review.toggle()
     expect(store.review).toEqual({ opened: false, diffStyle: 'split' })
     layout.explore.resize(120)
@@ -100,7 +105,7 @@ describe('layout', () => {
     const viewOwners = { '/home/a/b/ses_9': { directory: '/home/a/b', session: 'ses_9' } }
     const { layout, store, dispose } = mount({ sessionView, viewOwners }, false)
     layout.tabs('/p/k0')
-    expect(Object.keys(store.sessionView)).toHaveLength(51)  // not before the value is loaded
+    expect(Object.keys(store.sessionView)).toHaveLength(51) // not before the value is loaded
     dispose()
 
     const loaded = mount({ sessionView, viewOwners })

@@ -211,7 +211,8 @@ export function createLayout(deps: LayoutDeps) {
   const review = () => store.review ?? REVIEW_DEFAULT
   const writeReview = (change: Partial<typeof REVIEW_DEFAULT>) => setStore('review', { ...(store.review ?? REVIEW_DEFAULT), ...change })
   const explore = () => store.explore ?? EXPLORE_DEFAULT()
-  const writeExplore = (change: Partial<NonNullable<LayoutValue['explore']>>) => setStore('explore', { ...(store.explore ?? EXPLORE_DEFAULT()), ...change })
+  const writeExplore = (change: Partial<NonNullable<LayoutValue['explore']>>) =>
+    setStore('explore', { ...(store.explore ?? EXPLORE_DEFAULT()), ...change })
 
   // Replaced whole: a store setter would merge, and keep an `active` that the change removed.
   const setTabs = (key: string, next: SessionTabs | undefined) => {

@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest'
-import { closeTab, legacyScopedKey, moveTab, openTab, sameArray, SCOPED_STORES, viewKey, viewKeysToDrop, type SessionTabs } from './layout_tabs'
+import {
+  closeTab,
+  legacyScopedKey,
+  moveTab,
+  openTab,
+  sameArray,
+  SCOPED_STORES,
+  viewKey,
+  viewKeysToDrop,
+  type SessionTabs,
+} from './layout_tabs'
 
 const tabs = (all: string[], active?: string): SessionTabs => (active === undefined ? { all } : { all, active })
 

@@ -55,7 +55,7 @@ export function viewKeysToDrop(
   const seen = new Set(keys)
   for (const key of storedKeys.tabs) if (!seen.has(key)) (seen.add(key), keys.push(key))
   if (keys.length <= max) return []
-  const stamp = (key: string) => (key === protect ? Infinity : stamps.get(key) ?? 0)
+  const stamp = (key: string) => (key === protect ? Infinity : (stamps.get(key) ?? 0))
   // Array.prototype.sort is stable, so equal stamps keep the collected order.
   return [...keys].sort((a, b) => stamp(b) - stamp(a)).slice(max)
 }

@@ -48,7 +48,7 @@ export function List<T>(props: ListProps<T>): JSX.Element {
 
   function onKeyDown(event: KeyboardEvent) {
     setMouseInControl(false)
-    if (event.key === 'Escape') return  // the surrounding dialog closes
+    if (event.key === 'Escape') return // the surrounding dialog closes
     list.onKeyDown(event)
   }
   props.ref?.({ onKeyDown, setScrollRef: (el) => setScroller(el) })

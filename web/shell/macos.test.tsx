@@ -31,10 +31,24 @@ describe('macOS-only parts', () => {
     const [app, edit] = services.menu.setAppMenu.mock.calls[0][0]
     expect([app.text, edit.text]).toEqual(['Quenra', 'Edit'])
     expect(app.items.map((i) => ('standard' in i ? i.standard : i.text))).toEqual([
-      'about', 'Check For Updates...', 'Install CLI...', 'separator', 'hide', 'hide-others', 'show-all', 'separator', 'quit',
+      'about',
+      'Check For Updates...',
+      'Install CLI...',
+      'separator',
+      'hide',
+      'hide-others',
+      'show-all',
+      'separator',
+      'quit',
     ])
     expect(edit.items.map((i) => ('standard' in i ? i.standard : i.text))).toEqual([
-      'undo', 'redo', 'separator', 'cut', 'copy', 'paste', 'select-all',
+      'undo',
+      'redo',
+      'separator',
+      'cut',
+      'copy',
+      'paste',
+      'select-all',
     ])
     const check = action(app.items, 'Check For Updates...')
     expect(check.enabled).toBe(false)
@@ -43,7 +57,11 @@ describe('macOS-only parts', () => {
   })
 
   it.each([
-    ['success', undefined, ["CLI installed to /usr/local/bin/quenra\n\nRestart your terminal to use the 'quenra' command.", { title: 'CLI Installed' }]],
+    [
+      'success',
+      undefined,
+      ["CLI installed to /usr/local/bin/quenra\n\nRestart your terminal to use the 'quenra' command.", { title: 'CLI Installed' }],
+    ],
     [
       'failure',
       'CLI installation is only supported on macOS & Linux',

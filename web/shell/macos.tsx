@@ -26,12 +26,13 @@ export function macMenu(
   const installCli = async () => {
     try {
       const path = await services.host.installCli()
-      await services.dialog.message(
-        `CLI installed to ${path}\n\nRestart your terminal to use the 'quenra' command.`,
-        { title: 'CLI Installed' },
-      )
+      await services.dialog.message(`CLI installed to ${path}\n\nRestart your terminal to use the 'quenra' command.`, {
+        title: 'CLI Installed',
+      })
     } catch (error) {
-      await services.dialog.message(`Failed to install CLI: ${error instanceof Error ? error.message : formatError(error)}`, { title: 'Installation Failed' })
+      await services.dialog.message(`Failed to install CLI: ${error instanceof Error ? error.message : formatError(error)}`, {
+        title: 'Installation Failed',
+      })
     }
   }
   return [

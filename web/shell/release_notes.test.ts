@@ -3,7 +3,8 @@ import { normalizeVersion, parseReleases, selectHighlights } from './release_not
 
 const h = (title: string) => ({ source: 'desktop', title, description: `${title} text` })
 const feed = (...tags: [string, string[]][]) => ({ releases: tags.map(([tag, titles]) => ({ tag, highlights: titles.map(h) })) })
-const titles = (doc: unknown, current?: string, previous?: string) => selectHighlights(parseReleases(doc), current, previous).map((x) => x.title)
+const titles = (doc: unknown, current?: string, previous?: string) =>
+  selectHighlights(parseReleases(doc), current, previous).map((x) => x.title)
 
 describe('release-notes selection', () => {
   const three = feed(['v1.1.65', ['a', 'b']], ['v1.1.64', ['c']], ['v1.1.60', ['old']])
@@ -20,7 +21,13 @@ describe('release-notes selection', () => {
 
   it('reads both document forms, tag fallbacks, and only desktop groups', () => {
     const releases = parseReleases([
-      { tag_name: ' v3 ', highlights: [{ source: 'web', title: 'w', description: 'w' }, { source: 'Desktop app', items: [h('d'), { title: 'no text' }] }] },
+      {
+        tag_name: ' v3 ',
+        highlights: [
+          { source: 'web', title: 'w', description: 'w' },
+          { source: 'Desktop app', items: [h('d'), { title: 'no text' }] },
+        ],
+      },
       { name: 2, highlights: 'not a list' },
       'not a release',
     ])
@@ -37,11 +44,14 @@ describe('release-notes selection', () => {
       {
         tag: '1',
         highlights: [
-          { source: 'desktop', items: [
-            { title: 'i', shortDescription: 's', media: { type: 'IMAGE', url: 'https://x/i.png' } },
-            { title: 'g', description: 'd', media: { type: 'gif', src: 'https://x/g.gif' } },
-            { title: 'v', description: 'd', media: { type: 'video' } },
-          ] },
+          {
+            source: 'desktop',
+            items: [
+              { title: 'i', shortDescription: 's', media: { type: 'IMAGE', url: 'https://x/i.png' } },
+              { title: 'g', description: 'd', media: { type: 'gif', src: 'https://x/g.gif' } },
+              { title: 'v', description: 'd', media: { type: 'video' } },
+            ],
+          },
         ],
       },
     ])[0].highlights

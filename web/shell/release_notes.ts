@@ -13,8 +13,7 @@ export interface Release {
 
 export const MAX_HIGHLIGHTS = 5
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value)
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value)
 
 /** A present text field: a text not empty after trimming (trimmed), or a number (its decimal text). */
 function text(value: unknown): string | undefined {
@@ -24,8 +23,7 @@ function text(value: unknown): string | undefined {
   return trimmed === '' ? undefined : trimmed
 }
 
-const first = (record: Record<string, unknown>, ...keys: string[]) =>
-  keys.map((k) => text(record[k])).find((v) => v !== undefined)
+const first = (record: Record<string, unknown>, ...keys: string[]) => keys.map((k) => text(record[k])).find((v) => v !== undefined)
 
 function readHighlight(value: unknown): Highlight | undefined {
   if (!isObject(value)) return undefined

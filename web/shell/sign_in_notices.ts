@@ -21,7 +21,8 @@ export function showStaleSignInLink() {
   pushToast({
     variant: 'error',
     title: 'Liên kết đăng nhập đã hết hạn',
-    description: 'Liên kết này thuộc về một lần bấm “Đăng nhập” trước đó. Hãy hoàn tất đăng nhập trong trang mở ra từ lần bấm gần nhất, hoặc bấm “Đăng nhập” lại.',
+    description:
+      'Liên kết này thuộc về một lần bấm “Đăng nhập” trước đó. Hãy hoàn tất đăng nhập trong trang mở ra từ lần bấm gần nhất, hoặc bấm “Đăng nhập” lại.',
   })
 }
 

@@ -48,8 +48,8 @@ export function LoginScreen(): JSX.Element {
       </button>
       <Show when={auth.unreachable()}>
         <p data-slot="login-notice" role="alert" class="text-14-regular mt-6 max-w-[32rem] text-center text-text-weak">
-          Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ: hãy kiểm tra kết nối mạng,
-          rồi mở lại Korth hoặc bấm “Đăng nhập”.
+          Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ: hãy kiểm tra kết nối mạng, rồi mở lại Korth
+          hoặc bấm “Đăng nhập”.
         </p>
       </Show>
     </div>
@@ -95,7 +95,7 @@ export function AuthCallbackPage(): JSX.Element {
       console.error('[Auth] Could not copy the code', error)
       return
     }
-    if (copied()) return  // a second press within the 2 s does not extend them
+    if (copied()) return // a second press within the 2 s does not extend them
     setCopied(true)
     copyTimer = setTimeout(() => setCopied(false), COPIED_FOR_MS)
   }

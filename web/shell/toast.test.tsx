@@ -54,7 +54,16 @@ describe('toasts', () => {
   it('actions run their function (even a failing one) and close the toast; "dismiss" only closes', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {})
     const run = vi.fn(async () => Promise.reject(new Error('nope')))
-    pushToast({ title: 'A', icon: 'download', variant: 'error', persistent: true, actions: [{ label: 'Go', onClick: run }, { label: 'Later', onClick: 'dismiss' }] })
+    pushToast({
+      title: 'A',
+      icon: 'download',
+      variant: 'error',
+      persistent: true,
+      actions: [
+        { label: 'Go', onClick: run },
+        { label: 'Later', onClick: 'dismiss' },
+      ],
+    })
     pushToast({ title: 'B', persistent: true, actions: [{ label: 'Later', onClick: 'dismiss' }] })
     const [a] = toasts()
     expect(a.getAttribute('data-variant')).toBe('error')

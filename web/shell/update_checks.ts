@@ -35,10 +35,7 @@ export function pushUpdateToast(platform: Pick<Platform, 'update' | 'restart'>, 
     icon: 'download',
     title: t('toast.update.title') ?? '',
     description: t('toast.update.description', { version: version ?? '' }) ?? '',
-    actions:
-      update && restart
-        ? [{ label: t('toast.update.action.installRestart') ?? '', onClick: installAndRestart }, notYet]
-        : [notYet],
+    actions: update && restart ? [{ label: t('toast.update.action.installRestart') ?? '', onClick: installAndRestart }, notYet] : [notYet],
   })
 }
 

@@ -45,7 +45,7 @@ export function useFilteredItems<T>(options: FilteredItemsOptions<T>) {
     ),
   )
 
-  const active = () => list.active() ?? (grouped.latest ? '' : initial ?? '')
+  const active = () => list.active() ?? (grouped.latest ? '' : (initial ?? ''))
 
   function choose() {
     const key = active()

@@ -11,10 +11,10 @@
 namespace korth {
 
 struct AssetEntry {
-  std::string_view key;       // "/index.html", "/assets/index-DGAZ5xVl.js"
-  std::uint64_t offset = 0;   // of the compressed body in the blob
+  std::string_view key;      // "/index.html", "/assets/index-DGAZ5xVl.js"
+  std::uint64_t offset = 0;  // of the compressed body in the blob
   std::uint64_t stored_size = 0;
-  std::uint64_t size = 0;     // decompressed
+  std::uint64_t size = 0;  // decompressed
 };
 
 // What the asset-table generator writes: entries sorted by key (byte order), which is also the
@@ -30,7 +30,8 @@ class AssetTable final : public weft::AssetProvider {
   explicit AssetTable(const AssetIndex& index) : index_(index) {}
 
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
-  void iterate(const std::function<void(std::string_view key, std::span<const std::uint8_t> stored)>& fn) const override;
+  void iterate(
+      const std::function<void(std::string_view key, std::span<const std::uint8_t> stored)>& fn) const override;
   // The page shell has no inline scripts or styles, so no page adds hashes of its own.
   std::vector<weft::CspHash> csp_hashes(std::string_view html_key) const override;
 

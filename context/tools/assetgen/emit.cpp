@@ -90,15 +90,15 @@ void emit_table(const std::vector<PackedFile>& files, const fs::path& dir, const
         << "#include \"korth/asset_table.hpp\"\n\n"
         << "extern \"C\" const std::uint8_t " << symbol << "[];\n\n"
         << "namespace {\n\n"
-        << "constexpr korth::AssetEntry entries[] = {\n" << entries.str() << "};\n\n";
-  if (!scripts.empty())
-    index << "constexpr std::string_view script_hashes[] = {\n" << hashes.str() << "};\n\n";
+        << "constexpr korth::AssetEntry entries[] = {\n"
+        << entries.str() << "};\n\n";
+  if (!scripts.empty()) index << "constexpr std::string_view script_hashes[] = {\n" << hashes.str() << "};\n\n";
   index << "}  // namespace\n\n"
         << "namespace korth {\n\n"
         << "const AssetIndex& " << name << "_asset_index();\n\n"
         << "const AssetIndex& " << name << "_asset_index() {\n"
-        << "  static const AssetIndex index{entries, " << symbol << ", "
-        << (scripts.empty() ? "{}" : "script_hashes") << "};\n"
+        << "  static const AssetIndex index{entries, " << symbol << ", " << (scripts.empty() ? "{}" : "script_hashes")
+        << "};\n"
         << "  return index;\n"
         << "}\n\n"
         << "}  // namespace korth\n";

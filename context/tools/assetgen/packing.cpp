@@ -90,8 +90,7 @@ void pack(PackedFile& file, const CompressOptions& options, std::string& cache_n
 std::string kind_of(const std::string& key) {
   auto slash = key.rfind('/');
   auto dot = key.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == key.size())
-    return "(none)";
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == key.size()) return "(none)";
   std::string kind = key.substr(dot + 1);
   for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return kind;

@@ -9,11 +9,11 @@
 namespace assetgen {
 
 struct PackedFile {
-  std::string key;                    // "/assets/x.js"
+  std::string key;  // "/assets/x.js"
   std::filesystem::path source;
-  std::uint64_t size = 0;             // of the original file
-  std::string sha256_base64;          // of the original file, standard alphabet, padded
-  std::vector<std::uint8_t> stored;   // complete brotli stream of the file
+  std::uint64_t size = 0;            // of the original file
+  std::string sha256_base64;         // of the original file, standard alphabet, padded
+  std::vector<std::uint8_t> stored;  // complete brotli stream of the file
 };
 
 // Every regular file under `root`, keyed by its "/"-separated path from the root, sorted by key.

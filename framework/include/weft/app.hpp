@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <typeinfo>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>

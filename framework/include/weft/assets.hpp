@@ -24,7 +24,8 @@ class AssetProvider {
   // Decompressed bytes of exactly this key; decompressed anew on every call.
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view key) const = 0;
   // Every entry with its stored (compressed) body, in table order.
-  virtual void iterate(const std::function<void(std::string_view key, std::span<const std::uint8_t> stored)>& fn) const = 0;
+  virtual void iterate(
+      const std::function<void(std::string_view key, std::span<const std::uint8_t> stored)>& fn) const = 0;
   virtual std::vector<CspHash> csp_hashes(std::string_view html_key) const = 0;
 };
 

@@ -16,8 +16,8 @@ enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused };
 
 struct RunEvent {
   RunEventKind kind = RunEventKind::Ready;
-  int exit_code = 0;                                     // ExitRequested, Exit
-  std::string window_label;                              // WindowEvent
+  int exit_code = 0;                                        // ExitRequested, Exit
+  std::string window_label;                                 // WindowEvent
   WindowEventKind window_event = WindowEventKind::Focused;  // WindowEvent
 };
 

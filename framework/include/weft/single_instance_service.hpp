@@ -13,7 +13,8 @@ namespace weft {
 
 // Called on the main thread of the running instance, once per later start, with that start's
 // arguments (its program path first) and working folder.
-using SecondInstanceCallback = std::function<void(const AppHandle&, const std::vector<std::string>& args, const std::string& cwd)>;
+using SecondInstanceCallback =
+    std::function<void(const AppHandle&, const std::vector<std::string>& args, const std::string& cwd)>;
 
 // While it runs, the app's state holds its `InstanceListener`; releasing that early lets a restart's
 // new process become the running instance.

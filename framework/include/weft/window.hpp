@@ -20,7 +20,7 @@ class AppHandle;
 namespace detail {
 class NativeWindow;
 struct AppCore;
-}
+}  // namespace detail
 
 // Scheme and host under which the app's own content is served: korth://localhost/<path>.
 inline constexpr std::string_view kOwnContentScheme = "korth";

@@ -70,7 +70,8 @@ Result<std::unique_ptr<Backend>> Backend::start(AppCore& core) {
   const std::string cache_dir = app.app_cache_dir().string();
   auto manager = GPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
-  backend->web_context_ = GPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  backend->web_context_ =
+      GPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   set_preferred_languages(backend->web_context_.get());
   install_own_content_scheme(core, backend->web_context_.get());
 

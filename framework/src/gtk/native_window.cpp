@@ -33,11 +33,11 @@ std::unique_ptr<NativeWindow> NativeWindow::create(AppCore& core, Window& owner,
   self->content_manager_ = GPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // WebDriver only accepts web views that were created for automation, so with the automation
   // switch every web view is.
-  self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                        //
-                                                 "web-context", backend.web_context(),          //
-                                                 "user-content-manager", self->content_manager_.get(),
-                                                 "is-controlled-by-automation", gboolean(backend.automation()),
-                                                 nullptr));
+  self->web_view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                  //
+                                   "web-context", backend.web_context(),  //
+                                   "user-content-manager", self->content_manager_.get(), "is-controlled-by-automation",
+                                   gboolean(backend.automation()), nullptr));
   self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(self->window_), self->settings_.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(self->window_), int(std::lround(self->settings_.width)),
@@ -48,8 +48,8 @@ std::unique_ptr<NativeWindow> NativeWindow::create(AppCore& core, Window& owner,
   if (self->settings_.background) self->set_background(*self->settings_.background);
 
   self->add_start_up_scripts();
-  webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager_.get(),
-                                                                         kMessageChannel, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager_.get(), kMessageChannel,
+                                                                         nullptr);
   self->connect_signals();
   return self;
 }
@@ -220,14 +220,22 @@ gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer dat
   switch (event->keyval) {
     case GDK_KEY_equal:
     case GDK_KEY_plus:
-    case GDK_KEY_KP_Add: step = ZoomStep::In; break;
+    case GDK_KEY_KP_Add:
+      step = ZoomStep::In;
+      break;
     case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract: step = ZoomStep::Out; break;
+    case GDK_KEY_KP_Subtract:
+      step = ZoomStep::Out;
+      break;
     case GDK_KEY_0:
-    case GDK_KEY_KP_0: step = ZoomStep::Reset; break;
-    default: return FALSE;
+    case GDK_KEY_KP_0:
+      step = ZoomStep::Reset;
+      break;
+    default:
+      return FALSE;
   }
-  webkit_web_view_set_zoom_level(self.web_view_, next_zoom_level(webkit_web_view_get_zoom_level(self.web_view_), *step));
+  webkit_web_view_set_zoom_level(self.web_view_,
+                                 next_zoom_level(webkit_web_view_get_zoom_level(self.web_view_), *step));
   return TRUE;
 }
 
@@ -241,7 +249,8 @@ gboolean NativeWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer dat
     step = event->delta_y < 0 ? ZoomStep::In : ZoomStep::Out;
   }
   if (!step) return TRUE;
-  webkit_web_view_set_zoom_level(self.web_view_, next_zoom_level(webkit_web_view_get_zoom_level(self.web_view_), *step));
+  webkit_web_view_set_zoom_level(self.web_view_,
+                                 next_zoom_level(webkit_web_view_get_zoom_level(self.web_view_), *step));
   return TRUE;
 }
 

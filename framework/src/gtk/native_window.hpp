@@ -46,7 +46,7 @@ class NativeWindow {
   AppCore& core_;
   Window& owner_;
   WindowBuilder::Settings settings_;
-  GtkWidget* window_ = nullptr;       // owned by GTK's list of toplevels until destroyed
+  GtkWidget* window_ = nullptr;        // owned by GTK's list of toplevels until destroyed
   WebKitWebView* web_view_ = nullptr;  // owned by window_
   GPtr<WebKitUserContentManager> content_manager_;
   std::string committed_url_;

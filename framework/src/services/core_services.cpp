@@ -61,8 +61,9 @@ class EventService final : public Plugin {
       responder.resolve(nullptr);
     } else if (command == "emit_to") {
       const json& target = args.value("target");
-      std::string label = target.is_string() ? target.get<std::string>()
-                          : target.is_object() ? target.value("label", std::string()) : std::string();
+      std::string label = target.is_string()   ? target.get<std::string>()
+                          : target.is_object() ? target.value("label", std::string())
+                                               : std::string();
       if (label.empty()) throw BadArguments("plugin:event|emit_to needs a target window label");
       app.emit_to(label, args.text("event"), args.value("payload"));
       responder.resolve(nullptr);
@@ -97,9 +98,9 @@ std::optional<fs::path> base_directory(const AppHandle& app, const std::string& 
   if (name == "cache") return xdg("XDG_CACHE_HOME", ".cache");
   if (name == "temp") return fs::temp_directory_path();
   static const std::map<std::string, GUserDirectory> user = {
-      {"desktop", G_USER_DIRECTORY_DESKTOP},   {"document", G_USER_DIRECTORY_DOCUMENTS},
-      {"download", G_USER_DIRECTORY_DOWNLOAD}, {"music", G_USER_DIRECTORY_MUSIC},
-      {"picture", G_USER_DIRECTORY_PICTURES},  {"video", G_USER_DIRECTORY_VIDEOS},
+      {"desktop", G_USER_DIRECTORY_DESKTOP},     {"document", G_USER_DIRECTORY_DOCUMENTS},
+      {"download", G_USER_DIRECTORY_DOWNLOAD},   {"music", G_USER_DIRECTORY_MUSIC},
+      {"picture", G_USER_DIRECTORY_PICTURES},    {"video", G_USER_DIRECTORY_VIDEOS},
       {"public", G_USER_DIRECTORY_PUBLIC_SHARE}, {"template", G_USER_DIRECTORY_TEMPLATES}};
   if (auto found = user.find(name); found != user.end())
     if (const char* dir = g_get_user_special_dir(found->second)) return fs::path(dir);

@@ -40,21 +40,25 @@ using Query = std::function<json(NativeParts&)>;
 const std::map<std::string, Query, std::less<>>& window_queries() {
   static const std::map<std::string, Query, std::less<>> queries = {
       {"scale_factor", [](NativeParts& p) -> json { return scale_of(p.window); }},
-      {"inner_size", [](NativeParts& p) -> json {
+      {"inner_size",
+       [](NativeParts& p) -> json {
          return size_of(gtk_widget_get_allocated_width(GTK_WIDGET(p.web_view)),
                         gtk_widget_get_allocated_height(GTK_WIDGET(p.web_view)), scale_of(p.window));
        }},
-      {"outer_size", [](NativeParts& p) -> json {
+      {"outer_size",
+       [](NativeParts& p) -> json {
          int w = 0, h = 0;
          gtk_window_get_size(p.window, &w, &h);
          return size_of(w, h, scale_of(p.window));
        }},
-      {"inner_position", [](NativeParts& p) -> json {
+      {"inner_position",
+       [](NativeParts& p) -> json {
          int x = 0, y = 0;
          gtk_window_get_position(p.window, &x, &y);
          return position_of(x, y, scale_of(p.window));
        }},
-      {"outer_position", [](NativeParts& p) -> json {
+      {"outer_position",
+       [](NativeParts& p) -> json {
          int x = 0, y = 0;
          gtk_window_get_position(p.window, &x, &y);
          return position_of(x, y, scale_of(p.window));
@@ -68,55 +72,67 @@ const std::map<std::string, Query, std::less<>>& window_queries() {
       {"is_maximizable", [](NativeParts& p) -> json { return static_cast<bool>(gtk_window_get_resizable(p.window)); }},
       {"is_minimizable", [](NativeParts&) -> json { return true; }},
       {"is_closable", [](NativeParts& p) -> json { return static_cast<bool>(gtk_window_get_deletable(p.window)); }},
-      {"is_visible", [](NativeParts& p) -> json { return static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(p.window))); }},
-      {"is_enabled", [](NativeParts& p) -> json { return static_cast<bool>(gtk_widget_is_sensitive(GTK_WIDGET(p.window))); }},
+      {"is_visible",
+       [](NativeParts& p) -> json { return static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(p.window))); }},
+      {"is_enabled",
+       [](NativeParts& p) -> json { return static_cast<bool>(gtk_widget_is_sensitive(GTK_WIDGET(p.window))); }},
       {"is_always_on_top", [](NativeParts& p) -> json { return has_state(p.window, GDK_WINDOW_STATE_ABOVE); }},
-      {"title", [](NativeParts& p) -> json {
+      {"title",
+       [](NativeParts& p) -> json {
          const char* t = gtk_window_get_title(p.window);
          return t ? t : "";
        }},
-      {"theme", [](NativeParts&) -> json {
+      {"theme",
+       [](NativeParts&) -> json {
          gboolean dark = FALSE;
          g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
          return dark ? "dark" : "light";
        }},
-      {"current_monitor", [](NativeParts& p) -> json {
+      {"current_monitor",
+       [](NativeParts& p) -> json {
          GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(p.window));
          return gdk ? monitor_json(gdk_display_get_monitor_at_window(gdk_display_get_default(), gdk)) : json(nullptr);
        }},
-      {"primary_monitor", [](NativeParts&) -> json {
-         return monitor_json(gdk_display_get_primary_monitor(gdk_display_get_default()));
-       }},
-      {"available_monitors", [](NativeParts&) -> json {
+      {"primary_monitor",
+       [](NativeParts&) -> json { return monitor_json(gdk_display_get_primary_monitor(gdk_display_get_default())); }},
+      {"available_monitors",
+       [](NativeParts&) -> json {
          json all = json::array();
          GdkDisplay* d = gdk_display_get_default();
-         for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) all.push_back(monitor_json(gdk_display_get_monitor(d, i)));
+         for (int i = 0; i < gdk_display_get_n_monitors(d); ++i)
+           all.push_back(monitor_json(gdk_display_get_monitor(d, i)));
          return all;
        }},
-      {"cursor_position", [](NativeParts& p) -> json {
+      {"cursor_position",
+       [](NativeParts& p) -> json {
          GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
          int x = 0, y = 0;
          gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
          return position_of(x, y, scale_of(p.window));
        }},
-      {"set_focus", [](NativeParts& p) -> json {
+      {"set_focus",
+       [](NativeParts& p) -> json {
          gtk_window_present(p.window);
          return nullptr;
        }},
-      {"show", [](NativeParts& p) -> json {
+      {"show",
+       [](NativeParts& p) -> json {
          gtk_widget_show(GTK_WIDGET(p.window));
          return nullptr;
        }},
-      {"unminimize", [](NativeParts& p) -> json {
+      {"unminimize",
+       [](NativeParts& p) -> json {
          gtk_window_deiconify(p.window);
          return nullptr;
        }},
-      {"internal_toggle_maximize", [](NativeParts& p) -> json {
+      {"internal_toggle_maximize",
+       [](NativeParts& p) -> json {
          if (gtk_window_is_maximized(p.window)) gtk_window_unmaximize(p.window);
          else gtk_window_maximize(p.window);
          return nullptr;
        }},
-      {"start_dragging", [](NativeParts& p) -> json {
+      {"start_dragging",
+       [](NativeParts& p) -> json {
          GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
          int x = 0, y = 0;
          gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
@@ -189,8 +205,7 @@ class WebviewService final : public Plugin {
         WebKitWebInspector* inspector = webkit_web_view_get_inspector(p.web_view);
         if (webkit_web_inspector_is_attached(inspector) || webkit_web_inspector_get_web_view(inspector))
           webkit_web_inspector_close(inspector);
-        else
-          webkit_web_inspector_show(inspector);
+        else webkit_web_inspector_show(inspector);
         return nullptr;
       };
     } else {

@@ -63,13 +63,13 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 void open_chooser(GtkWindow* parent, const std::string& command, const json& options, Responder responder) {
   auto text = [&](const char* key, const char* fallback) {
     return options.is_object() && options.contains(key) && options[key].is_string() ? options[key].get<std::string>()
-                                                                                     : std::string(fallback);
+                                                                                    : std::string(fallback);
   };
   bool directory = options.is_object() && options.value("directory", false);
   bool multiple = options.is_object() && options.value("multiple", false);
-  GtkFileChooserAction action = command == "save"  ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                : directory        ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserAction action = command == "save" ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : directory       ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                  : GTK_FILE_CHOOSER_ACTION_OPEN;
   std::string title = text("title", command == "save" ? "Save file" : directory ? "Choose a folder" : "Choose a file");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -97,10 +97,12 @@ void open_message(GtkWindow* parent, const std::string& command, const json& arg
     return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string(fallback);
   };
   std::string kind = text("kind", "info");
-  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR
-                        : command == "message" ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             GTK_BUTTONS_NONE, "%s", text("message", "").c_str());
+  GtkMessageType type = kind == "warning"      ? GTK_MESSAGE_WARNING
+                        : kind == "error"      ? GTK_MESSAGE_ERROR
+                        : command == "message" ? GTK_MESSAGE_INFO
+                                               : GTK_MESSAGE_QUESTION;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             type, GTK_BUTTONS_NONE, "%s", text("message", "").c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text("title", "Korth").c_str());
   if (command == "message") {
     gtk_dialog_add_button(GTK_DIALOG(dialog), text("okLabel", "OK").c_str(), GTK_RESPONSE_OK);
@@ -130,7 +132,8 @@ class DialogService final : public Plugin {
     app.run_on_main_thread([app, label, command, args, responder] {
       auto parts = native_parts(app, label);
       GtkWindow* parent = parts ? parts->window : nullptr;
-      if (command == "open" || command == "save") open_chooser(parent, command, args.value("options", json::object()), responder);
+      if (command == "open" || command == "save")
+        open_chooser(parent, command, args.value("options", json::object()), responder);
       else open_message(parent, command, args, responder);
     });
     return true;

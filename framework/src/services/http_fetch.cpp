@@ -29,13 +29,13 @@ HttpFetcher::~HttpFetcher() {
   for (auto& [rid, r] : requests_) g_cancellable_cancel(r->cancellable.get());
 }
 
-Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request, const std::vector<const AccessScope*>& scopes) {
-  if (!url_scope_admits(scopes, request.url))
-    return Error{"url not allowed on the configured scope: " + request.url};
+Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request,
+                                            const std::vector<const AccessScope*>& scopes) {
+  if (!url_scope_admits(scopes, request.url)) return Error{"url not allowed on the configured scope: " + request.url};
 
   if (request.method.empty() ||
-      request.method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-.^_`|~") !=
-          std::string::npos)
+      request.method.find_first_not_of(
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-.^_`|~") != std::string::npos)
     return Error{"The request method \"" + request.method + "\" is not valid: use one such as GET or POST."};
   auto r = std::make_shared<Request>();
   GErrorOwner error;
@@ -78,14 +78,15 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   if (r->body) return Error{"Request " + std::to_string(rid) + " was already sent."};
 
   GErrorOwner error;
-  r->body = GPtr<GInputStream>::adopt(soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
+  r->body = GPtr<GInputStream>::adopt(
+      soup_session_send(r->session.get(), r->message.get(), r->cancellable.get(), error.out()));
   if (!r->body) {
     bool cancelled = is_cancelled(error) || g_cancellable_is_cancelled(r->cancellable.get());
     drop(rid);
     if (cancelled) return Error{kRequestCancelled};
     GFreeOwner url(g_uri_to_string(soup_message_get_uri(r->message.get())));
     return Error{"The request to " + std::string(url.text) + " failed: " + error_text(error) +
-                                      ". Check that the server is running and reachable."};
+                 ". Check that the server is running and reachable."};
   }
 
   FetchResponseHead head;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "weft/result.hpp"
 #include "weft/access_authority.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 

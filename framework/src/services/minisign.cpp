@@ -56,8 +56,9 @@ const auto* bytes(std::string_view s) { return reinterpret_cast<const unsigned c
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view config_text) {
   auto bad = [] {
-    return Error{"The update verification key in the configuration is not a minisign public key: "
-                                      "rebuild the app with a valid key."};
+    return Error{
+        "The update verification key in the configuration is not a minisign public key: "
+        "rebuild the app with a valid key."};
   };
   if (sodium_init() < 0) return Error{"The signature library could not start."};
   auto file = decode_base64(config_text);
@@ -84,8 +85,7 @@ struct ParsedSignature {
 
 Result<ParsedSignature> parse_signature(std::string_view signature_text, const MinisignPublicKey& key) {
   auto malformed = [] {
-    return Error{
-        "The update's signature is malformed: the update was not installed. Try again later."};
+    return Error{"The update's signature is malformed: the update was not installed. Try again later."};
   };
   if (sodium_init() < 0) return Error{"The signature library could not start."};
   auto file = decode_base64(signature_text);
@@ -108,7 +108,7 @@ Result<ParsedSignature> parse_signature(std::string_view signature_text, const M
   const auto* key_id = bytes(out.key_id);
   if (std::memcmp(key_id, key.key_id.data(), 8) != 0)
     return Error{"The update was signed with another key (" + hex_id(key_id) + ", expected " +
-                                    hex_id(key.key_id.data()) + "): it was not installed."};
+                 hex_id(key.key_id.data()) + "): it was not installed."};
   return out;
 }
 
@@ -116,8 +116,9 @@ Result<ParsedSignature> parse_signature(std::string_view signature_text, const M
 Result<std::string> check_signature(const ParsedSignature& sig, std::string_view signed_data,
                                     const MinisignPublicKey& key) {
   if (crypto_sign_verify_detached(bytes(sig.signature), bytes(signed_data), signed_data.size(), key.key.data()) != 0)
-    return Error{"The update's signature does not match the downloaded package: it was not installed. "
-                                "Download it again; if this persists, the package may have been tampered with."};
+    return Error{
+        "The update's signature does not match the downloaded package: it was not installed. "
+        "Download it again; if this persists, the package may have been tampered with."};
   std::string signed_comment = sig.signature + sig.trusted_comment;
   if (crypto_sign_verify_detached(bytes(sig.comment_signature), bytes(signed_comment), signed_comment.size(),
                                   key.key.data()) != 0)
@@ -127,18 +128,20 @@ Result<std::string> check_signature(const ParsedSignature& sig, std::string_view
 
 std::string digest_of(std::string_view data) {
   std::string digest(crypto_generichash_BYTES_MAX, '\0');
-  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(), bytes(data), data.size(), nullptr, 0);
+  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(), bytes(data), data.size(), nullptr,
+                     0);
   return digest;
 }
 
 Result<std::string> unreadable(int error) {
   return Error{std::string("The downloaded update could not be read back (") + std::strerror(error) +
-                              "): it was not installed. Check the free disk space and try again."};
+               "): it was not installed. Check the free disk space and try again."};
 }
 
 }  // namespace
 
-Result<std::string> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignPublicKey& key) {
+Result<std::string> verify_minisign(std::string_view data, std::string_view signature_text,
+                                    const MinisignPublicKey& key) {
   auto sig = parse_signature(signature_text, key);
   if (!sig) return sig.error();
   if (!sig.value().prehashed) return check_signature(sig.value(), data, key);

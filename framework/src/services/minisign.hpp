@@ -20,7 +20,8 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view config_text
 
 // Checks the key id, the signature over the data (plain or BLAKE2b-prehashed) and the signature over
 // the trusted comment. `signature_text`: Base64 of the whole signature file. Gives the trusted comment.
-Result<std::string> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignPublicKey& key);
+Result<std::string> verify_minisign(std::string_view data, std::string_view signature_text,
+                                    const MinisignPublicKey& key);
 // The same over a whole file read from `fd`, which is never held in memory at once.
 Result<std::string> verify_minisign_file(int fd, std::string_view signature_text, const MinisignPublicKey& key);
 

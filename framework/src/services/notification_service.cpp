@@ -42,14 +42,14 @@ Result<std::uint32_t> post(Shared& s, const json& options) {
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   GErrorOwner error;
-  GVariant* reply = g_dbus_connection_call_sync(
-      s.bus.get(), kBusName, kObjectPath, kInterface, "Notify",
-      g_variant_new("(susss^asa{sv}i)", s.app_name.c_str(), 0u, icon.c_str(), title.c_str(), body.c_str(), actions,
-                    &hints, -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out());
+  GVariant* reply =
+      g_dbus_connection_call_sync(s.bus.get(), kBusName, kObjectPath, kInterface, "Notify",
+                                  g_variant_new("(susss^asa{sv}i)", s.app_name.c_str(), 0u, icon.c_str(), title.c_str(),
+                                                body.c_str(), actions, &hints, -1),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out());
   if (!reply)
     return Error{"The notification could not be shown: " + error_text(error) +
-                                  ". Check that the desktop's notification service is running."};
+                 ". Check that the desktop's notification service is running."};
   guint32 id = 0;
   g_variant_get(reply, "(u)", &id);
   g_variant_unref(reply);
@@ -87,7 +87,8 @@ void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
 class NotificationService final : public Plugin {
  public:
   ~NotificationService() override {
-    if (shared_->bus && shared_->subscription) g_dbus_connection_signal_unsubscribe(shared_->bus.get(), shared_->subscription);
+    if (shared_->bus && shared_->subscription)
+      g_dbus_connection_signal_unsubscribe(shared_->bus.get(), shared_->subscription);
   }
 
   std::string_view name() const override { return "notification"; }
@@ -102,9 +103,9 @@ class NotificationService final : public Plugin {
       return;
     }
     // Subscribed from the main thread, so clicks arrive on the main loop.
-    shared_->subscription = g_dbus_connection_signal_subscribe(shared_->bus.get(), nullptr, kInterface, nullptr,
-                                                               kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                               on_signal, shared_.get(), nullptr);
+    shared_->subscription =
+        g_dbus_connection_signal_subscribe(shared_->bus.get(), nullptr, kInterface, nullptr, kObjectPath, nullptr,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, on_signal, shared_.get(), nullptr);
   }
 
   bool extend_api(const AppHandle& app, const InvokeRequest& request, Responder& responder) override {

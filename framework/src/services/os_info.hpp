@@ -11,9 +11,9 @@ struct OsInfo {
   std::string os_type = "linux";
   std::string family = "unix";
   std::string platform = "linux";
-  std::string arch;                 // "x86_64", "aarch64", ...
-  std::string exe_extension;        // empty on Linux
-  std::string version;              // the distribution's version, else the kernel release
+  std::string arch;                   // "x86_64", "aarch64", ...
+  std::string exe_extension;          // empty on Linux
+  std::string version;                // the distribution's version, else the kernel release
   std::optional<std::string> locale;  // BCP 47, e.g. "vi-VN"
 };
 

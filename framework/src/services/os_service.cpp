@@ -12,8 +12,11 @@ class OsService final : public Plugin {
   std::string_view name() const override { return "os"; }
 
   std::optional<std::string> initialization_script() const override {
-    json values{{"type", info_.os_type},        {"family", info_.family},   {"platform", info_.platform},
-                {"arch", info_.arch},           {"exeExtension", info_.exe_extension},
+    json values{{"type", info_.os_type},
+                {"family", info_.family},
+                {"platform", info_.platform},
+                {"arch", info_.arch},
+                {"exeExtension", info_.exe_extension},
                 {"version", info_.version}};
     return "Object.defineProperty(window,'__WEFT_OS__',{value:Object.freeze(" +
            values.dump(-1, ' ', true, json::error_handler_t::replace) + ")});";
@@ -21,9 +24,12 @@ class OsService final : public Plugin {
 
   bool extend_api(const AppHandle&, const InvokeRequest& request, Responder& responder) override {
     auto command = command_name(request);
-    static const std::map<std::string_view, std::string OsInfo::*> texts = {
-        {"os_type", &OsInfo::os_type}, {"family", &OsInfo::family},   {"platform", &OsInfo::platform},
-        {"arch", &OsInfo::arch},       {"exe_extension", &OsInfo::exe_extension}, {"version", &OsInfo::version}};
+    static const std::map<std::string_view, std::string OsInfo::*> texts = {{"os_type", &OsInfo::os_type},
+                                                                            {"family", &OsInfo::family},
+                                                                            {"platform", &OsInfo::platform},
+                                                                            {"arch", &OsInfo::arch},
+                                                                            {"exe_extension", &OsInfo::exe_extension},
+                                                                            {"version", &OsInfo::version}};
     if (auto found = texts.find(command); found != texts.end()) {
       responder.resolve(info_.*(found->second));
       return true;

@@ -5,7 +5,7 @@
 
 namespace weft::services::page_script_texts {
 
-extern const std::string_view clipboard_manager, deep_link, dialog, http, notification, opener, os, process, secret, shell,
-    store, updater, window_state, opener_links;
+extern const std::string_view clipboard_manager, deep_link, dialog, http, notification, opener, os, process, secret,
+    shell, store, updater, window_state, opener_links;
 
 }  // namespace weft::services::page_script_texts

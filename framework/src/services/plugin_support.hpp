@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "weft/result.hpp"
 #include "weft/access_authority.hpp"
 #include "weft/app.hpp"
 #include "weft/commands.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 

@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
 
@@ -67,7 +67,8 @@ std::string seal_text(const SecretKey& key, std::string_view text) {
   unsigned long long size = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), &size, reinterpret_cast<const unsigned char*>(text.data()),
                                              text.size(), nullptr, 0, nullptr, nonce, key.data());
-  nlohmann::json envelope = {{"v", kVersion}, {"n", to_base64(nonce, sizeof nonce)}, {"c", to_base64(sealed.data(), size)}};
+  nlohmann::json envelope = {
+      {"v", kVersion}, {"n", to_base64(nonce, sizeof nonce)}, {"c", to_base64(sealed.data(), size)}};
   return envelope.dump();
 }
 
@@ -82,8 +83,7 @@ Result<std::string> open_sealed(const SecretKey& key, std::string_view text) {
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &size, nullptr,
                                                  envelope->sealed.data(), envelope->sealed.size(), nullptr, 0,
                                                  envelope->nonce.data(), key.data()) != 0)
-    return Error{
-        "The protected value could not be opened: it was changed, or protected with another key."};
+    return Error{"The protected value could not be opened: it was changed, or protected with another key."};
   plain.resize(size);
   return plain;
 }

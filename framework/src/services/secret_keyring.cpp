@@ -14,9 +14,17 @@ namespace weft::services {
 namespace {
 
 const SecretSchema* key_schema() {
-  static const SecretSchema schema = {
-      "org.weft.AppKey", SECRET_SCHEMA_NONE, {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}}, 0, nullptr,
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"org.weft.AppKey",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -92,7 +100,8 @@ KeyringAnswer lookup_or_create(const std::string& app_id, const std::string& lab
 
 KeyringAnswer keyring_key(const std::string& app_id, const std::string& label, std::chrono::milliseconds timeout) {
   std::shared_ptr<GCancellable> cancel(g_cancellable_new(), g_object_unref);
-  std::packaged_task<KeyringAnswer()> task([app_id, label, cancel] { return lookup_or_create(app_id, label, cancel.get()); });
+  std::packaged_task<KeyringAnswer()> task(
+      [app_id, label, cancel] { return lookup_or_create(app_id, label, cancel.get()); });
   auto answer = task.get_future();
   std::thread(std::move(task)).detach();
   if (answer.wait_for(timeout) == std::future_status::ready) return answer.get();
@@ -108,8 +117,8 @@ Result<std::string> protect_text(const KeyringAnswer& keyring, std::string_view 
   if (keyring.key) return seal_text(*keyring.key, text);
   if (!keyring.keyring_exists) return std::string(text);
   return Error{"The desktop's keyring did not give this app's key (" + keyring.problem +
-                              "): the value was not protected; keep it in memory only. Unlock the keyring and "
-                              "restart the app to keep it on disk."};
+               "): the value was not protected; keep it in memory only. Unlock the keyring and "
+               "restart the app to keep it on disk."};
 }
 
 }  // namespace weft::services

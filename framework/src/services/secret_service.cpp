@@ -45,8 +45,9 @@ class SecretService final : public Plugin {
       const auto& key = keyring.key;
       if (!is_sealed(text)) return json{{"value", text}, {"protected", false}};
       if (!key)
-        return Error{"The value was protected with a key from the desktop's secret service, "
-                             "which is not available now. Unlock the desktop's keyring, then restart the app."};
+        return Error{
+            "The value was protected with a key from the desktop's secret service, "
+            "which is not available now. Unlock the desktop's keyring, then restart the app."};
       auto opened = open_sealed(*key, text);
       if (!opened) return opened.error();
       return json{{"value", opened.value()}, {"protected", true}};

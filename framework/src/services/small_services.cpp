@@ -60,7 +60,9 @@ class HarmlessService final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> harmless_service(std::string name) { return std::make_unique<HarmlessService>(std::move(name)); }
+std::unique_ptr<Plugin> harmless_service(std::string name) {
+  return std::make_unique<HarmlessService>(std::move(name));
+}
 
 }  // namespace weft::services
 

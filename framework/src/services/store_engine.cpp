@@ -22,8 +22,7 @@ Result<StoreCollection::Json> read_store_file(const fs::path& file, const StoreC
   if (!text.value()) return defaults.is_object() ? defaults : StoreCollection::Json::object();
   auto parsed = StoreCollection::Json::parse(*text.value(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object())
-    return Error{"The store file " + file.string() +
-                                          " is damaged (not a JSON object): remove it to start it afresh."};
+    return Error{"The store file " + file.string() + " is damaged (not a JSON object): remove it to start it afresh."};
   return parsed;
 }
 
@@ -65,7 +64,8 @@ Result<StoreCollection::Rid> StoreCollection::load(std::string_view path, const 
   auto data = read_store_file(file, defaults);
   if (!data) return data.error();
   Rid rid = next_rid_++;
-  stores_.emplace(rid, Store{file, std::move(data.value()), defaults.is_object() ? defaults : Json::object(), false, {}});
+  stores_.emplace(rid,
+                  Store{file, std::move(data.value()), defaults.is_object() ? defaults : Json::object(), false, {}});
   by_path_.emplace(key, rid);
   return rid;
 }

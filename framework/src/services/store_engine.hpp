@@ -39,7 +39,8 @@ class StoreCollection {
   // The value under `key` as the page would read it: from memory once the store is loaded, else
   // from its file under `base_dir`; none when the store, its file or the key is missing or unusable.
   std::optional<Json> peek(std::string_view path, const std::string& key) const;
-  static std::optional<Json> peek_file(const std::filesystem::path& base_dir, std::string_view path, const std::string& key);
+  static std::optional<Json> peek_file(const std::filesystem::path& base_dir, std::string_view path,
+                                       const std::string& key);
 
   Result<std::pair<Json, bool>> get(Rid rid, const std::string& key) const;
   Result<void> set(Rid rid, const std::string& key, Json value);

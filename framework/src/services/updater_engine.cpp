@@ -16,8 +16,8 @@
 
 #include "atomic_file.hpp"
 #include "http_fetch.hpp"
-#include "weft/unique_fd.hpp"
 #include "weft/semver.hpp"
+#include "weft/unique_fd.hpp"
 
 namespace weft::services {
 
@@ -30,8 +30,7 @@ class PackageFile {
   static Result<std::shared_ptr<PackageFile>> create(const fs::path& dir) {
     auto refused = [&](const std::string& why) {
       return Error{"The update could not be downloaded: " + why +
-                                                    ". Check the free disk space and the permissions of " +
-                                                    dir.string() + "."};
+                   ". Check the free disk space and the permissions of " + dir.string() + "."};
     };
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -108,7 +107,8 @@ using BodySink = std::function<std::optional<std::string>(std::string_view)>;
 
 // GETs `url` and hands a 200 answer's body to `sink`, never more than the limit's bytes and never past
 // its deadline. Gives the answer's status; other statuses leave their body unread.
-Result<unsigned> stream_get(const std::string& url, const std::string& what, const Limits& limits, const BodySink& sink) {
+Result<unsigned> stream_get(const std::string& url, const std::string& what, const Limits& limits,
+                            const BodySink& sink) {
   static const AccessScope web{{{{"url", "http://*"}}, {{"url", "https://*"}}}, {}};
   HttpFetcher fetcher;
   auto rid = fetcher.fetch({"GET", url, {}, std::nullopt}, {&web});
@@ -119,7 +119,7 @@ Result<unsigned> stream_get(const std::string& url, const std::string& what, con
   };
   auto too_large = [&] {
     return Error{what + " at " + url + " is larger than " + size_text(limits.max_bytes) +
-                             ", more than an update may take."};
+                 ", more than an update may take."};
   };
 
   auto head = fetcher.send(rid.value());
@@ -143,7 +143,7 @@ Result<unsigned> stream_get(const std::string& url, const std::string& what, con
   std::uint64_t received = 0;
   auto broke_off = [&] {
     return Error{"The download from " + url + " broke off after " + std::to_string(received) +
-                             (announced ? " of " + std::to_string(*announced) : std::string()) + " bytes."};
+                 (announced ? " of " + std::to_string(*announced) : std::string()) + " bytes."};
   };
   for (;;) {
     auto chunk = fetcher.read_body(rid.value());
@@ -176,7 +176,7 @@ std::string package_file_name(std::string_view url) {
 Result<UpdateRelease> parse_manifest(const std::string& text, const std::string& target, const std::string& endpoint) {
   auto bad = [&](const std::string& why) {
     return Error{"The release manifest at " + endpoint + " is not usable (" + why +
-                                  "): try again later or download the app from the web site."};
+                 "): try again later or download the app from the web site."};
   };
   auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return bad("not JSON");
@@ -208,8 +208,9 @@ Result<UpdaterSettings> parse_updater_settings(const nlohmann::json& settings) {
   if (settings.is_object() && settings.contains("pubkey") && settings["pubkey"].is_string())
     out.pubkey = settings["pubkey"].get<std::string>();
   if (out.endpoints.empty() || out.pubkey.empty())
-    return Error{"Updates are not configured (no endpoint or no verification key): "
-                                    "download new versions from the web site."};
+    return Error{
+        "Updates are not configured (no endpoint or no verification key): "
+        "download new versions from the web site."};
   return out;
 }
 
@@ -221,8 +222,12 @@ std::string current_update_target() {
 
 Updater::Updater(UpdaterSettings settings, SemVer current, std::string target, fs::path install_path,
                  fs::path download_dir, UpdaterLimits limits)
-    : settings_(std::move(settings)), current_(std::move(current)), target_(std::move(target)),
-      install_path_(std::move(install_path)), download_dir_(std::move(download_dir)), limits_(limits) {}
+    : settings_(std::move(settings)),
+      current_(std::move(current)),
+      target_(std::move(target)),
+      install_path_(std::move(install_path)),
+      download_dir_(std::move(download_dir)),
+      limits_(limits) {}
 
 Result<std::optional<UpdateRelease>> Updater::check() const {
   using Out = std::optional<UpdateRelease>;
@@ -261,23 +266,25 @@ Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
   const int fd = file.value()->fd();
 
   const Limits limits{limits_.max_package_bytes, Clock::now() + limits_.download_deadline, limits_.download_deadline};
-  auto status = stream_get(release.url, "The update package", limits, [&](std::string_view piece) -> std::optional<std::string> {
-    for (std::size_t done = 0; done < piece.size();) {
-      ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0)
-        return std::string("The update package could not be stored in ") + download_dir_.string() + " (" +
-               std::strerror(errno) + "): it was not installed. Free some disk space and try again.";
-      done += static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
-  });
+  auto status =
+      stream_get(release.url, "The update package", limits, [&](std::string_view piece) -> std::optional<std::string> {
+        for (std::size_t done = 0; done < piece.size();) {
+          ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0)
+            return std::string("The update package could not be stored in ") + download_dir_.string() + " (" +
+                   std::strerror(errno) + "): it was not installed. Free some disk space and try again.";
+          done += static_cast<std::size_t>(n);
+        }
+        return std::nullopt;
+      });
   if (!status)
-    return Error{status.error().message + " The update was not installed: check the connection and try "
-                                    "again later; if this persists, download the app from the web site."};
+    return Error{status.error().message +
+                 " The update was not installed: check the connection and try "
+                 "again later; if this persists, download the app from the web site."};
   if (status.value() != 200)
-    return Error{"The update package could not be downloaded (the server answered " +
-                                    std::to_string(status.value()) + "): try again later."};
+    return Error{"The update package could not be downloaded (the server answered " + std::to_string(status.value()) +
+                 "): try again later."};
   auto comment = verify_minisign_file(fd, release.signature, key.value());
   if (!comment) return comment.error();
   if (auto fits = check_signed_release(comment.value(), release); !fits) return fits.error();
@@ -287,16 +294,17 @@ Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
 Result<void> Updater::install(const VerifiedPackage& package) const {
   if (auto copied = copy_file_atomically(install_path_, package.file_->fd(), 0755); !copied)
     return Error{"The update to " + package.release().version + " could not be installed (" + copied.error().message +
-                         "): the installed version is unchanged. Check the permissions of " +
-                         install_path_.parent_path().string() + "."};
+                 "): the installed version is unchanged. Check the permissions of " +
+                 install_path_.parent_path().string() + "."};
   return {};
 }
 
 Result<void> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release) {
   const std::string file = package_file_name(release.url);
   auto refused = [](const std::string& why) {
-    return Error{"The update's signature is for " + why + ": it was not installed. The release may have "
-                         "been tampered with; download the app from the web site."};
+    return Error{"The update's signature is for " + why +
+                 ": it was not installed. The release may have "
+                 "been tampered with; download the app from the web site."};
   };
   for (std::string_view rest = trusted_comment; !rest.empty();) {
     auto tab = rest.find('\t');

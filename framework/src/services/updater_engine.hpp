@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "minisign.hpp"
-#include "weft/result.hpp"
 #include "weft/context.hpp"
+#include "weft/result.hpp"
 
 namespace weft::services {
 

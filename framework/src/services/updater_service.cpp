@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "plugin_support.hpp"
-#include "weft/semver.hpp"
 #include "updater_engine.hpp"
 #include "weft/plugin.hpp"
+#include "weft/semver.hpp"
 #include "weft/services.hpp"
 
 namespace weft::services {
@@ -68,7 +68,9 @@ class UpdaterService final : public Plugin {
         std::lock_guard lock(mutex);
         std::uint64_t id = next_rid++;
         pending[id] = Pending{r, std::nullopt};
-        return json{{"rid", id},          {"currentVersion", current_version}, {"version", r.version},
+        return json{{"rid", id},
+                    {"currentVersion", current_version},
+                    {"version", r.version},
                     {"date", r.pub_date.empty() ? json(nullptr) : json(r.pub_date)},
                     {"body", r.notes.empty() ? json(nullptr) : json(r.notes)}};
       }
@@ -77,8 +79,7 @@ class UpdaterService final : public Plugin {
       {
         std::lock_guard lock(mutex);
         auto found = pending.find(rid);
-        if (found == pending.end())
-          return Error{"This update is no longer known: check for updates again."};
+        if (found == pending.end()) return Error{"This update is no longer known: check for updates again."};
         release = found->second.release;
         package = found->second.package;
       }

@@ -27,7 +27,7 @@ Result<void> open_with_desktop(const std::string& url) {
   GErrorOwner error;
   if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out()))
     return Error{"Could not open " + url + ": " + error_text(error) +
-                         ". Check that a default application is set for this kind of link."};
+                 ". Check that a default application is set for this kind of link."};
   return {};
 }
 
@@ -42,9 +42,10 @@ Result<void> reveal_in_file_manager(const std::string& path) {
   if (bus) {
     const gchar* uris[] = {uri.text, nullptr};
     GErrorOwner call_error;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, call_error.out());
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, call_error.out());
     if (reply) {
       g_variant_unref(reply);
       return {};

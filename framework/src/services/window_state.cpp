@@ -29,8 +29,12 @@ WindowStates load_window_states(const std::filesystem::path& file) {
 Result<void> save_window_states(const std::filesystem::path& file, const WindowStates& states) {
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [label, w] : states)
-    json[label] = {{"x", w.x}, {"y", w.y}, {"width", w.width}, {"height", w.height},
-                   {"maximized", w.maximized}, {"fullscreen", w.fullscreen}};
+    json[label] = {{"x", w.x},
+                   {"y", w.y},
+                   {"width", w.width},
+                   {"height", w.height},
+                   {"maximized", w.maximized},
+                   {"fullscreen", w.fullscreen}};
   if (auto written = write_file_atomically(file, json.dump(2), 0644); !written)
     return Error{"The window size and position could not be saved (" + written.error().message + ")."};
   return {};

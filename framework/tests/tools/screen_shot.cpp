@@ -11,7 +11,9 @@
 
 namespace {
 
-bool parse_point(const char* text, int& x, int& y) { return std::sscanf(text, "%d,%d", &x, &y) == 2 && x >= 0 && y >= 0; }
+bool parse_point(const char* text, int& x, int& y) {
+  return std::sscanf(text, "%d,%d", &x, &y) == 2 && x >= 0 && y >= 0;
+}
 
 // Polls as fast as the server answers: a window's first frames last a few tens of milliseconds.
 int watch(GdkWindow* root, int x, int y) {

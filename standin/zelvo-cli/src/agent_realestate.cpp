@@ -129,9 +129,10 @@ std::optional<json> update_client(Turn& turn, RealEstateDb& data) {
   }
   turn.app().emit(turn.directory(), kClientChanged, {{"id", id}, {"action", "updated"}});
   auto name = (*after)["name"].get<std::string>();
-  auto output = "Đã cập nhật khách hàng **" + cell(name) + "**:\n\n" +
-                table({"Trường", "Trước", "Sau"}, {{"Trạng thái", cell(before["status"]), cell((*after)["status"])},
-                                                   {"Độ nóng", cell(before["readiness"]), cell((*after)["readiness"])}});
+  auto output =
+      "Đã cập nhật khách hàng **" + cell(name) + "**:\n\n" +
+      table({"Trường", "Trước", "Sau"}, {{"Trạng thái", cell(before["status"]), cell((*after)["status"])},
+                                         {"Độ nóng", cell(before["readiness"]), cell((*after)["readiness"])}});
   turn.done(p, output, {{"title", name}, {"id", id}}, name);
   return after;
 }
@@ -145,10 +146,12 @@ void match(Turn& turn, RealEstateDb& data, const json& client) {
     if (rows.size() == 5) break;
     std::string reasons;
     for (const auto& reason : m["reasons"]) reasons += (reasons.empty() ? "" : "; ") + cell(reason);
-    rows.push_back({cell(m["listing"]["code"]), money(m["listing"]["price"]), std::to_string(m["score"].get<int>()), reasons});
+    rows.push_back(
+        {cell(m["listing"]["code"]), money(m["listing"]["price"]), std::to_string(m["score"].get<int>()), reasons});
   }
   auto output = rows.empty() ? "Chưa có căn nào phù hợp với **" + cell(name) + "**."
-                             : "Các căn phù hợp nhất với **" + cell(name) + "**:\n\n" + table({"Mã", "Giá", "Điểm", "Lý do"}, rows);
+                             : "Các căn phù hợp nhất với **" + cell(name) + "**:\n\n" +
+                                   table({"Mã", "Giá", "Điểm", "Lý do"}, rows);
   turn.done(p, output, {{"title", name}, {"count", matches.size()}}, name);
 }
 

@@ -36,7 +36,8 @@ json echo_user(App& app, const std::string& dir, json& session, const json& body
   if (message_id.empty()) message_id = ids::ascending("msg");
   if (message_id.rfind("msg", 0) != 0) throw bad_request("ID " + message_id + " does not start with msg");
   if (auto existing = app.store().message(message_id); existing && (*existing)["sessionID"] != session["id"]) {
-    throw bad_request("Message id " + message_id + " is already used by another session. Send the prompt with a new id.");
+    throw bad_request("Message id " + message_id +
+                      " is already used by another session. Send the prompt with a new id.");
   }
   auto model = body.contains("model") && body["model"].is_object()
                    ? body["model"]
@@ -109,10 +110,11 @@ json prompt(App& app, const std::string& session_id, const json& body) {
   if (body.value("noReply", false)) return echoed;
   auto text = prompt_text(echoed["parts"]);
   auto triggers = parse_triggers(text);
-  app.start_run(session_id, dir, [user = echoed["info"], text, triggers](App& a, const std::shared_ptr<Run>& run, std::stop_token stop) {
-    Turn turn(a, run, stop, user);
-    run_prompt(turn, text, triggers);
-  });
+  app.start_run(session_id, dir,
+                [user = echoed["info"], text, triggers](App& a, const std::shared_ptr<Run>& run, std::stop_token stop) {
+                  Turn turn(a, run, stop, user);
+                  run_prompt(turn, text, triggers);
+                });
   return echoed;
 }
 
@@ -130,7 +132,8 @@ json command(App& app, const std::string& session_id, const json& body) {
   if (body.contains("model") && body["model"].is_string()) {
     auto text = body["model"].get<std::string>();
     auto slash = text.find('/');
-    prompt_body["model"] = {{"providerID", text.substr(0, slash)}, {"modelID", slash == std::string::npos ? "" : text.substr(slash + 1)}};
+    prompt_body["model"] = {{"providerID", text.substr(0, slash)},
+                            {"modelID", slash == std::string::npos ? "" : text.substr(slash + 1)}};
   }
   return prompt(app, session_id, prompt_body);
 }
@@ -140,23 +143,39 @@ json shell(App& app, const std::string& session_id, const json& body) {
   auto dir = app.session_directory(session_id);
   auto command_text = body.value("command", std::string());
   if (command_text.empty()) throw bad_request("Give the shell command to record in \"command\".");
-  json parts = json::array({{{"type", "text"}, {"text", "The following tool was executed by the user"}, {"synthetic", true}}});
+  json parts =
+      json::array({{{"type", "text"}, {"text", "The following tool was executed by the user"}, {"synthetic", true}}});
   auto echoed = echo_user(app, dir, session, body, parts);
   app.set_status(dir, session_id, {{"type", "busy"}});
   auto user = echoed["info"];
-  json assistant = {{"id", ids::ascending_after("msg", user["id"].get<std::string>())}, {"sessionID", session_id}, {"role", "assistant"},
-                    {"parentID", user["id"]}, {"time", {{"created", now_ms()}}}, {"providerID", user["model"]["providerID"]},
-                    {"modelID", user["model"]["modelID"]}, {"mode", user["agent"]}, {"cost", 0},
-                    {"tokens", {{"input", 0}, {"output", 0}, {"reasoning", 0}, {"cache", {{"read", 0}, {"write", 0}}}}}};
+  json assistant = {
+      {"id", ids::ascending_after("msg", user["id"].get<std::string>())},
+      {"sessionID", session_id},
+      {"role", "assistant"},
+      {"parentID", user["id"]},
+      {"time", {{"created", now_ms()}}},
+      {"providerID", user["model"]["providerID"]},
+      {"modelID", user["model"]["modelID"]},
+      {"mode", user["agent"]},
+      {"cost", 0},
+      {"tokens", {{"input", 0}, {"output", 0}, {"reasoning", 0}, {"cache", {{"read", 0}, {"write", 0}}}}}};
   app.save_message(dir, assistant);
   // The stand-in runs nothing on the machine: the output is fixed.
   std::string output = "(zelvo-cli records shell commands without running them)\n";
-  json part = {{"id", ids::ascending("prt")}, {"sessionID", session_id}, {"messageID", assistant["id"]}, {"type", "tool"},
-               {"tool", "bash"}, {"callID", ids::ascending("call")},
-               {"state", {{"status", "completed"}, {"input", {{"command", command_text}, {"description", command_text}}},
-                          {"output", output}, {"title", command_text},
-                          {"metadata", {{"command", command_text}, {"output", output}, {"exit", 0}, {"description", command_text}}},
-                          {"time", {{"start", now_ms()}, {"end", now_ms()}}}}}};
+  json part = {
+      {"id", ids::ascending("prt")},
+      {"sessionID", session_id},
+      {"messageID", assistant["id"]},
+      {"type", "tool"},
+      {"tool", "bash"},
+      {"callID", ids::ascending("call")},
+      {"state",
+       {{"status", "completed"},
+        {"input", {{"command", command_text}, {"description", command_text}}},
+        {"output", output},
+        {"title", command_text},
+        {"metadata", {{"command", command_text}, {"output", output}, {"exit", 0}, {"description", command_text}}},
+        {"time", {{"start", now_ms()}, {"end", now_ms()}}}}}};
   app.save_part(dir, part);
   assistant["time"]["completed"] = now_ms();
   app.save_message(dir, assistant);
@@ -176,15 +195,17 @@ json summarize(App& app, const std::string& session_id, const json& body) {
   }
   if (last_user.is_null()) throw bad_request("This session has no messages to summarise yet. Send a prompt first.");
   // The turn must not rewrite the user message's summary: hand it a copy marked as not a user message.
-  json anchor = {{"id", last_user["id"]}, {"role", "anchor"}, {"agent", "compaction"},
-                 {"model", {{"providerID", body.value("providerID", std::string(catalog::kScriptedProvider))},
-                            {"modelID", body.value("modelID", std::string("scripted"))}}}};
+  json anchor = {{"id", last_user["id"]},
+                 {"role", "anchor"},
+                 {"agent", "compaction"},
+                 {"model",
+                  {{"providerID", body.value("providerID", std::string(catalog::kScriptedProvider))},
+                   {"modelID", body.value("modelID", std::string("scripted"))}}}};
   app.start_run(session_id, dir, [anchor](App& a, const std::shared_ptr<Run>& run, std::stop_token stop) {
     Turn turn(a, run, stop, anchor);
     run_summary(turn);
   });
   return json(true);
 }
-
 
 }  // namespace zelvo::agent

@@ -19,13 +19,13 @@ struct Triggers {
   bool permission = false;
   bool question = false;
   bool retry = false;
-  int retry_seconds = 0;  // "#retry:N": the retry waits N seconds (else one second)
+  int retry_seconds = 0;      // "#retry:N": the retry waits N seconds (else one second)
   bool question_one = false;  // "#question-one": a single question with single choice
-  bool states = false;  // "#states": every built-in tool left pending, running and failed, held until stopped
+  bool states = false;        // "#states": every built-in tool left pending, running and failed, held until stopped
   bool error = false;
   bool task_permission = false;  // a task whose sub-agent waits on a permission of its child session
-  bool realestate = false;  // "#realestate": the database, listing, client and match tools on the directory's data
-  int long_words = 0;  // "#long:N": a reply of N streamed words
+  bool realestate = false;       // "#realestate": the database, listing, client and match tools on the directory's data
+  int long_words = 0;            // "#long:N": a reply of N streamed words
 };
 
 Triggers parse_triggers(const std::string& text);

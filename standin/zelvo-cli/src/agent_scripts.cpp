@@ -32,30 +32,52 @@ void reasoning(Turn& turn) {
 void child_session(Turn& turn, json& task_part, bool ask) {
   auto& app = turn.app();
   const auto& dir = turn.directory();
-  auto child = app.create_session(dir, {{"parentID", turn.session_id()}, {"title", "Find the config loader (@explore subagent)"}});
+  auto child = app.create_session(
+      dir, {{"parentID", turn.session_id()}, {"title", "Find the config loader (@explore subagent)"}});
   std::string cid = child["id"];
-  json user = {{"id", ids::ascending("msg")}, {"sessionID", cid}, {"role", "user"}, {"time", {{"created", now_ms()}}},
-               {"agent", "explore"}, {"model", {{"providerID", catalog::kScriptedProvider}, {"modelID", "scripted"}}}};
+  json user = {{"id", ids::ascending("msg")},
+               {"sessionID", cid},
+               {"role", "user"},
+               {"time", {{"created", now_ms()}}},
+               {"agent", "explore"},
+               {"model", {{"providerID", catalog::kScriptedProvider}, {"modelID", "scripted"}}}};
   app.save_message(dir, user);
-  app.save_part(dir, {{"id", ids::ascending("prt")}, {"sessionID", cid}, {"messageID", user["id"]},
-                      {"type", "text"}, {"text", "Find where the configuration is loaded."}});
-  json reply = {{"id", ids::ascending_after("msg", user["id"].get<std::string>())}, {"sessionID", cid}, {"role", "assistant"},
-                {"parentID", user["id"]}, {"time", {{"created", now_ms()}}}, {"providerID", catalog::kScriptedProvider},
-                {"modelID", "scripted"}, {"mode", "explore"}, {"cost", 0},
+  app.save_part(dir, {{"id", ids::ascending("prt")},
+                      {"sessionID", cid},
+                      {"messageID", user["id"]},
+                      {"type", "text"},
+                      {"text", "Find where the configuration is loaded."}});
+  json reply = {{"id", ids::ascending_after("msg", user["id"].get<std::string>())},
+                {"sessionID", cid},
+                {"role", "assistant"},
+                {"parentID", user["id"]},
+                {"time", {{"created", now_ms()}}},
+                {"providerID", catalog::kScriptedProvider},
+                {"modelID", "scripted"},
+                {"mode", "explore"},
+                {"cost", 0},
                 {"tokens", {{"input", 0}, {"output", 0}, {"reasoning", 0}, {"cache", {{"read", 0}, {"write", 0}}}}}};
   app.save_message(dir, reply);
   app.set_status(dir, cid, {{"type", "busy"}});
   json summary = json::array();
   json running;  // the child's call in progress, for the abort path
   auto start = [&](const std::string& tool, const json& input) {
-    running = {{"id", ids::ascending("prt")}, {"sessionID", cid}, {"messageID", reply["id"]}, {"type", "tool"}, {"tool", tool},
+    running = {{"id", ids::ascending("prt")},
+               {"sessionID", cid},
+               {"messageID", reply["id"]},
+               {"type", "tool"},
+               {"tool", tool},
                {"callID", ids::ascending("call")},
                {"state", {{"status", "running"}, {"input", input}, {"time", {{"start", now_ms()}}}}}};
     app.save_part(dir, running);
   };
-  auto finish = [&](const std::string& status, const std::string& text, const std::string& title, json metadata = json::object()) {
+  auto finish = [&](const std::string& status, const std::string& text, const std::string& title,
+                    json metadata = json::object()) {
     auto& state = running["state"];
-    state = {{"status", status}, {"input", state["input"]}, {"title", title}, {"time", {{"start", state["time"]["start"]}, {"end", now_ms()}}}};
+    state = {{"status", status},
+             {"input", state["input"]},
+             {"title", title},
+             {"time", {{"start", state["time"]["start"]}, {"end", now_ms()}}}};
     if (status == "completed") {
       state["output"] = text;
       state["metadata"] = std::move(metadata);
@@ -63,7 +85,8 @@ void child_session(Turn& turn, json& task_part, bool ask) {
       state["error"] = text;
     }
     app.save_part(dir, running);
-    summary.push_back({{"id", running["id"]}, {"tool", running["tool"]}, {"state", {{"status", status}, {"title", title}}}});
+    summary.push_back(
+        {{"id", running["id"]}, {"tool", running["tool"]}, {"state", {{"status", status}, {"title", title}}}});
     task_part["state"]["metadata"] = {{"sessionId", cid}, {"summary", summary}};
     app.save_part(dir, task_part);
     running = nullptr;
@@ -75,10 +98,12 @@ void child_session(Turn& turn, json& task_part, bool ask) {
   };
   try {
     simple("glob", {{"path", dir}, {"pattern", "**/config*"}}, "**/config*", "src/config.ts\nsrc/config.test.ts");
-    simple("read", {{"filePath", dir + "/src/config.ts"}}, "src/config.ts", "<file>\n00001| export function loadConfig() {}\n</file>");
+    simple("read", {{"filePath", dir + "/src/config.ts"}}, "src/config.ts",
+           "<file>\n00001| export function loadConfig() {}\n</file>");
     simple("grep", {{"path", dir}, {"pattern", "loadConfig"}}, "loadConfig", "Found 2 matches");
     if (ask) {
-      start("edit", {{"filePath", dir + "/" + kDemoFile}, {"oldString", ""}, {"newString", "Noted by the sub-agent.\n"}});
+      start("edit",
+            {{"filePath", dir + "/" + kDemoFile}, {"oldString", ""}, {"newString", "Noted by the sub-agent.\n"}});
       json request = {{"id", ids::ascending("per")},
                       {"sessionID", cid},
                       {"permission", "edit"},
@@ -93,7 +118,8 @@ void child_session(Turn& turn, json& task_part, bool ask) {
         finish("error", "The user rejected permission to use this specific tool call.", kDemoFile);
       } else {
         auto diff = turn.change_file(kDemoFile, "Noted by the sub-agent.\n");
-        finish("completed", "Edit applied successfully.", kDemoFile, {{"filediff", diff}, {"diagnostics", json::object()}});
+        finish("completed", "Edit applied successfully.", kDemoFile,
+               {{"filediff", diff}, {"diagnostics", json::object()}});
       }
     }
   } catch (const Aborted&) {
@@ -110,16 +136,19 @@ void child_session(Turn& turn, json& task_part, bool ask) {
 }
 
 void task(Turn& turn, bool ask) {
-  auto p = turn.tool("task", {{"subagent_type", "explore"}, {"description", "Find the config loader"},
+  auto p = turn.tool("task", {{"subagent_type", "explore"},
+                              {"description", "Find the config loader"},
                               {"prompt", "Find where the configuration is loaded."}});
   child_session(turn, p, ask);
-  turn.done(p, "The configuration is loaded in src/config.ts by loadConfig().", p["state"]["metadata"], "Find the config loader");
+  turn.done(p, "The configuration is loaded in src/config.ts by loadConfig().", p["state"]["metadata"],
+            "Find the config loader");
 }
 
 void tools(Turn& turn) {
   const auto& dir = turn.directory();
   auto p = turn.tool("read", {{"filePath", dir + "/README.md"}, {"offset", 0}, {"limit", 200}});
-  turn.done(p, "<file>\n00001| # Project\n00002| \n00003| A project folder.\n</file>", {{"preview", "# Project"}}, "README.md");
+  turn.done(p, "<file>\n00001| # Project\n00002| \n00003| A project folder.\n</file>", {{"preview", "# Project"}},
+            "README.md");
 
   p = turn.tool("list", {{"path", dir}});
   turn.done(p, dir + "/\n  src/\n    config.ts\n    main.ts\n  README.md\n", {{"count", 3}, {"truncated", false}}, "");
@@ -128,38 +157,49 @@ void tools(Turn& turn) {
   turn.done(p, "src/config.ts\nsrc/main.ts", {{"count", 2}, {"truncated", false}}, "src");
 
   p = turn.tool("grep", {{"path", dir + "/src"}, {"pattern", "TODO"}, {"include", "*.ts"}});
-  turn.done(p, "Found 2 matches\nsrc/main.ts:\n  Line 4: // TODO: read the port from the environment\n", {{"matches", 2}}, "TODO");
+  turn.done(p, "Found 2 matches\nsrc/main.ts:\n  Line 4: // TODO: read the port from the environment\n",
+            {{"matches", 2}}, "TODO");
 
   p = turn.tool("webfetch", {{"url", "https://example.com/docs/config"}, {"format", "markdown"}});
-  turn.done(p, "# Configuration\n\nSettings are read from `config.json` at start.", json::object(), "https://example.com/docs/config");
+  turn.done(p, "# Configuration\n\nSettings are read from `config.json` at start.", json::object(),
+            "https://example.com/docs/config");
 
   p = turn.tool("bash", {{"command", "cat src/main.ts"}, {"description", "Show the entry point"}});
   std::string bash_output = "```ts\nimport { loadConfig } from \"./config\"\nloadConfig()\n```\n";
-  turn.done(p, bash_output, {{"command", "cat src/main.ts"}, {"output", bash_output}, {"exit", 0}, {"description", "Show the entry point"}},
-            "Show the entry point");
+  turn.done(
+      p, bash_output,
+      {{"command", "cat src/main.ts"}, {"output", bash_output}, {"exit", 0}, {"description", "Show the entry point"}},
+      "Show the entry point");
 
   std::string content = "# Notes\n\nWritten by the scripted agent.\n\n- first point\n- second point\n";
   p = turn.tool("write", {{"filePath", dir + "/" + kDemoFile}, {"content", content}});
   turn.change_file(kDemoFile, content);
-  turn.done(p, "Wrote file successfully.", {{"diagnostics", json::object()}, {"filepath", dir + "/" + kDemoFile}, {"exists", false}},
-            kDemoFile);
+  turn.done(p, "Wrote file successfully.",
+            {{"diagnostics", json::object()}, {"filepath", dir + "/" + kDemoFile}, {"exists", false}}, kDemoFile);
 
-  std::string edited = "# Notes\n\nWritten and then edited by the scripted agent.\n\n- first point\n- second point\n- third point\n";
-  p = turn.tool("edit", {{"filePath", dir + "/" + kDemoFile}, {"oldString", "Written by the scripted agent."},
+  std::string edited =
+      "# Notes\n\nWritten and then edited by the scripted agent.\n\n- first point\n- second point\n- third point\n";
+  p = turn.tool("edit", {{"filePath", dir + "/" + kDemoFile},
+                         {"oldString", "Written by the scripted agent."},
                          {"newString", "Written and then edited by the scripted agent."}});
   auto diff = turn.change_file(kDemoFile, edited);
-  json diagnostics = {{dir + "/" + kDemoFile,
-                       json::array({{{"range", {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 7}}}}},
-                                     {"message", "Sentence is long."}, {"severity", 1}},
-                                    {{"range", {{"start", {{"line", 6}, {"character", 2}}}, {"end", {{"line", 6}, {"character", 7}}}}},
-                                     {"message", "Consider a shorter word."}, {"severity", 2}}})}};
-  turn.done(p, "Edit applied successfully.", {{"filediff", diff}, {"diagnostics", diagnostics}, {"diff", ""}}, kDemoFile);
+  json diagnostics = {
+      {dir + "/" + kDemoFile,
+       json::array({{{"range", {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 7}}}}},
+                     {"message", "Sentence is long."},
+                     {"severity", 1}},
+                    {{"range", {{"start", {{"line", 6}, {"character", 2}}}, {"end", {{"line", 6}, {"character", 7}}}}},
+                     {"message", "Consider a shorter word."},
+                     {"severity", 2}}})}};
+  turn.done(p, "Edit applied successfully.", {{"filediff", diff}, {"diagnostics", diagnostics}, {"diff", ""}},
+            kDemoFile);
 
-  json todos = json::array({{{"id", "1"}, {"content", "Read the project layout"}, {"status", "completed"}, {"priority", "high"}},
-                            {{"id", "2"}, {"content", "Write the notes file"}, {"status", "completed"}, {"priority", "high"}},
-                            {{"id", "3"}, {"content", "Edit the notes"}, {"status", "in_progress"}, {"priority", "medium"}},
-                            {{"id", "4"}, {"content", "Ask for a review"}, {"status", "pending"}, {"priority", "medium"}},
-                            {{"id", "5"}, {"content", "Summarise the changes"}, {"status", "pending"}, {"priority", "low"}}});
+  json todos =
+      json::array({{{"id", "1"}, {"content", "Read the project layout"}, {"status", "completed"}, {"priority", "high"}},
+                   {{"id", "2"}, {"content", "Write the notes file"}, {"status", "completed"}, {"priority", "high"}},
+                   {{"id", "3"}, {"content", "Edit the notes"}, {"status", "in_progress"}, {"priority", "medium"}},
+                   {{"id", "4"}, {"content", "Ask for a review"}, {"status", "pending"}, {"priority", "medium"}},
+                   {{"id", "5"}, {"content", "Summarise the changes"}, {"status", "pending"}, {"priority", "low"}}});
   p = turn.tool("todowrite", {{"todos", todos}});
   turn.app().store().put_todos(turn.session_id(), todos);
   turn.app().emit(dir, "todo.updated", {{"sessionID", turn.session_id()}, {"todos", todos}});
@@ -203,18 +243,26 @@ void permission(Turn& turn) {
 }
 
 json three_questions() {
-  return json::array(
-      {{{"question", "Which language should the notes use?"}, {"header", "Language"},
-        {"options", json::array({{{"label", "English"}, {"description", "Plain English"}}, {{"label", "Tiếng Việt"}}})}},
-       {{"question", "Which sections do you want?"}, {"header", "Sections"}, {"multiple", true},
-        {"options", json::array({{{"label", "Summary"}}, {{"label", "Details"}, {"description", "One paragraph per file"}}, {{"label", "Next steps"}}})}},
-       {{"question", "How long should it be?"}, {"header", "Length"},
-        {"options", json::array({{{"label", "Short"}}, {{"label", "Long"}}})}}});
+  return json::array({{{"question", "Which language should the notes use?"},
+                       {"header", "Language"},
+                       {"options", json::array({{{"label", "English"}, {"description", "Plain English"}},
+                                                {{"label", "Tiếng Việt"}}})}},
+                      {{"question", "Which sections do you want?"},
+                       {"header", "Sections"},
+                       {"multiple", true},
+                       {"options", json::array({{{"label", "Summary"}},
+                                                {{"label", "Details"}, {"description", "One paragraph per file"}},
+                                                {{"label", "Next steps"}}})}},
+                      {{"question", "How long should it be?"},
+                       {"header", "Length"},
+                       {"options", json::array({{{"label", "Short"}}, {{"label", "Long"}}})}}});
 }
 
 json one_question() {
-  return json::array({{{"question", "Which language should the notes use?"}, {"header", "Language"},
-                       {"options", json::array({{{"label", "English"}, {"description", "Plain English"}}, {{"label", "Tiếng Việt"}}})}}});
+  return json::array({{{"question", "Which language should the notes use?"},
+                       {"header", "Language"},
+                       {"options", json::array({{{"label", "English"}, {"description", "Plain English"}},
+                                                {{"label", "Tiếng Việt"}}})}}});
 }
 
 void question(Turn& turn, const json& questions) {
@@ -290,7 +338,9 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     turn.status({{"type", "busy"}});
     if (triggers.retry) {
       int wait = triggers.retry_seconds > 0 ? triggers.retry_seconds * 1000 : std::max(100, turn.delay() * 100);
-      turn.status({{"type", "retry"}, {"attempt", 1}, {"message", "The scripted provider is overloaded (429). Trying again shortly."},
+      turn.status({{"type", "retry"},
+                   {"attempt", 1},
+                   {"message", "The scripted provider is overloaded (429). Trying again shortly."},
                    {"next", now_ms() + wait}});
       turn.pause(wait);
       turn.status({{"type", "busy"}});
@@ -306,8 +356,10 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     if (triggers.states) states(turn);
     if (triggers.error) {
       error = json{{"name", "APIError"},
-                   {"data", {{"message", "The scripted provider failed with status 500. Try again in a moment."},
-                             {"statusCode", 500}, {"isRetryable", false}}}};
+                   {"data",
+                    {{"message", "The scripted provider failed with status 500. Try again in a moment."},
+                     {"statusCode", 500},
+                     {"isRetryable", false}}}};
       turn.stream("text", "Starting the answer, but the provider ");
       turn.app().emit(turn.directory(), "session.error", {{"sessionID", turn.session_id()}, {"error", *error}});
     } else {
@@ -324,7 +376,9 @@ void run_summary(Turn& turn) {
   try {
     turn.status({{"type", "busy"}});
     turn.begin("compaction", true);
-    turn.stream("text", "## Summary\n\nThe session so far: the user asked for changes, the agent read the project and answered.");
+    turn.stream(
+        "text",
+        "## Summary\n\nThe session so far: the user asked for changes, the agent read the project and answered.");
   } catch (const Aborted&) {
     error = aborted_error();
   }

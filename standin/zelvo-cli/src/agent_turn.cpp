@@ -10,7 +10,9 @@
 
 namespace zelvo::agent {
 
-json aborted_error() { return json{{"name", "MessageAbortedError"}, {"data", {{"message", "The operation was aborted."}}}}; }
+json aborted_error() {
+  return json{{"name", "MessageAbortedError"}, {"data", {{"message", "The operation was aborted."}}}};
+}
 
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> out;
@@ -42,7 +44,8 @@ json file_diff(const std::string& file, const std::string& path, const std::stri
   }
   int deletions = 0;
   for (auto& [text, left] : seen) deletions += left;
-  return json{{"file", file}, {"path", path}, {"before", before}, {"after", after}, {"additions", additions}, {"deletions", deletions}};
+  return json{{"file", file},   {"path", path},           {"before", before},
+              {"after", after}, {"additions", additions}, {"deletions", deletions}};
 }
 
 void Turn::pause(int ms) {
@@ -116,12 +119,9 @@ json Turn::tool(const std::string& name, const json& input) {
 
 void Turn::done(json& p, const std::string& output, const json& metadata, const std::string& title) {
   step();
-  p["state"] = {{"status", "completed"},
-                {"input", p["state"]["input"]},
-                {"output", output},
-                {"metadata", metadata},
-                {"title", title},
-                {"time", {{"start", p["state"]["time"]["start"]}, {"end", now_ms()}}}};
+  p["state"] = {{"status", "completed"}, {"input", p["state"]["input"]},
+                {"output", output},      {"metadata", metadata},
+                {"title", title},        {"time", {{"start", p["state"]["time"]["start"]}, {"end", now_ms()}}}};
   app_.save_part(dir_, p);
   open_.erase(p["id"].get<std::string>());
 }

@@ -32,8 +32,13 @@ json file_diff(const std::string& file, const std::string& path, const std::stri
 class Turn {
  public:
   Turn(App& app, std::shared_ptr<Run> run, std::stop_token stop, json user)
-      : app_(app), run_(std::move(run)), stop_(std::move(stop)), dir_(run_->directory), sid_(run_->session_id),
-        user_(std::move(user)), delay_(app.options().stream_delay_ms) {}
+      : app_(app),
+        run_(std::move(run)),
+        stop_(std::move(stop)),
+        dir_(run_->directory),
+        sid_(run_->session_id),
+        user_(std::move(user)),
+        delay_(app.options().stream_delay_ms) {}
 
   // Waits, and throws Aborted once the turn has been stopped.
   void pause(int ms);
@@ -81,6 +86,5 @@ class Turn {
   std::map<std::string, json> open_;
   std::map<std::string, json> turn_diffs_;
 };
-
 
 }  // namespace zelvo::agent

@@ -13,7 +13,8 @@
 namespace zelvo {
 
 std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 namespace {
@@ -84,12 +85,10 @@ json App::project_for(const std::string& directory) {
 json App::create_session(const std::string& directory, const json& body) {
   auto project = project_for(directory);
   auto now = now_ms();
-  json session = {{"id", ids::descending("ses")},
-                  {"projectID", project["id"]},
-                  {"directory", directory},
-                  {"title", body.value("title", std::string("New session - ") + iso_now())},
-                  {"version", catalog::kVersion},
-                  {"time", {{"created", now}, {"updated", now}}}};
+  json session = {
+      {"id", ids::descending("ses")}, {"projectID", project["id"]},
+      {"directory", directory},       {"title", body.value("title", std::string("New session - ") + iso_now())},
+      {"version", catalog::kVersion}, {"time", {{"created", now}, {"updated", now}}}};
   if (body.contains("parentID") && body["parentID"].is_string()) {
     session["parentID"] = body["parentID"];
     this->session(body["parentID"]);  // the parent must exist
@@ -243,7 +242,8 @@ void App::set_status(const std::string& directory, const std::string& session_id
   if (status.value("type", "idle") == "idle") emit(directory, "session.idle", {{"sessionID", session_id}});
 }
 
-void App::ask(const std::string& kind, const std::string& directory, const json& request, const std::shared_ptr<Run>& run) {
+void App::ask(const std::string& kind, const std::string& directory, const json& request,
+              const std::shared_ptr<Run>& run) {
   {
     std::lock_guard lock(mutex_);
     auto& table = kind == "permission" ? permissions_ : questions_;
@@ -313,7 +313,8 @@ void App::drop_pending(const std::string& session_id) {
   for (auto& [id, p] : permissions) {
     emit(p.directory, "permission.replied", {{"sessionID", session_id}, {"requestID", id}, {"reply", "reject"}});
   }
-  for (auto& [id, p] : questions) emit(p.directory, "question.rejected", {{"sessionID", session_id}, {"requestID", id}});
+  for (auto& [id, p] : questions)
+    emit(p.directory, "question.rejected", {{"sessionID", session_id}, {"requestID", id}});
 }
 
 bool App::always_allowed(const std::string& session_id, const std::string& permission) {
@@ -371,7 +372,8 @@ void App::watch_file(const std::string& directory, const std::string& path) {
 }
 
 void App::poll_files() {
-  for (auto& [directory, properties] : file_watch_.poll()) emit(directory, "file.watcher.updated", std::move(properties));
+  for (auto& [directory, properties] : file_watch_.poll())
+    emit(directory, "file.watcher.updated", std::move(properties));
 }
 
 void App::shutdown() {

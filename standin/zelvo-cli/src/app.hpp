@@ -1,7 +1,7 @@
 #pragma once
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,7 +39,8 @@ std::int64_t now_ms();
 // or hands it the answer to a permission or question it waits on.
 class Run {
  public:
-  Run(std::string session_id, std::string directory) : session_id(std::move(session_id)), directory(std::move(directory)) {}
+  Run(std::string session_id, std::string directory)
+      : session_id(std::move(session_id)), directory(std::move(directory)) {}
   const std::string session_id;
   const std::string directory;
 
@@ -86,7 +87,9 @@ class App {
   void emit(const std::string& directory, const std::string& type, json properties) {
     bus_.publish(directory, type, std::move(properties));
   }
-  void emit_global(const std::string& type, json properties) { bus_.publish(std::nullopt, type, std::move(properties)); }
+  void emit_global(const std::string& type, json properties) {
+    bus_.publish(std::nullopt, type, std::move(properties));
+  }
 
   // Projects
   json project_for(const std::string& directory);  // creates it on first use
@@ -96,8 +99,8 @@ class App {
   json session(const std::string& id);  // throws 404
   std::string session_directory(const std::string& id);
   void save_session(const json& session, const std::string& directory);  // and session.updated
-  void save_message(const std::string& directory, const json& info);    // and message.updated
-  void save_part(const std::string& directory, const json& part);       // and message.part.updated
+  void save_message(const std::string& directory, const json& info);     // and message.updated
+  void save_part(const std::string& directory, const json& part);        // and message.part.updated
   void remove_message(const std::string& directory, const std::string& session_id, const std::string& message_id);
   // Drops every message from the session's revert point on and clears the point.
   void apply_revert(const std::string& directory, json& session);

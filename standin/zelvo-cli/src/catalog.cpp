@@ -25,7 +25,11 @@ json model(const std::string& id, const std::string& name, const std::string& fa
             {"attachment", true},
             {"reasoning", true},
             {"tool_call", true},
-            {"cost", {{"input", input_cost}, {"output", input_cost * 4}, {"cache_read", input_cost / 10}, {"cache_write", input_cost}}},
+            {"cost",
+             {{"input", input_cost},
+              {"output", input_cost * 4},
+              {"cache_read", input_cost / 10},
+              {"cache_write", input_cost}}},
             {"limit", {{"context", context}, {"output", 32000}}}};
   if (!family.empty()) m["family"] = family;
   return m;
@@ -49,8 +53,9 @@ json providers() {
   // The built-in provider of the scripted agent: always connected.
   auto scripted_model = model("scripted", "Scripted Agent (latest)", "scripted", days_ago(20), 0, 200000);
   scripted_model["variants"] = efforts({"low", "medium", "high"});
-  json scripted = provider(kScriptedProvider, "Zelvo Scripted", "custom", json::array(),
-                           {scripted_model, model("scripted-mini", "Scripted Mini", "scripted", days_ago(90), 0, 64000)});
+  json scripted =
+      provider(kScriptedProvider, "Zelvo Scripted", "custom", json::array(),
+               {scripted_model, model("scripted-mini", "Scripted Mini", "scripted", days_ago(90), 0, 64000)});
   // The free gateway, with one paid model, so that a connection to it counts as a paid one.
   json quenra = provider("quenra", "Quenra", "api", json::array(),
                          {model("big-pickle", "Big Pickle", "pickle", days_ago(30), 0, 200000),
@@ -58,12 +63,12 @@ json providers() {
                           model("quenra-pro", "Quenra Pro (latest)", "quenra-pro", days_ago(10), 2.5, 400000)});
   auto sonnet = model("claude-sonnet-4-5", "Claude Sonnet 4.5 (latest)", "claude-sonnet", days_ago(45), 3, 200000);
   sonnet["variants"] = efforts({"low", "high"});
-  json anthropic = provider("anthropic", "Anthropic", "api", {"ANTHROPIC_API_KEY"},
-                            {sonnet,
-                             model("claude-sonnet-4", "Claude Sonnet 4", "claude-sonnet", days_ago(120), 3, 200000),
-                             model("claude-opus-4-1", "Claude Opus 4.1", "claude-opus", days_ago(100), 15, 200000),
-                             model("claude-3-7-sonnet", "Claude Sonnet 3.7", "claude-sonnet", days_ago(300), 3, 200000),
-                             model("claude-3-5-haiku", "Claude Haiku 3.5", "claude-haiku", days_ago(420), 0.8, 200000, "deprecated")});
+  json anthropic = provider(
+      "anthropic", "Anthropic", "api", {"ANTHROPIC_API_KEY"},
+      {sonnet, model("claude-sonnet-4", "Claude Sonnet 4", "claude-sonnet", days_ago(120), 3, 200000),
+       model("claude-opus-4-1", "Claude Opus 4.1", "claude-opus", days_ago(100), 15, 200000),
+       model("claude-3-7-sonnet", "Claude Sonnet 3.7", "claude-sonnet", days_ago(300), 3, 200000),
+       model("claude-3-5-haiku", "Claude Haiku 3.5", "claude-haiku", days_ago(420), 0.8, 200000, "deprecated")});
   auto gpt5 = model("gpt-5", "GPT-5", "gpt", days_ago(40), 1.25, 400000);
   gpt5["variants"] = efforts({"minimal", "low", "medium", "high"});
   json openai = provider("openai", "OpenAI", "api", {"OPENAI_API_KEY"},
@@ -85,14 +90,17 @@ json providers() {
 }
 
 json default_models() {
-  return json{{kScriptedProvider, "scripted"}, {"quenra", "big-pickle"},      {"anthropic", "claude-sonnet-4-5"},
-              {"openai", "gpt-5"},          {"google", "gemini-2-5-pro"},     {"github-copilot", "copilot-gpt-5"},
-              {"openrouter", "openrouter-auto"}, {"mistral", "devstral-medium"}};
+  return json{{kScriptedProvider, "scripted"},    {"quenra", "big-pickle"},
+              {"anthropic", "claude-sonnet-4-5"}, {"openai", "gpt-5"},
+              {"google", "gemini-2-5-pro"},       {"github-copilot", "copilot-gpt-5"},
+              {"openrouter", "openrouter-auto"},  {"mistral", "devstral-medium"}};
 }
 
 json auth_methods() {
-  return json{{"anthropic", json::array({{{"type", "oauth"}, {"label", "Claude Pro/Max"}}, {{"type", "api"}, {"label", "Manually enter API Key"}}})},
-              {"openai", json::array({{{"type", "oauth"}, {"label", "ChatGPT Plus/Pro"}}, {{"type", "api"}, {"label", "Manually enter API Key"}}})},
+  return json{{"anthropic", json::array({{{"type", "oauth"}, {"label", "Claude Pro/Max"}},
+                                         {{"type", "api"}, {"label", "Manually enter API Key"}}})},
+              {"openai", json::array({{{"type", "oauth"}, {"label", "ChatGPT Plus/Pro"}},
+                                      {{"type", "api"}, {"label", "Manually enter API Key"}}})},
               {"github-copilot", json::array({{{"type", "oauth"}, {"label", "Login with GitHub"}}})}};
 }
 
@@ -112,16 +120,40 @@ json oauth_method(const std::string& provider_id, int index) {
                 {"method", "auto"},
                 {"instructions", "Enter this code in your browser to confirm the sign-in: ZELVO-5678"}};
   }
-  return json{{"url", "https://example.invalid/oauth/github"}, {"method", "auto"}, {"instructions", "Device code: GH-0042"}};
+  return json{
+      {"url", "https://example.invalid/oauth/github"}, {"method", "auto"}, {"instructions", "Device code: GH-0042"}};
 }
 
 json agents() {
   json scripted_model = {{"providerID", kScriptedProvider}, {"modelID", "scripted"}};
   return json::array({
-      {{"name", "build"}, {"description", "Does the work: reads, edits and runs."}, {"mode", "primary"}, {"hidden", false}, {"builtIn", true}, {"model", scripted_model}, {"permission", {{"edit", "ask"}}}, {"options", json::object()}},
-      {{"name", "plan"}, {"description", "Plans without changing files."}, {"mode", "primary"}, {"hidden", false}, {"builtIn", true}, {"permission", {{"edit", "deny"}}}, {"options", json::object()}},
-      {{"name", "explore"}, {"description", "Searches the code base for a task."}, {"mode", "subagent"}, {"hidden", false}, {"builtIn", true}, {"options", json::object()}},
-      {{"name", "title"}, {"description", "Names sessions."}, {"mode", "primary"}, {"hidden", true}, {"builtIn", true}, {"options", json::object()}},
+      {{"name", "build"},
+       {"description", "Does the work: reads, edits and runs."},
+       {"mode", "primary"},
+       {"hidden", false},
+       {"builtIn", true},
+       {"model", scripted_model},
+       {"permission", {{"edit", "ask"}}},
+       {"options", json::object()}},
+      {{"name", "plan"},
+       {"description", "Plans without changing files."},
+       {"mode", "primary"},
+       {"hidden", false},
+       {"builtIn", true},
+       {"permission", {{"edit", "deny"}}},
+       {"options", json::object()}},
+      {{"name", "explore"},
+       {"description", "Searches the code base for a task."},
+       {"mode", "subagent"},
+       {"hidden", false},
+       {"builtIn", true},
+       {"options", json::object()}},
+      {{"name", "title"},
+       {"description", "Names sessions."},
+       {"mode", "primary"},
+       {"hidden", true},
+       {"builtIn", true},
+       {"options", json::object()}},
   });
 }
 
@@ -129,7 +161,9 @@ json commands() {
   return json::array({
       {{"name", "new"}, {"description", "Start a new session"}, {"template", ""}},
       {{"name", "compact"}, {"description", "Summarize the session to save context"}, {"template", ""}},
-      {{"name", "review"}, {"description", "Review the changes of this session"}, {"template", "Review the changes: $ARGUMENTS"}},
+      {{"name", "review"},
+       {"description", "Review the changes of this session"},
+       {"template", "Review the changes: $ARGUMENTS"}},
   });
 }
 

@@ -82,7 +82,8 @@ std::string read_all(int fd) {
   for (;;) {
     auto n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ApiError(500, "UnknownError", std::string("Reading the file failed: ") + std::strerror(errno) + ".");
+    if (n < 0)
+      throw ApiError(500, "UnknownError", std::string("Reading the file failed: ") + std::strerror(errno) + ".");
     if (n == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }

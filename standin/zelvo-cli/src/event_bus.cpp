@@ -76,7 +76,8 @@ void EventBus::publish(const std::optional<std::string>& directory, const std::s
   }
 }
 
-std::shared_ptr<Subscriber> EventBus::subscribe(std::function<void()> wake, std::optional<std::uint64_t> last_event_id) {
+std::shared_ptr<Subscriber> EventBus::subscribe(std::function<void()> wake,
+                                                std::optional<std::uint64_t> last_event_id) {
   auto subscriber = std::make_shared<Subscriber>(queue_capacity_, std::move(wake));
   std::lock_guard lock(mutex_);
   if (last_event_id && *last_event_id < next_id_) {

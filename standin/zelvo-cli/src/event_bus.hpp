@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,7 +26,8 @@ struct EventFrame {
 // and its connection is cut so that the client reconnects and catches up from the history.
 class Subscriber {
  public:
-  Subscriber(std::size_t capacity_bytes, std::function<void()> wake) : capacity_(capacity_bytes), wake_(std::move(wake)) {}
+  Subscriber(std::size_t capacity_bytes, std::function<void()> wake)
+      : capacity_(capacity_bytes), wake_(std::move(wake)) {}
 
   // Queued frames up to about `max_bytes` (at least one); `overflowed` tells the connection to give up.
   std::deque<EventFrame> take(bool& overflowed, std::size_t max_bytes = SIZE_MAX);
@@ -51,7 +52,8 @@ class EventBus {
   // reader may have queued before it counts as too slow.
   // `first_id` lets a restarted server continue above the ids an earlier run handed out, so that a
   // reader reconnecting with an old Last-Event-ID gets the new run's history instead of a gap.
-  explicit EventBus(std::size_t history_bytes = 8u << 20, std::size_t queue_bytes = 16u << 20, std::uint64_t first_id = 1)
+  explicit EventBus(std::size_t history_bytes = 8u << 20, std::size_t queue_bytes = 16u << 20,
+                    std::uint64_t first_id = 1)
       : next_id_(first_id), first_id_(first_id), history_capacity_(history_bytes), queue_capacity_(queue_bytes) {}
 
   // Sends {"directory"?, "payload": {"type", "properties"}} to every subscriber; no directory means global.

@@ -23,7 +23,9 @@ using confinement::Root;
 
 bool skipped(std::string_view name) { return name == ".git" || name == "node_modules"; }
 
-std::string join(const std::string& folder, const std::string& name) { return folder.empty() ? name : folder + "/" + name; }
+std::string join(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
 
 std::string absolute(const std::string& directory, const std::string& relative) {
   return relative.empty() ? directory : (fs::path(directory) / relative).string();
@@ -71,7 +73,9 @@ bool real_folder(DIR* dir, const dirent* entry) {
   return ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool dot_entry(const dirent* entry) { return std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0; }
+bool dot_entry(const dirent* entry) {
+  return std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+}
 
 // A regular file inside the directory, opened for reading; nothing when there is none.
 std::optional<confinement::Fd> open_file(const std::string& directory, const std::string& path) {
@@ -158,10 +162,12 @@ std::vector<std::string> find(const std::string& directory, const std::string& q
 
 std::string mime_type(const fs::path& path) {
   static const std::map<std::string, std::string> types = {
-      {".png", "image/png"},         {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},   {".gif", "image/gif"},
-      {".webp", "image/webp"},       {".svg", "image/svg+xml"},    {".pdf", "application/pdf"}, {".json", "application/json"},
-      {".md", "text/markdown"},      {".html", "text/html"},       {".css", "text/css"},      {".js", "text/javascript"},
-      {".ts", "text/typescript"},    {".tsx", "text/typescript"},  {".cpp", "text/x-c++"},    {".hpp", "text/x-c++"},
+      {".png", "image/png"},       {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},       {".webp", "image/webp"},       {".svg", "image/svg+xml"},
+      {".pdf", "application/pdf"}, {".json", "application/json"}, {".md", "text/markdown"},
+      {".html", "text/html"},      {".css", "text/css"},          {".js", "text/javascript"},
+      {".ts", "text/typescript"},  {".tsx", "text/typescript"},   {".cpp", "text/x-c++"},
+      {".hpp", "text/x-c++"},
   };
   auto it = types.find(path.extension().string());
   return it == types.end() ? "text/plain" : it->second;
@@ -205,7 +211,8 @@ json list(const std::string& directory, const std::string& path) {
   auto opened = root.open(folder, O_RDONLY | O_DIRECTORY);
   if (!opened.fd) refuse_open(opened.error, shown, "Folder");
   auto dir = open_dir(std::move(opened.fd));
-  if (!dir) throw ApiError(500, "UnknownError", "Folder \"" + shown + "\" cannot be read: " + std::strerror(errno) + ".");
+  if (!dir)
+    throw ApiError(500, "UnknownError", "Folder \"" + shown + "\" cannot be read: " + std::strerror(errno) + ".");
   json out = json::array();
   while (auto* entry = ::readdir(dir.get())) {
     if (dot_entry(entry)) continue;
@@ -232,7 +239,8 @@ std::optional<std::string> load(const std::string& directory, const std::string&
 
 std::string save(const std::string& directory, const std::string& path, std::string_view bytes) {
   auto relative = relative_or_refuse(directory, path);
-  auto opened = Root(directory).open(relative, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY, Links::Inside, 0644);
+  auto opened =
+      Root(directory).open(relative, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY, Links::Inside, 0644);
   if (!opened.fd) refuse_open(opened.error, path, "File");
   std::size_t written = 0;
   while (written < bytes.size()) {

@@ -15,10 +15,10 @@ namespace zelvo {
 using json = nlohmann::json;
 
 struct Request {
-  std::string method;                         // "GET", "POST", ...
-  std::string path;                           // decoded path without the query
-  std::map<std::string, std::string> query;   // decoded query keys (last one wins)
-  std::map<std::string, std::string> headers; // lower-case names
+  std::string method;                          // "GET", "POST", ...
+  std::string path;                            // decoded path without the query
+  std::map<std::string, std::string> query;    // decoded query keys (last one wins)
+  std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
   std::map<std::string, std::string> params;  // filled by the router from the path pattern
   std::string directory;                      // the request's working directory, resolved by the transport

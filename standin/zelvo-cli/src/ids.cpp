@@ -41,7 +41,8 @@ std::uint64_t next_value() {
   auto& clock = clock_state();
   std::lock_guard lock(clock.mutex);
   auto now = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   if (now != clock.last_millis) {
     clock.last_millis = now;
     clock.counter = 0;

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,7 +94,8 @@ int serve(std::uint16_t port) {
     std::cerr << "zelvo-cli cannot start: " << error.what() << "\n";
     return 1;
   }
-  zelvo::App app(options, std::move(store), static_cast<std::size_t>(env_number("ZELVO_EVENT_QUEUE_BYTES").value_or(16 << 20)));
+  zelvo::App app(options, std::move(store),
+                 static_cast<std::size_t>(env_number("ZELVO_EVENT_QUEUE_BYTES").value_or(16 << 20)));
   zelvo::PtyManager ptys(io);
   app.ptys = &ptys;
   auto router = zelvo::make_router(app);

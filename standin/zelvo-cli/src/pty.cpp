@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <deque>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/write.hpp>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -83,23 +83,24 @@ void Pty::write(const std::string& input) {
 void Pty::write_next() {
   impl_->writing = true;
   auto self = shared_from_this();
-  asio::async_write(impl_->stream, asio::buffer(impl_->input.front()), [self](boost::system::error_code ec, std::size_t) {
-    std::lock_guard lock(self->impl_->mutex);
-    auto& impl = *self->impl_;
-    if (!impl.input.empty()) {
-      impl.input_bytes -= impl.input.front().size();
-      impl.input.pop_front();
-    }
-    if (ec) {
-      impl.input.clear();
-      impl.input_bytes = 0;
-    }
-    if (impl.input.empty() || !impl.stream.is_open()) {
-      impl.writing = false;
-      return;
-    }
-    self->write_next();
-  });
+  asio::async_write(impl_->stream, asio::buffer(impl_->input.front()),
+                    [self](boost::system::error_code ec, std::size_t) {
+                      std::lock_guard lock(self->impl_->mutex);
+                      auto& impl = *self->impl_;
+                      if (!impl.input.empty()) {
+                        impl.input_bytes -= impl.input.front().size();
+                        impl.input.pop_front();
+                      }
+                      if (ec) {
+                        impl.input.clear();
+                        impl.input_bytes = 0;
+                      }
+                      if (impl.input.empty() || !impl.stream.is_open()) {
+                        impl.writing = false;
+                        return;
+                      }
+                      self->write_next();
+                    });
 }
 
 int Pty::listen(Listener listener) {
@@ -173,7 +174,8 @@ std::optional<winsize> size_of(const json& body) {
   auto rows = size.is_object() ? side("rows") : std::nullopt;
   auto cols = size.is_object() ? side("cols") : std::nullopt;
   if (!rows || !cols) {
-    throw bad_request("A terminal size needs whole numbers \"rows\" and \"cols\" from 1 to " + std::to_string(kMaxSide) + ".");
+    throw bad_request("A terminal size needs whole numbers \"rows\" and \"cols\" from 1 to " +
+                      std::to_string(kMaxSide) + ".");
   }
   winsize out{};
   out.ws_row = *rows;
@@ -231,14 +233,10 @@ json PtyManager::create(const std::string& directory, const json& body) {
   }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   auto id = ids::ascending("pty");
-  json info = {{"id", id},
-               {"title", body.value("title", std::string("Terminal"))},
-               {"command", command},
-               {"args", json(std::vector<std::string>(args.begin() + 1, args.end()))},
-               {"cwd", cwd_text},
-               {"status", "running"},
-               {"pid", pid},
-               {"size", {{"rows", size.ws_row}, {"cols", size.ws_col}}}};
+  json info = {{"id", id},           {"title", body.value("title", std::string("Terminal"))},
+               {"command", command}, {"args", json(std::vector<std::string>(args.begin() + 1, args.end()))},
+               {"cwd", cwd_text},    {"status", "running"},
+               {"pid", pid},         {"size", {{"rows", size.ws_row}, {"cols", size.ws_col}}}};
   auto pty = std::make_shared<Pty>(io_, info, master, pid);
   pty->start_reading();
   std::lock_guard lock(mutex_);

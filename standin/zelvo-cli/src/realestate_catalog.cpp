@@ -149,10 +149,20 @@ std::vector<ManagedKey> listing_editor_keys(const std::vector<json>& definitions
 
 const std::vector<ManagedKey>& client_editor_keys() {
   static const std::vector<ManagedKey> keys = {
-      {"category", {}},      {"email", {}},          {"age", {}},           {"occupation", {}},
-      {"property_types", {}}, {"districts", {}},     {"location_types", {}}, {"purpose", {}},
-      {"notes", {}},         {"area", {}},           {"bedrooms", {}},      {"budget", {"min", "max"}},
-      {"timeline", {"urgency"}}, {"source", {"channel"}},
+      {"category", {}},
+      {"email", {}},
+      {"age", {}},
+      {"occupation", {}},
+      {"property_types", {}},
+      {"districts", {}},
+      {"location_types", {}},
+      {"purpose", {}},
+      {"notes", {}},
+      {"area", {}},
+      {"bedrooms", {}},
+      {"budget", {"min", "max"}},
+      {"timeline", {"urgency"}},
+      {"source", {"channel"}},
   };
   return keys;
 }

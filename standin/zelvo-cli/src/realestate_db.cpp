@@ -35,15 +35,18 @@ sql::Value folded_value(const std::optional<std::string>& text) {
 
 // Whole VND: amounts that arrive with a fraction (a float product from a client) are rounded.
 std::int64_t whole_vnd(const json& value, const char* what) {
-  if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0 || value.get<double>() > 1e15) {
+  if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0 ||
+      value.get<double>() > 1e15) {
     throw bad_request(std::string("\"") + what + "\" must be a number of VND, 0 or more.");
   }
-  return value.is_number_integer() ? value.get<std::int64_t>() : static_cast<std::int64_t>(std::llround(value.get<double>()));
+  return value.is_number_integer() ? value.get<std::int64_t>()
+                                   : static_cast<std::int64_t>(std::llround(value.get<double>()));
 }
 
 std::string required_text(const json& body, const char* key) {
   const auto& value = body[key];
-  if (!value.is_string() || value.get<std::string>().empty()) throw bad_request(std::string("\"") + key + "\" must be a non-empty text.");
+  if (!value.is_string() || value.get<std::string>().empty())
+    throw bad_request(std::string("\"") + key + "\" must be a non-empty text.");
   return value.get<std::string>();
 }
 
@@ -58,7 +61,8 @@ std::string localized(const json& text) {
   if (text.is_string()) return text.get<std::string>();
   if (text.is_object()) {
     for (const char* lang : {"vi", "en"}) {
-      if (text.contains(lang) && text[lang].is_string() && !text[lang].get<std::string>().empty()) return text[lang].get<std::string>();
+      if (text.contains(lang) && text[lang].is_string() && !text[lang].get<std::string>().empty())
+        return text[lang].get<std::string>();
     }
   }
   return {};
@@ -82,7 +86,6 @@ std::string like_contains(const std::string& text) {
   return out + "%";
 }
 
-
 // The words next to each other when some record has them so ("quan 7" is the district, not any
 // record with "quận" and a "7" somewhere), else every word anywhere.
 std::optional<std::string> search_query(sql::Db& db, const char* probe_sql, const std::optional<std::string>& search) {
@@ -98,16 +101,22 @@ std::optional<std::string> search_query(sql::Db& db, const char* probe_sql, cons
 constexpr const char* kListingColumns = "id, code, price, status, tags, created_ms, updated_ms";
 
 json listing_row(sql::Statement& s) {
-  return {{"id", s.integer(0)},           {"code", s.text(1)},
-          {"price", s.integer(2)},        {"status", s.text(3)},
-          {"tags", json::parse(s.text(4))}, {"createdAt", iso_time(s.integer(5))},
+  return {{"id", s.integer(0)},
+          {"code", s.text(1)},
+          {"price", s.integer(2)},
+          {"status", s.text(3)},
+          {"tags", json::parse(s.text(4))},
+          {"createdAt", iso_time(s.integer(5))},
           {"updatedAt", iso_time(s.integer(6))}};
 }
 
 json client_row(sql::Statement& s) {
-  json out = {{"id", s.integer(0)},           {"name", s.text(1)},
-              {"status", s.text(3)},          {"readiness", s.text(4)},
-              {"tags", json::parse(s.text(5))}, {"createdAt", iso_time(s.integer(6))},
+  json out = {{"id", s.integer(0)},
+              {"name", s.text(1)},
+              {"status", s.text(3)},
+              {"readiness", s.text(4)},
+              {"tags", json::parse(s.text(5))},
+              {"createdAt", iso_time(s.integer(6))},
               {"updatedAt", iso_time(s.integer(7))}};
   if (!s.is_null(2)) out["phone"] = s.text(2);
   return out;
@@ -126,8 +135,8 @@ std::string iso_time(std::int64_t ms) {
   std::tm tm{};
   gmtime_r(&seconds, &tm);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
   return buf;
 }
 
@@ -153,22 +162,31 @@ void RealEstateDb::create_schema() {
   // plain columns; district and ward are kept folded so that "quan 7" filters "Quận 7".
   db_.exec(
       "CREATE TABLE IF NOT EXISTS listing (id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, price INTEGER NOT NULL, "
-      "status TEXT NOT NULL, tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, category TEXT, "
-      "property_type TEXT, district_key TEXT, ward_key TEXT, location_type TEXT, legal_status TEXT, area REAL, bedrooms REAL)");
+      "status TEXT NOT NULL, tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, category "
+      "TEXT, "
+      "property_type TEXT, district_key TEXT, ward_key TEXT, location_type TEXT, legal_status TEXT, area REAL, "
+      "bedrooms REAL)");
   // Every filter column in one index, so that counting the matches of a filter reads the index
   // instead of every record with its tags.
   db_.exec("DROP INDEX IF EXISTS listing_status_price");
   db_.exec("DROP INDEX IF EXISTS listing_district");
   db_.exec(
-      "CREATE INDEX IF NOT EXISTS listing_filters ON listing(status, category, district_key, price, ward_key, property_type, "
+      "CREATE INDEX IF NOT EXISTS listing_filters ON listing(status, category, district_key, price, ward_key, "
+      "property_type, "
       "location_type, legal_status, area, bedrooms)");
-  db_.exec("CREATE VIRTUAL TABLE IF NOT EXISTS listing_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')");
   db_.exec(
-      "CREATE TABLE IF NOT EXISTS client (id INTEGER PRIMARY KEY, name TEXT NOT NULL, phone TEXT, status TEXT NOT NULL, "
-      "readiness TEXT NOT NULL, tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, name_key TEXT, "
+      "CREATE VIRTUAL TABLE IF NOT EXISTS listing_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')");
+  db_.exec(
+      "CREATE TABLE IF NOT EXISTS client (id INTEGER PRIMARY KEY, name TEXT NOT NULL, phone TEXT, status TEXT NOT "
+      "NULL, "
+      "readiness TEXT NOT NULL, tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, name_key "
+      "TEXT, "
       "phone_digits TEXT, source_channel TEXT, budget_min INTEGER, budget_max INTEGER, category TEXT)");
-  db_.exec("CREATE VIRTUAL TABLE IF NOT EXISTS client_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')");
-  db_.exec("CREATE TABLE IF NOT EXISTS tag_def (kind TEXT NOT NULL, position INTEGER NOT NULL, def TEXT NOT NULL, PRIMARY KEY (kind, position))");
+  db_.exec(
+      "CREATE VIRTUAL TABLE IF NOT EXISTS client_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')");
+  db_.exec(
+      "CREATE TABLE IF NOT EXISTS tag_def (kind TEXT NOT NULL, position INTEGER NOT NULL, def TEXT NOT NULL, PRIMARY "
+      "KEY (kind, position))");
 }
 
 void RealEstateDb::seed(std::int64_t now_ms) {
@@ -187,7 +205,11 @@ void RealEstateDb::replace_catalog(const std::string& kind, const nlohmann::orde
   db_.prepare("DELETE FROM tag_def WHERE kind = ?").bind(1, kind).step();
   std::int64_t position = 0;
   for (const auto& def : definitions) {
-    db_.prepare("INSERT INTO tag_def (kind, position, def) VALUES (?, ?, ?)").bind(1, kind).bind(2, position++).bind(3, def.dump()).step();
+    db_.prepare("INSERT INTO tag_def (kind, position, def) VALUES (?, ?, ?)")
+        .bind(1, kind)
+        .bind(2, position++)
+        .bind(3, def.dump())
+        .step();
   }
 }
 
@@ -237,13 +259,18 @@ std::string RealEstateDb::listing_search_text(const json& record) {
   return text::fold(text);
 }
 
-void RealEstateDb::write_listing(std::int64_t id, const json& record, std::int64_t created_ms, std::int64_t updated_ms) {
+void RealEstateDb::write_listing(std::int64_t id, const json& record, std::int64_t created_ms,
+                                 std::int64_t updated_ms) {
   const auto& tags = record["tags"];
   db_.prepare(
-         "INSERT INTO listing (id, code, price, status, tags, created_ms, updated_ms, category, property_type, district_key, "
-         "ward_key, location_type, legal_status, area, bedrooms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
-         "ON CONFLICT(id) DO UPDATE SET code = ?2, price = ?3, status = ?4, tags = ?5, created_ms = ?6, updated_ms = ?7, "
-         "category = ?8, property_type = ?9, district_key = ?10, ward_key = ?11, location_type = ?12, legal_status = ?13, "
+         "INSERT INTO listing (id, code, price, status, tags, created_ms, updated_ms, category, property_type, "
+         "district_key, "
+         "ward_key, location_type, legal_status, area, bedrooms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+         "?12, ?13, ?14, ?15) "
+         "ON CONFLICT(id) DO UPDATE SET code = ?2, price = ?3, status = ?4, tags = ?5, created_ms = ?6, updated_ms = "
+         "?7, "
+         "category = ?8, property_type = ?9, district_key = ?10, ward_key = ?11, location_type = ?12, legal_status = "
+         "?13, "
          "area = ?14, bedrooms = ?15")
       .bind(1, id)
       .bind(2, record["code"].get<std::string>())
@@ -262,7 +289,10 @@ void RealEstateDb::write_listing(std::int64_t id, const json& record, std::int64
       .bind(15, number_value(number_member(tags, "bedrooms")))
       .step();
   db_.prepare("DELETE FROM listing_fts WHERE rowid = ?").bind(1, id).step();
-  db_.prepare("INSERT INTO listing_fts (rowid, text) VALUES (?, ?)").bind(1, id).bind(2, listing_search_text(record)).step();
+  db_.prepare("INSERT INTO listing_fts (rowid, text) VALUES (?, ?)")
+      .bind(1, id)
+      .bind(2, listing_search_text(record))
+      .step();
 }
 
 std::int64_t RealEstateDb::insert_listing(const json& record, std::int64_t created_ms, std::int64_t updated_ms) {
@@ -292,7 +322,8 @@ std::int64_t RealEstateDb::insert_listing(const json& record, std::int64_t creat
 }
 
 std::optional<json> RealEstateDb::read_listing(std::int64_t id) {
-  auto s = db_.prepare("SELECT id, code, price, status, tags, created_ms, updated_ms FROM listing WHERE id = ?").bind(1, id);
+  auto s =
+      db_.prepare("SELECT id, code, price, status, tags, created_ms, updated_ms FROM listing WHERE id = ?").bind(1, id);
   if (!s.step()) return std::nullopt;
   return listing_row(s);
 }
@@ -307,10 +338,12 @@ json RealEstateDb::listings(const ListingFilter& f) {
   static const char* kWhere =
       " WHERE (?1 IS NULL OR status = ?1) AND (?2 IS NULL OR price >= ?2) AND (?3 IS NULL OR price <= ?3)"
       " AND (?4 IS NULL OR ward_key = ?4) AND (?5 IS NULL OR category = ?5) AND (?6 IS NULL OR property_type = ?6)"
-      " AND (?7 IS NULL OR location_type = ?7) AND (?8 IS NULL OR legal_status = ?8) AND (?9 IS NULL OR district_key = ?9)"
+      " AND (?7 IS NULL OR location_type = ?7) AND (?8 IS NULL OR legal_status = ?8) AND (?9 IS NULL OR district_key = "
+      "?9)"
       " AND (?10 IS NULL OR area >= ?10) AND (?11 IS NULL OR area <= ?11) AND (?12 IS NULL OR bedrooms >= ?12)"
       " AND (?13 IS NULL OR id IN (SELECT rowid FROM listing_fts WHERE listing_fts MATCH ?13))";
-  static const std::string page_sql = std::string("SELECT ") + kListingColumns + " FROM listing" + kWhere + " ORDER BY id DESC LIMIT ?14 OFFSET ?15";
+  static const std::string page_sql =
+      std::string("SELECT ") + kListingColumns + " FROM listing" + kWhere + " ORDER BY id DESC LIMIT ?14 OFFSET ?15";
   static const std::string count_sql = std::string("SELECT COUNT(*) FROM listing") + kWhere;
   auto search = search_query(db_, "SELECT 1 FROM listing_fts WHERE listing_fts MATCH ? LIMIT 1", f.search);
   auto bind = [&](sql::Statement s) {
@@ -350,7 +383,9 @@ json RealEstateDb::create_listing(const json& body, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   if (record.contains("code")) {
     auto s = db_.prepare("SELECT 1 FROM listing WHERE code = ?").bind(1, record["code"].get<std::string>());
-    if (s.step()) throw ApiError(409, "UnknownError", "A listing with the code " + record["code"].get<std::string>() + " exists already.");
+    if (s.step())
+      throw ApiError(409, "UnknownError",
+                     "A listing with the code " + record["code"].get<std::string>() + " exists already.");
   }
   std::int64_t id = 0;
   db_.transaction([&] { id = insert_listing(record, now_ms, now_ms); });
@@ -361,7 +396,10 @@ std::optional<json> RealEstateDb::update_listing(std::int64_t id, const json& bo
   std::lock_guard lock(mutex_);
   auto stored = read_listing(id);
   if (!stored) return std::nullopt;
-  json record = {{"code", (*stored)["code"]}, {"price", (*stored)["price"]}, {"status", (*stored)["status"]}, {"tags", (*stored)["tags"]}};
+  json record = {{"code", (*stored)["code"]},
+                 {"price", (*stored)["price"]},
+                 {"status", (*stored)["status"]},
+                 {"tags", (*stored)["tags"]}};
   if (body.contains("code")) record["code"] = required_text(body, "code");
   if (body.contains("price")) record["price"] = whole_vnd(body["price"], "price");
   if (body.contains("status")) record["status"] = required_text(body, "status");
@@ -373,8 +411,12 @@ std::optional<json> RealEstateDb::update_listing(std::int64_t id, const json& bo
     record["tags"]["ward"] = body["ward"];
   }
   if (record["code"] != (*stored)["code"]) {
-    auto s = db_.prepare("SELECT 1 FROM listing WHERE code = ? AND id != ?").bind(1, record["code"].get<std::string>()).bind(2, id);
-    if (s.step()) throw ApiError(409, "UnknownError", "A listing with the code " + record["code"].get<std::string>() + " exists already.");
+    auto s = db_.prepare("SELECT 1 FROM listing WHERE code = ? AND id != ?")
+                 .bind(1, record["code"].get<std::string>())
+                 .bind(2, id);
+    if (s.step())
+      throw ApiError(409, "UnknownError",
+                     "A listing with the code " + record["code"].get<std::string>() + " exists already.");
   }
   std::int64_t created = 0;
   {
@@ -409,17 +451,22 @@ json RealEstateDb::listing_stats() {
   out["byDistrict"] = counts(db_.prepare("SELECT json_extract(tags, '$.district'), COUNT(*) FROM listing GROUP BY 1"));
   json prices = json::object();
   for (const char* category : {"sale", "rent"}) {
-    auto s = db_.prepare("SELECT COUNT(*), MIN(price), MAX(price), AVG(price) FROM listing WHERE status = 'active' AND category = ?")
+    auto s = db_.prepare(
+                    "SELECT COUNT(*), MIN(price), MAX(price), AVG(price) FROM listing WHERE status = 'active' AND "
+                    "category = ?")
                  .bind(1, category);
     if (s.step() && s.integer(0) > 0) {
-      prices[category] = {{"count", s.integer(0)}, {"min", s.integer(1)}, {"max", s.integer(2)}, {"average", std::llround(s.real(3))}};
+      prices[category] = {
+          {"count", s.integer(0)}, {"min", s.integer(1)}, {"max", s.integer(2)}, {"average", std::llround(s.real(3))}};
     }
   }
   out["activePrices"] = prices;
   {
     auto s = db_.prepare(
-        "SELECT COUNT(*) FROM listing WHERE json_type(tags, '$.lat') IN ('integer', 'real') AND json_type(tags, '$.lon') IN "
-        "('integer', 'real') AND json_extract(tags, '$.lat') BETWEEN -90 AND 90 AND json_extract(tags, '$.lon') BETWEEN -180 AND 180 "
+        "SELECT COUNT(*) FROM listing WHERE json_type(tags, '$.lat') IN ('integer', 'real') AND json_type(tags, "
+        "'$.lon') IN "
+        "('integer', 'real') AND json_extract(tags, '$.lat') BETWEEN -90 AND 90 AND json_extract(tags, '$.lon') "
+        "BETWEEN -180 AND 180 "
         "AND NOT (json_extract(tags, '$.lat') = 0 AND json_extract(tags, '$.lon') = 0)");
     out["withCoordinates"] = s.step() ? s.integer(0) : 0;
   }
@@ -442,7 +489,8 @@ ImportResult RealEstateDb::import_listings(const ImportDocument& document, bool 
     }
     for (const auto& record : document.listings) {
       if (record.contains("code")) {
-        auto s = db_.prepare("SELECT id, created_ms FROM listing WHERE code = ?").bind(1, record["code"].get<std::string>());
+        auto s =
+            db_.prepare("SELECT id, created_ms FROM listing WHERE code = ?").bind(1, record["code"].get<std::string>());
         if (s.step()) {
           auto id = s.integer(0);
           auto since = s.integer(1);
@@ -467,7 +515,8 @@ std::vector<json> RealEstateDb::listing_candidates(const std::string& category, 
   std::lock_guard lock(mutex_);
   std::vector<json> out;
   auto s = db_.prepare(
-                  "SELECT id, code, price, status, tags, created_ms, updated_ms FROM listing WHERE status = 'active' AND category = ?1 "
+                  "SELECT id, code, price, status, tags, created_ms, updated_ms FROM listing WHERE status = 'active' "
+                  "AND category = ?1 "
                   "AND (?2 IS NULL OR price <= ?2) ORDER BY id DESC")
                .bind(1, category)
                .bind(2, max_price);
@@ -487,10 +536,14 @@ void RealEstateDb::write_client(std::int64_t id, const json& record, std::int64_
   };
   auto phone = text_member(record, "phone");
   db_.prepare(
-         "INSERT INTO client (id, name, phone, status, readiness, tags, created_ms, updated_ms, name_key, phone_digits, "
-         "source_channel, budget_min, budget_max, category) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) "
-         "ON CONFLICT(id) DO UPDATE SET name = ?2, phone = ?3, status = ?4, readiness = ?5, tags = ?6, created_ms = ?7, "
-         "updated_ms = ?8, name_key = ?9, phone_digits = ?10, source_channel = ?11, budget_min = ?12, budget_max = ?13, category = ?14")
+         "INSERT INTO client (id, name, phone, status, readiness, tags, created_ms, updated_ms, name_key, "
+         "phone_digits, "
+         "source_channel, budget_min, budget_max, category) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+         "?13, ?14) "
+         "ON CONFLICT(id) DO UPDATE SET name = ?2, phone = ?3, status = ?4, readiness = ?5, tags = ?6, created_ms = "
+         "?7, "
+         "updated_ms = ?8, name_key = ?9, phone_digits = ?10, source_channel = ?11, budget_min = ?12, budget_max = "
+         "?13, category = ?14")
       .bind(1, id)
       .bind(2, record["name"].get<std::string>())
       .bind(3, text_value(phone))
@@ -534,7 +587,9 @@ std::int64_t RealEstateDb::insert_client(const json& record, std::int64_t create
 }
 
 std::optional<json> RealEstateDb::read_client(std::int64_t id) {
-  auto s = db_.prepare("SELECT id, name, phone, status, readiness, tags, created_ms, updated_ms FROM client WHERE id = ?").bind(1, id);
+  auto s =
+      db_.prepare("SELECT id, name, phone, status, readiness, tags, created_ms, updated_ms FROM client WHERE id = ?")
+          .bind(1, id);
   if (!s.step()) return std::nullopt;
   return client_row(s);
 }
@@ -550,7 +605,8 @@ json RealEstateDb::clients(const ClientFilter& f) {
       " WHERE (?1 IS NULL OR status = ?1) AND (?2 IS NULL OR readiness = ?2)"
       " AND (?3 IS NULL OR name_key LIKE ?3 ESCAPE '\\') AND (?4 IS NULL OR phone_digits LIKE ?4 ESCAPE '\\')"
       " AND (?5 IS NULL OR source_channel = ?5)"
-      " AND (?6 IS NULL OR budget_max IS NULL OR budget_max >= ?6) AND (?7 IS NULL OR budget_min IS NULL OR budget_min <= ?7)"
+      " AND (?6 IS NULL OR budget_max IS NULL OR budget_max >= ?6) AND (?7 IS NULL OR budget_min IS NULL OR budget_min "
+      "<= ?7)"
       " AND (?8 IS NULL OR id IN (SELECT rowid FROM client_fts WHERE client_fts MATCH ?8))";
   static const std::string page_sql =
       std::string("SELECT id, name, phone, status, readiness, tags, created_ms, updated_ms FROM client") + kWhere +
@@ -596,7 +652,8 @@ void apply_client_fields(json& record, const json& body) {
 }  // namespace
 
 json RealEstateDb::create_client(const json& body, std::int64_t now_ms) {
-  json record = {{"name", required_text(body, "name")}, {"status", "new"}, {"readiness", "cold"}, {"tags", tags_of(body)}};
+  json record = {
+      {"name", required_text(body, "name")}, {"status", "new"}, {"readiness", "cold"}, {"tags", tags_of(body)}};
   apply_client_fields(record, body);
   std::lock_guard lock(mutex_);
   std::int64_t id = 0;
@@ -643,9 +700,11 @@ std::optional<json> RealEstateDb::add_interaction(std::int64_t id, const json& b
       entry[key] = body[key];
     }
   }
-  if (!entry.contains("type")) throw bad_request("\"type\" must name the kind of contact: call, meeting, message, email or viewing.");
+  if (!entry.contains("type"))
+    throw bad_request("\"type\" must name the kind of contact: call, meeting, message, email or viewing.");
   if (body.contains("date") && !body["date"].is_null()) {
-    if (!body["date"].is_string() && !body["date"].is_number()) throw bad_request("\"date\" must be an ISO 8601 text or milliseconds.");
+    if (!body["date"].is_string() && !body["date"].is_number())
+      throw bad_request("\"date\" must be an ISO 8601 text or milliseconds.");
     entry["date"] = body["date"];
   } else {
     entry["date"] = iso_time(now_ms);
@@ -658,7 +717,8 @@ std::optional<json> RealEstateDb::add_interaction(std::int64_t id, const json& b
     entry["listing_codes"] = codes;
   }
   if (body.contains("insights") && !body["insights"].is_null()) {
-    if (!body["insights"].is_object()) throw bad_request("\"insights\" must be an object with \"signals\" and \"objections\".");
+    if (!body["insights"].is_object())
+      throw bad_request("\"insights\" must be an object with \"signals\" and \"objections\".");
     entry["insights"] = body["insights"];
   }
   std::lock_guard lock(mutex_);
@@ -704,7 +764,8 @@ json RealEstateDb::hot_clients() {
 std::vector<json> RealEstateDb::all_clients() {
   std::lock_guard lock(mutex_);
   std::vector<json> out;
-  auto s = db_.prepare("SELECT id, name, phone, status, readiness, tags, created_ms, updated_ms FROM client ORDER BY id DESC");
+  auto s = db_.prepare(
+      "SELECT id, name, phone, status, readiness, tags, created_ms, updated_ms FROM client ORDER BY id DESC");
   while (s.step()) out.push_back(client_row(s));
   return out;
 }
@@ -716,7 +777,8 @@ RealEstateDb& RealEstateFolders::at(const std::string& directory) {
   auto it = open_.find(directory);
   if (it != open_.end()) return *it->second;
   auto path = state_dir_ + "/realestate/" + workspace::project_id(directory) + ".db";
-  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count();
   auto db = std::make_unique<RealEstateDb>(path, now);
   return *open_.emplace(directory, std::move(db)).first->second;
 }

@@ -96,14 +96,17 @@ std::vector<std::vector<std::string>> csv_rows(std::string_view text) {
       cell_started = true;
     }
   }
-  if (quoted) throw bad_request("Line " + std::to_string(quote_line) + " of the CSV file opens a quoted value that is never closed.");
+  if (quoted)
+    throw bad_request("Line " + std::to_string(quote_line) +
+                      " of the CSV file opens a quoted value that is never closed.");
   if (!cell.empty() || !row.empty()) end_row();
   return rows;
 }
 
 std::vector<json> parse_csv(std::string_view content) {
   auto rows = csv_rows(content);
-  if (rows.empty()) throw bad_request("The CSV file is empty. Its first line names the columns, such as code,price,status,address.");
+  if (rows.empty())
+    throw bad_request("The CSV file is empty. Its first line names the columns, such as code,price,status,address.");
   std::vector<std::string> header;
   for (const auto& name : rows[0]) header.push_back(lower(trim(name)));
   for (const auto& name : header) {
@@ -136,7 +139,8 @@ std::vector<json> parse_csv(std::string_view content) {
 
 ImportDocument parse_json(std::string_view content) {
   auto value = json::parse(content, nullptr, false);
-  if (value.is_discarded()) throw bad_request("The import is not valid JSON. Send a list of listings or {\"listings\": [...]}.");
+  if (value.is_discarded())
+    throw bad_request("The import is not valid JSON. Send a list of listings or {\"listings\": [...]}.");
   ImportDocument doc;
   const json* list = &value;
   if (value.is_object()) {
@@ -150,9 +154,10 @@ ImportDocument parse_json(std::string_view content) {
       if (!tags.is_array()) throw bad_request("\"tags\" of the JSON import must be a list of tag definitions.");
       for (std::size_t i = 0; i < tags.size(); ++i) {
         const auto& def = tags[i];
-        if (!def.is_object() || !def.contains("key") || !def["key"].is_string() || def["key"].get<std::string>().empty() ||
-            !def.contains("type") || !def["type"].is_string()) {
-          throw bad_request("Tag definition " + std::to_string(i + 1) + " of the import needs a \"key\" and a \"type\".");
+        if (!def.is_object() || !def.contains("key") || !def["key"].is_string() ||
+            def["key"].get<std::string>().empty() || !def.contains("type") || !def["type"].is_string()) {
+          throw bad_request("Tag definition " + std::to_string(i + 1) +
+                            " of the import needs a \"key\" and a \"type\".");
         }
       }
       doc.catalog = tags;
@@ -161,7 +166,8 @@ ImportDocument parse_json(std::string_view content) {
     throw bad_request("The JSON import must be a list of listings or {\"listings\": [...]}.");
   }
   doc.listings.reserve(list->size());
-  for (std::size_t i = 0; i < list->size(); ++i) doc.listings.push_back(normalise_listing((*list)[i], "listing " + std::to_string(i + 1)));
+  for (std::size_t i = 0; i < list->size(); ++i)
+    doc.listings.push_back(normalise_listing((*list)[i], "listing " + std::to_string(i + 1)));
   return doc;
 }
 
@@ -177,10 +183,12 @@ json normalise_listing(const json& in, const std::string& where) {
   for (const auto& [key, value] : in.items()) {
     if (key == "tags" || key == "id" || key == "createdAt" || key == "updatedAt") continue;
     if (key == "code" || key == "status") {
-      if (!value.is_string() || value.get<std::string>().empty()) throw bad_request("\"" + key + "\" of the " + where + " must be a non-empty text.");
+      if (!value.is_string() || value.get<std::string>().empty())
+        throw bad_request("\"" + key + "\" of the " + where + " must be a non-empty text.");
       out[key] = value;
     } else if (key == "price") {
-      if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0 || value.get<double>() > 1e15) {
+      if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0 ||
+          value.get<double>() > 1e15) {
         throw bad_request("\"price\" of the " + where + " must be a number of VND, 0 or more.");
       }
       out["price"] = value;
@@ -203,7 +211,8 @@ ImportDocument parse_import(std::string_view content, std::string_view filename)
   if (ends_with(".json")) return parse_json(content);
   if (ends_with(".csv")) return ImportDocument{parse_csv(content), std::nullopt};
   if (!name.empty() && fs::path(name).has_extension()) {
-    throw bad_request("Listings are imported from .json or .csv files, not \"" + fs::path(name).extension().string() + "\".");
+    throw bad_request("Listings are imported from .json or .csv files, not \"" + fs::path(name).extension().string() +
+                      "\".");
   }
   auto first = content.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
   if (first != std::string_view::npos && (content[first] == '[' || content[first] == '{')) return parse_json(content);
@@ -211,12 +220,14 @@ ImportDocument parse_import(std::string_view content, std::string_view filename)
 }
 
 std::string read_import_file(const std::string& import_dir, const std::string& requested) {
-  if (requested.empty()) throw bad_request("Give the file to import in \"path\", relative to the import folder " + import_dir + ".");
+  if (requested.empty())
+    throw bad_request("Give the file to import in \"path\", relative to the import folder " + import_dir + ".");
   if (requested.find('\0') != std::string::npos) throw bad_request("The import path holds a NUL character.");
   std::error_code ec;
   fs::create_directories(import_dir, ec);
   auto refused = [&] {
-    return forbidden("Listings are imported only from the import folder " + import_dir + ". Copy the file there and give its name.");
+    return forbidden("Listings are imported only from the import folder " + import_dir +
+                     ". Copy the file there and give its name.");
   };
   // The text first: a path that climbs out is refused whether or not it exists.
   auto relative = confinement::relative_path(import_dir, requested);

@@ -14,8 +14,8 @@ namespace zelvo::realestate {
 using json = nlohmann::json;
 
 struct ImportDocument {
-  std::vector<json> listings;                        // each {code?, price, status?, tags}
-  std::optional<nlohmann::ordered_json> catalog;     // tag definitions, in display order
+  std::vector<json> listings;                     // each {code?, price, status?, tags}
+  std::optional<nlohmann::ordered_json> catalog;  // tag definitions, in display order
 };
 
 // `filename` chooses the format by its extension (.json or .csv); without one, content starting

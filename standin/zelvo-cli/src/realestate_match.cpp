@@ -115,7 +115,8 @@ json clients_for_listing(RealEstateDb& data, const json& listing) {
   for (auto& client : data.all_clients()) {
     if (!client_is_open(client)) continue;
     auto match = fit(listing, client);
-    if (match && match->score >= kMatchThreshold) scored.push_back({{"client", client}, {"score", match->score}, {"reasons", match->reasons}});
+    if (match && match->score >= kMatchThreshold)
+      scored.push_back({{"client", client}, {"score", match->score}, {"reasons", match->reasons}});
   }
   return best(std::move(scored));
 }
@@ -133,7 +134,8 @@ json listings_for_client(RealEstateDb& data, const json& client) {
     }
     for (auto& listing : data.listing_candidates(need == "buy" ? "sale" : "rent", ceiling)) {
       auto match = fit(listing, client);
-      if (match && match->score >= kMatchThreshold) scored.push_back({{"listing", listing}, {"score", match->score}, {"reasons", match->reasons}});
+      if (match && match->score >= kMatchThreshold)
+        scored.push_back({{"listing", listing}, {"score", match->score}, {"reasons", match->reasons}});
     }
   }
   return best(std::move(scored));

@@ -69,7 +69,8 @@ json column_value(sqlite3_stmt* stmt, int column) {
       auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       // A cast blob can hold bytes that are not UTF-8; the answer must stay valid JSON.
       Utf8Carry carry;
-      auto value = carry.feed(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+      auto value =
+          carry.feed(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
       return value + carry.flush();
     }
   }
@@ -78,7 +79,8 @@ json column_value(sqlite3_stmt* stmt, int column) {
 }  // namespace
 
 json run_read_only_query(const std::string& db_path, const std::string& sql_text, const QueryLimits& limits) {
-  if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos) throw bad_request("Send the SQL statement to run in \"sql\".");
+  if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos)
+    throw bad_request("Send the SQL statement to run in \"sql\".");
   sql::Db db(db_path, true);
   auto* handle = db.handle();
   sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1 << 20);
@@ -94,23 +96,27 @@ json run_read_only_query(const std::string& db_path, const std::string& sql_text
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
   if (rc != SQLITE_OK) {
     if (rc == SQLITE_AUTH) throw bad_request("Only reading queries (SELECT) may run here; this one would do more.");
-    if (clock.expired) throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
+    if (clock.expired)
+      throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
     throw bad_request(std::string("The query is not valid SQL: ") + sqlite3_errmsg(handle));
   }
   if (!stmt) throw bad_request("Send the SQL statement to run in \"sql\".");
   if (!only_blank_or_comments(tail)) throw bad_request("Send one statement at a time.");
-  if (!sqlite3_stmt_readonly(stmt.get())) throw bad_request("Only reading queries (SELECT) may run here; this one would change data.");
+  if (!sqlite3_stmt_readonly(stmt.get()))
+    throw bad_request("Only reading queries (SELECT) may run here; this one would change data.");
 
   json columns = json::array();
   int count = sqlite3_column_count(stmt.get());
-  for (int c = 0; c < count; ++c) columns.push_back(sqlite3_column_name(stmt.get(), c) ? sqlite3_column_name(stmt.get(), c) : "");
+  for (int c = 0; c < count; ++c)
+    columns.push_back(sqlite3_column_name(stmt.get(), c) ? sqlite3_column_name(stmt.get(), c) : "");
   json rows = json::array();
   bool truncated = false;
   while (true) {
     rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      if (clock.expired) throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
+      if (clock.expired)
+        throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
       throw bad_request(std::string("The query failed: ") + sqlite3_errmsg(handle));
     }
     if (rows.size() == limits.rows) {

@@ -31,7 +31,9 @@ json Request::body_json() const {
 
 json error_body(const std::string& name, const json& data) { return json{{"name", name}, {"data", data}}; }
 
-Response error_response(const ApiError& error) { return Response::of(error_body(error.name, error.data), error.status); }
+Response error_response(const ApiError& error) {
+  return Response::of(error_body(error.name, error.data), error.status);
+}
 
 void Router::add(std::string method, std::string pattern, Handler handler) {
   routes_.push_back(Route{std::move(method), std::move(pattern), std::move(handler)});

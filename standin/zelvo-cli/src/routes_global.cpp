@@ -29,14 +29,17 @@ void require_provider(const std::string& id) {
 
 json mcp_entry(App& app, const std::string& name) {
   auto all = app.mcp();
-  if (!all.contains(name)) throw not_found("MCP server \"" + name + "\" is not configured. Add it to the configuration first.");
+  if (!all.contains(name))
+    throw not_found("MCP server \"" + name + "\" is not configured. Add it to the configuration first.");
   return all;
 }
 
 }  // namespace
 
 void add_global_routes(Router& r, App& app) {
-  r.add("GET", "/global/health", [](const Request&) { return Response::of({{"healthy", true}, {"version", catalog::kVersion}}); });
+  r.add("GET", "/global/health", [](const Request&) {
+    return Response::of({{"healthy", true}, {"version", catalog::kVersion}});
+  });
   r.add("POST", "/global/dispose", [&app](const Request&) {
     app.emit_global("global.disposed", json::object());
     return Response::of(true);
@@ -106,7 +109,8 @@ void add_global_routes(Router& r, App& app) {
     // "auto": the answer comes once the user has confirmed in the browser, which takes a moment here.
     Response later;
     if (provider == catalog::kUnconfirmedProvider) {
-      later = error_response(ApiError(400, "ProviderAuthError", "The sign-in was not confirmed in the browser. Start it again.",
+      later = error_response(ApiError(400, "ProviderAuthError",
+                                      "The sign-in was not confirmed in the browser. Start it again.",
                                       {{"providerID", provider}}));
     } else {
       app.set_provider_connected(provider, "oauth", true);
@@ -167,7 +171,8 @@ void add_global_routes(Router& r, App& app) {
     }
     bool dirs = q.query_value("dirs") == "true" || q.query_value("type") == "directory";
     auto found = files::find(q.directory, q.query_value("query"), dirs, std::min<std::size_t>(limit, 1000));
-    if (q.query_value("type") == "directory") std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });
+    if (q.query_value("type") == "directory")
+      std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });
     return Response::of(found);
   });
   r.add("GET", "/file", [](const Request& q) { return Response::of(files::list(q.directory, q.query_value("path"))); });
@@ -192,7 +197,8 @@ void add_global_routes(Router& r, App& app) {
     auto project = app.project_for(q.directory);
     auto path = fs::path(app.options().state_dir) / "worktree" / project["id"].get<std::string>() / name;
     std::error_code ec;
-    if (fs::exists(path, ec)) throw bad_request("A worktree named \"" + name + "\" already exists. Choose another name.");
+    if (fs::exists(path, ec))
+      throw bad_request("A worktree named \"" + name + "\" already exists. Choose another name.");
     fs::create_directories(path);
     project["sandboxes"].push_back(path.string());
     project["time"]["updated"] = now_ms();
@@ -200,7 +206,8 @@ void add_global_routes(Router& r, App& app) {
     app.emit_global("project.updated", project);
     return Response::of({{"name", name}, {"branch", "zelvo/" + name}, {"path", path.string()}});
   });
-  r.add("GET", "/experimental/worktree", [&app](const Request& q) { return Response::of(app.project_for(q.directory)["sandboxes"]); });
+  r.add("GET", "/experimental/worktree",
+        [&app](const Request& q) { return Response::of(app.project_for(q.directory)["sandboxes"]); });
 }
 
 }  // namespace zelvo

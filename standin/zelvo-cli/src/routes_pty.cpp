@@ -15,7 +15,8 @@ void add_pty_routes(Router& r, App& app) {
     if (!pty) throw not_found("Terminal " + q.param("ptyID") + " does not exist. Open a new terminal.");
     return Response::of(pty->info());
   });
-  r.add("PUT", "/pty/{ptyID}", [ptys](const Request& q) { return Response::of(ptys().update(q.param("ptyID"), q.body_json())); });
+  r.add("PUT", "/pty/{ptyID}",
+        [ptys](const Request& q) { return Response::of(ptys().update(q.param("ptyID"), q.body_json())); });
   r.add("GET", "/pty/{ptyID}/connect", [](const Request&) -> Response {
     throw ApiError(426, "UnknownError", "A terminal is reached through a WebSocket; open this address with one.");
   });

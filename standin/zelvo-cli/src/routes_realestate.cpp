@@ -113,17 +113,23 @@ bool replace_flag(const json& body) {
 void add_realestate_routes(Router& r, App& app) {
   RealEstateFolders* folders = &app.realestate();
   auto db = [folders](const Request& q) -> RealEstateDb& { return folders->at(q.directory); };
-  auto listing_changed = [&app](const Request& q, json properties) { app.emit(q.directory, kListingChanged, std::move(properties)); };
-  auto client_changed = [&app](const Request& q, json properties) { app.emit(q.directory, kClientChanged, std::move(properties)); };
+  auto listing_changed = [&app](const Request& q, json properties) {
+    app.emit(q.directory, kListingChanged, std::move(properties));
+  };
+  auto client_changed = [&app](const Request& q, json properties) {
+    app.emit(q.directory, kClientChanged, std::move(properties));
+  };
 
   // Listings. The fixed paths come before "{id}", which would take them otherwise.
   r.add("GET", "/zelvo/listings/stats", [db](const Request& q) { return Response::of(db(q).listing_stats()); });
   r.add("POST", "/zelvo/listings/query", [db](const Request& q) {
     auto body = object_body(q);
-    if (!body.contains("sql") || !body["sql"].is_string()) throw bad_request("Send the SQL statement to run in \"sql\".");
+    if (!body.contains("sql") || !body["sql"].is_string())
+      throw bad_request("Send the SQL statement to run in \"sql\".");
     return Response::of(realestate::run_read_only_query(db(q).path(), body["sql"].get<std::string>()));
   });
-  auto import = [db, listing_changed, &app](const Request& q, const realestate::ImportDocument& document, bool replace) {
+  auto import = [db, listing_changed, &app](const Request& q, const realestate::ImportDocument& document,
+                                            bool replace) {
     auto result = db(q).import_listings(document, replace, now_ms());
     if (result.catalog_changed) app.emit(q.directory, "zelvo.tags.changed", {{"kind", "listings"}});
     listing_changed(q, {{"action", "imported"}, {"count", result.summary["imported"]}});
@@ -138,7 +144,8 @@ void add_realestate_routes(Router& r, App& app) {
   });
   r.add("POST", "/zelvo/listings/import-content", [import](const Request& q) {
     auto body = object_body(q);
-    if (!body.contains("content") || !body["content"].is_string()) throw bad_request("Send the file's text in \"content\".");
+    if (!body.contains("content") || !body["content"].is_string())
+      throw bad_request("Send the file's text in \"content\".");
     std::string filename;
     if (body.contains("filename") && !body["filename"].is_null()) {
       if (!body["filename"].is_string()) throw bad_request("\"filename\" must be a text.");
@@ -165,7 +172,8 @@ void add_realestate_routes(Router& r, App& app) {
   });
   r.add("DELETE", "/zelvo/listings/{id}", [db, listing_changed](const Request& q) {
     auto id = id_param(q, "Listing");
-    if (!db(q).delete_listing(id)) throw not_found("Listing " + q.param("id") + " does not exist. It may have been deleted already.");
+    if (!db(q).delete_listing(id))
+      throw not_found("Listing " + q.param("id") + " does not exist. It may have been deleted already.");
     listing_changed(q, {{"id", id}, {"action", "deleted"}});
     return Response::of({{"deleted", true}, {"id", id}});
   });
@@ -183,7 +191,8 @@ void add_realestate_routes(Router& r, App& app) {
     ClientFilter cf;
     cf.search = lf.search;
     lf.limit = cf.limit = whole_query(q, "limit").value_or(5);
-    if (lf.limit < 1 || lf.limit > kMaxPage) throw bad_request("\"limit\" must be from 1 to " + std::to_string(kMaxPage) + ".");
+    if (lf.limit < 1 || lf.limit > kMaxPage)
+      throw bad_request("\"limit\" must be from 1 to " + std::to_string(kMaxPage) + ".");
     auto& data = db(q);
     return Response::of({{"listings", data.listings(lf)["data"]}, {"clients", data.clients(cf)["data"]}});
   });
@@ -243,7 +252,8 @@ void add_realestate_routes(Router& r, App& app) {
   });
   r.add("DELETE", "/zelvo/clients/{id}", [db, client_changed](const Request& q) {
     auto id = id_param(q, "Customer");
-    if (!db(q).delete_client(id)) throw not_found("Customer " + q.param("id") + " does not exist. They may have been deleted already.");
+    if (!db(q).delete_client(id))
+      throw not_found("Customer " + q.param("id") + " does not exist. They may have been deleted already.");
     client_changed(q, {{"id", id}, {"action", "deleted"}});
     return Response::of({{"deleted", true}, {"id", id}});
   });

@@ -8,7 +8,8 @@ namespace zelvo {
 namespace {
 
 std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -40,9 +41,11 @@ void add_session_routes(Router& r, App& app) {
     }
     return Response::of(out);
   });
-  r.add("POST", "/session", [&app](const Request& q) { return Response::of(app.create_session(q.directory, q.body_json())); });
+  r.add("POST", "/session",
+        [&app](const Request& q) { return Response::of(app.create_session(q.directory, q.body_json())); });
   r.add("GET", "/session/status", [&app](const Request& q) { return Response::of(app.statuses(q.directory)); });
-  r.add("GET", "/session/{sessionID}", [&app](const Request& q) { return Response::of(app.session(q.param("sessionID"))); });
+  r.add("GET", "/session/{sessionID}",
+        [&app](const Request& q) { return Response::of(app.session(q.param("sessionID"))); });
   r.add("DELETE", "/session/{sessionID}", [&app](const Request& q) {
     auto id = q.param("sessionID");
     auto session = app.session(id);
@@ -65,8 +68,10 @@ void add_session_routes(Router& r, App& app) {
     }
     if (body.contains("time")) {
       const auto& time = body["time"];
-      if (!time.is_object() || (time.contains("archived") && !time["archived"].is_null() && !time["archived"].is_number())) {
-        throw bad_request("\"time\" must be an object whose \"archived\" is a time in milliseconds, or null to restore.");
+      if (!time.is_object() ||
+          (time.contains("archived") && !time["archived"].is_null() && !time["archived"].is_number())) {
+        throw bad_request(
+            "\"time\" must be an object whose \"archived\" is a time in milliseconds, or null to restore.");
       }
     }
     if (body.contains("time") && body["time"].contains("archived")) {
@@ -103,32 +108,30 @@ void add_session_routes(Router& r, App& app) {
     auto messages = app.store().messages(q.param("sessionID"));
     auto limit = number_query(q, "limit", 0);
     std::size_t from = 0;
-    if (limit > 0 && messages.size() > static_cast<std::size_t>(limit)) from = messages.size() - static_cast<std::size_t>(limit);
+    if (limit > 0 && messages.size() > static_cast<std::size_t>(limit))
+      from = messages.size() - static_cast<std::size_t>(limit);
     json out = json::array();
     for (std::size_t i = from; i < messages.size(); ++i) out.push_back(with_parts(app, messages[i]));
     return Response::of(out);
   });
   r.add("GET", "/session/{sessionID}/message/{messageID}", [&app](const Request& q) {
     auto message = app.store().message(q.param("messageID"));
-    if (!message || (*message)["sessionID"] != q.param("sessionID")) throw not_found("Message " + q.param("messageID") + " does not exist.");
+    if (!message || (*message)["sessionID"] != q.param("sessionID"))
+      throw not_found("Message " + q.param("messageID") + " does not exist.");
     return Response::of(with_parts(app, *message));
   });
-  r.add("POST", "/session/{sessionID}/message", [&app](const Request& q) {
-    return Response::of(agent::prompt(app, q.param("sessionID"), q.body_json()));
-  });
+  r.add("POST", "/session/{sessionID}/message",
+        [&app](const Request& q) { return Response::of(agent::prompt(app, q.param("sessionID"), q.body_json())); });
   r.add("POST", "/session/{sessionID}/prompt_async", [&app](const Request& q) {
     agent::prompt(app, q.param("sessionID"), q.body_json());
     return Response::empty(204);
   });
-  r.add("POST", "/session/{sessionID}/command", [&app](const Request& q) {
-    return Response::of(agent::command(app, q.param("sessionID"), q.body_json()));
-  });
-  r.add("POST", "/session/{sessionID}/shell", [&app](const Request& q) {
-    return Response::of(agent::shell(app, q.param("sessionID"), q.body_json()));
-  });
-  r.add("POST", "/session/{sessionID}/summarize", [&app](const Request& q) {
-    return Response::of(agent::summarize(app, q.param("sessionID"), q.body_json()));
-  });
+  r.add("POST", "/session/{sessionID}/command",
+        [&app](const Request& q) { return Response::of(agent::command(app, q.param("sessionID"), q.body_json())); });
+  r.add("POST", "/session/{sessionID}/shell",
+        [&app](const Request& q) { return Response::of(agent::shell(app, q.param("sessionID"), q.body_json())); });
+  r.add("POST", "/session/{sessionID}/summarize",
+        [&app](const Request& q) { return Response::of(agent::summarize(app, q.param("sessionID"), q.body_json())); });
   r.add("POST", "/session/{sessionID}/abort", [&app](const Request& q) {
     app.session(q.param("sessionID"));
     return Response::of(app.abort(q.param("sessionID")));
@@ -140,7 +143,8 @@ void add_session_routes(Router& r, App& app) {
     auto message_id = body.value("messageID", std::string());
     auto message = app.store().message(message_id);
     if (!message || (*message)["sessionID"] != id) {
-      throw not_found("Message " + message_id + " is not part of this session. Choose a message of the session to undo.");
+      throw not_found("Message " + message_id +
+                      " is not part of this session. Choose a message of the session to undo.");
     }
     if (app.busy(id)) throw bad_request("The session is still working. Stop it before undoing a turn.");
     json revert = {{"messageID", message_id}};
@@ -172,7 +176,8 @@ void add_session_routes(Router& r, App& app) {
   r.add("POST", "/permission/{requestID}/reply", [respond](const Request& q) {
     return respond(q.param("requestID"), q.body_json().value("reply", std::string()));
   });
-  r.add("GET", "/permission", [&app](const Request& q) { return Response::of(app.pending("permission", q.directory)); });
+  r.add("GET", "/permission",
+        [&app](const Request& q) { return Response::of(app.pending("permission", q.directory)); });
   r.add("GET", "/question", [&app](const Request& q) { return Response::of(app.pending("question", q.directory)); });
   r.add("POST", "/question/{requestID}/reply", [&app](const Request& q) {
     auto answers = q.body_json().value("answers", json());
@@ -180,23 +185,39 @@ void add_session_routes(Router& r, App& app) {
     for (const auto& a : answers) {
       if (!a.is_array()) throw bad_request("\"answers\" must hold one list of answers per question.");
     }
-    if (!app.answer_question(q.param("requestID"), answers)) throw not_found("Question " + q.param("requestID") + " is no longer pending.");
+    if (!app.answer_question(q.param("requestID"), answers))
+      throw not_found("Question " + q.param("requestID") + " is no longer pending.");
     return Response::of(true);
   });
   r.add("POST", "/question/{requestID}/reject", [&app](const Request& q) {
-    if (!app.answer_question(q.param("requestID"), std::nullopt)) throw not_found("Question " + q.param("requestID") + " is no longer pending.");
+    if (!app.answer_question(q.param("requestID"), std::nullopt))
+      throw not_found("Question " + q.param("requestID") + " is no longer pending.");
     return Response::of(true);
   });
 
   // Operations nothing in the page calls.
   for (auto [method, path] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"POST", "/session/{sessionID}/init"}, {"POST", "/session/{sessionID}/fork"}, {"POST", "/session/{sessionID}/share"},
-           {"DELETE", "/session/{sessionID}/share"}, {"DELETE", "/session/{sessionID}/message/{messageID}/part/{partID}"},
-           {"PATCH", "/session/{sessionID}/message/{messageID}/part/{partID}"}, {"PATCH", "/config"}, {"POST", "/mcp"},
-           {"GET", "/experimental/tool/ids"}, {"GET", "/experimental/tool"}, {"GET", "/experimental/resource"}, {"GET", "/find"},
-           {"GET", "/find/symbol"}, {"POST", "/log"}, {"DELETE", "/mcp/{name}/auth"}, {"POST", "/mcp/{name}/auth"},
-           {"POST", "/mcp/{name}/auth/callback"}, {"POST", "/mcp/{name}/auth/authenticate"}, {"POST", "/tui/{action}"},
-           {"GET", "/tui/control/next"}, {"POST", "/tui/control/response"}}) {
+           {"POST", "/session/{sessionID}/init"},
+           {"POST", "/session/{sessionID}/fork"},
+           {"POST", "/session/{sessionID}/share"},
+           {"DELETE", "/session/{sessionID}/share"},
+           {"DELETE", "/session/{sessionID}/message/{messageID}/part/{partID}"},
+           {"PATCH", "/session/{sessionID}/message/{messageID}/part/{partID}"},
+           {"PATCH", "/config"},
+           {"POST", "/mcp"},
+           {"GET", "/experimental/tool/ids"},
+           {"GET", "/experimental/tool"},
+           {"GET", "/experimental/resource"},
+           {"GET", "/find"},
+           {"GET", "/find/symbol"},
+           {"POST", "/log"},
+           {"DELETE", "/mcp/{name}/auth"},
+           {"POST", "/mcp/{name}/auth"},
+           {"POST", "/mcp/{name}/auth/callback"},
+           {"POST", "/mcp/{name}/auth/authenticate"},
+           {"POST", "/tui/{action}"},
+           {"GET", "/tui/control/next"},
+           {"POST", "/tui/control/response"}}) {
     r.add(method, path, [method = std::string(method), path = std::string(path)](const Request&) -> Response {
       throw ApiError(501, "UnknownError", method + " " + path + " is not offered by this server.");
     });

@@ -13,7 +13,7 @@ class io_context;
 namespace zelvo {
 
 struct ServerSettings {
-  int heartbeat_ms = 10000;  // comment lines on idle event streams
+  int heartbeat_ms = 10000;              // comment lines on idle event streams
   std::size_t body_limit = 64u << 20;    // one request body
   std::size_t body_budget = 128u << 20;  // request bodies held at once, across all connections
 };

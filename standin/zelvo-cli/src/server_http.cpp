@@ -1,7 +1,7 @@
 #include <array>
-#include <cstdlib>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -162,7 +162,8 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
     Response response;
     try {
-      if (request.path.rfind("/global/", 0) != 0) request.directory = transport::resolve_directory(request, state_->app.options().cwd);
+      if (request.path.rfind("/global/", 0) != 0)
+        request.directory = transport::resolve_directory(request, state_->app.options().cwd);
       response = state_->router.dispatch(std::move(request));
     } catch (const ApiError& error) {
       response = error_response(error);
@@ -211,7 +212,8 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   }
 
   bool reserve_body(std::uint64_t bytes) {
-    if (bytes > state_->settings.body_budget || !state_->body_budget.take(static_cast<std::size_t>(bytes))) return false;
+    if (bytes > state_->settings.body_budget || !state_->body_budget.take(static_cast<std::size_t>(bytes)))
+      return false;
     reserved_ += static_cast<std::size_t>(bytes);
     return true;
   }

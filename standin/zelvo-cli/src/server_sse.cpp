@@ -34,18 +34,20 @@ class EventStream : public Closable, public std::enable_shared_from_this<EventSt
     header->set(http::field::content_type, "text/event-stream");
     header->set(http::field::cache_control, "no-cache");
     header->set("X-Accel-Buffering", "no");
-    for (auto& [name, value] : transport::cors_headers(std::string(request[http::field::origin]))) header->set(name, value);
+    for (auto& [name, value] : transport::cors_headers(std::string(request[http::field::origin])))
+      header->set(name, value);
     header->chunked(true);
     auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*header);
     writing_ = true;
-    http::async_write_header(stream_, *serializer, [self = shared_from_this(), header, serializer](beast::error_code ec, std::size_t) {
-      self->writing_ = false;
-      if (ec) return self->close_now();
-      self->outgoing_ = "retry: 3000\n: connected\n\n";
-      self->pull();
-      self->watch_peer();
-      self->beat();
-    });
+    http::async_write_header(stream_, *serializer,
+                             [self = shared_from_this(), header, serializer](beast::error_code ec, std::size_t) {
+                               self->writing_ = false;
+                               if (ec) return self->close_now();
+                               self->outgoing_ = "retry: 3000\n: connected\n\n";
+                               self->pull();
+                               self->watch_peer();
+                               self->beat();
+                             });
   }
 
   void close() override {

@@ -46,7 +46,8 @@ bool Statement::is_null(int column) { return sqlite3_column_type(stmt_, column) 
 
 std::string Statement::text(int column) {
   auto p = sqlite3_column_text(stmt_, column);
-  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+  return p ? std::string(reinterpret_cast<const char*>(p),
+                         static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
            : std::string();
 }
 

@@ -35,7 +35,8 @@ class Store::Statement {
   }
   std::string text(int column) {
     auto p = sqlite3_column_text(stmt_, column);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
              : std::string();
   }
 
@@ -56,11 +57,15 @@ Store::Store(const std::string& path) {
   // WAL with NORMAL sync keeps every committed write across a process stop; only a power loss may lose the last ones.
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
-  exec("CREATE TABLE IF NOT EXISTS session (id TEXT PRIMARY KEY, directory TEXT NOT NULL, parent_id TEXT, data TEXT NOT NULL)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS session (id TEXT PRIMARY KEY, directory TEXT NOT NULL, parent_id TEXT, data TEXT NOT "
+      "NULL)");
   exec("CREATE INDEX IF NOT EXISTS session_directory ON session(directory)");
   exec("CREATE TABLE IF NOT EXISTS message (id TEXT PRIMARY KEY, session_id TEXT NOT NULL, data TEXT NOT NULL)");
   exec("CREATE INDEX IF NOT EXISTS message_session ON message(session_id)");
-  exec("CREATE TABLE IF NOT EXISTS part (id TEXT PRIMARY KEY, message_id TEXT NOT NULL, session_id TEXT NOT NULL, data TEXT NOT NULL)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS part (id TEXT PRIMARY KEY, message_id TEXT NOT NULL, session_id TEXT NOT NULL, data "
+      "TEXT NOT NULL)");
   exec("CREATE INDEX IF NOT EXISTS part_message ON part(message_id)");
   exec("CREATE TABLE IF NOT EXISTS todo (session_id TEXT PRIMARY KEY, data TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS diff (session_id TEXT PRIMARY KEY, data TEXT NOT NULL)");
@@ -105,8 +110,9 @@ void Store::transaction(const std::function<void()>& work) {
 
 void Store::put_session(const json& session, const std::string& directory) {
   std::lock_guard lock(mutex_);
-  prepare("INSERT INTO session (id, directory, parent_id, data) VALUES (?, ?, ?, ?) "
-          "ON CONFLICT(id) DO UPDATE SET data = excluded.data")
+  prepare(
+      "INSERT INTO session (id, directory, parent_id, data) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(id) DO UPDATE SET data = excluded.data")
       .bind(session.at("id").get<std::string>())
       .bind(directory)
       .bind(session.value("parentID", std::string()))
@@ -150,7 +156,8 @@ void Store::delete_session(const std::string& id) {
 
 void Store::put_message(const json& info) {
   std::lock_guard lock(mutex_);
-  prepare("INSERT INTO message (id, session_id, data) VALUES (?, ?, ?) ON CONFLICT(id) DO UPDATE SET data = excluded.data")
+  prepare(
+      "INSERT INTO message (id, session_id, data) VALUES (?, ?, ?) ON CONFLICT(id) DO UPDATE SET data = excluded.data")
       .bind(info.at("id").get<std::string>())
       .bind(info.at("sessionID").get<std::string>())
       .bind(info.dump())
@@ -171,8 +178,9 @@ std::vector<json> Store::messages(const std::string& session_id) {
 
 std::vector<json> Store::unfinished_replies() {
   std::lock_guard lock(mutex_);
-  return json_rows(prepare("SELECT data FROM message WHERE json_extract(data, '$.role') = 'assistant' "
-                           "AND json_extract(data, '$.time.completed') IS NULL ORDER BY id"));
+  return json_rows(
+      prepare("SELECT data FROM message WHERE json_extract(data, '$.role') = 'assistant' "
+              "AND json_extract(data, '$.time.completed') IS NULL ORDER BY id"));
 }
 
 void Store::remove_message(const std::string& id) {
@@ -184,8 +192,9 @@ void Store::remove_message(const std::string& id) {
 
 void Store::put_part(const json& part) {
   std::lock_guard lock(mutex_);
-  prepare("INSERT INTO part (id, message_id, session_id, data) VALUES (?, ?, ?, ?) "
-          "ON CONFLICT(id) DO UPDATE SET data = excluded.data")
+  prepare(
+      "INSERT INTO part (id, message_id, session_id, data) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(id) DO UPDATE SET data = excluded.data")
       .bind(part.at("id").get<std::string>())
       .bind(part.at("messageID").get<std::string>())
       .bind(part.at("sessionID").get<std::string>())
@@ -205,7 +214,8 @@ void Store::remove_part(const std::string& id) {
 
 void Store::put_todos(const std::string& session_id, const json& todos) {
   std::lock_guard lock(mutex_);
-  prepare("INSERT INTO todo (session_id, data) VALUES (?, ?) ON CONFLICT(session_id) DO UPDATE SET data = excluded.data")
+  prepare(
+      "INSERT INTO todo (session_id, data) VALUES (?, ?) ON CONFLICT(session_id) DO UPDATE SET data = excluded.data")
       .bind(session_id)
       .bind(todos.dump())
       .step();
@@ -219,7 +229,8 @@ json Store::todos(const std::string& session_id) {
 
 void Store::put_diff(const std::string& session_id, const json& diff) {
   std::lock_guard lock(mutex_);
-  prepare("INSERT INTO diff (session_id, data) VALUES (?, ?) ON CONFLICT(session_id) DO UPDATE SET data = excluded.data")
+  prepare(
+      "INSERT INTO diff (session_id, data) VALUES (?, ?) ON CONFLICT(session_id) DO UPDATE SET data = excluded.data")
       .bind(session_id)
       .bind(diff.dump())
       .step();

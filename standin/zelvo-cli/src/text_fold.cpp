@@ -117,7 +117,9 @@ bool all_digits(const std::string& word) {
 
 // A word holds only letters and digits, so it never contains the quote that would end it. The last
 // word may still be half typed, so it is always a prefix.
-std::string quoted(const std::string& word, bool last) { return '"' + word + (all_digits(word) && !last ? "\"" : "\"*"); }
+std::string quoted(const std::string& word, bool last) {
+  return '"' + word + (all_digits(word) && !last ? "\"" : "\"*");
+}
 
 std::string joined(std::string_view text, const char* separator) {
   auto list = words(text);

@@ -93,8 +93,8 @@ Response preflight(std::string_view origin) {
 
 std::optional<ApiError> check_caller(const Request& request, std::uint16_t port) {
   if (!host_allowed(request.header("host"), port)) {
-    return forbidden("Host \"" + request.header("host") + "\" is not this server. Connect to 127.0.0.1:" +
-                     std::to_string(port) + ".");
+    return forbidden("Host \"" + request.header("host") +
+                     "\" is not this server. Connect to 127.0.0.1:" + std::to_string(port) + ".");
   }
   auto origin = request.headers.find("origin");
   if (origin != request.headers.end() && !origin_allowed(origin->second, port)) {

@@ -72,12 +72,19 @@ TEST(Agent, PlainPromptStreamsTheReplyInOrder) {
     if (type == "session.status") type += ":" + p["status"]["type"].get<std::string>();
     if (shape.empty() || shape.back() != type) shape.push_back(type);
   }
-  const std::vector<std::string> expected = {
-      "message.updated:user",       "message.part.updated:text",       "session.status:busy",
-      "message.updated:assistant",  "message.part.updated:step-start", "message.part.updated:text",
-      "message.part.updated:step-finish", "message.updated:assistant", "message.updated:user",
-      "session.diff",               "session.updated",                 "session.status:idle",
-      "session.idle"};
+  const std::vector<std::string> expected = {"message.updated:user",
+                                             "message.part.updated:text",
+                                             "session.status:busy",
+                                             "message.updated:assistant",
+                                             "message.part.updated:step-start",
+                                             "message.part.updated:text",
+                                             "message.part.updated:step-finish",
+                                             "message.updated:assistant",
+                                             "message.updated:user",
+                                             "session.diff",
+                                             "session.updated",
+                                             "session.status:idle",
+                                             "session.idle"};
   EXPECT_EQ(shape, expected);
 
   // The echo reuses the page's ids; the reply sorts after the user message and grows one part.
@@ -90,7 +97,8 @@ TEST(Agent, PlainPromptStreamsTheReplyInOrder) {
   std::size_t last_length = 0;
   for (const auto& item : mine) {
     const auto& p = item["payload"]["properties"];
-    if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" && p["part"]["messageID"] == assistant["id"]) {
+    if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" &&
+        p["part"]["messageID"] == assistant["id"]) {
       text_part_ids.insert(p["part"]["id"]);
       auto length = p["part"]["text"].get<std::string>().size();
       EXPECT_GE(length, last_length);
@@ -126,7 +134,9 @@ TEST(Agent, PromptErrors) {
   const std::vector<Case> cases = {
       {{{"messageID", "ses_wrongprefix"}, {"parts", json::array()}}, 400, "UnknownError"},
       {{{"parts", json::array({{{"id", "msg_wrong"}, {"type", "text"}, {"text", "x"}}})}}, 400, "UnknownError"},
-      {{{"model", {{"providerID", "zelvo"}, {"modelID", "nope"}}}, {"parts", json::array()}}, 400, "ProviderModelNotFoundError"},
+      {{{"model", {{"providerID", "zelvo"}, {"modelID", "nope"}}}, {"parts", json::array()}},
+       400,
+       "ProviderModelNotFoundError"},
   };
   for (const auto& c : cases) {
     auto result = running.call("POST", "/session/" + sid + "/message", c.body);
@@ -135,14 +145,16 @@ TEST(Agent, PromptErrors) {
   }
   // The failure word: a 500, and nothing stored.
   auto fresh = running.create_session()["id"].get<std::string>();
-  auto failed = running.call("POST", "/session/" + fresh + "/message", {{"parts", json::array({{{"type", "text"}, {"text", "fail #http-500 please"}}})}});
+  auto failed = running.call("POST", "/session/" + fresh + "/message",
+                             {{"parts", json::array({{{"type", "text"}, {"text", "fail #http-500 please"}}})}});
   EXPECT_EQ(failed.status, 500) << failed.body;
   EXPECT_EQ(running.call("GET", "/session/" + fresh + "/message").json_body().size(), 0u);
   EXPECT_EQ(running.call("POST", "/session/ses_none/message", {{"parts", json::array()}}).status, 404);
   // A message id already used by another session is refused rather than moved.
   auto other = running.create_session()["id"].get<std::string>();
   auto used = send_prompt(running, sid, "x", 9);
-  auto again = running.call("POST", "/session/" + other + "/message", {{"messageID", used.message_id}, {"parts", json::array()}});
+  auto again = running.call("POST", "/session/" + other + "/message",
+                            {{"messageID", used.message_id}, {"parts", json::array()}});
   EXPECT_EQ(again.status, 400) << again.body;
 }
 
@@ -160,11 +172,13 @@ TEST(Agent, FullScriptWithPermissionOnceAndQuestionRejected) {
   auto pending = running.call("GET", "/permission").json_body();
   ASSERT_EQ(pending.size(), 1u);
   auto permission_id = (*asked)["id"].get<std::string>();
-  EXPECT_EQ(running.call("POST", "/session/" + sid + "/permissions/" + permission_id, {{"response", "once"}}).status, 200);
+  EXPECT_EQ(running.call("POST", "/session/" + sid + "/permissions/" + permission_id, {{"response", "once"}}).status,
+            200);
   auto replied = events.wait_event("permission.replied");
   ASSERT_TRUE(replied);
   EXPECT_EQ((*replied)["requestID"], permission_id);
-  EXPECT_EQ(running.call("POST", "/session/" + sid + "/permissions/" + permission_id, {{"response", "once"}}).status, 404);
+  EXPECT_EQ(running.call("POST", "/session/" + sid + "/permissions/" + permission_id, {{"response", "once"}}).status,
+            404);
 
   auto question = events.wait_event("question.asked");
   ASSERT_TRUE(question);
@@ -193,7 +207,8 @@ TEST(Agent, FullScriptWithPermissionOnceAndQuestionRejected) {
   }
   std::map<std::string, std::vector<json>> by_tool;
   for (auto& [id, part] : last) by_tool[part["tool"]].push_back(part);
-  for (auto tool : {"read", "list", "glob", "grep", "webfetch", "bash", "write", "edit", "todowrite", "task", "mcp_thing", "question"}) {
+  for (auto tool : {"read", "list", "glob", "grep", "webfetch", "bash", "write", "edit", "todowrite", "task",
+                    "mcp_thing", "question"}) {
     EXPECT_TRUE(by_tool.count(tool)) << tool;
   }
   EXPECT_NE(by_tool["bash"][0]["state"]["output"].get<std::string>().find("```"), std::string::npos);
@@ -213,16 +228,19 @@ TEST(Agent, FullScriptWithPermissionOnceAndQuestionRejected) {
   EXPECT_EQ(task_meta["summary"].size(), 3u);
   EXPECT_EQ(running.call("GET", "/session/" + child_session).json_body()["parentID"], sid);
   bool failed_read = false;
-  for (const auto& r : by_tool["read"]) failed_read = failed_read || (r["state"]["status"] == "error" && r["state"]["error"].is_string());
+  for (const auto& r : by_tool["read"])
+    failed_read = failed_read || (r["state"]["status"] == "error" && r["state"]["error"].is_string());
   EXPECT_TRUE(failed_read);
   EXPECT_EQ(by_tool["question"][0]["state"]["status"], "error");
 
   auto types = types_of(events.items);
-  for (auto type : {"todo.updated", "session.diff", "file.watcher.updated"}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+  for (auto type : {"todo.updated", "session.diff", "file.watcher.updated"})
+    EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
   bool reasoning_heading = false;
   for (const auto& item : events.items) {
     const auto& part = item["payload"]["properties"]["part"];
-    if (part.is_object() && part["type"] == "reasoning") reasoning_heading = part["text"].get<std::string>().rfind("**", 0) == 0;
+    if (part.is_object() && part["type"] == "reasoning")
+      reasoning_heading = part["text"].get<std::string>().rfind("**", 0) == 0;
   }
   EXPECT_TRUE(reasoning_heading);
 
@@ -245,8 +263,14 @@ TEST(Agent, QuestionAnsweredAndPermissionRejected) {
   send_prompt(running, sid, "#permission #question", 1);
   auto asked = events.wait_event("permission.asked");
   ASSERT_TRUE(asked);
-  EXPECT_EQ(running.call("POST", "/session/" + sid + "/permissions/" + (*asked)["id"].get<std::string>(), {{"response", "bogus"}}).status, 400);
-  EXPECT_EQ(running.call("POST", "/permission/" + (*asked)["id"].get<std::string>() + "/reply", {{"reply", "reject"}}).status, 200);
+  EXPECT_EQ(running
+                .call("POST", "/session/" + sid + "/permissions/" + (*asked)["id"].get<std::string>(),
+                      {{"response", "bogus"}})
+                .status,
+            400);
+  EXPECT_EQ(
+      running.call("POST", "/permission/" + (*asked)["id"].get<std::string>() + "/reply", {{"reply", "reject"}}).status,
+      200);
   auto question = events.wait_event("question.asked");
   ASSERT_TRUE(question);
   auto qid = (*question)["id"].get<std::string>();
@@ -332,7 +356,8 @@ TEST(Agent, StatesScriptHoldsEveryBuiltInToolUntilStopped) {
   EventReader events(running.port());
   auto sid = running.create_session()["id"].get<std::string>();
   send_prompt(running, sid, "#states", 1);
-  const std::vector<std::string> tools = {"read", "list", "glob", "grep", "webfetch", "bash", "edit", "write", "todowrite", "question", "task"};
+  const std::vector<std::string> tools = {"read", "list",  "glob",      "grep",     "webfetch", "bash",
+                                          "edit", "write", "todowrite", "question", "task"};
   auto count = [&](const std::string& status) {
     std::map<std::string, int> by_tool;
     auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
@@ -363,7 +388,8 @@ TEST(Agent, SingleQuestionAndALongerRetry) {
   auto retry = events.wait_event("session.status", [](const json& p) { return p["status"]["type"] == "retry"; });
   ASSERT_TRUE(retry);
   auto wait = (*retry)["status"]["next"].get<long long>() -
-              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
   EXPECT_GT(wait, 2000);
   EXPECT_LE(wait, 3000);
   auto question = events.wait_event("question.asked", nullptr, 10s);
@@ -371,7 +397,9 @@ TEST(Agent, SingleQuestionAndALongerRetry) {
   ASSERT_EQ((*question)["questions"].size(), 1u);
   EXPECT_FALSE((*question)["questions"][0].value("multiple", false));
   json answers = json::array({json::array({"My own words"})});
-  EXPECT_EQ(running.call("POST", "/question/" + (*question)["id"].get<std::string>() + "/reply", {{"answers", answers}}).status, 200);
+  EXPECT_EQ(running.call("POST", "/question/" + (*question)["id"].get<std::string>() + "/reply", {{"answers", answers}})
+                .status,
+            200);
   ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
   for (const auto& part : running.call("GET", "/session/" + sid + "/message").json_body()[1]["parts"]) {
     if (part["type"] == "tool") {
@@ -417,20 +445,25 @@ TEST(Agent, ShellCommandAndSummarize) {
   EventReader events(running.port());
   auto sid = running.create_session()["id"].get<std::string>();
   auto shell = running.call("POST", "/session/" + sid + "/shell",
-                            {{"agent", "build"}, {"model", {{"providerID", "zelvo"}, {"modelID", "scripted"}}}, {"command", "rm -rf /tmp/x"}});
+                            {{"agent", "build"},
+                             {"model", {{"providerID", "zelvo"}, {"modelID", "scripted"}}},
+                             {"command", "rm -rf /tmp/x"}});
   ASSERT_EQ(shell.status, 200);
   auto tool = shell.json_body()["parts"][0];
   EXPECT_EQ(tool["tool"], "bash");
   EXPECT_EQ(tool["state"]["status"], "completed");
   EXPECT_EQ(tool["state"]["input"]["command"], "rm -rf /tmp/x");
 
-  auto command = running.call("POST", "/session/" + sid + "/command",
-                              {{"command", "review"}, {"arguments", "the diff"}, {"model", "zelvo/scripted"}, {"parts", json::array()}});
+  auto command = running.call(
+      "POST", "/session/" + sid + "/command",
+      {{"command", "review"}, {"arguments", "the diff"}, {"model", "zelvo/scripted"}, {"parts", json::array()}});
   ASSERT_EQ(command.status, 200);
   ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid, 2); }));
   EXPECT_EQ(running.call("POST", "/session/" + sid + "/command", {{"command", "nope"}}).status, 400);
 
-  EXPECT_EQ(running.call("POST", "/session/" + sid + "/summarize", {{"providerID", "zelvo"}, {"modelID", "scripted"}}).status, 200);
+  EXPECT_EQ(
+      running.call("POST", "/session/" + sid + "/summarize", {{"providerID", "zelvo"}, {"modelID", "scripted"}}).status,
+      200);
   ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid, 3); }));
   auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
   EXPECT_EQ(messages.back()["info"]["summary"], true);
@@ -445,7 +478,8 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
   ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) {
     for (const auto& item : items) {
       const auto& p = item["payload"]["properties"];
-      if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" && p["part"]["sessionID"] == sid) {
+      if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" &&
+          p["part"]["sessionID"] == sid) {
         seen = std::max(seen, p["part"]["text"].get<std::string>().size());
       }
     }
@@ -456,7 +490,8 @@ TEST(Agent, SigtermDuringAScriptLosesNothingWritten) {
   events.wait_for([](const auto&) { return false; }, 100ms);  // whatever was sent before the end
   for (const auto& item : events.items) {
     const auto& p = item["payload"]["properties"];
-    if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" && p["part"]["sessionID"] == sid) {
+    if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" &&
+        p["part"]["sessionID"] == sid) {
       seen = std::max(seen, p["part"]["text"].get<std::string>().size());
     }
   }
@@ -486,7 +521,8 @@ TEST(Agent, RepliesCutOffByAHardKillAreAbortedOnTheNextStart) {
   send_prompt(running, streaming, "#long:100000", 3);
   ASSERT_TRUE(events.wait_event("permission.asked", [&](const json& p) { return p["sessionID"] == waiting; }));
   ASSERT_TRUE(events.wait_event("message.part.updated", [&](const json& p) {
-    return p["part"]["sessionID"] == streaming && p["part"]["type"] == "text" && p["part"]["text"].get<std::string>().size() > 50;
+    return p["part"]["sessionID"] == streaming && p["part"]["type"] == "text" &&
+           p["part"]["text"].get<std::string>().size() > 50;
   }));
   running.server->signal(SIGKILL);
   ASSERT_EQ(running.server->wait_exit(), 128 + SIGKILL);
@@ -513,21 +549,25 @@ TEST(Agent, RepliesCutOffByAHardKillAreAbortedOnTheNextStart) {
 }
 
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
-  Running running(std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
+  Running running(
+      std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();
   EventReader slow(running.port(), {}, 4096);  // connected, then never read while the reply streams
   EventReader reader(running.port());
   reader.parse_items = false;
   slow.parse_items = false;
   auto is_idle = [](const std::string& text) { return text.find("\"session.idle\"") != std::string::npos; };
-  send_prompt(running, sid, "#long:2500", 1);  // about 20 MiB of events: more than the queue and the socket buffers hold
+  send_prompt(running, sid, "#long:2500",
+              1);  // about 20 MiB of events: more than the queue and the socket buffers hold
   std::size_t checked = 0;
-  ASSERT_TRUE(reader.wait_until([&] {
-    for (; checked < reader.texts.size(); ++checked) {
-      if (is_idle(reader.texts[checked])) return true;
-    }
-    return false;
-  }, 30s));
+  ASSERT_TRUE(reader.wait_until(
+      [&] {
+        for (; checked < reader.texts.size(); ++checked) {
+          if (is_idle(reader.texts[checked])) return true;
+        }
+        return false;
+      },
+      30s));
   EXPECT_FALSE(reader.closed());
 
   slow.wait_until([] { return false; }, 2s);
@@ -558,7 +598,11 @@ TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
     EXPECT_EQ(child_messages.back()["info"]["id"], (*asked)["tool"]["messageID"]);
 
     if (answer == "once") {
-      EXPECT_EQ(running.call("POST", "/session/" + child + "/permissions/" + (*asked)["id"].get<std::string>(), {{"response", "once"}}).status, 200);
+      EXPECT_EQ(running
+                    .call("POST", "/session/" + child + "/permissions/" + (*asked)["id"].get<std::string>(),
+                          {{"response", "once"}})
+                    .status,
+                200);
     } else {
       running.call("POST", "/session/" + sid + "/abort");
     }
@@ -612,13 +656,16 @@ TEST(Agent, RealEstateScriptQueriesLooksUpUpdatesAndMatches) {
   ASSERT_EQ(calls.size(), 4u);
   for (const auto& [tool, state] : calls) EXPECT_EQ(state["status"], "completed") << tool << ": " << state.dump();
   EXPECT_NE(calls["database"]["input"]["sql"].get<std::string>().find("FROM `listing`"), std::string::npos);
-  EXPECT_EQ(calls["database"]["output"].get<std::string>().rfind("| Quận | Số tin | Giá TB (tỷ) |\n|---|---|---|\n| ", 0), 0u);
+  EXPECT_EQ(
+      calls["database"]["output"].get<std::string>().rfind("| Quận | Số tin | Giá TB (tỷ) |\n|---|---|---|\n| ", 0),
+      0u);
   EXPECT_EQ(calls["listing"]["metadata"]["title"], listing["code"]);
   EXPECT_NE(calls["listing"]["output"].get<std::string>().find("| Giá | "), std::string::npos);
   EXPECT_EQ(calls["client"]["metadata"]["title"], before["name"]);
   EXPECT_NE(calls["client"]["output"].get<std::string>().find("| Trạng thái | new | negotiating |"), std::string::npos);
   EXPECT_EQ(calls["match"]["metadata"]["title"], before["name"]);
-  EXPECT_EQ(calls["match"]["metadata"]["count"], running.call("GET", "/zelvo/clients/" + before["id"].dump() + "/matches").json_body()["data"].size());
+  EXPECT_EQ(calls["match"]["metadata"]["count"],
+            running.call("GET", "/zelvo/clients/" + before["id"].dump() + "/matches").json_body()["data"].size());
 }
 
 }  // namespace

@@ -70,9 +70,10 @@ TEST_F(Hostile, InvalidUtf8IsAnsweredAndEchoedLossily) {
       EXPECT_NE(result.body.find("/nosuch\xEF\xBF\xBD"), std::string::npos) << result.body;
     }
   }
-  auto upgrade = exchange(port(), "GET /pty/%ff/connect HTTP/1.1\r\nHost: " + host() +
-                                      "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+  auto upgrade = exchange(port(),
+                          "GET /pty/%ff/connect HTTP/1.1\r\nHost: " + host() +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
                           3s, true);
   EXPECT_EQ(upgrade.rfind("HTTP/1.1 404", 0), 0u) << upgrade;
   EXPECT_NE(upgrade.find("Terminal \xEF\xBF\xBD does not exist"), std::string::npos) << upgrade;
@@ -94,7 +95,8 @@ TEST_F(Hostile, ThousandsOfMalformedRequestsLeaveTheServerAnswering) {
           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
   };
-  const std::vector<std::string> stray = {"%ff", "%c3%28", "\xff", "\xc3\x28", "\x80", "%", "\r\n", std::string(1, '\0'), ":", " "};
+  const std::vector<std::string> stray = {
+      "%ff", "%c3%28", "\xff", "\xc3\x28", "\x80", "%", "\r\n", std::string(1, '\0'), ":", " "};
   int answered = 0;
   for (int i = 0; i < 3000; ++i) {
     std::string bytes;
@@ -108,9 +110,15 @@ TEST_F(Hostile, ThousandsOfMalformedRequestsLeaveTheServerAnswering) {
           case 0:
             if (at < bytes.size()) bytes[at] = static_cast<char>(random());
             break;
-          case 1: bytes.insert(at, stray[pick(stray.size())]); break;
-          case 2: bytes.erase(at, pick(8)); break;
-          default: bytes.insert(at, std::string(1 + pick(6), static_cast<char>(random()))); break;
+          case 1:
+            bytes.insert(at, stray[pick(stray.size())]);
+            break;
+          case 2:
+            bytes.erase(at, pick(8));
+            break;
+          default:
+            bytes.insert(at, std::string(1 + pick(6), static_cast<char>(random())));
+            break;
         }
       }
     }
@@ -129,8 +137,8 @@ TEST_F(Hostile, ThousandsOfMalformedRequestsLeaveTheServerAnswering) {
 
 TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
   auto head = [&](const std::string& host_name, std::size_t length) {
-    return "POST /session HTTP/1.1\r\nHost: " + host_name + "\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(length) + "\r\n\r\n";
+    return "POST /session HTTP/1.1\r\nHost: " + host_name +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
   };
   // Answered at once, although the announced body never comes.
   auto foreign = exchange(port(), head("evil.example:" + std::to_string(port()), 10u << 20));
@@ -219,7 +227,8 @@ TEST_F(Hostile, AFolderSwappedForALinkNeverLeadsOutside) {
     auto listing = call("GET", "/file?path=box", nullptr, in_base);
     auto found = call("GET", "/find/file?query=only", nullptr, in_base);
     for (const auto* result : {&read, &listing, &found}) {
-      if (result->body.find("OUTSIDE") != std::string::npos || result->body.find("outside-only") != std::string::npos) ++leaks;
+      if (result->body.find("OUTSIDE") != std::string::npos || result->body.find("outside-only") != std::string::npos)
+        ++leaks;
     }
     if (read.status == 200) ++inside_reads;
   }

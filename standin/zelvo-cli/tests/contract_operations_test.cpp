@@ -89,7 +89,7 @@ TEST_F(Operations, ReadOperationsAnswerTheShapesThePageReads) {
 }
 
 TEST_F(Operations, PreflightAndCors) {
-  auto ok = http(running->port(), "OPTIONS", "/session",  "",
+  auto ok = http(running->port(), "OPTIONS", "/session", "",
                  {{"Origin", "korth://localhost"}, {"Access-Control-Request-Method", "POST"}});
   EXPECT_EQ(ok.status, 204);
   EXPECT_EQ(ok.headers["access-control-allow-origin"], "korth://localhost");
@@ -129,8 +129,9 @@ TEST_F(Operations, WorkingDirectoryFromHeaderOrQuery) {
   auto encoded = uri_component(accented);
   EXPECT_EQ(call("GET", "/path", nullptr, {{"x-quenra-directory", encoded}}).json_body()["directory"], accented);
   EXPECT_EQ(call("GET", "/path?directory=" + encoded).json_body()["directory"], accented);
-  EXPECT_EQ(call("GET", "/path", nullptr, {{"x-quenra-directory", running->project.path + "/src/"}}).json_body()["directory"],
-            running->project.path + "/src");
+  EXPECT_EQ(
+      call("GET", "/path", nullptr, {{"x-quenra-directory", running->project.path + "/src/"}}).json_body()["directory"],
+      running->project.path + "/src");
   expect_error(call("GET", "/session?directory=%2Fno%2Fsuch%2Fplace"), 400);
 }
 
@@ -186,12 +187,14 @@ TEST_F(Operations, ProviderConnectionsKeepNoSecret) {
   EXPECT_EQ(call("PUT", "/auth/openai", {{"type", "api"}, {"key", ""}}).status, 200);
   EXPECT_FALSE(connected("openai"));
   expect_error(call("PUT", "/auth/nobody", {{"type", "api"}, {"key", "x"}}), 404);
-  expect_error(call("PUT", "/auth/zelvo", {{"type", "api"}, {"key", ""}}), 400);  // built in: refusing beats a silent no-op
+  expect_error(call("PUT", "/auth/zelvo", {{"type", "api"}, {"key", ""}}),
+               400);  // built in: refusing beats a silent no-op
   EXPECT_TRUE(connected("zelvo"));
 
   auto authorize = call("POST", "/provider/anthropic/oauth/authorize", {{"method", 0}}).json_body();
   EXPECT_EQ(authorize["method"], "code");
-  expect_error(call("POST", "/provider/anthropic/oauth/callback", {{"method", 0}, {"code", "wrong"}}), 400, "ProviderAuthError");
+  expect_error(call("POST", "/provider/anthropic/oauth/callback", {{"method", 0}, {"code", "wrong"}}), 400,
+               "ProviderAuthError");
   EXPECT_EQ(call("POST", "/provider/anthropic/oauth/callback", {{"method", 0}, {"code", "ZELVO-1234"}}).status, 200);
   EXPECT_TRUE(connected("anthropic"));
   auto automatic = call("POST", "/provider/openai/oauth/authorize", {{"method", 0}}).json_body();
@@ -211,7 +214,9 @@ TEST_F(Operations, ProviderConnectionsKeepNoSecret) {
 
 TEST_F(Operations, AutomaticSignInAnswersLaterWithoutHoldingUpTheServer) {
   auto started = std::chrono::steady_clock::now();
-  auto pending = std::async(std::launch::async, [] { return call("POST", "/provider/openai/oauth/callback", {{"method", 0}}); });
+  auto pending = std::async(std::launch::async, [] {
+    return call("POST", "/provider/openai/oauth/callback", {{"method", 0}});
+  });
   // Answered while the sign-in is still waiting for its confirmation.
   EXPECT_EQ(call("GET", "/global/health").status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
@@ -315,7 +320,8 @@ TEST_F(Operations, FileChangedOnDiskIsReportedOnceRead) {
   EXPECT_FALSE(events.wait_event("file.watcher.updated", unread, 1500ms));
 
   fs::remove(read_path);
-  auto removed = events.wait_event("file.watcher.updated", [](const json& p) { return p["event"] == "unlink"; }, 5s);
+  auto removed = events.wait_event(
+      "file.watcher.updated", [](const json& p) { return p["event"] == "unlink"; }, 5s);
   ASSERT_TRUE(removed);
   EXPECT_EQ((*removed)["file"], read_path);
 }
@@ -330,8 +336,11 @@ TEST_F(Operations, WorktreeIsCreatedAsAFolder) {
 }
 
 TEST_F(Operations, UnofferedOperationsSayNotImplemented) {
-  for (auto [method, target] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"GET", "/find/symbol?query=x"}, {"POST", "/mcp/docs/auth"}, {"POST", "/tui/open-help"}, {"PATCH", "/config"}}) {
+  for (auto [method, target] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"GET", "/find/symbol?query=x"},
+                                                                  {"POST", "/mcp/docs/auth"},
+                                                                  {"POST", "/tui/open-help"},
+                                                                  {"PATCH", "/config"}}) {
     expect_error(call(method, target, method == std::string("GET") ? json() : json::object()), 501);
   }
   expect_error(call("GET", "/no/such/path"), 404);

@@ -49,7 +49,8 @@ TEST(Process, TestSwitches) {
   }
   {
     auto started = std::chrono::steady_clock::now();
-    ServerProcess process(state.path, cwd.path, {{"ZELVO_TEST_LISTEN_DELAY_MS", "400"}, {"ZELVO_TEST_INVALID_UTF8", "1"}});
+    ServerProcess process(state.path, cwd.path,
+                          {{"ZELVO_TEST_LISTEN_DELAY_MS", "400"}, {"ZELVO_TEST_INVALID_UTF8", "1"}});
     ASSERT_TRUE(process.wait_listening());
     EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms);
     EXPECT_NE(process.output().find("\xFF\xFE"), std::string::npos);

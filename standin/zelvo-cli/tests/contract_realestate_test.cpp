@@ -36,16 +36,41 @@ class RealEstate : public ::testing::Test {
     auto add = [&](std::string code, std::int64_t price, std::string status, json tags) {
       listings.push_back({{"code", code}, {"price", price}, {"status", status}, {"tags", tags}});
     };
-    add("F-1", 3'000'000'000, "active", {{"category", "sale"}, {"property_type", "house"}, {"district", "Quận 7"}, {"ward", "Tân Phong"},
-                                         {"address", "12 Nguyễn Thị Thập, Phường Tân Phong, Quận 7"}, {"area", 60}, {"bedrooms", 3}});
-    add("F-2", 8'500'000'000, "active", {{"category", "sale"}, {"property_type", "villa"}, {"district", "Thủ Đức"}, {"ward", "Thảo Điền"},
-                                         {"address", "5 Quốc Hương, Phường Thảo Điền, Thủ Đức"}, {"area", 240}, {"bedrooms", 5}});
-    add("F-3", 25'000'000, "active", {{"category", "rent"}, {"property_type", "apartment"}, {"district", "Quận 7"}, {"ward", "Tân Phú"},
-                                      {"address", "Căn A-12.05, Sunrise City, Đường Nguyễn Hữu Thọ, Quận 7"}, {"area", 75}, {"bedrooms", 2}});
-    add("F-4", 4'200'000'000, "sold", {{"category", "sale"}, {"property_type", "house"}, {"district", "Quận 7"}, {"area", 52}});
-    add("F-5", 1'900'000'000, "active", {{"category", "sale"}, {"property_type", "land"}, {"district", "Nhà Bè"}, {"area", 100},
-                                         {"location_type", "mat_tien"}, {"legal_status", "so_hong"}});
-    auto summary = ok("POST", "/zelvo/listings/import-content", {{"content", listings.dump()}, {"filename", "fixture.json"}, {"replace", true}});
+    add("F-1", 3'000'000'000, "active",
+        {{"category", "sale"},
+         {"property_type", "house"},
+         {"district", "Quận 7"},
+         {"ward", "Tân Phong"},
+         {"address", "12 Nguyễn Thị Thập, Phường Tân Phong, Quận 7"},
+         {"area", 60},
+         {"bedrooms", 3}});
+    add("F-2", 8'500'000'000, "active",
+        {{"category", "sale"},
+         {"property_type", "villa"},
+         {"district", "Thủ Đức"},
+         {"ward", "Thảo Điền"},
+         {"address", "5 Quốc Hương, Phường Thảo Điền, Thủ Đức"},
+         {"area", 240},
+         {"bedrooms", 5}});
+    add("F-3", 25'000'000, "active",
+        {{"category", "rent"},
+         {"property_type", "apartment"},
+         {"district", "Quận 7"},
+         {"ward", "Tân Phú"},
+         {"address", "Căn A-12.05, Sunrise City, Đường Nguyễn Hữu Thọ, Quận 7"},
+         {"area", 75},
+         {"bedrooms", 2}});
+    add("F-4", 4'200'000'000, "sold",
+        {{"category", "sale"}, {"property_type", "house"}, {"district", "Quận 7"}, {"area", 52}});
+    add("F-5", 1'900'000'000, "active",
+        {{"category", "sale"},
+         {"property_type", "land"},
+         {"district", "Nhà Bè"},
+         {"area", 100},
+         {"location_type", "mat_tien"},
+         {"legal_status", "so_hong"}});
+    auto summary = ok("POST", "/zelvo/listings/import-content",
+                      {{"content", listings.dump()}, {"filename", "fixture.json"}, {"replace", true}});
     ASSERT_EQ(summary["imported"], 5);
   }
 
@@ -145,14 +170,21 @@ TEST_F(RealEstate, SearchIgnoresAccentsAndCase) {
 }
 
 TEST_F(RealEstate, UpdateKeepsWhatTheEditorDoesNotManage) {
-  auto listing = ok("POST", "/zelvo/listings",
-                    {{"code", "U-1"},
-                     {"price", 2'000'000'000},
-                     {"ward", "Bến Nghé"},
-                     {"tags",
-                      {{"category", "sale"}, {"area", 60}, {"notes", "cũ"}, {"frontage", 5}, {"depth", 12}, {"internal_score", 70},
-                       {"view_count", 12}, {"interactions", json::array({{{"type", "call"}}})},
-                       {"price_negotiation", {{"price", 1'900'000'000}, {"confidence", 0.8}, {"broker_note", "giữ"}}}}}});
+  auto listing =
+      ok("POST", "/zelvo/listings",
+         {{"code", "U-1"},
+          {"price", 2'000'000'000},
+          {"ward", "Bến Nghé"},
+          {"tags",
+           {{"category", "sale"},
+            {"area", 60},
+            {"notes", "cũ"},
+            {"frontage", 5},
+            {"depth", 12},
+            {"internal_score", 70},
+            {"view_count", 12},
+            {"interactions", json::array({{{"type", "call"}}})},
+            {"price_negotiation", {{"price", 1'900'000'000}, {"confidence", 0.8}, {"broker_note", "giữ"}}}}}});
   EXPECT_EQ(listing["tags"]["ward"], "Bến Nghé") << "the ward is kept in the tags";
   auto id = std::to_string(listing["id"].get<int>());
   // What the listing editor sends: price, status and the tags that hold a value; the user emptied
@@ -160,8 +192,12 @@ TEST_F(RealEstate, UpdateKeepsWhatTheEditorDoesNotManage) {
   auto updated = ok("PUT", "/zelvo/listings/" + id,
                     {{"price", 2'100'000'000.0000002},
                      {"status", "sold"},
-                     {"tags", {{"category", "sale"}, {"ward", "Bến Nghé"}, {"area", 65}, {"width", 5},
-                               {"price_negotiation", {{"price", 2'000'000'000}}}}}});
+                     {"tags",
+                      {{"category", "sale"},
+                       {"ward", "Bến Nghé"},
+                       {"area", 65},
+                       {"width", 5},
+                       {"price_negotiation", {{"price", 2'000'000'000}}}}}});
   const auto& tags = updated["tags"];
   EXPECT_EQ(updated["price"], 2'100'000'000) << "whole VND";
   EXPECT_EQ(updated["status"], "sold");
@@ -169,16 +205,21 @@ TEST_F(RealEstate, UpdateKeepsWhatTheEditorDoesNotManage) {
   EXPECT_EQ(tags["area"], 65);
   EXPECT_EQ(tags["width"], 5);
   EXPECT_FALSE(tags.contains("notes"));
-  for (auto kept : {"frontage", "depth", "internal_score", "view_count", "interactions", "ward"}) EXPECT_TRUE(tags.contains(kept)) << kept;
+  for (auto kept : {"frontage", "depth", "internal_score", "view_count", "interactions", "ward"})
+    EXPECT_TRUE(tags.contains(kept)) << kept;
   EXPECT_EQ(tags["price_negotiation"], (json{{"price", 2'000'000'000}, {"broker_note", "giữ"}}));
   EXPECT_EQ(ok("GET", "/zelvo/listings/" + id), updated);
 
   auto client = ok("GET", "/zelvo/clients/1");
   auto cid = std::to_string(client["id"].get<int>());
   auto before = client["tags"];
-  auto saved = ok("PUT", "/zelvo/clients/" + cid,
-                  {{"name", client["name"]}, {"status", "active"}, {"readiness", "hot"},
-                   {"tags", {{"category", "buy"}, {"budget", {{"min", 1'000'000'000}, {"max", 0}}}, {"source", {{"channel", "zalo"}}}}}});
+  auto saved = ok(
+      "PUT", "/zelvo/clients/" + cid,
+      {{"name", client["name"]},
+       {"status", "active"},
+       {"readiness", "hot"},
+       {"tags",
+        {{"category", "buy"}, {"budget", {{"min", 1'000'000'000}, {"max", 0}}}, {"source", {{"channel", "zalo"}}}}}});
   EXPECT_EQ(saved["tags"]["budget"]["min"], 1'000'000'000);
   EXPECT_EQ(saved["tags"]["source"]["channel"], "zalo");
   EXPECT_EQ(saved["tags"]["source"].value("first_message", json()), before["source"].value("first_message", json()));
@@ -187,7 +228,8 @@ TEST_F(RealEstate, UpdateKeepsWhatTheEditorDoesNotManage) {
 
   EXPECT_EQ(call("PUT", "/zelvo/listings/999999", {{"price", 1}}).status, 404);
   EXPECT_EQ(call("PUT", "/zelvo/listings/abc", {{"price", 1}}).status, 404);
-  for (const auto& bad : {json{{"price", -1}}, json{{"price", "1 tỷ"}}, json{{"tags", json::array()}}, json{{"status", ""}}, json{{"code", 5}}}) {
+  for (const auto& bad : {json{{"price", -1}}, json{{"price", "1 tỷ"}}, json{{"tags", json::array()}},
+                          json{{"status", ""}}, json{{"code", 5}}}) {
     EXPECT_EQ(call("PUT", "/zelvo/listings/" + id, bad).status, 400) << bad.dump();
   }
   auto taken = ok("GET", "/zelvo/listings?limit=1&offset=3")["data"][0]["code"];
@@ -223,29 +265,35 @@ TEST_F(RealEstate, EveryChangeSendsOneEventForItsDirectory) {
   auto changes = real_estate(events.items);
   std::vector<std::string> kinds;
   for (const auto& item : changes) {
-    kinds.push_back(item["payload"]["type"].get<std::string>() + ":" + item["payload"]["properties"].value("action", ""));
+    kinds.push_back(item["payload"]["type"].get<std::string>() + ":" +
+                    item["payload"]["properties"].value("action", ""));
     EXPECT_EQ(fs::path(item["directory"].get<std::string>()), fs::canonical(running->project.path));
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"zelvo.listing.changed:created", "zelvo.listing.changed:updated", "zelvo.listing.changed:deleted",
-                                             "zelvo.listing.changed:imported", "zelvo.client.changed:updated",
-                                             "zelvo.client.changed:interaction", "zelvo.client.changed:created",
-                                             "zelvo.client.changed:deleted"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"zelvo.listing.changed:created", "zelvo.listing.changed:updated",
+                                             "zelvo.listing.changed:deleted", "zelvo.listing.changed:imported",
+                                             "zelvo.client.changed:updated", "zelvo.client.changed:interaction",
+                                             "zelvo.client.changed:created", "zelvo.client.changed:deleted"}));
 }
 
 TEST_F(RealEstate, QueryRunsOnlyReadingStatementsWithinLimits) {
-  auto answer = ok("POST", "/zelvo/listings/query", {{"sql", "SELECT code, price FROM listing WHERE price > 0 ORDER BY id LIMIT 3"}});
+  auto answer = ok("POST", "/zelvo/listings/query",
+                   {{"sql", "SELECT code, price FROM listing WHERE price > 0 ORDER BY id LIMIT 3"}});
   EXPECT_EQ(answer["columns"], (json::array({"code", "price"})));
   EXPECT_EQ(answer["rows"].size(), 3u);
-  auto many = ok("POST", "/zelvo/listings/query", {{"sql", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) SELECT x FROM c"}});
+  auto many =
+      ok("POST", "/zelvo/listings/query",
+         {{"sql", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) SELECT x FROM c"}});
   EXPECT_EQ(many["rows"].size(), 1000u);
   EXPECT_TRUE(many["truncated"].get<bool>());
 
-  for (auto refused : {"DELETE FROM listing", "UPDATE listing SET price = 0", "INSERT INTO listing (code) VALUES ('x')",
-                       "DROP TABLE listing", "CREATE TABLE x (a)", "PRAGMA journal_mode = DELETE", "PRAGMA writable_schema = 1",
-                       "ATTACH DATABASE '/tmp/other.db' AS other", "SELECT 1; DELETE FROM listing", "VACUUM", "BEGIN",
-                       "SELECT load_extension('x')", "SELECT randomblob(100000000)", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
-                       "SELECT x + 1 FROM c) SELECT count(*) FROM c",
-                       "", "not sql at all"}) {
+  for (auto refused :
+       {"DELETE FROM listing", "UPDATE listing SET price = 0", "INSERT INTO listing (code) VALUES ('x')",
+        "DROP TABLE listing", "CREATE TABLE x (a)", "PRAGMA journal_mode = DELETE", "PRAGMA writable_schema = 1",
+        "ATTACH DATABASE '/tmp/other.db' AS other", "SELECT 1; DELETE FROM listing", "VACUUM", "BEGIN",
+        "SELECT load_extension('x')", "SELECT randomblob(100000000)",
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+        "SELECT x + 1 FROM c) SELECT count(*) FROM c",
+        "", "not sql at all"}) {
     auto result = call("POST", "/zelvo/listings/query", {{"sql", refused}});
     EXPECT_EQ(result.status, 400) << refused << ": " << result.body;
   }
@@ -260,7 +308,8 @@ TEST_F(RealEstate, ImportReadsOnlyFromTheImportFolder) {
   auto summary = ok("POST", "/zelvo/listings/import", {{"path", "new.csv"}});
   EXPECT_EQ(summary["created"], 1);
   EXPECT_EQ(codes("search=I-1"), (std::vector<std::string>{"I-1"}));
-  for (auto path : {running->project.path + "/outside.csv", std::string("../../outside.csv"), std::string("/etc/passwd")}) {
+  for (auto path :
+       {running->project.path + "/outside.csv", std::string("../../outside.csv"), std::string("/etc/passwd")}) {
     auto result = call("POST", "/zelvo/listings/import", {{"path", path}});
     EXPECT_EQ(result.status, 403) << path << ": " << result.body;
   }
@@ -271,13 +320,20 @@ TEST_F(RealEstate, ImportReadsOnlyFromTheImportFolder) {
 
 TEST_F(RealEstate, MatchesPairListingsWithCustomersBothWays) {
   auto client = ok("POST", "/zelvo/clients",
-                   {{"name", "Trần Minh Khoa"}, {"status", "active"},
-                    {"tags", {{"category", "buy"}, {"budget", {{"min", 2'000'000'000}, {"max", 4'000'000'000}}}, {"property_types", {"house"}},
-                              {"districts", {"Quận 7"}}}}});
+                   {{"name", "Trần Minh Khoa"},
+                    {"status", "active"},
+                    {"tags",
+                     {{"category", "buy"},
+                      {"budget", {{"min", 2'000'000'000}, {"max", 4'000'000'000}}},
+                      {"property_types", {"house"}},
+                      {"districts", {"Quận 7"}}}}});
   auto listing = ok("POST", "/zelvo/listings",
-                    {{"code", "M-1"}, {"price", 3'500'000'000}, {"tags", {{"category", "sale"}, {"property_type", "house"}, {"district", "Quận 7"}}}});
+                    {{"code", "M-1"},
+                     {"price", 3'500'000'000},
+                     {"tags", {{"category", "sale"}, {"property_type", "house"}, {"district", "Quận 7"}}}});
   auto for_listing = ok("GET", "/zelvo/listings/" + std::to_string(listing["id"].get<int>()) + "/matches")["data"];
-  auto found = std::find_if(for_listing.begin(), for_listing.end(), [&](const json& m) { return m["client"]["id"] == client["id"]; });
+  auto found = std::find_if(for_listing.begin(), for_listing.end(),
+                            [&](const json& m) { return m["client"]["id"] == client["id"]; });
   ASSERT_NE(found, for_listing.end());
   EXPECT_GE((*found)["score"].get<int>(), 80);
   auto for_client = ok("GET", "/zelvo/clients/" + std::to_string(client["id"].get<int>()) + "/matches")["data"];
@@ -292,7 +348,9 @@ TEST_F(RealEstate, DataIsIntactAfterAKillDuringAWrite) {
   auto id = std::to_string(ok("GET", "/zelvo/listings?limit=1")["data"][0]["id"].get<int>());
   ok("PUT", "/zelvo/listings/" + id, {{"price", 7'777'000'000}});
   json big = json::array();
-  for (int i = 0; i < 30000; ++i) big.push_back({{"code", "K-" + std::to_string(i)}, {"price", i}, {"tags", {{"address", "Số " + std::to_string(i)}}}});
+  for (int i = 0; i < 30000; ++i)
+    big.push_back(
+        {{"code", "K-" + std::to_string(i)}, {"price", i}, {"tags", {{"address", "Số " + std::to_string(i)}}}});
   auto body = json{{"content", big.dump()}, {"filename", "big.json"}};
   auto port = running->port();
   std::thread writer([port, body] {
@@ -316,7 +374,8 @@ TEST_F(RealEstate, DataIsIntactAfterAKillDuringAWrite) {
   auto total = ok("GET", "/zelvo/listings/stats")["total"].get<int>();
   EXPECT_TRUE(total == 250 || total == 30250) << "the import is whole or absent, not " << total;
   EXPECT_EQ(ok("GET", "/zelvo/listings/" + id)["price"], 7'777'000'000) << "a write that was answered survives";
-  EXPECT_EQ(ok("GET", "/zelvo/listings?search=quan%207")["total"].get<int>(), ok("GET", "/zelvo/listings?district=quan%207")["total"].get<int>());
+  EXPECT_EQ(ok("GET", "/zelvo/listings?search=quan%207")["total"].get<int>(),
+            ok("GET", "/zelvo/listings?district=quan%207")["total"].get<int>());
 
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

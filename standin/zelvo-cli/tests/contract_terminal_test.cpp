@@ -20,8 +20,7 @@ using tcp = asio::ip::tcp;
 
 class TerminalClient {
  public:
-  TerminalClient(std::uint16_t port, const std::string& target, const std::string& origin = "")
-      : ws_(io_) {
+  TerminalClient(std::uint16_t port, const std::string& target, const std::string& origin = "") : ws_(io_) {
     tcp::resolver resolver(io_);
     asio::connect(beast::get_lowest_layer(ws_), resolver.resolve("127.0.0.1", std::to_string(port)));
     ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
@@ -43,14 +42,18 @@ class TerminalClient {
     beast::get_lowest_layer(ws_).non_blocking(false);
     while (output.find(wanted) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      struct timeval tv {0, 100000};
+      struct timeval tv {
+        0, 100000
+      };
       ::setsockopt(beast::get_lowest_layer(ws_).native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       beast::flat_buffer buffer;
       beast::error_code read_ec;
       ws_.read(buffer, read_ec);
       if (read_ec == websocket::error::closed) return false;
       if (read_ec) {
-        if (read_ec == asio::error::would_block || read_ec == asio::error::try_again || read_ec == asio::error::timed_out) continue;
+        if (read_ec == asio::error::would_block || read_ec == asio::error::try_again ||
+            read_ec == asio::error::timed_out)
+          continue;
         last_error = read_ec;
         return false;
       }
@@ -72,7 +75,8 @@ class TerminalClient {
 
 TEST(Terminal, EchoResizeAndRemove) {
   Running running;
-  auto created = running.call("POST", "/pty", {{"title", "Terminal 1"}, {"env", {{"ZELVO_PANE", "pane-1"}}}}, {{"x-quenra-directory", running.project.path}});
+  auto created = running.call("POST", "/pty", {{"title", "Terminal 1"}, {"env", {{"ZELVO_PANE", "pane-1"}}}},
+                              {{"x-quenra-directory", running.project.path}});
   ASSERT_EQ(created.status, 200) << created.body;
   auto pty = created.json_body();
   auto id = pty["id"].get<std::string>();
@@ -81,7 +85,8 @@ TEST(Terminal, EchoResizeAndRemove) {
   EXPECT_EQ(running.call("GET", "/pty/" + id).json_body()["title"], "Terminal 1");
   EXPECT_EQ(running.call("GET", "/pty").json_body().size(), 1u);
 
-  TerminalClient client(running.port(), "/pty/" + id + "/connect?directory=" + running.project.path, "korth://localhost");
+  TerminalClient client(running.port(), "/pty/" + id + "/connect?directory=" + running.project.path,
+                        "korth://localhost");
   ASSERT_FALSE(client.ec) << client.ec.message();
   client.send("echo h\"\"i $ZELVO_PANE\n");  // the echoed input reads h""i, so only the command's output reads hi
   EXPECT_TRUE(client.read_until("hi pane-1\r\n"));
@@ -137,7 +142,8 @@ TEST(Terminal, AProgramThatReadsNothingDoesNotHoldTheServer) {
 TEST(Terminal, TheShellHoldsNoneOfTheServersSockets) {
   Running running;
   auto out = running.project.path + "/sockets.txt";
-  auto created = running.call("POST", "/pty", {{"command", "/bin/sh"}, {"args", {"-c", "ls -l /proc/$$/fd | grep -c socket > " + out}}});
+  auto created = running.call(
+      "POST", "/pty", {{"command", "/bin/sh"}, {"args", {"-c", "ls -l /proc/$$/fd | grep -c socket > " + out}}});
   ASSERT_EQ(created.status, 200) << created.body;
   std::string count;
   for (int i = 0; i < 100 && count.empty(); ++i) {

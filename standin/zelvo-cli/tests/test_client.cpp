@@ -53,8 +53,8 @@ bool read_some(int fd, std::string& into, std::chrono::milliseconds timeout) {
   return true;
 }
 
-std::string request_text(std::uint16_t port, const std::string& method, const std::string& target, const std::string& body,
-                         std::map<std::string, std::string> headers) {
+std::string request_text(std::uint16_t port, const std::string& method, const std::string& target,
+                         const std::string& body, std::map<std::string, std::string> headers) {
   if (!headers.count("Host")) headers["Host"] = "127.0.0.1:" + std::to_string(port);
   std::string text = method + " " + target + " HTTP/1.1\r\n";
   for (const auto& [name, value] : headers) {
@@ -117,8 +117,8 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ec);
 }
 
-ServerProcess::ServerProcess(const std::string& state_home, const std::string& cwd, std::map<std::string, std::string> env,
-                             std::vector<std::string> args) {
+ServerProcess::ServerProcess(const std::string& state_home, const std::string& cwd,
+                             std::map<std::string, std::string> env, std::vector<std::string> args) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (args.empty()) args = {"serve", "--port=0"};
@@ -243,7 +243,9 @@ std::string exchange(std::uint16_t port, const std::string& bytes, std::chrono::
   return out;
 }
 
-OpenConnection::OpenConnection(std::uint16_t port, const std::string& bytes) : fd_(connect_loopback(port)) { send_all(fd_, bytes); }
+OpenConnection::OpenConnection(std::uint16_t port, const std::string& bytes) : fd_(connect_loopback(port)) {
+  send_all(fd_, bytes);
+}
 
 OpenConnection::~OpenConnection() { ::close(fd_); }
 
@@ -324,7 +326,8 @@ void EventReader::parse() {
   pending_events_.erase(0, from);
 }
 
-bool EventReader::wait_for(const std::function<bool(const std::vector<json>&)>& done, std::chrono::milliseconds timeout) {
+bool EventReader::wait_for(const std::function<bool(const std::vector<json>&)>& done,
+                           std::chrono::milliseconds timeout) {
   return wait_until([&] { return done(items); }, timeout);
 }
 

@@ -41,11 +41,13 @@ TEST(Utf8Carry, PiecesAreValidAndCharactersArriveWhole) {
     std::string joined;
   };
   const std::vector<Case> cases = {
-      {{"a\xC3", "\xA9z"}, "a\xC3\xA9z"},                                   // é split in two
-      {{"\xF0\x9F", "\x98", "\x80!"}, "\xF0\x9F\x98\x80!"},                 // emoji in three pieces
-      {{"x\xFFy"}, "x\xEF\xBF\xBDy"},                                       // never valid: replaced
-      {{"\xE2\x82", "A"}, "\xEF\xBF\xBD\xEF\xBF\xBD" "A"},                  // cut short by an ASCII byte
-      {{"\xED\xA0\x80"}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},           // surrogate
+      {{"a\xC3", "\xA9z"}, "a\xC3\xA9z"},                    // é split in two
+      {{"\xF0\x9F", "\x98", "\x80!"}, "\xF0\x9F\x98\x80!"},  // emoji in three pieces
+      {{"x\xFFy"}, "x\xEF\xBF\xBDy"},                        // never valid: replaced
+      {{"\xE2\x82", "A"},
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "A"},                                                       // cut short by an ASCII byte
+      {{"\xED\xA0\x80"}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
   };
   for (const auto& c : cases) {
     Utf8Carry carry;

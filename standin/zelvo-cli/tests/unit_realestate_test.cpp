@@ -60,7 +60,8 @@ TEST(Catalog, ListingEditorKeysLeaveOutHiddenAndReadOnlyTags) {
   EXPECT_TRUE(names.count("lat") && names.count("area") && names.count("notes"));
   EXPECT_FALSE(names.count("internal_score")) << "hidden";
   EXPECT_FALSE(names.count("view_count")) << "not editable";
-  auto negotiation = std::find_if(keys.begin(), keys.end(), [](const ManagedKey& k) { return k.key == "price_negotiation"; });
+  auto negotiation =
+      std::find_if(keys.begin(), keys.end(), [](const ManagedKey& k) { return k.key == "price_negotiation"; });
   ASSERT_NE(negotiation, keys.end());
   EXPECT_EQ(std::set<std::string>(negotiation->fields.begin(), negotiation->fields.end()),
             (std::set<std::string>{"price", "confidence", "notes"}))
@@ -100,19 +101,25 @@ TEST(Seed, IsARealisticSetCoveringWhatTheViewsShow) {
 }
 
 TEST(Import, ReadsJsonAndCsvIntoListings) {
-  auto doc = parse_import(R"([{"code": "A-1", "price": 2500000000, "ward": "Tân Phong", "address": "1 Lê Lợi", "tags": {"area": 50}}])", "x.json");
+  auto doc = parse_import(
+      R"([{"code": "A-1", "price": 2500000000, "ward": "Tân Phong", "address": "1 Lê Lợi", "tags": {"area": 50}}])",
+      "x.json");
   ASSERT_EQ(doc.listings.size(), 1u);
   EXPECT_EQ(doc.listings[0]["tags"], (json{{"area", 50}, {"ward", "Tân Phong"}, {"address", "1 Lê Lợi"}}));
   EXPECT_FALSE(doc.catalog);
 
-  auto csv = parse_import("\xEF\xBB\xBF" "code,price,address,area,notes\r\nB-1,\"3000000000\",\"12 Nguyễn Huệ, Quận 1\",80.5,\"nói \"\"ok\"\"\"\n\n", "a.CSV");
+  auto csv = parse_import(
+      "\xEF\xBB\xBF"
+      "code,price,address,area,notes\r\nB-1,\"3000000000\",\"12 Nguyễn Huệ, Quận 1\",80.5,\"nói \"\"ok\"\"\"\n\n",
+      "a.CSV");
   ASSERT_EQ(csv.listings.size(), 1u);
   EXPECT_EQ(csv.listings[0]["price"], 3000000000);
   EXPECT_EQ(csv.listings[0]["tags"]["address"], "12 Nguyễn Huệ, Quận 1");
   EXPECT_EQ(csv.listings[0]["tags"]["area"], 80.5);
   EXPECT_EQ(csv.listings[0]["tags"]["notes"], "nói \"ok\"");
 
-  auto with_catalog = parse_import(R"({"listings": [], "tags": [{"key": "z", "type": "string", "name": "Z"}, {"key": "a", "type": "number"}]})", "");
+  auto with_catalog = parse_import(
+      R"({"listings": [], "tags": [{"key": "z", "type": "string", "name": "Z"}, {"key": "a", "type": "number"}]})", "");
   ASSERT_TRUE(with_catalog.catalog);
   EXPECT_EQ((*with_catalog.catalog)[0]["key"], "z") << "definitions keep their order";
 }
@@ -155,8 +162,8 @@ TEST(Import, PathsStayInsideTheImportFolder) {
   fs::create_symlink(temp.path + "/secret.json", dir + "/link.json");
   EXPECT_EQ(read_import_file(dir, "sub/ok.json"), "[]");
   EXPECT_EQ(read_import_file(dir, dir + "/sub/ok.json"), "[]");
-  for (auto refused : {std::string("../secret.json"), temp.path + "/secret.json", std::string("link.json"), std::string("/etc/passwd"),
-                       std::string("sub/../../secret.json")}) {
+  for (auto refused : {std::string("../secret.json"), temp.path + "/secret.json", std::string("link.json"),
+                       std::string("/etc/passwd"), std::string("sub/../../secret.json")}) {
     try {
       read_import_file(dir, refused);
       ADD_FAILURE() << "allowed " << refused;

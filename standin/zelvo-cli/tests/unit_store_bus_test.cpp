@@ -7,7 +7,9 @@
 namespace zelvo {
 namespace {
 
-json message(const std::string& id, const std::string& session) { return {{"id", id}, {"sessionID", session}, {"role", "user"}}; }
+json message(const std::string& id, const std::string& session) {
+  return {{"id", id}, {"sessionID", session}, {"role", "user"}};
+}
 json part(const std::string& id, const std::string& message_id) {
   return {{"id", id}, {"messageID", message_id}, {"sessionID", "ses_1"}, {"type", "text"}, {"text", "x"}};
 }
@@ -69,8 +71,10 @@ TEST(EventBus, FramesCarryIdsAndReachEverySubscriberInOrder) {
   bool overflowed = false;
   auto frames = a->take(overflowed);
   ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(*frames[0].text,
-            "id: 1\ndata: {\"directory\":\"/p\",\"payload\":{\"properties\":{\"sessionID\":\"ses_1\"},\"type\":\"session.idle\"}}\n\n");
+  EXPECT_EQ(
+      *frames[0].text,
+      "id: 1\ndata: "
+      "{\"directory\":\"/p\",\"payload\":{\"properties\":{\"sessionID\":\"ses_1\"},\"type\":\"session.idle\"}}\n\n");
   EXPECT_EQ(frames[1].text->find("directory"), std::string::npos);
   EXPECT_EQ(wakes, 1);  // woken once until it takes
   EXPECT_EQ(b->take(overflowed).size(), 2u);

@@ -50,10 +50,8 @@ TEST(Router, TurnsFailuresIntoNamedErrors) {
     std::string message_part;
   };
   const std::vector<Case> cases = {
-      {"GET", "/nothing", "", 404, "No such operation"},
-      {"POST", "/thing/x", "", 405, "not allowed"},
-      {"GET", "/thing/missing", "", 404, "does not exist"},
-      {"GET", "/thing/boom", "", 500, "kaput"},
+      {"GET", "/nothing", "", 404, "No such operation"},       {"POST", "/thing/x", "", 405, "not allowed"},
+      {"GET", "/thing/missing", "", 404, "does not exist"},    {"GET", "/thing/boom", "", 500, "kaput"},
       {"GET", "/thing/x", "{not json", 400, "not valid JSON"},
   };
   for (const auto& c : cases) {
@@ -140,8 +138,8 @@ TEST(Confinement, OpensOnlyBeneathTheDirectory) {
   fs::create_symlink(root + "/src", root + "/absolute");
   struct Case {
     std::string path;
-    bool opens;               // with symbolic links followed while they stay inside
-    bool opens_without_links; // the fallback for kernels without openat2
+    bool opens;                // with symbolic links followed while they stay inside
+    bool opens_without_links;  // the fallback for kernels without openat2
   };
   const std::vector<Case> cases = {
       {"src/a.ts", true, true},

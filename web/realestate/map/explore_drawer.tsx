@@ -62,9 +62,14 @@ export function ExploreDrawer(props: ExploreDrawerProps): JSX.Element {
         <div data-slot="grab-bar" class="mx-auto mt-1.5 mb-1 h-1 w-10 shrink-0 rounded-full bg-border-base" />
         <div data-slot="drawer-header" class="flex shrink-0 items-center justify-between gap-2 px-4 pb-2">
           <div class="flex items-baseline gap-2">
-            <span data-slot="markers-count" class="text-14-medium text-text-strong">{`${props.markersCount}/${props.total} có vị trí`}</span>
+            <span
+              data-slot="markers-count"
+              class="text-14-medium text-text-strong"
+            >{`${props.markersCount}/${props.total} có vị trí`}</span>
             <Show when={props.loading}>
-              <span data-slot="loading" class="text-12-regular text-text-weak">Đang tải...</span>
+              <span data-slot="loading" class="text-12-regular text-text-weak">
+                Đang tải...
+              </span>
             </Show>
           </div>
           <div class="flex items-center gap-2">
@@ -72,7 +77,9 @@ export function ExploreDrawer(props: ExploreDrawerProps): JSX.Element {
               data-slot="category"
               class="rounded border border-border-base bg-surface-base px-2 py-1 text-12-regular"
               value={props.filters.category ?? ''}
-              onChange={(event) => props.onFiltersChange({ ...props.filters, category: event.currentTarget.value || undefined, limit: 100, offset: 0 })}
+              onChange={(event) =>
+                props.onFiltersChange({ ...props.filters, category: event.currentTarget.value || undefined, limit: 100, offset: 0 })
+              }
             >
               <For each={categories}>{(option) => <option value={option.value}>{option.label}</option>}</For>
             </select>
@@ -166,7 +173,14 @@ export function ExploreListingTable(props: ExploreListingTableProps): JSX.Elemen
                   onMouseLeave={() => props.onHover(undefined)}
                 >
                   <td class="text-center">
-                    <Show when={hasCoordinates(listing)} fallback={<span class="text-text-weaker" title="Chưa có tọa độ">—</span>}>
+                    <Show
+                      when={hasCoordinates(listing)}
+                      fallback={
+                        <span class="text-text-weaker" title="Chưa có tọa độ">
+                          —
+                        </span>
+                      }
+                    >
                       <Icon name="check" size="small" data-slot="has-place" class="inline-block text-icon-success-base" />
                     </Show>
                   </td>

@@ -17,7 +17,13 @@ function mount(shapes: DrawnShape[], initialized = true) {
   const onClear = vi.fn()
   const [list, setList] = createSignal(shapes)
   const result = render(() => (
-    <MapDrawingToolbar mode={() => 'circle'} shapes={list} isInitialized={() => initialized} onModeChange={onModeChange} onClear={onClear} />
+    <MapDrawingToolbar
+      mode={() => 'circle'}
+      shapes={list}
+      isInitialized={() => initialized}
+      onModeChange={onModeChange}
+      onClear={onClear}
+    />
   ))
   const lines = () => [...result.container.querySelectorAll('[data-slot="measurements"] > div')].map((el) => el.textContent)
   return { ...result, onModeChange, onClear, setList, lines }
@@ -34,7 +40,8 @@ describe('MapDrawingToolbar', () => {
     const buttons = [...container.querySelectorAll<HTMLButtonElement>('[data-slot="mode"]')]
     expect(buttons.map((b) => b.textContent)).toEqual(['1', '2', '3', '4', '5'])
     expect(buttons.map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'false', 'true', 'false', 'false'])
-    for (const label of ['Di chuyển (1)', 'Hình chữ nhật (2)', 'Hình tròn (3)', 'Đa giác (4)', 'Đường thẳng (5)']) expect(screen.getByText(label)).toBeTruthy()
+    for (const label of ['Di chuyển (1)', 'Hình chữ nhật (2)', 'Hình tròn (3)', 'Đa giác (4)', 'Đường thẳng (5)'])
+      expect(screen.getByText(label)).toBeTruthy()
     buttons[3].click()
     expect(onModeChange).toHaveBeenCalledWith('polygon')
     expect(container.querySelector('[data-slot="shape-count"]')).toBeNull()

@@ -44,14 +44,20 @@ export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
         <Show when={last()}>
           {(shape) => (
             <>
-              <div data-slot="shape-count" class="flex items-center justify-between gap-2 rounded-md border border-border-base bg-surface-base py-1 pr-1 pl-3 shadow-md">
+              <div
+                data-slot="shape-count"
+                class="flex items-center justify-between gap-2 rounded-md border border-border-base bg-surface-base py-1 pr-1 pl-3 shadow-md"
+              >
                 <span class="text-12-regular text-text-weak">{`${props.shapes().length} hình vẽ`}</span>
                 {/* Escape switches back to moving the map and leaves the shapes, so no key is named here. */}
                 <Tooltip value="Xóa tất cả" placement="bottom">
                   <IconButton icon="close" variant="ghost" aria-label="Xóa tất cả" data-slot="clear" onClick={() => props.onClear()} />
                 </Tooltip>
               </div>
-              <div data-slot="measurements" class="flex flex-col gap-0.5 rounded-md border border-border-base bg-surface-base px-3 py-2 text-12-regular shadow-md">
+              <div
+                data-slot="measurements"
+                class="flex flex-col gap-0.5 rounded-md border border-border-base bg-surface-base px-3 py-2 text-12-regular shadow-md"
+              >
                 <Show when={shape().measurements.area !== undefined}>
                   <div data-slot="area">
                     Diện tích: <span class="text-12-medium text-text-strong">{formatArea(shape().measurements.area!)}</span>

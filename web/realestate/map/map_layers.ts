@@ -52,7 +52,14 @@ export const measurementLayers: AddLayerObject[] = [
     type: 'symbol',
     source: MEASUREMENT_SOURCE,
     paint: { 'text-color': '#0004ff', 'text-halo-color': 'white', 'text-halo-width': 2 },
-    layout: { 'text-font': FONT, 'text-size': 14, 'symbol-placement': 'point', 'text-field': ['get', 'area'], 'symbol-spacing': 1, 'text-anchor': 'center' },
+    layout: {
+      'text-font': FONT,
+      'text-size': 14,
+      'symbol-placement': 'point',
+      'text-field': ['get', 'area'],
+      'symbol-spacing': 1,
+      'text-anchor': 'center',
+    },
     filter: ['==', '$type', 'Point'],
   },
 ]

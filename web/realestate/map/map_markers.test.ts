@@ -59,7 +59,7 @@ describe('listing markers', () => {
     const shifted = planRefit(first.bounds, [m('a', 106.64, 10.8), m('b', 106.74, 10.9)])
     expect(shifted.flight).toBeUndefined()
     expect(shifted.bounds).toEqual([106.64, 10.8, 106.74, 10.9])
-    const moved = planRefit(shifted.bounds, [m('a', 106.70, 10.8), m('b', 106.80, 10.9)])
+    const moved = planRefit(shifted.bounds, [m('a', 106.7, 10.8), m('b', 106.8, 10.9)])
     expect(moved.flight).toBeDefined()
   })
 })

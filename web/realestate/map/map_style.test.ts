@@ -9,15 +9,51 @@ const doc = (tiles: string[], minzoom = 0, maxzoom = 18) => ({ tiles, minzoom, m
 describe('map style', () => {
   it('draws the 46 layers in their fixed order, each from its own source', () => {
     const basemap = [
-      'landcover_grass', 'road_trunk_primary', 'road_secondary_tertiary', 'place_label_other', 'road-osm-name', 'water',
-      'water_intermittent', 'admin_sub', 'admin_country', 'road_bridge_area', 'road_path', 'road_minor', 'poi_label',
-      'airport-label', 'place_label_city',
+      'landcover_grass',
+      'road_trunk_primary',
+      'road_secondary_tertiary',
+      'place_label_other',
+      'road-osm-name',
+      'water',
+      'water_intermittent',
+      'admin_sub',
+      'admin_country',
+      'road_bridge_area',
+      'road_path',
+      'road_minor',
+      'poi_label',
+      'airport-label',
+      'place_label_city',
     ]
     const main = [
-      'lo_gioi_senior', 'lo_gioi_junior', 'long-duong-qh', 'h-honhop', 'h-public', 'h-military', 'h-medic', 'h-podium',
-      'h-commer', 'h-hotel', 'h-nghiatrang', 'h-tongiao', 'h-coquan', 'h-culture', 'h-edu', 'h-metro', 'metro-lines',
-      'metro-stations', 'metro-station-labels', 'metro-line-labels', 'h-parkinglot', 'h-grass', 'thua-dat',
-      'parcel-outline', 'contructions', 'diachi', 'text-ranhqh', 'text-longduong',
+      'lo_gioi_senior',
+      'lo_gioi_junior',
+      'long-duong-qh',
+      'h-honhop',
+      'h-public',
+      'h-military',
+      'h-medic',
+      'h-podium',
+      'h-commer',
+      'h-hotel',
+      'h-nghiatrang',
+      'h-tongiao',
+      'h-coquan',
+      'h-culture',
+      'h-edu',
+      'h-metro',
+      'metro-lines',
+      'metro-stations',
+      'metro-station-labels',
+      'metro-line-labels',
+      'h-parkinglot',
+      'h-grass',
+      'thua-dat',
+      'parcel-outline',
+      'contructions',
+      'diachi',
+      'text-ranhqh',
+      'text-longduong',
     ]
     const extra = ['subparcels-outline', 'subparcels']
     expect(mapStyleLayers.map((l) => l.id)).toEqual(['background', ...basemap, ...main, ...extra])
@@ -38,7 +74,11 @@ describe('map style', () => {
       doc(['https://cdn.example.com/main/{z}/{x}/{y}.pbf', 'main/{z}/{x}/{y}.pbf'], 10, 18),
       doc([`${mapConfig.gatewayOrigin}/api/tiles/extra/{z}/{x}/{y}.pbf`]),
     )
-    expect(style).toMatchObject({ version: 8, name: 'Morvale Map', glyphs: `${mapConfig.gatewayOrigin}/api/tiles/fonts/{fontstack}/{range}.pbf` })
+    expect(style).toMatchObject({
+      version: 8,
+      name: 'Morvale Map',
+      glyphs: `${mapConfig.gatewayOrigin}/api/tiles/fonts/{fontstack}/{range}.pbf`,
+    })
     expect(style.sources).toEqual({
       basemap: { type: 'vector', tiles: [`${mapConfig.gatewayOrigin}/basemap/{z}/{x}/{y}.pbf`], minzoom: 0, maxzoom: 14 },
       main: {
@@ -55,7 +95,10 @@ describe('map style', () => {
     // renderer accepts.
     const withViewLayers = {
       ...style,
-      sources: { ...style.sources, [MEASUREMENT_SOURCE]: { type: 'geojson' as const, data: { type: 'FeatureCollection' as const, features: [] } } },
+      sources: {
+        ...style.sources,
+        [MEASUREMENT_SOURCE]: { type: 'geojson' as const, data: { type: 'FeatureCollection' as const, features: [] } },
+      },
       layers: [...style.layers, ...highlightLayers, ...measurementLayers] as typeof style.layers,
     }
     expect(validateStyleMin(withViewLayers).map((e) => e.message)).toEqual([])

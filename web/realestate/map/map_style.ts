@@ -30,7 +30,14 @@ const poiLook = {
 }
 
 const basemapLayers = [
-  { id: 'landcover_grass', type: 'fill', 'source-layer': 'landcover', filter: ['==', ['get', 'class'], 'grass'], minzoom: 10, paint: { 'fill-color': 'green', 'fill-opacity': 0.45 } },
+  {
+    id: 'landcover_grass',
+    type: 'fill',
+    'source-layer': 'landcover',
+    filter: ['==', ['get', 'class'], 'grass'],
+    minzoom: 10,
+    paint: { 'fill-color': 'green', 'fill-opacity': 0.45 },
+  },
   {
     id: 'road_trunk_primary',
     type: 'line',
@@ -57,7 +64,13 @@ const basemapLayers = [
     'source-layer': 'place',
     filter: ['all', isType('Point'), ['!', classIn('districts', 'city')]],
     minzoom: 10,
-    layout: { 'text-field': '{name}', 'text-font': FONT, 'text-anchor': 'center', 'text-max-width': 6, 'text-size': zoomLinear(6, 10, 12, 14) },
+    layout: {
+      'text-field': '{name}',
+      'text-font': FONT,
+      'text-anchor': 'center',
+      'text-max-width': 6,
+      'text-size': zoomLinear(6, 10, 12, 14),
+    },
     paint: { 'text-color': '#ff7d03', 'text-halo-color': 'hsl(0, 0%, 100%)', 'text-halo-width': 2, 'text-halo-blur': 0 },
   },
   {
@@ -76,7 +89,14 @@ const basemapLayers = [
     },
     paint: { 'text-color': 'green' },
   },
-  { id: 'water', type: 'fill', 'source-layer': 'water', filter: ['all', isType('Polygon'), ['!=', ['get', 'intermittent'], 1]], minzoom: 10, paint: { 'fill-color': 'hsl(205, 56%, 73%)' } },
+  {
+    id: 'water',
+    type: 'fill',
+    'source-layer': 'water',
+    filter: ['all', isType('Polygon'), ['!=', ['get', 'intermittent'], 1]],
+    minzoom: 10,
+    paint: { 'fill-color': 'hsl(205, 56%, 73%)' },
+  },
   {
     id: 'water_intermittent',
     type: 'fill',
@@ -124,7 +144,14 @@ const basemapLayers = [
     layout: round,
     paint: { 'line-color': 'black', 'line-width': 0.1 },
   },
-  { id: 'poi_label', type: 'symbol', 'source-layer': 'poi', filter: ['all', isType('Point'), ['==', ['get', 'rank'], 1]], minzoom: 14, ...poiLook },
+  {
+    id: 'poi_label',
+    type: 'symbol',
+    'source-layer': 'poi',
+    filter: ['all', isType('Point'), ['==', ['get', 'rank'], 1]],
+    minzoom: 14,
+    ...poiLook,
+  },
   { id: 'airport-label', type: 'symbol', 'source-layer': 'aerodrome_label', filter: ['has', 'iata'], minzoom: 10, ...poiLook },
   {
     id: 'place_label_city',
@@ -160,8 +187,22 @@ const addressLook = {
 }
 
 const mainLayers = [
-  { id: 'lo_gioi_senior', type: 'line', 'source-layer': 'logioi', filter: ['==', ['get', 'class'], 'senior'], minzoom: 15, paint: { 'line-color': 'green', 'line-width': zoomExp(1, 17, 1, 22, 2) } },
-  { id: 'lo_gioi_junior', type: 'line', 'source-layer': 'logioi', filter: ['==', ['get', 'class'], 'junior'], minzoom: 15, paint: { 'line-color': 'blue', 'line-width': zoomExp(0.2, 17, 0.2, 22, 0.8) } },
+  {
+    id: 'lo_gioi_senior',
+    type: 'line',
+    'source-layer': 'logioi',
+    filter: ['==', ['get', 'class'], 'senior'],
+    minzoom: 15,
+    paint: { 'line-color': 'green', 'line-width': zoomExp(1, 17, 1, 22, 2) },
+  },
+  {
+    id: 'lo_gioi_junior',
+    type: 'line',
+    'source-layer': 'logioi',
+    filter: ['==', ['get', 'class'], 'junior'],
+    minzoom: 15,
+    paint: { 'line-color': 'blue', 'line-width': zoomExp(0.2, 17, 0.2, 22, 0.8) },
+  },
   { id: 'long-duong-qh', type: 'line', 'source-layer': 'longduong', minzoom: 10, paint: { 'line-color': '#f58742', 'line-width': 1 } },
   landuseFill('h-honhop', 'honhop', '#ffb908', { fadeOutAt: 20 }),
   landuseFill('h-public', 'public', 'red', { fadeOutAt: 20 }),
@@ -227,8 +268,20 @@ const mainLayers = [
   },
   landuseFill('h-parkinglot', 'parkinglot', 'gray', { fadeOutAt: 20 }),
   landuseFill('h-grass', 'green', 'green', 0.45),
-  { id: 'thua-dat', type: 'fill', 'source-layer': 'parcels', minzoom: 17, paint: { 'fill-color': '#d6d6d6', 'fill-opacity': zoomLinear(17, 0.3, 20, 0.1) } },
-  { id: 'parcel-outline', type: 'line', 'source-layer': 'parcels', minzoom: 17, paint: { 'line-color': 'black', 'line-width': zoomExp(0.5, 17, 0.5, 20, 1) } },
+  {
+    id: 'thua-dat',
+    type: 'fill',
+    'source-layer': 'parcels',
+    minzoom: 17,
+    paint: { 'fill-color': '#d6d6d6', 'fill-opacity': zoomLinear(17, 0.3, 20, 0.1) },
+  },
+  {
+    id: 'parcel-outline',
+    type: 'line',
+    'source-layer': 'parcels',
+    minzoom: 17,
+    paint: { 'line-color': 'black', 'line-width': zoomExp(0.5, 17, 0.5, 20, 1) },
+  },
   {
     id: 'contructions',
     type: 'line',

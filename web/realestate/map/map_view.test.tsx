@@ -47,7 +47,9 @@ describe('MapView', () => {
     // The token is read at each request.
     setToken('second')
     expect(transform(tile)).toEqual({ url: tile, headers: { Authorization: 'Bearer second' }, credentials: 'include' })
-    expect(transform('https://tiles.example.com/api/tiles/main/1/2/3.pbf')).toEqual({ url: 'https://tiles.example.com/api/tiles/main/1/2/3.pbf' })
+    expect(transform('https://tiles.example.com/api/tiles/main/1/2/3.pbf')).toEqual({
+      url: 'https://tiles.example.com/api/tiles/main/1/2/3.pbf',
+    })
     await settle()
     expect(FakeMap.all).toHaveLength(1)
   })
@@ -76,7 +78,11 @@ describe('MapView', () => {
   })
 
   it('draws the valid markers that came before the load and flies to a lone one', async () => {
-    const markers = [marker('a', 106.7, 10.8), marker('zero', 106.7, 0), { ...marker('text', 106.7, 10.8), lat: '10.8' as unknown as number }]
+    const markers = [
+      marker('a', 106.7, 10.8),
+      marker('zero', 106.7, 0),
+      { ...marker('text', 106.7, 10.8), lat: '10.8' as unknown as number },
+    ]
     const { map } = await mountView({ markers }, false)
     expect(map.markers).toHaveLength(0)
     map.fire('load')
@@ -164,12 +170,34 @@ describe('MapView', () => {
     expect(map.canvas.style.cursor).toBe('')
     expect(map.filters).toEqual({ 'subparcel-highlighted': ['==', '$id', -1], 'parcel-outline-highlighted': ['==', '$id', -1] })
 
-    const square = { type: 'Feature', id: 5, properties: { gid: 1 }, geometry: { type: 'Polygon', coordinates: [[[0, 0], [0.0001, 0], [0.0001, 0.0001], [0, 0.0001], [0, 0]]] } }
+    const square = {
+      type: 'Feature',
+      id: 5,
+      properties: { gid: 1 },
+      geometry: {
+        type: 'Polygon',
+        coordinates: [
+          [
+            [0, 0],
+            [0.0001, 0],
+            [0.0001, 0.0001],
+            [0, 0.0001],
+            [0, 0],
+          ],
+        ],
+      },
+    }
     map.querySourceFeatures.mockReturnValue([square])
     map.fire('click:subparcels', { features: [square] })
     expect(map.querySourceFeatures).toHaveBeenCalledWith('extra', { sourceLayer: 'subparcels', filter: ['==', ['get', 'gid'], 1] })
     const labels = map.sources.measurement.setData.mock.calls[0][0]
-    expect(labels.features.map((f: { geometry: { type: string } }) => f.geometry.type)).toEqual(['Point', 'LineString', 'LineString', 'LineString', 'LineString'])
+    expect(labels.features.map((f: { geometry: { type: string } }) => f.geometry.type)).toEqual([
+      'Point',
+      'LineString',
+      'LineString',
+      'LineString',
+      'LineString',
+    ])
     // A click on a feature without a parcel id changes nothing.
     map.fire('click:subparcels', { features: [{ ...square, properties: {} }] })
     expect(map.sources.measurement.setData).toHaveBeenCalledTimes(1)
@@ -188,9 +216,7 @@ describe('MapView', () => {
     stubTileDocuments(401)
     const onRetry = vi.fn()
     const [active, setActive] = createSignal(false)
-    render(() => (
-      <MapView accessToken={() => 'tok'} onRetry={onRetry} isActive={active()} />
-    ))
+    render(() => <MapView accessToken={() => 'tok'} onRetry={onRetry} isActive={active()} />)
     await settle()
     expect(FakeMap.all).toHaveLength(0)
     expect(screen.queryByText(/Không thể/)).toBeNull()

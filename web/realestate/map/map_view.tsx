@@ -285,7 +285,10 @@ export function MapView(props: MapViewProps): JSX.Element {
       </Show>
       <Show when={overlays() && !busy() && message()}>
         {(text) => (
-          <div data-slot="map-message" class="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-background-base/80 text-text-weak">
+          <div
+            data-slot="map-message"
+            class="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-background-base/80 text-text-weak"
+          >
             <p>{text()}</p>
             <Show when={props.onRetry}>
               <button

@@ -6,7 +6,13 @@ import { mergePieces, parcelMeasurement, type Shape } from './parcel_measurement
 const m = (metres: number) => metres / ((6_371_008.8 * Math.PI) / 180)
 
 function box(id: number, west: number, south: number, east: number, north: number, properties = { gid: 7 }): Feature<Polygon> {
-  const ring = [[m(west), m(south)], [m(east), m(south)], [m(east), m(north)], [m(west), m(north)], [m(west), m(south)]]
+  const ring = [
+    [m(west), m(south)],
+    [m(east), m(south)],
+    [m(east), m(north)],
+    [m(west), m(north)],
+    [m(west), m(south)],
+  ]
   return { type: 'Feature', id, properties, geometry: { type: 'Polygon', coordinates: [ring] } }
 }
 
@@ -28,7 +34,15 @@ describe('parcel measurement', () => {
   })
 
   it('leaves out the area of an L shape whose box centre lies outside it', () => {
-    const ring = [[0, 0], [20, 0], [20, 6], [6, 6], [6, 30], [0, 30], [0, 0]].map(([x, y]) => [m(x), m(y)])
+    const ring = [
+      [0, 0],
+      [20, 0],
+      [20, 6],
+      [6, 6],
+      [6, 30],
+      [0, 30],
+      [0, 0],
+    ].map(([x, y]) => [m(x), m(y)])
     const l: Feature<Polygon> = { type: 'Feature', id: 1, properties: { gid: 3 }, geometry: { type: 'Polygon', coordinates: [ring] } }
     const labels = parcelMeasurement(l, [l])!.features
     expect(areas(labels)).toEqual([])
@@ -37,7 +51,17 @@ describe('parcel measurement', () => {
 
   it('counts a point on the edge as inside', () => {
     // A U shape whose box centre lies on the bottom edge of its notch.
-    const ring = [[0, 0], [30, 0], [30, 20], [20, 20], [20, 10], [10, 10], [10, 20], [0, 20], [0, 0]].map(([x, y]) => [m(x), m(y)])
+    const ring = [
+      [0, 0],
+      [30, 0],
+      [30, 20],
+      [20, 20],
+      [20, 10],
+      [10, 10],
+      [10, 20],
+      [0, 20],
+      [0, 0],
+    ].map(([x, y]) => [m(x), m(y)])
     const u: Shape = { type: 'Feature', properties: {}, geometry: { type: 'Polygon', coordinates: [ring] } }
     expect(areas(parcelMeasurement(u, [])!.features)).toEqual(['500 m²'])
   })
@@ -48,8 +72,16 @@ describe('parcel measurement', () => {
     const pieces = [box(70, 0, 0, 12, 15), box(70, 8, 0, 20, 15), box(71, 0, 15, 20, 30)]
     const labels = parcelMeasurement(clicked, pieces)!.features
     expect(labels.map((f) => f.properties!.area ?? f.properties!.length)).toEqual([
-      '300 m²', '20m', '15m', '20m', '15m',
-      '300 m²', '20m', '15m', '20m', '15m',
+      '300 m²',
+      '20m',
+      '15m',
+      '20m',
+      '15m',
+      '300 m²',
+      '20m',
+      '15m',
+      '20m',
+      '15m',
     ])
   })
 

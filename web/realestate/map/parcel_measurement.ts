@@ -62,4 +62,3 @@ export function parcelMeasurement(clicked: Feature, pieces: Feature[]): FeatureC
   }
   return featureCollection(labels)
 }
-

@@ -96,7 +96,11 @@ describe('SessionExploreTab', () => {
     await waitFor(() => expect(m.lists()).toHaveLength(2))
     fireEvent.change(document.querySelector('[data-slot="category"]')!, { target: { value: '' } })
     await waitFor(() => expect(m.lists()).toHaveLength(3))
-    expect(m.lists()).toEqual(['?status=active&limit=100&offset=0', '?category=sale&status=active&limit=100&offset=0', '?status=active&limit=100&offset=0'])
+    expect(m.lists()).toEqual([
+      '?status=active&limit=100&offset=0',
+      '?category=sale&status=active&limit=100&offset=0',
+      '?status=active&limit=100&offset=0',
+    ])
   })
 
   it.each<[string, Record<string, unknown>, boolean]>([
@@ -126,7 +130,7 @@ describe('SessionExploreTab', () => {
     expect(focus()).toBe('')
   })
 
-  it('hands the selected listing\'s code to the chat', async () => {
+  it("hands the selected listing's code to the chat", async () => {
     data = [listing(3)]
     const m = await mount()
     await waitFor(() => expect(row(3)).toBeTruthy())

@@ -29,7 +29,17 @@ const drawings = vi.hoisted(() => {
     clear() {}
   }
   const mode = class {}
-  return { all, module: { TerraDraw: FakeDraw, TerraDrawPolygonMode: mode, TerraDrawRectangleMode: mode, TerraDrawCircleMode: mode, TerraDrawLineStringMode: mode, TerraDrawSelectMode: mode } }
+  return {
+    all,
+    module: {
+      TerraDraw: FakeDraw,
+      TerraDrawPolygonMode: mode,
+      TerraDrawRectangleMode: mode,
+      TerraDrawCircleMode: mode,
+      TerraDrawLineStringMode: mode,
+      TerraDrawSelectMode: mode,
+    },
+  }
 })
 vi.mock('terra-draw', () => drawings.module)
 vi.mock('terra-draw-maplibre-gl-adapter', () => ({ TerraDrawMapLibreGLAdapter: class {} }))

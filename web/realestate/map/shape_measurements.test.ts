@@ -10,21 +10,51 @@ const rad = (deg: number) => (deg * Math.PI) / 180
 /** Degrees of arc along a great circle for a distance in metres. */
 const arc = (metres: number) => metres / rad(1) / R
 
-const line = (coordinates: number[][]): Feature<Geometry> => ({ type: 'Feature', properties: {}, geometry: { type: 'LineString', coordinates } })
-const polygon = (ring: number[][]): Feature<Geometry> => ({ type: 'Feature', properties: {}, geometry: { type: 'Polygon', coordinates: [[...ring, ring[0]]] } })
+const line = (coordinates: number[][]): Feature<Geometry> => ({
+  type: 'Feature',
+  properties: {},
+  geometry: { type: 'LineString', coordinates },
+})
+const polygon = (ring: number[][]): Feature<Geometry> => ({
+  type: 'Feature',
+  properties: {},
+  geometry: { type: 'Polygon', coordinates: [[...ring, ring[0]]] },
+})
 
 describe('measureShape', () => {
   it('measures a line along the equator and along a meridian', () => {
-    expect(measureShape(line([[0, 0], [arc(1000), 0]]), 'linestring')).toEqual({ length: 1000 })
-    expect(measureShape(line([[106.6, 0], [106.6, arc(250)], [106.6, arc(400)]]), 'linestring')).toEqual({ length: 400 })
+    expect(
+      measureShape(
+        line([
+          [0, 0],
+          [arc(1000), 0],
+        ]),
+        'linestring',
+      ),
+    ).toEqual({ length: 1000 })
+    expect(
+      measureShape(
+        line([
+          [106.6, 0],
+          [106.6, arc(250)],
+          [106.6, arc(400)],
+        ]),
+        'linestring',
+      ),
+    ).toEqual({ length: 400 })
   })
 
   it('measures a box between two parallels and two meridians', () => {
-    const [a, b] = [0.001, 0.002]  // degrees of longitude and latitude
+    const [a, b] = [0.001, 0.002] // degrees of longitude and latitude
     const area = R * R * rad(a) * Math.sin(rad(b))
     const top = 2 * R * Math.asin(Math.cos(rad(b)) * Math.sin(rad(a) / 2))
     const perimeter = R * rad(a) + 2 * R * rad(b) + top
-    const box = polygon([[0, 0], [a, 0], [a, b], [0, b]])
+    const box = polygon([
+      [0, 0],
+      [a, 0],
+      [a, b],
+      [0, b],
+    ])
     for (const mode of ['rectangle', 'polygon']) {
       expect(measureShape(box, mode)).toEqual({ area: Math.round(area * 100) / 100, perimeter: Math.round(perimeter * 100) / 100 })
     }
@@ -34,12 +64,25 @@ describe('measureShape', () => {
     const d = arc(50)
     // Four points of the circle; its box is centred on the circle's centre, and the first point is
     // 50 m east of it.
-    const circle = polygon([[d, 0], [0, d], [-d, 0], [0, -d]])
+    const circle = polygon([
+      [d, 0],
+      [0, d],
+      [-d, 0],
+      [0, -d],
+    ])
     expect(measureShape(circle, 'circle')).toEqual({ radius: 50, area: 7853.98, perimeter: 314.16 })
   })
 
   it('measures nothing for another mode', () => {
-    expect(measureShape(line([[0, 0], [1, 1]]), 'static')).toEqual({})
+    expect(
+      measureShape(
+        line([
+          [0, 0],
+          [1, 1],
+        ]),
+        'static',
+      ),
+    ).toEqual({})
   })
 })
 

@@ -37,7 +37,12 @@ const draws = vi.hoisted(() => {
     /** The user finishes a shape. */
     finish(id: string | number, mode: string, coordinates: number[][]) {
       const type = mode === 'linestring' ? 'LineString' : 'Polygon'
-      this.snapshot.push({ type: 'Feature', id, geometry: { type, coordinates: type === 'Polygon' ? [coordinates] : coordinates }, properties: { mode } })
+      this.snapshot.push({
+        type: 'Feature',
+        id,
+        geometry: { type, coordinates: type === 'Polygon' ? [coordinates] : coordinates },
+        properties: { mode },
+      })
       for (const fn of this.finishListeners) fn(id, { mode })
     }
   }
@@ -68,7 +73,10 @@ vi.mock('terra-draw-maplibre-gl-adapter', () => ({ TerraDrawMapLibreGLAdapter: c
 const map = {} as MapLibreMap
 const latest = () => draws.FakeDraw.all[draws.FakeDraw.all.length - 1]
 // About 111 m of a meridian.
-const northLine = [[106.6, 10.8], [106.6, 10.801]]
+const northLine = [
+  [106.6, 10.8],
+  [106.6, 10.801],
+]
 
 function mount(options: MapDrawingOptions = {}) {
   let dispose!: () => void
@@ -107,7 +115,9 @@ describe('useMapDrawing', () => {
     drawing.initDraw(map)
     const draw = latest()
     expect([draw.started, draw.mode, drawing.isInitialized()]).toEqual([true, 'static', true])
-    const options = Object.fromEntries(draw.options.modes.map((m) => [(m.constructor as unknown as { modeName: string }).modeName, m.options]))
+    const options = Object.fromEntries(
+      draw.options.modes.map((m) => [(m.constructor as unknown as { modeName: string }).modeName, m.options]),
+    )
     expect(options.polygon).toEqual({ snapping: { toCoordinate: true, toLine: true } })
     expect(options.linestring).toEqual({ snapping: { toCoordinate: true, toLine: true } })
 
@@ -127,13 +137,19 @@ describe('useMapDrawing', () => {
     ['a digit in a text field', '3', () => document.body.appendChild(document.createElement('input')), undefined, 'rectangle'],
     ['a digit in a text area', '4', () => document.body.appendChild(document.createElement('textarea')), undefined, 'rectangle'],
     ['a digit in a select', '4', () => document.body.appendChild(document.createElement('select')), undefined, 'rectangle'],
-    ['a digit in an editable element', '4', () => {
-      const el = document.body.appendChild(document.createElement('div'))
-      el.contentEditable = 'true'
-      // jsdom does not compute isContentEditable.
-      Object.defineProperty(el, 'isContentEditable', { value: true })
-      return el
-    }, undefined, 'rectangle'],
+    [
+      'a digit in an editable element',
+      '4',
+      () => {
+        const el = document.body.appendChild(document.createElement('div'))
+        el.contentEditable = 'true'
+        // jsdom does not compute isContentEditable.
+        Object.defineProperty(el, 'isContentEditable', { value: true })
+        return el
+      },
+      undefined,
+      'rectangle',
+    ],
     ['Escape', 'Escape', () => document.body, undefined, 'static'],
     ['another key', 'x', () => document.body, undefined, 'rectangle'],
   ])('keyboard: %s', (_, key, target, init, expected) => {

@@ -21,7 +21,10 @@ function fakeGateway(answers: Record<string, Answer | (() => Promise<Answer>)>) 
   return requests
 }
 
-const doc = (name: string) => ({ status: 200, body: { tiles: [`https://cdn.example.com/${name}/{z}/{x}/{y}.pbf`], minzoom: 0, maxzoom: 18 } })
+const doc = (name: string) => ({
+  status: 200,
+  body: { tiles: [`https://cdn.example.com/${name}/{z}/{x}/{y}.pbf`], minzoom: 0, maxzoom: 18 },
+})
 const allThree = () => ({ basemap: doc('basemap'), main: doc('main'), extra: doc('extra') })
 const settle = () => new Promise((r) => setTimeout(r, 0))
 

@@ -14,7 +14,6 @@ describe('classifyDroppedPath', () => {
   ])('%s', (path, expected) => {
     expect(classifyDroppedPath(path)).toEqual(expected)
   })
-
 })
 
 describe('base64Bytes', () => {

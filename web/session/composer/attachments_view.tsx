@@ -20,7 +20,12 @@ export function AttachmentThumbnails(props: { images: readonly ImagePart[]; onRe
               >
                 <img data-slot="composer-attachment-image" src={image.dataUrl} alt={image.filename} />
               </Show>
-              <button type="button" data-slot="composer-attachment-remove" aria-label={`Remove ${image.filename}`} onClick={() => props.onRemove(image.id)}>
+              <button
+                type="button"
+                data-slot="composer-attachment-remove"
+                aria-label={`Remove ${image.filename}`}
+                onClick={() => props.onRemove(image.id)}
+              >
                 <Icon name="close" size="small" />
               </button>
               <div data-slot="composer-attachment-name">{image.filename}</div>

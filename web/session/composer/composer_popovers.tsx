@@ -67,7 +67,10 @@ export function AtPopover(props: { list: ComposerPopovers['at'] }): JSX.Element 
               >
                 {(file) => (
                   <>
-                    <FileIcon node={{ path: file().path, type: file().path.endsWith('/') ? 'directory' : 'file' }} data-slot="composer-file-icon" />
+                    <FileIcon
+                      node={{ path: file().path, type: file().path.endsWith('/') ? 'directory' : 'file' }}
+                      data-slot="composer-file-icon"
+                    />
                     <span data-slot="composer-popover-path">
                       <span data-slot="composer-popover-weak">{parentPath(file().path)}</span>
                       <Show when={!file().path.endsWith('/')}>
@@ -113,9 +116,7 @@ export function SlashPopover(props: { list: ComposerPopovers['slash']; keybind: 
                 <span data-slot="composer-popover-strong">/{entry.trigger}</span>
                 <span data-slot="composer-popover-weak">{entry.description}</span>
               </span>
-              <Show when={props.keybind(entry.id)}>
-                {(keybind) => <span data-slot="composer-slash-keybind">{keybind()}</span>}
-              </Show>
+              <Show when={props.keybind(entry.id)}>{(keybind) => <span data-slot="composer-slash-keybind">{keybind()}</span>}</Show>
             </button>
           )}
         </For>

@@ -12,13 +12,22 @@ describe('contextUsage', () => {
     ['a session without replies', [user], { cost: '$0.00' }],
     [
       'the newest reply with tokens, skipping one with all counts 0; user messages cost nothing',
-      [user, reply({ input: 200, output: 40, reasoning: 10, cache: { read: 1, write: 0 } }, 1.5), reply({ input: 0, output: 0 }, 0.25), user],
+      [
+        user,
+        reply({ input: 200, output: 40, reasoning: 10, cache: { read: 1, write: 0 } }, 1.5),
+        reply({ input: 0, output: 0 }, 0.25),
+        user,
+      ],
       { cost: '$1.75', usage: { tokens: '251', percentage: 25 } },
     ],
     ['missing counts count as 0', [reply({ output: 5 })], { cost: '$0.00', usage: { tokens: '5', percentage: 1 } }],
     ['a model without a known limit', [reply({ input: 10 }, 0, 'nolimit')], { cost: '$0.00', usage: { tokens: '10', percentage: null } }],
     ['a limit of 0 is unknown', [reply({ input: 10 }, 0, 'zero')], { cost: '$0.00', usage: { tokens: '10', percentage: null } }],
-    ['above the limit', [reply({ input: 2500 }, 1234.5)], { cost: '$1,234.50', usage: { tokens: (2500).toLocaleString(), percentage: 250 } }],
+    [
+      'above the limit',
+      [reply({ input: 2500 }, 1234.5)],
+      { cost: '$1,234.50', usage: { tokens: (2500).toLocaleString(), percentage: 250 } },
+    ],
   ])('%s', (_name, messages, expected) => {
     expect(contextUsage(messages, providers)).toEqual(expected)
   })

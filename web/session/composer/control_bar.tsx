@@ -82,7 +82,13 @@ export function ControlBar(props: ControlBarProps): JSX.Element {
         <ContextUsage variant="button" />
         <Show when={props.mode === 'normal'}>
           <Tooltip placement="top" value="Attach file">
-            <IconButton icon="photo" variant="ghost" data-slot="composer-attach" aria-label="Attach file" onClick={() => props.onAttach()} />
+            <IconButton
+              icon="photo"
+              variant="ghost"
+              data-slot="composer-attach"
+              aria-label="Attach file"
+              onClick={() => props.onAttach()}
+            />
           </Tooltip>
         </Show>
         <Tooltip

@@ -59,7 +59,8 @@ describe('isNormalizedEditor', () => {
 })
 
 describe('parseEditor', () => {
-  const spans = (parts: PromptPart[]) => parts.map((p) => (p.type === 'image' ? p.id : `${p.type}:${JSON.stringify(p.content)}@${p.start}-${p.end}`))
+  const spans = (parts: PromptPart[]) =>
+    parts.map((p) => (p.type === 'image' ? p.id : `${p.type}:${JSON.stringify(p.content)}@${p.start}-${p.end}`))
 
   it.each([
     ['nothing gives the empty prompt', '', ['text:""@0-0']],
@@ -89,10 +90,23 @@ describe('parseEditor', () => {
 
 describe('caret', () => {
   it('maps every text offset to a DOM position and back', () => {
-    renderEditor(editor, [{ type: 'text', content: 'ab\n\n', start: 0, end: 4 }, file('c', 4), { type: 'text', content: 'd', start: 6, end: 7 }])
+    renderEditor(editor, [
+      { type: 'text', content: 'ab\n\n', start: 0, end: 4 },
+      file('c', 4),
+      { type: 'text', content: 'd', start: 6, end: 7 },
+    ])
     expect(shape()).toEqual(['"ab"', 'br', '"~"', 'br', '"~"', '@file:@c', '"d"'])
     // 5 lies inside the pill "@c" (4..6): the caret goes after it.
-    for (const [offset, read] of [[0, 0], [1, 1], [2, 2], [3, 3], [4, 4], [5, 6], [6, 6], [7, 7]]) {
+    for (const [offset, read] of [
+      [0, 0],
+      [1, 1],
+      [2, 2],
+      [3, 3],
+      [4, 4],
+      [5, 6],
+      [6, 6],
+      [7, 7],
+    ]) {
       setCaretPosition(editor, offset)
       expect(getCaretPosition(editor), `offset ${offset}`).toBe(read)
     }

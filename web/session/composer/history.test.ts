@@ -27,7 +27,9 @@ describe('addToHistory', () => {
   })
 
   it('stores copies the caller cannot change afterwards', () => {
-    const prompt: PromptPart[] = [{ type: 'file', path: 'a.ts', content: '@a.ts', start: 0, end: 5, selection: { startLine: 1, endLine: 2, startChar: 0, endChar: 0 } }]
+    const prompt: PromptPart[] = [
+      { type: 'file', path: 'a.ts', content: '@a.ts', start: 0, end: 5, selection: { startLine: 1, endLine: 2, startChar: 0, endChar: 0 } },
+    ]
     const next = addToHistory([], prompt)!
     ;(prompt[0] as { selection: { startLine: number } }).selection.startLine = 9
     expect(next[0][0]).toMatchObject({ selection: { startLine: 1 } })

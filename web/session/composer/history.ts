@@ -39,7 +39,8 @@ export function navigateHistory(
   if (direction === 'up') {
     if (entries.length === 0) return undefined
     if (index === -1) return { position: { index: 0, saved: clonePrompt(current) }, prompt: clonePrompt(entries[0]), caret: 'start' }
-    if (index < entries.length - 1) return { position: { index: index + 1, saved: position.saved }, prompt: clonePrompt(entries[index + 1]), caret: 'start' }
+    if (index < entries.length - 1)
+      return { position: { index: index + 1, saved: position.saved }, prompt: clonePrompt(entries[index + 1]), caret: 'start' }
     return undefined
   }
   if (index > 0) return { position: { index: index - 1, saved: position.saved }, prompt: clonePrompt(entries[index - 1]), caret: 'end' }

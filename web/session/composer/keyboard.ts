@@ -38,7 +38,8 @@ export function composerKeyAction(event: KeyInput, state: ComposerKeyState): Key
   const { key } = event
   if (key === '!' && state.mode === 'normal' && state.caret === 0) return { kind: 'shell-on' }
   if (key === 'Escape' && state.mode === 'shell') return { kind: 'shell-off' }
-  if (key === 'Backspace' && state.mode === 'shell' && state.collapsed && state.caret === 0 && state.textLength === 0) return { kind: 'shell-off' }
+  if (key === 'Backspace' && state.mode === 'shell' && state.collapsed && state.caret === 0 && state.textLength === 0)
+    return { kind: 'shell-off' }
   // 229 is what WebKit reports for a key the input method takes.
   if (key === 'Enter' && (event.isComposing || state.composing || event.keyCode === 229)) return { kind: 'ime' }
   if (state.popoverOpen && (key === 'ArrowUp' || key === 'ArrowDown' || key === 'Enter')) return { kind: 'popover-key' }

@@ -61,7 +61,14 @@ describe('buildPromptMessage', () => {
 
   it('makes the optimistic user message with its parts sorted by id', () => {
     const { message, storedParts } = build()
-    expect(message).toEqual({ id: 'msg_05', sessionID: 'ses_1', role: 'user', time: { created: 1000 }, agent: 'build', model: { providerID: 'zelvo', modelID: 'scripted' } })
+    expect(message).toEqual({
+      id: 'msg_05',
+      sessionID: 'ses_1',
+      role: 'user',
+      time: { created: 1000 },
+      agent: 'build',
+      model: { providerID: 'zelvo', modelID: 'scripted' },
+    })
     expect(storedParts.map((p) => [p.id, p.sessionID, p.messageID])).toEqual(
       ['prt_01', 'prt_02', 'prt_03', 'prt_04', 'prt_06'].map((id) => [id, 'ses_1', 'msg_05']),
     )
@@ -85,7 +92,10 @@ describe('buildPromptMessage', () => {
 
   it('sends an image alone with an empty text part', () => {
     const { parts } = build({ draft: [{ type: 'text', content: '', start: 0, end: 0 }, draft[6]] })
-    expect(parts.map((p) => [p.type, p.text ?? p.mime])).toEqual([['text', ''], ['file', 'image/png']])
+    expect(parts.map((p) => [p.type, p.text ?? p.mime])).toEqual([
+      ['text', ''],
+      ['file', 'image/png'],
+    ])
   })
 
   it('keeps "?", "#", "%" and spaces of a path through the URL and back into a draft', () => {

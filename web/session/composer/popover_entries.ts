@@ -8,7 +8,13 @@ export interface SlashEntry {
   type: 'custom'
 }
 
-const slash = (trigger: string, title: string, description: string): SlashEntry => ({ id: `zelvo.${trigger}`, trigger, title, description, type: 'custom' })
+const slash = (trigger: string, title: string, description: string): SlashEntry => ({
+  id: `zelvo.${trigger}`,
+  trigger,
+  title,
+  description,
+  type: 'custom',
+})
 
 export const slashEntries: readonly SlashEntry[] = [
   slash('new', 'Tạo mới', 'Tạo phiên làm việc mới'),
@@ -23,7 +29,9 @@ export const atEntryKey = (entry: AtEntry) => (entry.type === 'agent' ? `agent:$
 
 /** Agents that can be mentioned: neither hidden nor primary, in the store's order. */
 export function agentEntries(agents: readonly { name: string; hidden?: unknown; mode?: unknown }[]): AtEntry[] {
-  return agents.filter((agent) => !agent.hidden && agent.mode !== 'primary').map((agent) => ({ type: 'agent', name: agent.name, display: agent.name }))
+  return agents
+    .filter((agent) => !agent.hidden && agent.mode !== 'primary')
+    .map((agent) => ({ type: 'agent', name: agent.name, display: agent.name }))
 }
 
 export function fileEntries(paths: readonly string[]): AtEntry[] {

@@ -478,13 +478,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
             <div data-slot="prompt-input-placeholder">{placeholder()}</div>
           </Show>
         </div>
-        <ControlBar
-          mode={state.mode}
-          sessionID={params.id}
-          working={working()}
-          dirty={prompt.dirty()}
-          onAttach={() => fileInput.click()}
-        />
+        <ControlBar mode={state.mode} sessionID={params.id} working={working()} dirty={prompt.dirty()} onAttach={() => fileInput.click()} />
         <input
           ref={fileInput}
           type="file"

@@ -17,22 +17,30 @@ function fakeClient(overrides: Record<string, (...args: any[]) => Promise<unknow
     return overrides[name]?.(params) ?? Promise.resolve({ data: name === 'session.create' ? { id: 'ses_new' } : {} })
   }
   const client = {
-    session: { create: op('session.create'), prompt: op('session.prompt'), command: op('session.command'), shell: op('session.shell'), abort: op('session.abort') },
+    session: {
+      create: op('session.create'),
+      prompt: op('session.prompt'),
+      command: op('session.command'),
+      shell: op('session.shell'),
+      abort: op('session.abort'),
+    },
     worktree: { create: op('worktree.create') },
   } as unknown as QuenraClient
   return { client, calls }
 }
 
-function setup(options: {
-  draft?: PromptPart[]
-  mode?: ComposerMode
-  sessionID?: string
-  working?: boolean
-  model?: boolean
-  worktree?: string
-  client?: ReturnType<typeof fakeClient>
-  tabs?: { all: string[]; active?: string }
-} = {}) {
+function setup(
+  options: {
+    draft?: PromptPart[]
+    mode?: ComposerMode
+    sessionID?: string
+    working?: boolean
+    model?: boolean
+    worktree?: string
+    client?: ReturnType<typeof fakeClient>
+    tabs?: { all: string[]; active?: string }
+  } = {},
+) {
   const log: string[] = []
   const main = options.client ?? fakeClient()
   const other = fakeClient()
@@ -77,10 +85,19 @@ function setup(options: {
     restoreComposer: (parts, mode) => ((draft = parts), log.push(`restore ${mode}`)),
   }
   const sender = createSender(deps)
-  return { sender, log, calls: main.calls, otherCalls: other.calls, stores, tabs, draft: () => draft, type: (text: string) => (draft = textPrompt(text)) }
+  return {
+    sender,
+    log,
+    calls: main.calls,
+    otherCalls: other.calls,
+    stores,
+    tabs,
+    draft: () => draft,
+    type: (text: string) => (draft = textPrompt(text)),
+  }
 }
 
-const run = <T,>(fn: () => Promise<T>) => createRoot(fn)
+const run = <T>(fn: () => Promise<T>) => createRoot(fn)
 
 describe('send', () => {
   it.each<[string, Parameters<typeof setup>[0], string[]]>([
@@ -92,7 +109,8 @@ describe('send', () => {
     const t = setup(options)
     await run(() => t.sender.send())
     expect(t.calls.map(([name]) => name)).toEqual(calls)
-    if (options?.model === false) expect(t.log).toEqual(['toast Select an agent and model: Choose an agent and model before sending a prompt.'])
+    if (options?.model === false)
+      expect(t.log).toEqual(['toast Select an agent and model: Choose an agent and model before sending a prompt.'])
   })
 
   it('creates the session on the new-session view, copies its tabs and navigates before posting the prompt', async () => {
@@ -134,7 +152,15 @@ describe('send', () => {
     const [[name, body]] = t.calls
     expect(name).toBe('session.command')
     expect(body).toMatchObject({ command: 'review', arguments: 'word  word', model: 'zelvo/scripted', agent: 'build' })
-    expect(body.parts).toEqual([{ id: expect.stringMatching(/^prt_/), type: 'file', mime: 'image/png', url: image.type === 'image' && image.dataUrl, filename: 'a.png' }])
+    expect(body.parts).toEqual([
+      {
+        id: expect.stringMatching(/^prt_/),
+        type: 'file',
+        mime: 'image/png',
+        url: image.type === 'image' && image.dataUrl,
+        filename: 'a.png',
+      },
+    ])
   })
 
   it.each<[string, ComposerMode, string]>([
@@ -148,7 +174,10 @@ describe('send', () => {
   })
 
   it('takes the optimistic message back and restores the draft when the prompt fails', async () => {
-    const t = setup({ sessionID: 'ses_open', client: fakeClient({ 'session.prompt': async () => Promise.reject(new Error('Internal Server Error')) }) })
+    const t = setup({
+      sessionID: 'ses_open',
+      client: fakeClient({ 'session.prompt': async () => Promise.reject(new Error('Internal Server Error')) }),
+    })
     await run(() => t.sender.send())
     const [, body] = t.calls[0]
     const [store] = t.stores.get('/w')!
@@ -160,7 +189,11 @@ describe('send', () => {
 
   it('keeps what was typed after a send that then fails', async () => {
     let fail!: (error: unknown) => void
-    const t = setup({ sessionID: 'ses_open', mode: 'shell', client: fakeClient({ 'session.shell': () => new Promise((_, reject) => (fail = reject)) }) })
+    const t = setup({
+      sessionID: 'ses_open',
+      mode: 'shell',
+      client: fakeClient({ 'session.shell': () => new Promise((_, reject) => (fail = reject)) }),
+    })
     const sent = run(() => t.sender.send())
     await vi.waitFor(() => expect(fail).toBeDefined())
     t.type('next prompt')

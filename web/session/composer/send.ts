@@ -70,7 +70,13 @@ export function parseSlashCommand(text: string): { name: string; arguments: stri
 }
 
 const imageFileParts = (images: readonly ImagePart[]) =>
-  images.map((image) => ({ id: Identifier.ascending('part'), type: 'file', mime: image.mime, url: image.dataUrl, filename: image.filename }))
+  images.map((image) => ({
+    id: Identifier.ascending('part'),
+    type: 'file',
+    mime: image.mime,
+    url: image.dataUrl,
+    filename: image.filename,
+  }))
 
 export function createSender(deps: SendDeps) {
   // The request is not awaited before the composer is cleared; whatever the user typed since a

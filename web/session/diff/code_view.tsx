@@ -70,13 +70,6 @@ export function Code(props: CodeProps): JSX.Element {
   }
 
   return (
-    <div
-      ref={root}
-      data-component="code"
-      class={local.class}
-      classList={local.classList}
-      style={viewRootStyle}
-      onMouseUp={onMouseUp}
-    />
+    <div ref={root} data-component="code" class={local.class} classList={local.classList} style={viewRootStyle} onMouseUp={onMouseUp} />
   )
 }

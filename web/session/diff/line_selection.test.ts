@@ -23,7 +23,11 @@ const selection = (anchorNode: Node | null, focusNode: Node | null, extra: objec
 describe('a text selection inside a file view', () => {
   it('maps to the lines from anchor to focus, upwards too, with their sides', () => {
     const { root, text } = view()
-    expect(selectedLinesFrom(root, selection(text('additions', 12), text('additions', 5)))).toEqual({ start: 12, end: 5, side: 'additions' })
+    expect(selectedLinesFrom(root, selection(text('additions', 12), text('additions', 5)))).toEqual({
+      start: 12,
+      end: 5,
+      side: 'additions',
+    })
     expect(selectedLinesFrom(root, selection(text('deletions', 5), text('additions', 12)))).toEqual({
       start: 5,
       end: 12,
@@ -43,7 +47,10 @@ describe('a text selection inside a file view', () => {
     ['no selection', () => null],
     ['a plain click', (v: ReturnType<typeof view>) => selection(v.text('additions', 5), v.text('additions', 5))],
     ['an end outside the view', (v: ReturnType<typeof view>) => selection(document.body, v.text('additions', 5))],
-    ['an end on no line', (v: ReturnType<typeof view>) => selection(v.shadow.querySelector('[data-separator]')!.firstChild, v.text('additions', 5))],
+    [
+      'an end on no line',
+      (v: ReturnType<typeof view>) => selection(v.shadow.querySelector('[data-separator]')!.firstChild, v.text('additions', 5)),
+    ],
   ])('%s changes nothing', (_name, make) => {
     const v = view()
     expect(selectedLinesFrom(v.root, make(v))).toBeUndefined()

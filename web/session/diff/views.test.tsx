@@ -52,7 +52,9 @@ afterEach(() => {
 
 describe('Diff', () => {
   it('renders both files with the defaults on the unified pool', () => {
-    const { container } = render(() => <Diff before={{ name: 'a.ts', contents: 42 }} after={{ name: 'a.ts', contents: 'const a = 1\n', extra: 'kept' }} class="x" />)
+    const { container } = render(() => (
+      <Diff before={{ name: 'a.ts', contents: 42 }} after={{ name: 'a.ts', contents: 'const a = 1\n', extra: 'kept' }} class="x" />
+    ))
     const [viewer] = made
     expect(viewer.pool.style).toBe('unified')
     expect(viewer.options).toMatchObject({
@@ -70,7 +72,13 @@ describe('Diff', () => {
     expect(viewer.options).not.toHaveProperty('class')
     const input = viewer.renders[0] as { oldFile: Record<string, unknown>; newFile: Record<string, unknown>; containerWrapper: HTMLElement }
     expect(input.oldFile).toEqual({ name: 'a.ts', contents: '', lang: 'typescript' })
-    expect(input.newFile).toEqual({ name: 'a.ts', contents: 'const a = 1\n', extra: 'kept', lang: 'typescript', cacheKey: fnv1aHash('const a = 1\n') })
+    expect(input.newFile).toEqual({
+      name: 'a.ts',
+      contents: 'const a = 1\n',
+      extra: 'kept',
+      lang: 'typescript',
+      cacheKey: fnv1aHash('const a = 1\n'),
+    })
     const root = container.querySelector('[data-component="diff"]') as HTMLElement
     expect(input.containerWrapper).toBe(root)
     expect(root.className).toBe('')
@@ -78,7 +86,9 @@ describe('Diff', () => {
   })
 
   it('marks words on the split pool, lets other properties override the defaults, and shows a rare language as text', () => {
-    render(() => <Diff before={{ name: 'x.zzz', contents: 'a' }} after={{ name: 'x.zzz', contents: 'b' }} diffStyle="split" expansionLineCount={5} />)
+    render(() => (
+      <Diff before={{ name: 'x.zzz', contents: 'a' }} after={{ name: 'x.zzz', contents: 'b' }} diffStyle="split" expansionLineCount={5} />
+    ))
     const [viewer] = made
     expect(viewer.pool.style).toBe('split')
     expect(viewer.options).toMatchObject({ diffStyle: 'split', lineDiffType: 'word-alt', expansionLineCount: 5 })
@@ -105,7 +115,13 @@ describe('Code', () => {
     const [selected, setSelected] = createSignal<{ start: number; end: number } | undefined>({ start: 2, end: 4 })
     const reported = vi.fn()
     const { container } = render(() => (
-      <Code file={{ name: 'a.ts', contents: 'x', cacheKey: 'k1' }} selectedLines={selected()} onLineSelected={reported} class="code" overflow="scroll" />
+      <Code
+        file={{ name: 'a.ts', contents: 'x', cacheKey: 'k1' }}
+        selectedLines={selected()}
+        onLineSelected={reported}
+        class="code"
+        overflow="scroll"
+      />
     ))
     const [viewer] = made
     expect(viewer.pool.style).toBe('unified')
@@ -125,9 +141,14 @@ describe('Code', () => {
     const host = document.createElement('diffs-container')
     root.append(host)
     // The real element makes its own shadow root.
-    ;(host.shadowRoot ?? host.attachShadow({ mode: 'open' })).innerHTML = '<code data-code data-additions><div data-line="3">c</div><div data-line="7">g</div></code>'
+    ;(host.shadowRoot ?? host.attachShadow({ mode: 'open' })).innerHTML =
+      '<code data-code data-additions><div data-line="3">c</div><div data-line="7">g</div></code>'
     const [three, seven] = Array.from(host.shadowRoot!.querySelectorAll('[data-line]'))
-    vi.spyOn(window, 'getSelection').mockReturnValue({ anchorNode: seven.firstChild, focusNode: three.firstChild, isCollapsed: false } as never)
+    vi.spyOn(window, 'getSelection').mockReturnValue({
+      anchorNode: seven.firstChild,
+      focusNode: three.firstChild,
+      isCollapsed: false,
+    } as never)
     root.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }))
     expect(made[0].selections.at(-1)).toEqual({ start: 7, end: 3, side: 'additions' })
   })

@@ -91,7 +91,9 @@ export const bundledLanguagesBase: Record<string, DynamicImportLanguageRegistrat
   entries.map(([id, , , load]) => [id, load]),
 )
 
-const canonical: Record<string, string> = Object.fromEntries(entries.flatMap(([id, , aliases]) => [id, ...aliases].map((name) => [name, id])))
+const canonical: Record<string, string> = Object.fromEntries(
+  entries.flatMap(([id, , aliases]) => [id, ...aliases].map((name) => [name, id])),
+)
 
 /** The grammar's own id for an id or alias; none for a language not listed. */
 export function languageId(name: string): string | undefined {

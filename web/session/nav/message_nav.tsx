@@ -86,7 +86,12 @@ export function SessionMessageRail(props: SessionMessageRailProps): JSX.Element 
           <MessageNav messages={local.messages} current={local.current} onMessageSelect={local.onMessageSelect} size="compact" />
         </div>
         <div data-slot="session-message-rail-full">
-          <MessageNav messages={local.messages} current={local.current} onMessageSelect={local.onMessageSelect} size={local.wide ? 'normal' : 'compact'} />
+          <MessageNav
+            messages={local.messages}
+            current={local.current}
+            onMessageSelect={local.onMessageSelect}
+            size={local.wide ? 'normal' : 'compact'}
+          />
         </div>
       </div>
     </Show>

@@ -388,7 +388,12 @@ function Conversation(props: {
       </div>
       <Show when={props.wide}>
         <div data-slot="session-rail-overlay">
-          <SessionMessageRail messages={props.messages} current={props.current} onMessageSelect={props.onSelect} wide={!props.sidePanelOpen} />
+          <SessionMessageRail
+            messages={props.messages}
+            current={props.current}
+            onMessageSelect={props.onSelect}
+            wide={!props.sidePanelOpen}
+          />
         </div>
       </Show>
     </div>

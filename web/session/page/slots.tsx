@@ -59,7 +59,12 @@ export function TerminalPaneSlot(props: TerminalPaneSlotProps): JSX.Element {
   const terminal = useTerminal()
   return (
     <Show when={!terminal.unreachable(props.pty.id)} fallback={<TerminalUnreachable onRetry={() => void terminal.retry(props.pty.id)} />}>
-      <TerminalPane pty={props.pty} onCleanup={props.onCleanup} onConnectError={props.onConnectError} onConnect={() => terminal.connected(props.pty.id)} />
+      <TerminalPane
+        pty={props.pty}
+        onCleanup={props.onCleanup}
+        onConnectError={props.onConnectError}
+        onConnect={() => terminal.connected(props.pty.id)}
+      />
     </Show>
   )
 }

@@ -1,13 +1,6 @@
 // The terminal panel along the bottom of the window: a resizable strip of reorderable terminal tabs
 // and the pane of the selected one.
-import {
-  closestCenter,
-  createSortable,
-  DragDropProvider,
-  DragDropSensors,
-  DragOverlay,
-  SortableProvider,
-} from '@thisbeyond/solid-dnd'
+import { closestCenter, createSortable, DragDropProvider, DragDropSensors, DragOverlay, SortableProvider } from '@thisbeyond/solid-dnd'
 import { For, Show, type JSX } from 'solid-js'
 import { useCommand } from '../../shell/command'
 import { useLayout } from '../../shell/layout'
@@ -39,7 +32,12 @@ export function TerminalPanel(): JSX.Element {
         onResize={(height) => layout.terminal.resize(height)}
         onCollapse={() => layout.terminal.close()}
       />
-      <DragDropProvider onDragStart={drag.onDragStart} onDragOver={drag.onDragOver} onDragEnd={drag.onDragEnd} collisionDetector={closestCenter}>
+      <DragDropProvider
+        onDragStart={drag.onDragStart}
+        onDragOver={drag.onDragOver}
+        onDragEnd={drag.onDragEnd}
+        collisionDetector={closestCenter}
+      >
         <DragDropSensors />
         <ConstrainDragYAxis />
         <Tabs
@@ -63,7 +61,11 @@ export function TerminalPanel(): JSX.Element {
             {(tab) => (
               <Tabs.Content value={tab.id}>
                 <Show when={terminal.active() === tab.id}>
-                  <TerminalPaneSlot pty={tab} onCleanup={(record) => terminal.update(record)} onConnectError={() => void terminal.connectFailed(tab.id)} />
+                  <TerminalPaneSlot
+                    pty={tab}
+                    onCleanup={(record) => terminal.update(record)}
+                    onConnectError={() => void terminal.connectFailed(tab.id)}
+                  />
                 </Show>
               </Tabs.Content>
             )}

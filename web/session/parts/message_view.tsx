@@ -27,7 +27,9 @@ export function PartView(props: PartProps): JSX.Element {
 }
 
 export function AssistantParts(props: { message: Message; parts: readonly Part[] }): JSX.Element {
-  const shown = createMemo(() => props.parts.filter((part) => !(part.type === 'tool' && part.tool === 'todoread')), undefined, { equals: sameItems })
+  const shown = createMemo(() => props.parts.filter((part) => !(part.type === 'tool' && part.tool === 'todoread')), undefined, {
+    equals: sameItems,
+  })
   return <For each={shown()}>{(part) => <PartView part={part} message={props.message} />}</For>
 }
 

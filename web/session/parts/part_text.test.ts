@@ -27,7 +27,11 @@ describe('mention spans', () => {
   })
 
   it('clamps offsets past the end of the text', () => {
-    expect(mentionSpans('abc', [file(1, 99)], []).map((span) => span.text).join('')).toBe('abc')
+    expect(
+      mentionSpans('abc', [file(1, 99)], [])
+        .map((span) => span.text)
+        .join(''),
+    ).toBe('abc')
     expect(mentionSpans('abc', [file(50, 60)], [])).toEqual([{ text: 'abc' }])
   })
 })

@@ -79,7 +79,10 @@ describe('tool part', { timeout: 20_000 }, () => {
     expect(qa('[data-component="tool-part-wrapper"]')).toHaveLength(2)
     expect(q('[data-component="tool-trigger"]')).toBeNull()
     expect(qa('[data-slot="message-part-tool-error-title"]').map((e) => e.textContent)).toEqual(['File not found'])
-    expect(qa('[data-slot="message-part-tool-error-message"]').map((e) => e.textContent)).toEqual(['/x.txt', 'A head that is thirty characters: detail'])
+    expect(qa('[data-slot="message-part-tool-error-message"]').map((e) => e.textContent)).toEqual([
+      '/x.txt',
+      'A head that is thirty characters: detail',
+    ])
   })
 })
 

@@ -16,7 +16,8 @@ export function UserMessage(props: { message: Message; parts: readonly Part[] })
     const typed = props.parts.find((part) => part.type === 'text' && !part.synthetic)
     return typed && typeof typed.text === 'string' ? typed.text : ''
   }
-  const references = () => props.parts.filter((part) => part.type === 'file' && !isAttachment(part) && (part.source as any)?.text?.start !== undefined)
+  const references = () =>
+    props.parts.filter((part) => part.type === 'file' && !isAttachment(part) && (part.source as any)?.text?.start !== undefined)
   const agents = () => props.parts.filter((part) => part.type === 'agent')
 
   return (
@@ -45,7 +46,11 @@ export function UserMessage(props: { message: Message; parts: readonly Part[] })
                       </div>
                     }
                   >
-                    <img data-slot="user-message-attachment-image" src={url()} alt={typeof part.filename === 'string' && part.filename ? part.filename : 'attachment'} />
+                    <img
+                      data-slot="user-message-attachment-image"
+                      src={url()}
+                      alt={typeof part.filename === 'string' && part.filename ? part.filename : 'attachment'}
+                    />
                   </Show>
                 </div>
               )

@@ -31,7 +31,10 @@ describe('permission prompt', { timeout: 20_000 }, () => {
 
   it('gives the buttons back and says so when the answer failed', async () => {
     const [store] = directoryStore()
-    const respond = vi.fn().mockRejectedValueOnce({ name: 'UnknownError', data: { message: 'Server is gone' } }).mockResolvedValue({})
+    const respond = vi
+      .fn()
+      .mockRejectedValueOnce({ name: 'UnknownError', data: { message: 'Server is gone' } })
+      .mockResolvedValue({})
     render(() => (
       <SessionHarness store={store} onPermissionRespond={respond}>
         <PermissionPrompt request={{ id: 'per1', sessionID: 's1', permission: 'edit' }} />
@@ -66,9 +69,11 @@ describe('question prompt', { timeout: 20_000 }, () => {
     ))
     return { reply, reject }
   }
-  const option = (label: string) => screen.getAllByRole('button').find((b) => b.querySelector('[data-slot="option-label"]')?.textContent === label)!
+  const option = (label: string) =>
+    screen.getAllByRole('button').find((b) => b.querySelector('[data-slot="option-label"]')?.textContent === label)!
   const tabs = () => Array.from(document.querySelectorAll('[data-slot="question-tab"]'), (t) => t.textContent)
-  const review = () => Array.from(document.querySelectorAll('[data-slot="review-value"]'), (v) => [v.textContent, v.getAttribute('data-answered')])
+  const review = () =>
+    Array.from(document.querySelectorAll('[data-slot="review-value"]'), (v) => [v.textContent, v.getAttribute('data-answered')])
 
   it('single choice: no tabs, a click sends at once', async () => {
     const { reply } = renderPrompt([question()])
@@ -121,7 +126,11 @@ describe('question prompt', { timeout: 20_000 }, () => {
   })
 
   it('several questions: each pick moves on, an unanswered one is sent empty, tabs close the own-answer form', async () => {
-    const { reply } = renderPrompt([question({ header: 'One' }), question({ header: 'Two', question: 'Second?' }), question({ header: 'Three' })])
+    const { reply } = renderPrompt([
+      question({ header: 'One' }),
+      question({ header: 'Two', question: 'Second?' }),
+      question({ header: 'Three' }),
+    ])
     fireEvent.click(option('A'))
     expect(document.querySelector('[data-slot="question-text"]')!.textContent).toBe('Second?')
     fireEvent.click(option('Nhập câu trả lời khác'))

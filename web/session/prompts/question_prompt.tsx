@@ -105,7 +105,12 @@ export function QuestionPrompt(props: { request: QuestionRequest }): JSX.Element
               </button>
             )}
           </Index>
-          <button type="button" data-slot="question-tab" data-active={onReview() ? 'true' : 'false'} onClick={() => goTo(questions().length)}>
+          <button
+            type="button"
+            data-slot="question-tab"
+            data-active={onReview() ? 'true' : 'false'}
+            onClick={() => goTo(questions().length)}
+          >
             Xác nhận
           </button>
         </div>
@@ -122,7 +127,13 @@ export function QuestionPrompt(props: { request: QuestionRequest }): JSX.Element
               {(option) => {
                 const picked = () => answersAt(tab()).includes(option.label)
                 return (
-                  <button type="button" data-slot="question-option" data-picked={picked() ? 'true' : 'false'} disabled={busy()} onClick={() => clickOption(option.label)}>
+                  <button
+                    type="button"
+                    data-slot="question-option"
+                    data-picked={picked() ? 'true' : 'false'}
+                    disabled={busy()}
+                    onClick={() => clickOption(option.label)}
+                  >
                     <span data-slot="option-label">{option.label}</span>
                     <Show when={option.description}>
                       <span data-slot="option-description">{option.description}</span>
@@ -134,7 +145,13 @@ export function QuestionPrompt(props: { request: QuestionRequest }): JSX.Element
                 )
               }}
             </For>
-            <button type="button" data-slot="question-option" data-picked={customPicked() ? 'true' : 'false'} disabled={busy()} onClick={() => setEditing(true)}>
+            <button
+              type="button"
+              data-slot="question-option"
+              data-picked={customPicked() ? 'true' : 'false'}
+              disabled={busy()}
+              onClick={() => setEditing(true)}
+            >
               <span data-slot="option-label">Nhập câu trả lời khác</span>
               <Show when={!editing() && customText()}>
                 <span data-slot="option-description">{customText()}</span>

@@ -8,7 +8,13 @@ import { SessionReview, type SessionReviewProps } from './session_review'
 afterEach(cleanup)
 
 const diffs = (count: number): FileDiff[] =>
-  Array.from({ length: count }, (_, i) => ({ file: i === 0 ? 'README.md' : `src/lib/f${i}.ts`, before: 'a', after: 'b', additions: i, deletions: 1 }))
+  Array.from({ length: count }, (_, i) => ({
+    file: i === 0 ? 'README.md' : `src/lib/f${i}.ts`,
+    before: 'a',
+    after: 'b',
+    additions: i,
+    deletions: 1,
+  }))
 const openRows = () => document.querySelectorAll('[data-slot="accordion-item"][data-expanded]').length
 
 function renderReview(props: Partial<SessionReviewProps> & { diffs: FileDiff[] }) {

@@ -63,7 +63,11 @@ export function SessionReview(props: SessionReviewProps): JSX.Element {
               />
             )}
           </Show>
-          <Button size="normal" icon="chevron-grabber-vertical" onClick={() => setOpen(open().length > 0 ? [] : props.diffs.map((diff) => diff.file))}>
+          <Button
+            size="normal"
+            icon="chevron-grabber-vertical"
+            onClick={() => setOpen(open().length > 0 ? [] : props.diffs.map((diff) => diff.file))}
+          >
             {open().length > 0 ? 'Collapse all' : 'Expand all'}
           </Button>
           {props.actions}

@@ -35,7 +35,9 @@ function FileTrigger(props: { component: string; title: string; filePath: string
 export function EditCard(props: ToolRenderProps): JSX.Element {
   const Diff = useDiffComponent()
   const filePath = () => text(props.input.filePath)
-  const filediff = () => props.metadata.filediff as { file?: string; path?: string; before?: string; after?: string; additions?: number; deletions?: number } | undefined
+  const filediff = () =>
+    props.metadata.filediff as
+      { file?: string; path?: string; before?: string; after?: string; additions?: number; deletions?: number } | undefined
   const name = () => filediff()?.file ?? filePath()
   return (
     <ToolCard
@@ -69,7 +71,11 @@ export function WriteCard(props: ToolRenderProps): JSX.Element {
   const filePath = () => text(props.input.filePath)
   const content = () => text(props.input.content)
   return (
-    <ToolCard {...passThrough(props)} icon="code-lines" trigger={<FileTrigger component="write-trigger" title="Write" filePath={filePath()} />}>
+    <ToolCard
+      {...passThrough(props)}
+      icon="code-lines"
+      trigger={<FileTrigger component="write-trigger" title="Write" filePath={filePath()} />}
+    >
       <Show when={content()}>
         <div data-component="write-content">
           <Dynamic component={Code} file={{ name: filePath(), contents: content(), cacheKey: fnv1aHash(content()) }} overflow="scroll" />

@@ -25,7 +25,8 @@ export const passThrough = (props: ToolRenderProps) => ({
   },
 })
 
-const nonEmpty = (label: string, value: unknown) => (value !== undefined && value !== null && value !== '' && value !== 0 ? [`${label}=${value}`] : [])
+const nonEmpty = (label: string, value: unknown) =>
+  value !== undefined && value !== null && value !== '' && value !== 0 ? [`${label}=${value}`] : []
 
 export function ReadCard(props: ToolRenderProps): JSX.Element {
   return (

@@ -43,14 +43,19 @@ export function TaskCard(props: ToolRenderProps): JSX.Element {
 
   return (
     <div data-component="tool-part-wrapper" data-permission={childPermission() ? 'true' : 'false'}>
-      <Show when={childPermission()} fallback={
+      <Show
+        when={childPermission()}
+        fallback={
           <Shell>
             <TaskTools summary={props.metadata.summary} />
           </Shell>
-        }>
+        }
+      >
         {(request) => (
           <>
-            <Show when={childPart()} fallback={<Shell />}>{(part) => <ChildCall part={part()} />}</Show>
+            <Show when={childPart()} fallback={<Shell />}>
+              {(part) => <ChildCall part={part()} />}
+            </Show>
             <PermissionPrompt request={request()} />
           </>
         )}

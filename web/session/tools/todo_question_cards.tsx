@@ -11,7 +11,8 @@ interface Todo {
 }
 
 export function TodoCard(props: ToolRenderProps): JSX.Element {
-  const todos = (): Todo[] => (Array.isArray(props.metadata.todos) ? props.metadata.todos : Array.isArray(props.input.todos) ? props.input.todos : [])
+  const todos = (): Todo[] =>
+    Array.isArray(props.metadata.todos) ? props.metadata.todos : Array.isArray(props.input.todos) ? props.input.todos : []
   const done = () => todos().filter((todo) => todo?.status === 'completed').length
   return (
     <ToolCard

@@ -33,7 +33,12 @@ function isStructured(trigger: unknown): trigger is ToolTriggerInfo {
 export function ToolCard(props: ToolCardProps): JSX.Element {
   const [open, setOpen] = createSignal(props.defaultOpen ?? false)
   // Each turn to true opens the card; the user may close it again until the next turn.
-  createEffect(on(() => props.forceOpen, (force) => force && setOpen(true)))
+  createEffect(
+    on(
+      () => props.forceOpen,
+      (force) => force && setOpen(true),
+    ),
+  )
   // Asked without reading the children: reading them would build the body of a closed card.
   const hasBody = () => 'children' in props
   // Read once per change: a trigger given as elements must not be built again on every look.
@@ -95,7 +100,11 @@ function StructuredTrigger(props: { info: ToolTriggerInfo; onSubtitleClick?: () 
 }
 
 /** A block of tool output; cards put one Markdown view of their text in it. */
-export function ToolOutput(props: { children?: JSX.Element; ref?: (el: HTMLDivElement) => void; onScroll?: (event: Event) => void }): JSX.Element {
+export function ToolOutput(props: {
+  children?: JSX.Element
+  ref?: (el: HTMLDivElement) => void
+  onScroll?: (event: Event) => void
+}): JSX.Element {
   return (
     <div data-component="tool-output" data-scrollable="" ref={props.ref} onScroll={props.onScroll}>
       {props.children}

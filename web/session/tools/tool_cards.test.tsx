@@ -28,7 +28,8 @@ function renderCard(tool: string, over: Partial<ToolRenderProps> = {}, harness: 
 }
 
 const slot = (name: string, root: ParentNode = document) => root.querySelector(`[data-slot="${name}"]`)
-const slots = (name: string, root: ParentNode = document) => Array.from(root.querySelectorAll(`[data-slot="${name}"]`), (el) => el.textContent)
+const slots = (name: string, root: ParentNode = document) =>
+  Array.from(root.querySelectorAll(`[data-slot="${name}"]`), (el) => el.textContent)
 const open = () => fireEvent.click(slot('collapsible-trigger')!)
 const isOpen = () => slot('collapsible-trigger')!.getAttribute('aria-expanded') === 'true'
 
@@ -69,7 +70,15 @@ describe('tool card shell', { timeout: 20_000 }, () => {
 
   it('has no arrow and no body without children, and a clickable subtitle that does not toggle', () => {
     const onSubtitle = vi.fn()
-    render(() => <ToolCard icon="mcp" tool="read" status="running" trigger={{ title: 'Read', subtitle: 'a.ts', args: ['limit=5'] }} onSubtitleClick={onSubtitle} />)
+    render(() => (
+      <ToolCard
+        icon="mcp"
+        tool="read"
+        status="running"
+        trigger={{ title: 'Read', subtitle: 'a.ts', args: ['limit=5'] }}
+        onSubtitleClick={onSubtitle}
+      />
+    ))
     expect(slot('collapsible-arrow')).toBeNull()
     const row = document.querySelector('[data-component="tool-trigger"]')!
     expect([row.getAttribute('data-tool'), row.getAttribute('data-status')]).toEqual(['read', 'running'])
@@ -92,7 +101,9 @@ describe('tool card shell', { timeout: 20_000 }, () => {
     expect(document.querySelector('[data-component="generic-tool-content"]')!.children).toHaveLength(0)
     unmount()
 
-    render(() => <GenericToolCard {...props('mcp_thing', { input: { q: { deep: 1 } }, output: '**not markdown**', metadata: { title: 'Docs' } })} />)
+    render(() => (
+      <GenericToolCard {...props('mcp_thing', { input: { q: { deep: 1 } }, output: '**not markdown**', metadata: { title: 'Docs' } })} />
+    ))
     expect(slot('basic-tool-tool-title')!.textContent).toBe('Docs')
     expect(slot('basic-tool-tool-subtitle')).toBeNull()
     open()
@@ -148,15 +159,19 @@ describe('built-in cards', { timeout: 20_000 }, () => {
         diagnostics: { '/home/u/proj/src/a.ts': [error(0), { severity: 2, message: 'warn' }, error(4), error(5), error(6)] },
       },
     })
-    expect([slot('message-part-title')!.textContent, slot('message-part-directory')!.textContent, slot('message-part-filename')!.textContent]).toEqual([
-      'Edit',
-      '/src/',
-      'a.ts',
-    ])
+    expect([
+      slot('message-part-title')!.textContent,
+      slot('message-part-directory')!.textContent,
+      slot('message-part-filename')!.textContent,
+    ]).toEqual(['Edit', '/src/', 'a.ts'])
     expect([slot('diff-changes-additions')!.textContent, slot('diff-changes-deletions')!.textContent]).toEqual(['+3', '-1'])
     open()
     const diff = document.querySelector('[data-component="diff"]')!
-    expect([diff.getAttribute('data-name'), diff.getAttribute('data-before'), diff.getAttribute('data-after')]).toEqual(['src/a.ts', 'one', 'two'])
+    expect([diff.getAttribute('data-name'), diff.getAttribute('data-before'), diff.getAttribute('data-after')]).toEqual([
+      'src/a.ts',
+      'one',
+      'two',
+    ])
     expect(slots('diagnostic-location')).toEqual(['[1:3]', '[5:3]', '[6:3]'])
     expect(slots('diagnostic-label')).toEqual(['Error', 'Error', 'Error'])
   })
@@ -193,7 +208,9 @@ describe('built-in cards', { timeout: 20_000 }, () => {
     renderCard('todowrite', { input: { todos: [{ content: 'ignored' }] }, metadata: { todos } })
     expect(slot('basic-tool-tool-subtitle')!.textContent).toBe('2/5')
     const items = Array.from(document.querySelectorAll('[data-slot="message-part-todo-content"]'))
-    expect(items.map((item) => [item.textContent, item.getAttribute('data-completed')])).toEqual(todos.map((t) => [t.content, String(t.status === 'completed')]))
+    expect(items.map((item) => [item.textContent, item.getAttribute('data-completed')])).toEqual(
+      todos.map((t) => [t.content, String(t.status === 'completed')]),
+    )
     expect(document.querySelectorAll('[data-component="checkbox"][data-checked]')).toHaveLength(2)
   })
 
@@ -227,7 +244,14 @@ describe('built-in cards', { timeout: 20_000 }, () => {
           {...props('task', {
             status: 'running',
             input: { subagent_type: 'explore', description: 'Find it' },
-            metadata: { sessionId: 'child', summary: [{ tool: 'glob', state: { title: '**/x' } }, { tool: 'database', state: {} }, { tool: 'zap', state: { title: '' } }] },
+            metadata: {
+              sessionId: 'child',
+              summary: [
+                { tool: 'glob', state: { title: '**/x' } },
+                { tool: 'database', state: {} },
+                { tool: 'zap', state: { title: '' } },
+              ],
+            },
           })}
         />
       </SessionHarness>

@@ -38,7 +38,12 @@ describe('session turn', { timeout: 20_000 }, () => {
       userMessage('m5'),
       reply('m6', 'm1'),
     ])
-    setStore('part', { m2: [part('t2', 'm2', 'text', { text: 'two' })], m3: [part('t3', 'm3', 'text', { text: 'three' })], m4: [toolPart('x', 'm4', 'read', { status: 'completed', input: {} })], m6: [part('t6', 'm6', 'text', { text: 'six' })] })
+    setStore('part', {
+      m2: [part('t2', 'm2', 'text', { text: 'two' })],
+      m3: [part('t3', 'm3', 'text', { text: 'three' })],
+      m4: [toolPart('x', 'm4', 'read', { status: 'completed', input: {} })],
+      m6: [part('t6', 'm6', 'text', { text: 'six' })],
+    })
     renderTurns(store, ['m1'], { m1: true })
     const steps = slot('session-turn-collapsible-content-inner')!
     expect(steps.querySelectorAll('[data-component="tool-part-wrapper"]')).toHaveLength(1)
@@ -56,7 +61,12 @@ describe('session turn', { timeout: 20_000 }, () => {
 
   it('shows the spinner, status and typing title on the working last turn only; an older turn still shows the retry line', () => {
     const [store, setStore] = directoryStore()
-    setStore('message', 's1', [userMessage('m1', { summary: { title: 'First' } }), reply('m2', 'm1', { time: { created: 1, completed: 2 } }), userMessage('m3'), reply('m4', 'm3')])
+    setStore('message', 's1', [
+      userMessage('m1', { summary: { title: 'First' } }),
+      reply('m2', 'm1', { time: { created: 1, completed: 2 } }),
+      userMessage('m3'),
+      reply('m4', 'm3'),
+    ])
     setStore('part', {
       m2: [toolPart('a', 'm2', 'read', { status: 'completed', input: {} })],
       m3: [part('u', 'm3', 'text', { text: 'edit it' })],
@@ -121,8 +131,14 @@ describe('session turn', { timeout: 20_000 }, () => {
 
   it('when idle shows the last text once, in the response, with the changed files; reasoning leaves the steps', async () => {
     const [store, setStore] = directoryStore()
-    const diffs = [{ file: 'src/a.ts', before: 'a', after: 'b', additions: 2, deletions: 1 }, { file: 'README.md', before: '', after: 'x', additions: 1, deletions: 0 }]
-    setStore('message', 's1', [userMessage('m1', { summary: { title: 'T', diffs } }), reply('m2', 'm1', { time: { created: 1, completed: 2 } })])
+    const diffs = [
+      { file: 'src/a.ts', before: 'a', after: 'b', additions: 2, deletions: 1 },
+      { file: 'README.md', before: '', after: 'x', additions: 1, deletions: 0 },
+    ]
+    setStore('message', 's1', [
+      userMessage('m1', { summary: { title: 'T', diffs } }),
+      reply('m2', 'm1', { time: { created: 1, completed: 2 } }),
+    ])
     setStore('part', 'm2', [
       part('r', 'm2', 'reasoning', { text: 'thinking it over' }),
       part('t1', 'm2', 'text', { text: 'first words' }),
@@ -137,7 +153,10 @@ describe('session turn', { timeout: 20_000 }, () => {
     const markdown = slot('session-turn-markdown')!
     expect(markdown.getAttribute('data-diffs')).toBe('true')
     await vi.waitFor(() => expect(markdown.textContent).toContain('final answer'), { timeout: 15_000 })
-    expect(Array.from(document.querySelectorAll('[data-slot="session-turn-filename"]'), (e) => e.textContent)).toEqual(['a.ts', 'README.md'])
+    expect(Array.from(document.querySelectorAll('[data-slot="session-turn-filename"]'), (e) => e.textContent)).toEqual([
+      'a.ts',
+      'README.md',
+    ])
     expect(slot('session-turn-directory')!.textContent).toBe('src/\u200e')
     // Closed at first: no diff is built until a row opens.
     expect(q('[data-component="diff"]')).toBeNull()
@@ -169,7 +188,10 @@ describe('session turn', { timeout: 20_000 }, () => {
   it('a shell command turn shows only the opened bash card', () => {
     const [store, setStore] = directoryStore()
     setStore('message', 's1', [userMessage('m1', { summary: { title: 'ls' } }), reply('m2', 'm1', { error: { data: { message: 'x' } } })])
-    setStore('part', { m1: [part('u', 'm1', 'text', { text: 'ran', synthetic: true })], m2: [toolPart('b', 'm2', 'bash', { status: 'completed', input: { command: 'ls' } })] })
+    setStore('part', {
+      m1: [part('u', 'm1', 'text', { text: 'ran', synthetic: true })],
+      m2: [toolPart('b', 'm2', 'bash', { status: 'completed', input: { command: 'ls' } })],
+    })
     renderTurns(store, ['m1'])
     expect(slot('session-turn-sticky-title')).toBeNull()
     expect(slot('session-turn-response-trigger')).toBeNull()
@@ -178,16 +200,23 @@ describe('session turn', { timeout: 20_000 }, () => {
     expect(slot('collapsible-trigger')!.getAttribute('aria-expanded')).toBe('true')
   })
 
-  it('shows the first failed reply\'s error in a card under the turn while the steps are closed', () => {
+  it("shows the first failed reply's error in a card under the turn while the steps are closed", () => {
     const [store, setStore] = directoryStore()
-    setStore('message', 's1', [userMessage('m1'), reply('m2', 'm1', { error: { name: 'APIError', data: { message: 'Provider failed' } } }), reply('m3', 'm1', { error: { data: { message: 'later' } } })])
+    setStore('message', 's1', [
+      userMessage('m1'),
+      reply('m2', 'm1', { error: { name: 'APIError', data: { message: 'Provider failed' } } }),
+      reply('m3', 'm1', { error: { data: { message: 'later' } } }),
+    ])
     renderTurns(store, ['m1'])
     expect(q('.error-card')!.textContent).toBe('Provider failed')
   })
 
   it('writes the duration of a finished turn', () => {
     const [store, setStore] = directoryStore()
-    setStore('message', 's1', [userMessage('m1', { time: { created: 10_000 } }), reply('m2', 'm1', { time: { created: 11_000, completed: 75_400 } })])
+    setStore('message', 's1', [
+      userMessage('m1', { time: { created: 10_000 } }),
+      reply('m2', 'm1', { time: { created: 11_000, completed: 75_400 } }),
+    ])
     setStore('part', 'm2', [toolPart('a', 'm2', 'read', { status: 'completed', input: {} })])
     renderTurns(store, ['m1'])
     expect(slot('session-turn-collapsible-trigger-content')!.textContent).toContain('1m, 5.4s')

@@ -99,7 +99,9 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
   const retryStatus = createMemo(
     (): RetryStatus | undefined => {
       const current = status() as unknown as RetryStatus
-      return current.type === 'retry' ? { type: 'retry', attempt: current.attempt, message: current.message, next: current.next } : undefined
+      return current.type === 'retry'
+        ? { type: 'retry', attempt: current.attempt, message: current.message, next: current.next }
+        : undefined
     },
     undefined,
     { equals: (a, b) => a === b || (!!a && !!b && a.attempt === b.attempt && a.message === b.message && a.next === b.next) },
@@ -135,9 +137,7 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
     return parts.length === 1 && parts[0].type === 'tool' && parts[0].tool === 'bash' ? parts[0] : undefined
   })
 
-  const statusText = createStatusThrottle(() =>
-    turnCandidateStatus(replies(), partsOf, (sessionID) => store.message[sessionID]),
-  )
+  const statusText = createStatusThrottle(() => turnCandidateStatus(replies(), partsOf, (sessionID) => store.message[sessionID]))
 
   const durationNow = () => {
     const user = userMessage()
@@ -240,7 +240,15 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
                             </Show>
                             <Show
                               when={retryStatus()}
-                              fallback={<span>{working() ? (statusText() ?? 'Considering next steps') : props.stepsExpanded ? 'Hide steps' : 'Show steps'}</span>}
+                              fallback={
+                                <span>
+                                  {working()
+                                    ? (statusText() ?? 'Considering next steps')
+                                    : props.stepsExpanded
+                                      ? 'Hide steps'
+                                      : 'Show steps'}
+                                </span>
+                              }
                             >
                               {(retry) => <RetryLine retry={retry()} seconds={retrySeconds()} />}
                             </Show>
@@ -277,7 +285,9 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
                           </div>
                         )}
                       </Show>
-                      <Show when={!working() && ((typeof responsePart()?.text === 'string' && responsePart()!.text) || diffs().length >= 1)}>
+                      <Show
+                        when={!working() && ((typeof responsePart()?.text === 'string' && responsePart()!.text) || diffs().length >= 1)}
+                      >
                         <div data-slot="session-turn-summary-section">
                           <div data-slot="session-turn-summary-header">
                             <h2 data-slot="session-turn-summary-title">Response</h2>

@@ -39,10 +39,15 @@ describe('turn candidate status', () => {
   const message = (id: string, role: 'user' | 'assistant' = 'assistant') => ({ id, role, sessionID: 's', time: { created: 0 } }) as Message
   const runningTask = tool('task', { state: { status: 'running', metadata: { sessionId: 'child' } } })
 
-  it('follows the running child session, else the turn\'s latest part', () => {
+  it("follows the running child session, else the turn's latest part", () => {
     const parts: Record<string, Part[]> = { r1: [tool('read'), runningTask] }
     const childMessages: Message[] = []
-    const candidate = () => turnCandidateStatus([message('r1')], (id) => parts[id], () => childMessages)
+    const candidate = () =>
+      turnCandidateStatus(
+        [message('r1')],
+        (id) => parts[id],
+        () => childMessages,
+      )
     expect(candidate()).toBe('Delegating work')
 
     childMessages.push(message('c1', 'user'), message('c2'))
@@ -56,7 +61,13 @@ describe('turn candidate status', () => {
   })
 
   it('is none without parts', () => {
-    expect(turnCandidateStatus([message('r1')], () => [], () => [])).toBeUndefined()
+    expect(
+      turnCandidateStatus(
+        [message('r1')],
+        () => [],
+        () => [],
+      ),
+    ).toBeUndefined()
   })
 })
 

@@ -180,7 +180,12 @@ export function fileIconIds(): string[] {
 }
 
 export function resolveFileIcon(path: string): string {
-  const name = (path.replace(/[/\\]+$/, '').split(/[/\\]/).pop() ?? '').toLowerCase()
+  const name = (
+    path
+      .replace(/[/\\]+$/, '')
+      .split(/[/\\]/)
+      .pop() ?? ''
+  ).toLowerCase()
   if (Object.hasOwn(fileNames, name)) return fileNames[name]
   // The whole name and the text after every dot but a final one, longest first.
   const candidates = [name]

@@ -15,7 +15,17 @@ export type RadioGroupProps<T> = ClassProps & {
 }
 
 export function RadioGroup<T>(props: RadioGroupProps<T>): JSX.Element {
-  const [local, rest] = splitProps(props, ['options', 'current', 'defaultValue', 'value', 'label', 'onSelect', 'size', 'class', 'classList'])
+  const [local, rest] = splitProps(props, [
+    'options',
+    'current',
+    'defaultValue',
+    'value',
+    'label',
+    'onSelect',
+    'size',
+    'class',
+    'classList',
+  ])
   const keyOf = (option: T) => (local.value ? local.value(option) : String(option))
   const labelOf = (option: T) => (local.label ? local.label(option) : String(option))
   // Given but empty means nothing is chosen; "" is no option's key, so the control stays controlled.

@@ -84,7 +84,7 @@ describe('Card and Checkbox', { timeout: 20_000 }, () => {
 })
 
 describe('Accordion', { timeout: 20_000 }, () => {
-  it('keeps its own slots over the caller\'s, and with several open reports the whole list', () => {
+  it("keeps its own slots over the caller's, and with several open reports the whole list", () => {
     const onChange = vi.fn()
     render(() => (
       <Accordion multiple defaultValue={['a']} onChange={onChange}>
@@ -111,7 +111,10 @@ describe('Accordion', { timeout: 20_000 }, () => {
 describe('RadioGroup', { timeout: 20_000 }, () => {
   it('maps options to keys both ways, with the size and nothing chosen when nothing is given', () => {
     const onSelect = vi.fn()
-    const options = [{ id: 1, name: 'One' }, { id: 2, name: 'Two' }]
+    const options = [
+      { id: 1, name: 'One' },
+      { id: 2, name: 'Two' },
+    ]
     render(() => <RadioGroup options={options} value={(o) => String(o.id)} label={(o) => o.name} onSelect={onSelect} size="small" />)
     const root = document.querySelector('[data-component="radio-group"]')!
     expect(root.getAttribute('data-size')).toBe('small')

@@ -89,10 +89,16 @@ function GalleryBody() {
           )}
         </For>
         <Button icon="plus">With icon</Button>
-        <Button variant="primary" icon="download" size="large">Large icon</Button>
+        <Button variant="primary" icon="download" size="large">
+          Large icon
+        </Button>
         <Button disabled>Disabled</Button>
-        <Button variant="primary" disabled>Disabled</Button>
-        <Button variant="ghost" disabled>Disabled</Button>
+        <Button variant="primary" disabled>
+          Disabled
+        </Button>
+        <Button variant="ghost" disabled>
+          Disabled
+        </Button>
       </Section>
 
       <Section title="Icon buttons">
@@ -128,7 +134,12 @@ function GalleryBody() {
         <div class="grid w-full grid-cols-2 gap-4">
           <TextField label="Name" placeholder="Project name" />
           <TextField label="API key" copyable value="sk-example-1234" readOnly />
-          <TextField label="Server URL" value="not a url" validationState="invalid" error="Enter a full address, such as http://localhost:4096" />
+          <TextField
+            label="Server URL"
+            value="not a url"
+            validationState="invalid"
+            error="Enter a full address, such as http://localhost:4096"
+          />
           <TextField label="Details" multiline value={'Line one\nLine two'} description="Grows with its content" />
           <TextField variant="ghost" placeholder="Search" />
         </div>
@@ -164,9 +175,15 @@ function GalleryBody() {
               </Tabs.Trigger>
               <Tabs.Trigger value="c">Review</Tabs.Trigger>
             </Tabs.List>
-            <Tabs.Content value="a" class="p-4">Normal tabs</Tabs.Content>
-            <Tabs.Content value="b" class="p-4">Second tab</Tabs.Content>
-            <Tabs.Content value="c" class="p-4">Third tab</Tabs.Content>
+            <Tabs.Content value="a" class="p-4">
+              Normal tabs
+            </Tabs.Content>
+            <Tabs.Content value="b" class="p-4">
+              Second tab
+            </Tabs.Content>
+            <Tabs.Content value="c" class="p-4">
+              Third tab
+            </Tabs.Content>
           </Tabs>
         </div>
         <div class="h-32 w-full">
@@ -175,8 +192,12 @@ function GalleryBody() {
               <Tabs.Trigger value="a">Changes</Tabs.Trigger>
               <Tabs.Trigger value="b">Files</Tabs.Trigger>
             </Tabs.List>
-            <Tabs.Content value="a" class="p-4">Alternative tabs</Tabs.Content>
-            <Tabs.Content value="b" class="p-4">Files</Tabs.Content>
+            <Tabs.Content value="a" class="p-4">
+              Alternative tabs
+            </Tabs.Content>
+            <Tabs.Content value="b" class="p-4">
+              Files
+            </Tabs.Content>
           </Tabs>
         </div>
         <div class="h-48 w-full">
@@ -192,8 +213,12 @@ function GalleryBody() {
                 Shortcuts
               </Tabs.Trigger>
             </Tabs.List>
-            <Tabs.Content value="general" class="p-4">Settings tabs</Tabs.Content>
-            <Tabs.Content value="shortcuts" class="p-4">Shortcuts</Tabs.Content>
+            <Tabs.Content value="general" class="p-4">
+              Settings tabs
+            </Tabs.Content>
+            <Tabs.Content value="shortcuts" class="p-4">
+              Shortcuts
+            </Tabs.Content>
           </Tabs>
         </div>
       </Section>
@@ -242,7 +267,9 @@ function GalleryBody() {
                   <IconButton icon="close" variant="ghost" data-slot="dialog-close-button" />
                 </div>
                 <p data-slot="dialog-description">A short description</p>
-                <div data-slot="dialog-body" class="p-5">Body</div>
+                <div data-slot="dialog-body" class="p-5">
+                  Body
+                </div>
               </div>
             </div>
           </div>

@@ -35,8 +35,7 @@ export interface AskOptions {
 }
 
 // null when the user cancels; a list when `multiple` is set.
-export const open = (options: OpenDialogOptions = {}): Promise<string | string[] | null> =>
-  pluginInvoke('dialog', 'open', { options })
+export const open = (options: OpenDialogOptions = {}): Promise<string | string[] | null> => pluginInvoke('dialog', 'open', { options })
 
 export const save = (options: SaveDialogOptions = {}): Promise<string | null> => pluginInvoke('dialog', 'save', { options })
 

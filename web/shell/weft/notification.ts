@@ -16,5 +16,4 @@ export const isPermissionGranted = (): Promise<boolean> => pluginInvoke('notific
 export const requestPermission = (): Promise<Permission> => pluginInvoke('notification', 'request_permission')
 
 // Resolves with the id the desktop's notification service gave the notification.
-export const sendNotification = (options: NotificationOptions): Promise<number> =>
-  pluginInvoke('notification', 'notify', { options })
+export const sendNotification = (options: NotificationOptions): Promise<number> => pluginInvoke('notification', 'notify', { options })

@@ -24,7 +24,7 @@ type Win = Record<string, unknown>
 const standIn: Win = {}
 new Function('window', scripts['../../../framework/page/core.js'])(standIn)
 const defineService = (standIn.__WEFT__ as Win).defineService
-let linkScriptInstalled = false  // it listens on the document, which outlives each test
+let linkScriptInstalled = false // it listens on the document, which outlives each test
 
 describe('service page scripts', () => {
   let invoke: Mock<(cmd: string, args?: unknown) => Promise<unknown>>
@@ -71,7 +71,7 @@ describe('service page scripts', () => {
 
   it('name the commands of their service', async () => {
     for (const [file] of services) run(file)
-    invoke.mockClear()  // the Notification's start-up permission query
+    invoke.mockClear() // the Notification's start-up permission query
     const weft = (window as unknown as Win).__WEFT__ as Record<string, Record<string, (...a: unknown[]) => Promise<unknown>>>
     await weft.shell.open('https://example.com')
     const store = (await weft.store.load('settings.dat')) as { set(k: string, v: unknown): Promise<void> }
@@ -110,7 +110,11 @@ describe('service page scripts', () => {
     const n = new N('Build finished', { body: 'All tests passed' })
     const clicked = vi.fn()
     n.onclick = clicked
-    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('plugin:notification|notify', { options: { title: 'Build finished', body: 'All tests passed', icon: '' } }))
+    await vi.waitFor(() =>
+      expect(invoke).toHaveBeenCalledWith('plugin:notification|notify', {
+        options: { title: 'Build finished', body: 'All tests passed', icon: '' },
+      }),
+    )
     await new Promise((r) => setTimeout(r, 0))
     handlers.get('notification://clicked')!({ event: 'notification://clicked', id: 1, payload: 7 })
     handlers.get('notification://clicked')!({ event: 'notification://clicked', id: 1, payload: 99 })

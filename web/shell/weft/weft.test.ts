@@ -41,14 +41,22 @@ describe('weft service wrappers', () => {
   })
 
   it.each<[string, () => Promise<unknown>, Call]>([
-    ['dialog open', () => dialog.open({ directory: true, title: 'Choose a folder' }), ['plugin:dialog|open', { options: { directory: true, title: 'Choose a folder' } }]],
+    [
+      'dialog open',
+      () => dialog.open({ directory: true, title: 'Choose a folder' }),
+      ['plugin:dialog|open', { options: { directory: true, title: 'Choose a folder' } }],
+    ],
     ['dialog ask', () => dialog.ask('Install?', { title: 'Update' }), ['plugin:dialog|ask', { message: 'Install?', title: 'Update' }]],
     ['shell open', () => shell.open('https://example.com'), ['plugin:shell|open', { path: 'https://example.com' }]],
     ['window focus query', () => win.isFocused(), ['plugin:window|is_focused', { label: 'main' }]],
     ['set theme', () => win.setTheme(null), ['plugin:window|set_theme', { label: 'main', value: null }]],
     ['fetch cancel', () => http.fetchCancel(3), ['plugin:http|fetch_cancel', { rid: 3 }]],
     ['restart', () => process.relaunch(), ['plugin:process|restart', {}]],
-    ['emit to', () => event.emitTo('main', 'x', 1), ['plugin:event|emit_to', { target: { kind: 'AnyLabel', label: 'main' }, event: 'x', payload: 1 }]],
+    [
+      'emit to',
+      () => event.emitTo('main', 'x', 1),
+      ['plugin:event|emit_to', { target: { kind: 'AnyLabel', label: 'main' }, event: 'x', payload: 1 }],
+    ],
   ])('%s sends the right command', async (_name, run, expected) => {
     await run()
     expect(calls).toEqual([expected])

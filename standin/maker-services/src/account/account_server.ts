@@ -144,7 +144,7 @@ export async function startAccountServer(options: AccountServerOptions = {}): Pr
     if (grant === 'authorization_code') {
       const code = form.get('code') ?? ''
       const pending = codes.get(code)
-      codes.delete(code)  // a code is good for one attempt, right or wrong
+      codes.delete(code) // a code is good for one attempt, right or wrong
       const verifier = form.get('code_verifier') ?? ''
       if (
         !pending ||

@@ -51,26 +51,34 @@ export function createGlyphSource(fontFile = NOTO_SANS): GlyphSource {
       ascender = Math.round(ctx.measureText('A').fontBoundingBoxAscent)
     }
     const pbf = new PbfWriter()
-    pbf.writeMessage(1, (_: unknown, out: PbfWriter) => {
-      out.writeStringField(1, FONT_STACK)
-      out.writeStringField(2, `${start}-${start + 255}`)
-      if (!DRAWN_RANGES.has(start)) return
-      for (let id = start; id <= start + 255; id++) {
-        // Control characters and lone surrogates have no glyph.
-        if (id < 32 || (id >= 127 && id < 160) || (id >= 0xd800 && id <= 0xdfff)) continue
-        const g = sdf!.draw(String.fromCharCode(id))
-        out.writeMessage(3, (__: unknown, o: PbfWriter) => {
-          o.writeVarintField(1, id)
-          const blank = g.glyphWidth === 0 || g.glyphHeight === 0
-          if (!blank) o.writeBytesField(2, Buffer.from(g.data))
-          o.writeVarintField(3, blank ? 0 : g.glyphWidth)
-          o.writeVarintField(4, blank ? 0 : g.glyphHeight)
-          o.writeSVarintField(5, Math.round(g.glyphLeft))
-          o.writeSVarintField(6, Math.round(g.glyphTop) - ascender)
-          o.writeVarintField(7, Math.max(0, Math.round(g.glyphAdvance)))
-        }, undefined)
-      }
-    }, undefined)
+    pbf.writeMessage(
+      1,
+      (_: unknown, out: PbfWriter) => {
+        out.writeStringField(1, FONT_STACK)
+        out.writeStringField(2, `${start}-${start + 255}`)
+        if (!DRAWN_RANGES.has(start)) return
+        for (let id = start; id <= start + 255; id++) {
+          // Control characters and lone surrogates have no glyph.
+          if (id < 32 || (id >= 127 && id < 160) || (id >= 0xd800 && id <= 0xdfff)) continue
+          const g = sdf!.draw(String.fromCharCode(id))
+          out.writeMessage(
+            3,
+            (__: unknown, o: PbfWriter) => {
+              o.writeVarintField(1, id)
+              const blank = g.glyphWidth === 0 || g.glyphHeight === 0
+              if (!blank) o.writeBytesField(2, Buffer.from(g.data))
+              o.writeVarintField(3, blank ? 0 : g.glyphWidth)
+              o.writeVarintField(4, blank ? 0 : g.glyphHeight)
+              o.writeSVarintField(5, Math.round(g.glyphLeft))
+              o.writeSVarintField(6, Math.round(g.glyphTop) - ascender)
+              o.writeVarintField(7, Math.max(0, Math.round(g.glyphAdvance)))
+            },
+            undefined,
+          )
+        }
+      },
+      undefined,
+    )
     return pbf.finish()
   }
 

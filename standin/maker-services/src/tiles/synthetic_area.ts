@@ -23,8 +23,8 @@ const M_LON = 1 / (111_320 * Math.cos((AREA_CENTER[1] * Math.PI) / 180))
 /** A tile border of zoom 17 (and so of 18) just east of the centre. */
 const TILE_BORDER_LON = 106.63055419921875
 
-const PARCEL_W = 20  // metres, east-west
-const PARCEL_D = 30  // metres, north-south
+const PARCEL_W = 20 // metres, east-west
+const PARCEL_D = 30 // metres, north-south
 const PARCELS_PER_BLOCK = 8
 const STREET = 10
 const BLOCK_COLUMNS = 5
@@ -35,7 +35,23 @@ const BLOCK_ROWS = 8
 const GRID_WEST = TILE_BORDER_LON - (1 * (PARCELS_PER_BLOCK * PARCEL_W + STREET) + 4 * PARCEL_W + 7) * M_LON
 const GRID_SOUTH = AREA_CENTER[1] - (BLOCK_ROWS / 2) * (2 * PARCEL_D + STREET) * M_LAT
 
-const LANDUSE = ['honhop', 'public', 'military', 'medic', 'podium', 'commer', 'hotel', 'nghiatrang', 'tongiao', 'coquan', 'culture', 'edu', 'metro', 'parkinglot', 'green']
+const LANDUSE = [
+  'honhop',
+  'public',
+  'military',
+  'medic',
+  'podium',
+  'commer',
+  'hotel',
+  'nghiatrang',
+  'tongiao',
+  'coquan',
+  'culture',
+  'edu',
+  'metro',
+  'parkinglot',
+  'green',
+]
 const SUBPARCEL_COLOURS = ['255,193,7', '76,175,80', '33,150,243', '233,30,99']
 
 function feature(geometry: Geometry, properties: Record<string, unknown> = {}, id?: number): Feature {
@@ -98,12 +114,25 @@ function parcelGrid(): Parcel[] {
         const arm = 6
         const l: Geometry = {
           type: 'Polygon',
-          coordinates: ring([grid(c.west, c.south), grid(c.east, c.south), grid(c.east, c.south + arm), grid(c.west + arm, c.south + arm), grid(c.west + arm, c.north), grid(c.west, c.north)]),
+          coordinates: ring([
+            grid(c.west, c.south),
+            grid(c.east, c.south),
+            grid(c.east, c.south + arm),
+            grid(c.west + arm, c.south + arm),
+            grid(c.west + arm, c.north),
+            grid(c.west, c.north),
+          ]),
         }
         parcels.push({ gid, shape: l, parts: [{ id: gid * 10, shape: l }], front, houseNumber })
         const notchGid = 9000 + gid
         const notch = rect(c.west + arm, c.south + arm, c.east, c.north)
-        parcels.push({ gid: notchGid, shape: notch, parts: [{ id: notchGid * 10, shape: notch }], front: grid(c.west + 13, c.north - 3), houseNumber: `${houseNumber}B` })
+        parcels.push({
+          gid: notchGid,
+          shape: notch,
+          parts: [{ id: notchGid * 10, shape: notch }],
+          front: grid(c.west + 13, c.north - 3),
+          houseNumber: `${houseNumber}B`,
+        })
         continue
       }
       const shape = rect(c.west, c.south, c.east, c.north)
@@ -140,7 +169,10 @@ function parcelLayers(parcels: Parcel[]) {
     constructions: parcels
       .filter((p) => p.gid % 2 === 0 && p.gid < 9000)
       .map((p) => {
-        const c = cell((p.gid - 1000) % (BLOCK_COLUMNS * PARCELS_PER_BLOCK), Math.floor((p.gid - 1000) / (BLOCK_COLUMNS * PARCELS_PER_BLOCK)))
+        const c = cell(
+          (p.gid - 1000) % (BLOCK_COLUMNS * PARCELS_PER_BLOCK),
+          Math.floor((p.gid - 1000) / (BLOCK_COLUMNS * PARCELS_PER_BLOCK)),
+        )
         return feature(rect(c.west + 2, c.south + 2, c.east - 2, c.north - 2), { id: p.gid })
       }),
   }
@@ -165,11 +197,33 @@ function streets() {
   // Minor streets between the block rows and columns, named like the alleys they are.
   for (let r = 0; r <= BLOCK_ROWS; r++) {
     const north = r * (2 * PARCEL_D + STREET) - STREET / 2
-    features.push(feature(line([[-20, north], [GRID_WIDTH + 20, north]], grid), { class: 'minor', name: `Hẻm ${100 + r * 2}` }))
+    features.push(
+      feature(
+        line(
+          [
+            [-20, north],
+            [GRID_WIDTH + 20, north],
+          ],
+          grid,
+        ),
+        { class: 'minor', name: `Hẻm ${100 + r * 2}` },
+      ),
+    )
   }
   for (let b = 1; b < BLOCK_COLUMNS; b++) {
     const east = b * (PARCELS_PER_BLOCK * PARCEL_W + STREET) - STREET / 2
-    features.push(feature(line([[east, -20], [east, GRID_HEIGHT + 20]], grid), { class: 'service', name: `Hẻm ${200 + b}` }))
+    features.push(
+      feature(
+        line(
+          [
+            [east, -20],
+            [east, GRID_HEIGHT + 20],
+          ],
+          grid,
+        ),
+        { class: 'service', name: `Hẻm ${200 + b}` },
+      ),
+    )
   }
   return features
 }
@@ -177,13 +231,44 @@ function streets() {
 function roads(): Feature[] {
   const named = (cls: string, name: string, points: [number, number][]) => feature(line(points), { class: cls, name })
   return [
-    named('trunk', 'Đường Cộng Hòa', [[-4000, 900], [-1500, 850], [0, 820], [2500, 760], [4000, 700]]),
-    named('primary', 'Đường Trường Chinh', [[-3500, -3200], [-1400, -1000], [-600, 820], [300, 3200]]),
-    named('secondary', 'Đường Hoàng Văn Thụ', [[-4000, -700], [0, -650], [4000, -560]]),
-    named('tertiary', 'Đường Lê Văn Sỹ', [[900, -3500], [950, -700], [1050, 820], [1200, 3500]]),
-    named('motorway', 'Xa lộ Đông Tây', [[-4000, -2500], [4000, -2300]]),
-    named('path', 'Lối đi công viên', [[-1500, -1900], [-1300, -1700], [-1100, -1800]]),
-    named('track', 'Đường mòn', [[1700, 1700], [1900, 2000], [2100, 2050]]),
+    named('trunk', 'Đường Cộng Hòa', [
+      [-4000, 900],
+      [-1500, 850],
+      [0, 820],
+      [2500, 760],
+      [4000, 700],
+    ]),
+    named('primary', 'Đường Trường Chinh', [
+      [-3500, -3200],
+      [-1400, -1000],
+      [-600, 820],
+      [300, 3200],
+    ]),
+    named('secondary', 'Đường Hoàng Văn Thụ', [
+      [-4000, -700],
+      [0, -650],
+      [4000, -560],
+    ]),
+    named('tertiary', 'Đường Lê Văn Sỹ', [
+      [900, -3500],
+      [950, -700],
+      [1050, 820],
+      [1200, 3500],
+    ]),
+    named('motorway', 'Xa lộ Đông Tây', [
+      [-4000, -2500],
+      [4000, -2300],
+    ]),
+    named('path', 'Lối đi công viên', [
+      [-1500, -1900],
+      [-1300, -1700],
+      [-1100, -1800],
+    ]),
+    named('track', 'Đường mòn', [
+      [1700, 1700],
+      [1900, 2000],
+      [2100, 2050],
+    ]),
   ]
 }
 
@@ -207,13 +292,48 @@ function basemap(): Record<string, FeatureCollection> {
     ]),
     water: collection([
       // The canal south of the parcels, drawn as a band.
-      feature({ type: 'Polygon', coordinates: ring([near(-4000, -1300), near(-1000, -1250), near(1000, -1350), near(4000, -1300), near(4000, -1270), near(1000, -1320), near(-1000, -1220), near(-4000, -1270)]) }, { intermittent: 0, class: 'river' }),
+      feature(
+        {
+          type: 'Polygon',
+          coordinates: ring([
+            near(-4000, -1300),
+            near(-1000, -1250),
+            near(1000, -1350),
+            near(4000, -1300),
+            near(4000, -1270),
+            near(1000, -1320),
+            near(-1000, -1220),
+            near(-4000, -1270),
+          ]),
+        },
+        { intermittent: 0, class: 'river' },
+      ),
       feature(rect(-1500, -1850, -1350, -1750, near), { intermittent: 1, class: 'pond' }),
     ]),
     boundary: collection([
-      feature(line([[-3000, -3500], [-2600, 0], [-3100, 3500]]), { admin_level: 8 }),
-      feature(line([[3000, -3500], [2500, 0], [3200, 3500]]), { admin_level: 6 }),
-      feature(line([[-4000, 4000], [4000, 4100]]), { admin_level: 2 }),
+      feature(
+        line([
+          [-3000, -3500],
+          [-2600, 0],
+          [-3100, 3500],
+        ]),
+        { admin_level: 8 },
+      ),
+      feature(
+        line([
+          [3000, -3500],
+          [2500, 0],
+          [3200, 3500],
+        ]),
+        { admin_level: 6 },
+      ),
+      feature(
+        line([
+          [-4000, 4000],
+          [4000, 4100],
+        ]),
+        { admin_level: 2 },
+      ),
     ]),
     poi: collection([
       feature(point(350, -450), { rank: 1, name: 'Chợ Phạm Văn Hai' }),
@@ -226,8 +346,28 @@ function basemap(): Record<string, FeatureCollection> {
 
 function metro() {
   const lines = [
-    { color: '#e4003a', name: 'Tuyến số 2', path: [[-4000, -300], [-1800, -200], [-300, 120], [1200, 300], [4000, 650]] as [number, number][] },
-    { color: '#0066b3', name: 'Tuyến số 5', path: [[-2200, -4000], [-1600, -1500], [-300, 120], [600, 1800], [1000, 4000]] as [number, number][] },
+    {
+      color: '#e4003a',
+      name: 'Tuyến số 2',
+      path: [
+        [-4000, -300],
+        [-1800, -200],
+        [-300, 120],
+        [1200, 300],
+        [4000, 650],
+      ] as [number, number][],
+    },
+    {
+      color: '#0066b3',
+      name: 'Tuyến số 5',
+      path: [
+        [-2200, -4000],
+        [-1600, -1500],
+        [-300, 120],
+        [600, 1800],
+        [1000, 4000],
+      ] as [number, number][],
+    },
   ]
   const stations = [
     { at: [-1800, -200], color: '#e4003a', name: 'Bà Quẹo' },
@@ -259,9 +399,36 @@ function landuse(): Feature[] {
 function planningLines() {
   // Planning limits on both sides of the block row at the centre, and a planned road bed further north.
   const row = 2 * PARCEL_D + STREET
-  const senior = feature(line([[-10, 4 * row - 3], [GRID_WIDTH + 10, 4 * row - 3]], grid), { class: 'senior' })
-  const junior = feature(line([[-10, 4 * row + 2 * PARCEL_D + 3], [GRID_WIDTH + 10, 4 * row + 2 * PARCEL_D + 3]], grid), { class: 'junior' })
-  const roadBed = feature(line([[-10, 6 * row + 20], [GRID_WIDTH + 10, 6 * row + 28]], grid), { name: 'Lòng đường quy hoạch' })
+  const senior = feature(
+    line(
+      [
+        [-10, 4 * row - 3],
+        [GRID_WIDTH + 10, 4 * row - 3],
+      ],
+      grid,
+    ),
+    { class: 'senior' },
+  )
+  const junior = feature(
+    line(
+      [
+        [-10, 4 * row + 2 * PARCEL_D + 3],
+        [GRID_WIDTH + 10, 4 * row + 2 * PARCEL_D + 3],
+      ],
+      grid,
+    ),
+    { class: 'junior' },
+  )
+  const roadBed = feature(
+    line(
+      [
+        [-10, 6 * row + 20],
+        [GRID_WIDTH + 10, 6 * row + 28],
+      ],
+      grid,
+    ),
+    { name: 'Lòng đường quy hoạch' },
+  )
   return { logioi: collection([senior, junior]), longduong: collection([roadBed]) }
 }
 

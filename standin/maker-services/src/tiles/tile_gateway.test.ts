@@ -79,7 +79,10 @@ describe('tile gateway stand-in', () => {
 
     const app = await get('/api/tiles/main/tilejson.json', { origin: 'korth://localhost' })
     assert.equal(app.headers.get('access-control-allow-origin'), 'korth://localhost')
-    const refusedPreflight = await fetch(`${gateway.origin}/api/tiles/main/tilejson.json`, { method: 'OPTIONS', headers: { origin: 'https://example.com' } })
+    const refusedPreflight = await fetch(`${gateway.origin}/api/tiles/main/tilejson.json`, {
+      method: 'OPTIONS',
+      headers: { origin: 'https://example.com' },
+    })
     assert.equal(refusedPreflight.status, 403)
     assert.equal(refusedPreflight.headers.get('access-control-allow-origin'), null)
     const refused = await get('/api/tiles/main/tilejson.json', { origin: 'null' })
@@ -122,10 +125,13 @@ describe('tile gateway stand-in', () => {
     for (const [tileset, z, layerName, properties] of expected) {
       const { x, y } = tileOf(lon, lat, z)
       // The centre tile and its east neighbour (the parcels lie on both sides of a tile border).
-      const layers = [(await tile(tileset, z, x, y)).layers[layerName], (await tile(tileset, z, x + 1, y)).layers[layerName]].filter(Boolean)
+      const layers = [(await tile(tileset, z, x, y)).layers[layerName], (await tile(tileset, z, x + 1, y)).layers[layerName]].filter(
+        Boolean,
+      )
       assert.ok(layers.length > 0, `${tileset}/${layerName} at z${z}`)
       const seen = new Set<string>()
-      for (const layer of layers) for (let i = 0; i < layer.length; i++) Object.keys(layer.feature(i).properties).forEach((k) => seen.add(k))
+      for (const layer of layers)
+        for (let i = 0; i < layer.length; i++) Object.keys(layer.feature(i).properties).forEach((k) => seen.add(k))
       for (const p of properties) assert.ok(seen.has(p), `${tileset}/${layerName} property ${p}`)
     }
     // Every land-use class of the style is somewhere in the area.
@@ -172,7 +178,11 @@ describe('tile gateway stand-in', () => {
       const res = await get(path)
       assert.equal(res.status, 200, path)
       const reader = new PbfReader(new Uint8Array(await res.arrayBuffer()))
-      const stack = { name: '', range: '', glyphs: new Map<number, { width: number; height: number; bitmap?: Uint8Array; advance: number }>() }
+      const stack = {
+        name: '',
+        range: '',
+        glyphs: new Map<number, { width: number; height: number; bitmap?: Uint8Array; advance: number }>(),
+      }
       reader.readFields((tag, _, r) => {
         if (tag !== 1) return
         r.readMessage((t, __, s) => {
@@ -216,7 +226,7 @@ describe('tile gateway stand-in', () => {
       ['/api/tiles/main/99999999999/0/0.pbf', 404],
       ['/api/tiles/main/a/b/c.pbf', 404],
       ['/api/tiles/other/1/0/0.pbf', 404],
-      ['/api/tiles/main/../extra/tilejson.json', 200],  // the URL parser resolves the dots first
+      ['/api/tiles/main/../extra/tilejson.json', 200], // the URL parser resolves the dots first
       ['/api/tiles/fonts/%zz/0-255.pbf', 400],
       ['/api/tiles/fonts/Arial/0-255.pbf', 404],
       ['/api/tiles/fonts/Noto%20Sans%20Regular/5-260.pbf', 404],
@@ -226,9 +236,15 @@ describe('tile gateway stand-in', () => {
       ['/', 404],
     ]
     for (const [path, status] of cases) assert.equal((await get(path)).status, status, path)
-    assert.equal((await fetch(`${gateway.origin}/api/tiles/main/tilejson.json`, { method: 'POST', headers: { authorization: `Bearer ${token}` } })).status, 405)
+    assert.equal(
+      (await fetch(`${gateway.origin}/api/tiles/main/tilejson.json`, { method: 'POST', headers: { authorization: `Bearer ${token}` } }))
+        .status,
+      405,
+    )
     await new Promise<void>((resolve) => {
-      const socket = connect(Number(new URL(gateway.origin).port), '127.0.0.1', () => socket.end(Buffer.from([0, 255, 13, 10, 71, 69, 84, 32, 0, 13, 10, 13, 10])))
+      const socket = connect(Number(new URL(gateway.origin).port), '127.0.0.1', () =>
+        socket.end(Buffer.from([0, 255, 13, 10, 71, 69, 84, 32, 0, 13, 10, 13, 10])),
+      )
       socket.on('data', () => undefined)
       socket.on('close', () => resolve())
       socket.on('error', () => resolve())

@@ -11,9 +11,7 @@ export function FontFaces() {
   onCleanup(() => style.remove())
   return (
     <Portal mount={document.head}>
-      <For each={preloadFontUrls()}>
-        {(href) => <link rel="preload" as="font" type="font/woff2" crossorigin="anonymous" href={href} />}
-      </For>
+      <For each={preloadFontUrls()}>{(href) => <link rel="preload" as="font" type="font/woff2" crossorigin="anonymous" href={href} />}</For>
     </Portal>
   )
 }

@@ -9,10 +9,16 @@ describe('font faces', () => {
     const order = [...new Set(families)]
     expect(order).toEqual(['Inter', 'Inter Fallback', 'IBM Plex Mono', 'IBM Plex Mono Fallback', ...nerdFontFamilies.map((f) => f.family)])
     expect(nerdFontFamilies).toHaveLength(10)
-    expect(css).toMatch(/font-family: "Inter"; font-style: normal; font-weight: 100 900; font-display: swap; src: url\("[^"]+inter-vietnamese-wght-normal\.woff2"\) format\("woff2-variations"\)/)
+    expect(css).toMatch(
+      /font-family: "Inter"; font-style: normal; font-weight: 100 900; font-display: swap; src: url\("[^"]+inter-vietnamese-wght-normal\.woff2"\) format\("woff2-variations"\)/,
+    )
     for (const weight of ['400', '500', '700']) expect(css).toContain(`"IBM Plex Mono"; font-style: normal; font-weight: ${weight};`)
-    expect(css).toContain('font-family: "Hack Nerd Font"; font-style: normal; font-weight: 700; font-display: swap; src: local("Hack Nerd Font Mono"), local("Hack");')
-    expect(css).toContain('src: local("Courier New"); size-adjust: 100%; ascent-override: 97%; descent-override: 25%; line-gap-override: 1%;')
+    expect(css).toContain(
+      'font-family: "Hack Nerd Font"; font-style: normal; font-weight: 700; font-display: swap; src: local("Hack Nerd Font Mono"), local("Hack");',
+    )
+    expect(css).toContain(
+      'src: local("Courier New"); size-adjust: 100%; ascent-override: 97%; descent-override: 25%; line-gap-override: 1%;',
+    )
   })
 
   it('preloads Inter and the regular IBM Plex Mono', () => {

@@ -69,7 +69,9 @@ function packageFaces(family: string, pkg: string, weights: string[], local: str
 export function fontFaceCss(): string {
   const interFiles = (Object.keys(SUBSETS) as Subset[]).flatMap((subset) => {
     const key = Object.keys(fontFiles).find((k) => k.endsWith(`/inter-${subset}-wght-normal.woff2`))
-    return key ? [face('Inter', '100 900', `url("${fontFiles[key]}") format("woff2-variations")`, ` unicode-range: ${SUBSETS[subset]};`)] : []
+    return key
+      ? [face('Inter', '100 900', `url("${fontFiles[key]}") format("woff2-variations")`, ` unicode-range: ${SUBSETS[subset]};`)]
+      : []
   })
   const rules = [
     ...interFiles,
@@ -88,7 +90,5 @@ export function fontFaceCss(): string {
 /** The two files every page paints with first: Inter and the regular IBM Plex Mono (Latin). */
 export function preloadFontUrls(): string[] {
   const inter = Object.keys(fontFiles).find((k) => k.endsWith('/inter-latin-wght-normal.woff2'))
-  return [inter ? fontFiles[inter] : undefined, fileUrl('@fontsource/ibm-plex-mono', 'latin', '400')].filter(
-    (u): u is string => !!u,
-  )
+  return [inter ? fontFiles[inter] : undefined, fileUrl('@fontsource/ibm-plex-mono', 'latin', '400')].filter((u): u is string => !!u)
 }

@@ -2,7 +2,17 @@
 import { createEffect, createMemo, createSignal, onMount, type JSX } from 'solid-js'
 import { defineContext } from '../../define_context'
 import { KitLanguageProvider } from './kit_language'
-import { detectLocale, englishDictionary, loadDictionary, locales, makeTranslate, normalizeLocale, type Dictionary, type Locale, type Translate } from './locale'
+import {
+  detectLocale,
+  englishDictionary,
+  loadDictionary,
+  locales,
+  makeTranslate,
+  normalizeLocale,
+  type Dictionary,
+  type Locale,
+  type Translate,
+} from './locale'
 
 export type StoredLanguage = { locale?: unknown }
 

@@ -17,17 +17,19 @@ describe('detectLocale', () => {
     [[], '', 'vi'],
     [[], 'EN-au', 'en'],
     [['', 'VI'], '', 'vi'],
-  ])('%j / %j gives %s', (languages, language, expected) =>
-    expect(detectLocale({ languages, language })).toBe(expected),
-  )
+  ])('%j / %j gives %s', (languages, language, expected) => expect(detectLocale({ languages, language })).toBe(expected))
   it('answers Vietnamese without a navigator', () => expect(detectLocale(null)).toBe('vi'))
 })
 
 describe('normalizeLocale', () => {
-  it.each([['vi', 'vi'], ['en', 'en'], ['fr', 'en'], ['vi-VN', 'en'], ['EN', 'en'], [undefined, 'en']])(
-    '%s reads as %s',
-    (stored, expected) => expect(normalizeLocale(stored)).toBe(expected),
-  )
+  it.each([
+    ['vi', 'vi'],
+    ['en', 'en'],
+    ['fr', 'en'],
+    ['vi-VN', 'en'],
+    ['EN', 'en'],
+    [undefined, 'en'],
+  ])('%s reads as %s', (stored, expected) => expect(normalizeLocale(stored)).toBe(expected))
 })
 
 const dictionaries = { en: await loadDictionary('en'), vi: await loadDictionary('vi') }
@@ -40,9 +42,24 @@ describe('t', () => {
   it.each([
     ['settings.tab.general', undefined, 'General', 'Chung'],
     ['.settings.tab.general', undefined, 'General', 'Chung'],
-    ['toast.update.description', { version: '1.2.0' }, 'A new version (1.2.0) is now available to install.', 'Phiên bản mới (1.2.0) đã sẵn sàng để cài đặt.'],
-    ['toast.update.description', {}, 'A new version ({{version}}) is now available to install.', 'Phiên bản mới ({{version}}) đã sẵn sàng để cài đặt.'],
-    ['settings.updates.toast.latest.description', { version: '1.2.0' }, "You're running the latest version.", 'Bạn đang chạy phiên bản mới nhất.'],
+    [
+      'toast.update.description',
+      { version: '1.2.0' },
+      'A new version (1.2.0) is now available to install.',
+      'Phiên bản mới (1.2.0) đã sẵn sàng để cài đặt.',
+    ],
+    [
+      'toast.update.description',
+      {},
+      'A new version ({{version}}) is now available to install.',
+      'Phiên bản mới ({{version}}) đã sẵn sàng để cài đặt.',
+    ],
+    [
+      'settings.updates.toast.latest.description',
+      { version: '1.2.0' },
+      "You're running the latest version.",
+      'Bạn đang chạy phiên bản mới nhất.',
+    ],
     ['error.chain.modelNotFound', { provider: 'a', model: 'b' }, 'Model not found: a/b', 'Không tìm thấy mô hình: a/b'],
     ['language.vi', undefined, 'Tieng Viet', 'Tiếng Việt'],
     ['ui.common.close', undefined, 'Close', 'Đóng'],
@@ -99,9 +116,13 @@ describe('text tables', () => {
   it('uses exactly the known placeholder names', () => {
     const names = new Set([...Object.values(appTextsEn), ...Object.values(kitTextsEn)].flatMap(placeholders))
     expect([...names].sort()).toEqual(
-      ('body branch color count dir enabled error example inputs keybind language limit message model name number path ' +
+      (
+        'body branch color count dir enabled error example inputs keybind language limit message model name number path ' +
         'project projectName provider retryable scheme seconds selection sessionTitle status suggestion suggestions ' +
-        'theme titles topic total type url version').split(' ').sort(),
+        'theme titles topic total type url version'
+      )
+        .split(' ')
+        .sort(),
     )
   })
 
@@ -112,7 +133,8 @@ describe('text tables', () => {
     const fontsAndSounds = same.filter((k) => k.startsWith('font.') || k.startsWith('sound.'))
     expect(fontsAndSounds).toHaveLength(57)
     expect(same.filter((k) => !fontsAndSounds.includes(k))).toEqual(
-      ('command.category.terminal command.category.mcp command.category.agent command.category.workspace ' +
+      (
+        'command.category.terminal command.category.mcp command.category.agent command.category.workspace ' +
         'provider.connect.method.apiKey provider.connect.apiKey.placeholder model.provider.anthropic model.provider.openai ' +
         'model.provider.google model.provider.xai model.provider.meta model.input.video model.input.pdf common.loading.ellipsis ' +
         'prompt.mode.shell dialog.server.add.placeholder context.systemPrompt.title language.en session.tab.review ' +
@@ -123,7 +145,10 @@ describe('text tables', () => {
         'settings.permissions.tool.skill.title settings.permissions.tool.lsp.title settings.permissions.tool.webfetch.title ' +
         'settings.permissions.tool.doom_loop.title workspace.type.sandbox ui.lineComment.label.suffix ' +
         'ui.lineComment.editorLabel.suffix ui.list.emptyWithFilter.suffix ui.tool.glob ui.tool.grep ui.tool.webfetch ' +
-        'ui.tool.shell ui.tool.patch').split(' ').sort((a, b) => same.indexOf(a) - same.indexOf(b)),
+        'ui.tool.shell ui.tool.patch'
+      )
+        .split(' ')
+        .sort((a, b) => same.indexOf(a) - same.indexOf(b)),
     )
   })
 
@@ -134,10 +159,22 @@ describe('text tables', () => {
     ['settings.general.row.appearance.title', 'Appearance', 'Giao diện'],
     ['settings.general.section.appearance', 'Appearance', 'Giao diện'],
     ['provider.disconnect.toast.disconnected.title', '{{provider}} disconnected', 'Đã ngắt kết nối {{provider}}'],
-    ['settings.shortcuts.conflict.description', '{{keybind}} is already assigned to {{titles}}.', '{{keybind}} đã được gán cho {{titles}}.'],
+    [
+      'settings.shortcuts.conflict.description',
+      '{{keybind}} is already assigned to {{titles}}.',
+      '{{keybind}} đã được gán cho {{titles}}.',
+    ],
     ['error.chain.responseBody', 'Response body:\n{{body}}', 'Nội dung phản hồi:\n{{body}}'],
-    ['error.chain.mcpFailed', 'MCP server "{{name}}" failed. Note, Quenra does not support MCP authentication yet.', 'Máy chủ MCP "{{name}}" bị lỗi. Lưu ý: Quenra chưa hỗ trợ xác thực MCP.'],
-    ['error.globalSync.connectFailed', 'Could not connect to server. Is there a server running at `{{url}}`?', 'Không kết nối được máy chủ. Có máy chủ nào đang chạy ở `{{url}}` không?'],
+    [
+      'error.chain.mcpFailed',
+      'MCP server "{{name}}" failed. Note, Quenra does not support MCP authentication yet.',
+      'Máy chủ MCP "{{name}}" bị lỗi. Lưu ý: Quenra chưa hỗ trợ xác thực MCP.',
+    ],
+    [
+      'error.globalSync.connectFailed',
+      'Could not connect to server. Is there a server running at `{{url}}`?',
+      'Không kết nối được máy chủ. Có máy chủ nào đang chạy ở `{{url}}` không?',
+    ],
     ['font.option.mesloLgs', 'Meslo LGS', 'Meslo LGS'],
     ['sound.option.bipbop03', 'Bip-bop 03', 'Bip-bop 03'],
     ['sound.option.yup06', 'Yup 06', 'Yup 06'],

@@ -15,7 +15,15 @@ export type ResizeHandleProps = ClassProps &
 
 export function ResizeHandle(props: ResizeHandleProps) {
   const [local, rest] = splitProps(props, [
-    'direction', 'size', 'min', 'max', 'onResize', 'onCollapse', 'collapseThreshold', 'class', 'classList',
+    'direction',
+    'size',
+    'min',
+    'max',
+    'onResize',
+    'onCollapse',
+    'collapseThreshold',
+    'class',
+    'classList',
   ])
 
   function onMouseDown(event: MouseEvent) {

@@ -28,8 +28,23 @@ type Group<T> = { name: string; options: T[] }
 
 export function Select<T>(props: SelectProps<T>) {
   const [local, rest] = splitProps(props, [
-    'options', 'current', 'value', 'label', 'children', 'groupBy', 'placeholder', 'onSelect', 'onHighlight',
-    'onOpenChange', 'triggerVariant', 'triggerStyle', 'variant', 'size', 'disabled', 'class', 'classList',
+    'options',
+    'current',
+    'value',
+    'label',
+    'children',
+    'groupBy',
+    'placeholder',
+    'onSelect',
+    'onHighlight',
+    'onOpenChange',
+    'triggerVariant',
+    'triggerStyle',
+    'variant',
+    'size',
+    'disabled',
+    'class',
+    'classList',
   ])
   const keyOf = (option: T) => (local.value ? local.value(option) : (option as unknown as string))
   const labelOf = (option: T) => (local.label ? local.label(option) : String(option))
@@ -61,7 +76,9 @@ export function Select<T>(props: SelectProps<T>) {
         local.onOpenChange?.(open)
         if (!open) preview.clear()
       }}
-      sectionComponent={(section) => <KobalteSelect.Section data-slot="select-section">{section.section.rawValue.name}</KobalteSelect.Section>}
+      sectionComponent={(section) => (
+        <KobalteSelect.Section data-slot="select-section">{section.section.rawValue.name}</KobalteSelect.Section>
+      )}
       itemComponent={(item) => (
         <KobalteSelect.Item
           item={item.item}

@@ -59,9 +59,7 @@ function ActiveTooltip(props: TooltipProps) {
         {resolved()}
       </KobalteTooltip.Trigger>
       <KobalteTooltip.Portal>
-        <KobalteTooltip.Content data-component="tooltip">
-          {local.value}
-        </KobalteTooltip.Content>
+        <KobalteTooltip.Content data-component="tooltip">{local.value}</KobalteTooltip.Content>
       </KobalteTooltip.Portal>
     </KobalteTooltip>
   )

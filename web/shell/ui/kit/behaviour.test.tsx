@@ -18,10 +18,13 @@ afterEach(() => {
 describe('Select highlight preview', () => {
   it('previews each option once, cleaning up the previous one first', () => {
     const log: string[] = []
-    const preview = createHighlightPreview<string>((o) => o, (o) => {
-      log.push(`show ${o}`)
-      return () => log.push(`end ${o}`)
-    })
+    const preview = createHighlightPreview<string>(
+      (o) => o,
+      (o) => {
+        log.push(`show ${o}`)
+        return () => log.push(`end ${o}`)
+      },
+    )
     preview.highlight('a')
     preview.highlight('a')
     preview.highlight('b')
@@ -218,7 +221,11 @@ describe('Switch', () => {
     expect(document.querySelector('[data-component="switch"]')!.hasAttribute('data-checked')).toBe(true)
     cleanup()
     const off = vi.fn()
-    render(() => <Switch disabled onChange={off}>Off</Switch>)
+    render(() => (
+      <Switch disabled onChange={off}>
+        Off
+      </Switch>
+    ))
     fireEvent.click(screen.getByText('Off'))
     expect(off).not.toHaveBeenCalled()
   })
@@ -249,7 +256,15 @@ describe('ResizeHandle', () => {
     const onResize = vi.fn()
     const onCollapse = vi.fn()
     render(() => (
-      <ResizeHandle direction="vertical" size={200} min={100} max={300} onResize={onResize} onCollapse={onCollapse} collapseThreshold={50} />
+      <ResizeHandle
+        direction="vertical"
+        size={200}
+        min={100}
+        max={300}
+        onResize={onResize}
+        onCollapse={onCollapse}
+        collapseThreshold={50}
+      />
     ))
     const handle = document.querySelector('[data-component="resize-handle"]') as HTMLElement
     expect(handle.dataset.direction).toBe('vertical')
@@ -269,7 +284,9 @@ describe('ResizeHandle', () => {
   it('a click without moving reports nothing and collapses only below the threshold', () => {
     const onResize = vi.fn()
     const onCollapse = vi.fn()
-    render(() => <ResizeHandle direction="horizontal" size={40} min={0} max={300} onResize={onResize} onCollapse={onCollapse} collapseThreshold={50} />)
+    render(() => (
+      <ResizeHandle direction="horizontal" size={40} min={0} max={300} onResize={onResize} onCollapse={onCollapse} collapseThreshold={50} />
+    ))
     const handle = document.querySelector('[data-component="resize-handle"]') as HTMLElement
     fireEvent.mouseDown(handle, { clientX: 10 })
     fireEvent.mouseUp(document)

@@ -24,7 +24,16 @@ const el = (selector: string) => document.querySelector(selector) as HTMLElement
 describe('attribute defaults and class merging', () => {
   it.each([
     ['Button', () => <Button>Go</Button>, 'button', { variant: 'secondary', size: 'normal' }],
-    ['Button large primary', () => <Button variant="primary" size="large">Go</Button>, 'button', { variant: 'primary', size: 'large' }],
+    [
+      'Button large primary',
+      () => (
+        <Button variant="primary" size="large">
+          Go
+        </Button>
+      ),
+      'button',
+      { variant: 'primary', size: 'large' },
+    ],
     ['IconButton', () => <IconButton icon="close" />, 'icon-button', { variant: 'secondary', size: 'normal' }],
     ['Tag', () => <Tag>new</Tag>, 'tag', { variant: 'default', size: 'normal' }],
     ['Icon', () => <Icon name="plus" />, 'icon', { size: 'normal' }],
@@ -38,8 +47,12 @@ describe('attribute defaults and class merging', () => {
   it('merges class and classList, ignoring an empty class', () => {
     render(() => (
       <>
-        <Button class="w-auto" classList={{ 'is-on': true, 'is-off': false }}>a</Button>
-        <Tag class="" classList={{ only: true }}>b</Tag>
+        <Button class="w-auto" classList={{ 'is-on': true, 'is-off': false }}>
+          a
+        </Button>
+        <Tag class="" classList={{ only: true }}>
+          b
+        </Tag>
       </>
     ))
     expect(el('[data-component="button"]').className.split(' ').sort()).toEqual(['is-on', 'w-auto'])
@@ -194,7 +207,9 @@ describe('Tabs', () => {
           <Tabs.Trigger value="a" onMiddleClick={middle} closeButton={<span>x</span>} hideCloseButton>
             A
           </Tabs.Trigger>
-          <Tabs.Trigger value="b" closeButton={<span>y</span>}>B</Tabs.Trigger>
+          <Tabs.Trigger value="b" closeButton={<span>y</span>}>
+            B
+          </Tabs.Trigger>
         </Tabs.List>
         <Tabs.Content value="a">panel a</Tabs.Content>
         <Tabs.Content value="b">panel b</Tabs.Content>

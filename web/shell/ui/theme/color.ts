@@ -6,7 +6,11 @@ export type Oklch = { l: number; c: number; h: number }
 /** Channels in 0..1. Accepts "#abc", "abc", "#aabbcc" or "aabbcc"; anything else is read as-is without checks. */
 export function hexToRgb(hex: string): Rgb {
   let digits = hex.startsWith('#') ? hex.slice(1) : hex
-  if (digits.length === 3) digits = digits.split('').map((d) => d + d).join('')
+  if (digits.length === 3)
+    digits = digits
+      .split('')
+      .map((d) => d + d)
+      .join('')
   const n = parseInt(digits, 16)
   return { r: ((n >> 16) & 255) / 255, g: ((n >> 8) & 255) / 255, b: (n & 255) / 255 }
 }
@@ -14,7 +18,9 @@ export function hexToRgb(hex: string): Rgb {
 function channelToHex(c: number): string {
   const clipped = Math.min(1, Math.max(0, c))
   // Math.round rounds halves upward, which is the rounding the cached theme CSS relies on.
-  return Math.round(clipped * 255).toString(16).padStart(2, '0')
+  return Math.round(clipped * 255)
+    .toString(16)
+    .padStart(2, '0')
 }
 
 export function rgbToHex({ r, g, b }: Rgb): string {

@@ -105,7 +105,12 @@ describe('generateThemeTokens', () => {
     expect(light).toEqual(tokenNames)
     expect(dark).toEqual(tokenNames)
     expect(light.slice(0, 6)).toEqual([
-      'background-base', 'background-strong', 'background-weak', 'background-stronger', 'surface-base', 'base',
+      'background-base',
+      'background-strong',
+      'background-weak',
+      'background-stronger',
+      'surface-base',
+      'base',
     ])
     expect(light.slice(-2)).toEqual(['avatar-text-cyan', 'avatar-text-lime'])
     const firstOf = (prefix: string) => light.findIndex((n) => n.startsWith(prefix))

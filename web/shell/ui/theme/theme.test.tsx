@@ -58,7 +58,17 @@ const dracula = builtInThemeList.find((t) => t.id === 'dracula')!
 describe('built-in themes', () => {
   it('lists the eleven themes in settings order with their fixed overrides', () => {
     expect(builtInThemeList.map((t) => t.id)).toEqual([
-      'qn-1', 'tokyonight', 'dracula', 'monokai', 'solarized', 'nord', 'catppuccin', 'ayu', 'onedarkpro', 'shadesofpurple', 'nightowl',
+      'qn-1',
+      'tokyonight',
+      'dracula',
+      'monokai',
+      'solarized',
+      'nord',
+      'catppuccin',
+      'ayu',
+      'onedarkpro',
+      'shadesofpurple',
+      'nightowl',
     ])
     expect(builtInThemeList.map((t) => ({ id: t.id, name: t.name }))).toEqual(builtInThemeCatalogue)
     const qn1 = builtInThemeList[0]
@@ -85,7 +95,13 @@ describe('built-in themes', () => {
     expect(declared(lightBlock)).toEqual(qn1.light.overrides)
     const dark = declared(darkBlock)
     const differing = tokenNames.filter((n) => dark[n] !== qn1.dark.overrides![n])
-    expect(differing).toEqual(['surface-success-base', 'surface-success-weak', 'surface-success-strong', 'icon-success-base', 'icon-success-hover'])
+    expect(differing).toEqual([
+      'surface-success-base',
+      'surface-success-weak',
+      'surface-success-strong',
+      'icon-success-base',
+      'icon-success-hover',
+    ])
     expect(dark['surface-success-base']).toBe('var(--apple-light-3)')
     expect(qn1.dark.overrides!['icon-success-hover']).toBe('var(--apple-dark-10)')
   })

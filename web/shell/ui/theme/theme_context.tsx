@@ -117,10 +117,12 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
   }
 
   function setColorScheme(scheme: ColorScheme) {
-    setState(produce((s) => {
-      s.colorScheme = scheme
-      s.mode = modeFor(scheme)
-    }))
+    setState(
+      produce((s) => {
+        s.colorScheme = scheme
+        s.mode = modeFor(scheme)
+      }),
+    )
     writeStorage(themeStorageKeys.COLOR_SCHEME, scheme)
   }
 
@@ -139,10 +141,13 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
     current: () => state.loaded[state.themeId],
     setTheme,
     setColorScheme,
-    registerTheme: (theme) => setState(produce((s) => {
-      s.themes[theme.id] = { id: theme.id, name: theme.name }
-      s.loaded[theme.id] = theme
-    })),
+    registerTheme: (theme) =>
+      setState(
+        produce((s) => {
+          s.themes[theme.id] = { id: theme.id, name: theme.name }
+          s.loaded[theme.id] = theme
+        }),
+      ),
     previewTheme(id) {
       if (!state.themes[id]) return
       setState('previewThemeId', id)
@@ -157,16 +162,20 @@ function createTheme(props: { defaultTheme?: string }): ThemeValue {
     commitPreview() {
       if (state.previewThemeId) setTheme(state.previewThemeId)
       if (state.previewScheme) setColorScheme(state.previewScheme)
-      setState(produce((s) => {
-        s.previewThemeId = null
-        s.previewScheme = null
-      }))
+      setState(
+        produce((s) => {
+          s.previewThemeId = null
+          s.previewScheme = null
+        }),
+      )
     },
     cancelPreview() {
-      setState(produce((s) => {
-        s.previewThemeId = null
-        s.previewScheme = null
-      }))
+      setState(
+        produce((s) => {
+          s.previewThemeId = null
+          s.previewScheme = null
+        }),
+      )
       const theme = state.loaded[state.themeId]
       if (theme) applyTheme(theme, state.themeId, state.mode)
     },

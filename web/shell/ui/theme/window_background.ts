@@ -6,7 +6,10 @@ import { Store } from '../../weft/store'
 /** The host reads key `background` of this store file before it opens the window. */
 export const WINDOW_LOOK_STORE = 'window-look.dat'
 
-const hex2 = (n: number) => Math.round(Math.min(255, Math.max(0, n))).toString(16).padStart(2, '0')
+const hex2 = (n: number) =>
+  Math.round(Math.min(255, Math.max(0, n)))
+    .toString(16)
+    .padStart(2, '0')
 
 /** "#rrggbb" for an opaque colour as computed styles give it (rgb(), rgba(), hex); null otherwise. */
 export function hexColor(css: string): string | null {
@@ -19,7 +22,7 @@ export function hexColor(css: string): string | null {
   const rgb = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)\s*(?:[,/]\s*([\d.]+%?)\s*)?\)$/.exec(text)
   if (!rgb) return null
   const alpha = rgb[4] === undefined ? 1 : rgb[4].endsWith('%') ? parseFloat(rgb[4]) / 100 : parseFloat(rgb[4])
-  if (alpha < 1) return null  // a see-through background is no colour for the window
+  if (alpha < 1) return null // a see-through background is no colour for the window
   return `#${hex2(+rgb[1])}${hex2(+rgb[2])}${hex2(+rgb[3])}`
 }
 

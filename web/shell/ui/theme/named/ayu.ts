@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Ayu',
   id: 'ayu',
   light: {
-    seeds: {neutral: '#fdfaf4', primary: '#55b4d4', success: '#6ac782', warning: '#f2ae49', error: '#f05f65', info: '#36a3d9', interactive: '#55b4d4', diffAdd: '#b8df8a', diffDelete: '#f05f65'},
+    seeds: {
+      neutral: '#fdfaf4',
+      primary: '#55b4d4',
+      success: '#6ac782',
+      warning: '#f2ae49',
+      error: '#f05f65',
+      info: '#36a3d9',
+      interactive: '#55b4d4',
+      diffAdd: '#b8df8a',
+      diffDelete: '#f05f65',
+    },
     overrides: {
       'background-base': '#fdfaf4',
       'background-weak': '#f7f4ef',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#0f1419', primary: '#39bae6', success: '#7fd962', warning: '#ebb062', error: '#ff8f77', info: '#73d0ff', interactive: '#39bae6', diffAdd: '#5cc885', diffDelete: '#ff8f77'},
+    seeds: {
+      neutral: '#0f1419',
+      primary: '#39bae6',
+      success: '#7fd962',
+      warning: '#ebb062',
+      error: '#ff8f77',
+      info: '#73d0ff',
+      interactive: '#39bae6',
+      diffAdd: '#5cc885',
+      diffDelete: '#ff8f77',
+    },
     overrides: {
       'background-base': '#0f1419',
       'background-weak': '#171c21',

@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Catppuccin',
   id: 'catppuccin',
   light: {
-    seeds: {neutral: '#f5e0dc', primary: '#7287fd', success: '#40a02b', warning: '#df8e1d', error: '#d20f39', info: '#04a5e5', interactive: '#7287fd', diffAdd: '#a6d189', diffDelete: '#e78284'},
+    seeds: {
+      neutral: '#f5e0dc',
+      primary: '#7287fd',
+      success: '#40a02b',
+      warning: '#df8e1d',
+      error: '#d20f39',
+      info: '#04a5e5',
+      interactive: '#7287fd',
+      diffAdd: '#a6d189',
+      diffDelete: '#e78284',
+    },
     overrides: {
       'background-base': '#f5e0dc',
       'background-weak': '#eedad7',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#1e1e2e', primary: '#b4befe', success: '#a6d189', warning: '#f4b8e4', error: '#f38ba8', info: '#89dceb', interactive: '#b4befe', diffAdd: '#94e2d5', diffDelete: '#f38ba8'},
+    seeds: {
+      neutral: '#1e1e2e',
+      primary: '#b4befe',
+      success: '#a6d189',
+      warning: '#f4b8e4',
+      error: '#f38ba8',
+      info: '#89dceb',
+      interactive: '#b4befe',
+      diffAdd: '#94e2d5',
+      diffDelete: '#f38ba8',
+    },
     overrides: {
       'background-base': '#1e1e2e',
       'background-weak': '#252536',

@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Dracula',
   id: 'dracula',
   light: {
-    seeds: {neutral: '#f8f8f2', primary: '#7c6bf5', success: '#2fbf71', warning: '#f7a14d', error: '#d9536f', info: '#1d7fc5', interactive: '#7c6bf5', diffAdd: '#9fe3b3', diffDelete: '#f8a1b8'},
+    seeds: {
+      neutral: '#f8f8f2',
+      primary: '#7c6bf5',
+      success: '#2fbf71',
+      warning: '#f7a14d',
+      error: '#d9536f',
+      info: '#1d7fc5',
+      interactive: '#7c6bf5',
+      diffAdd: '#9fe3b3',
+      diffDelete: '#f8a1b8',
+    },
     overrides: {
       'background-base': '#f8f8f2',
       'background-weak': '#efefea',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#1d1e28', primary: '#bd93f9', success: '#50fa7b', warning: '#ffb86c', error: '#ff5555', info: '#8be9fd', interactive: '#bd93f9', diffAdd: '#2fb27d', diffDelete: '#ff6b81'},
+    seeds: {
+      neutral: '#1d1e28',
+      primary: '#bd93f9',
+      success: '#50fa7b',
+      warning: '#ffb86c',
+      error: '#ff5555',
+      info: '#8be9fd',
+      interactive: '#bd93f9',
+      diffAdd: '#2fb27d',
+      diffDelete: '#ff6b81',
+    },
     overrides: {
       'background-base': '#14151f',
       'background-weak': '#1d1e27',

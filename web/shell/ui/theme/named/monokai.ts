@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Monokai',
   id: 'monokai',
   light: {
-    seeds: {neutral: '#fdf8ec', primary: '#bf7bff', success: '#4fb54b', warning: '#f1a948', error: '#e54b4b', info: '#2d9ad7', interactive: '#bf7bff', diffAdd: '#bfe7a3', diffDelete: '#f6a3ae'},
+    seeds: {
+      neutral: '#fdf8ec',
+      primary: '#bf7bff',
+      success: '#4fb54b',
+      warning: '#f1a948',
+      error: '#e54b4b',
+      info: '#2d9ad7',
+      interactive: '#bf7bff',
+      diffAdd: '#bfe7a3',
+      diffDelete: '#f6a3ae',
+    },
     overrides: {
       'background-base': '#fdf8ec',
       'background-weak': '#f5efe4',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#272822', primary: '#ae81ff', success: '#a6e22e', warning: '#fd971f', error: '#f92672', info: '#66d9ef', interactive: '#ae81ff', diffAdd: '#4d7f2a', diffDelete: '#f4477c'},
+    seeds: {
+      neutral: '#272822',
+      primary: '#ae81ff',
+      success: '#a6e22e',
+      warning: '#fd971f',
+      error: '#f92672',
+      info: '#66d9ef',
+      interactive: '#ae81ff',
+      diffAdd: '#4d7f2a',
+      diffDelete: '#f4477c',
+    },
     overrides: {
       'background-base': '#23241e',
       'background-weak': '#2c2c26',

@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Night Owl',
   id: 'nightowl',
   light: {
-    seeds: {neutral: '#f0f0f0', primary: '#4876d6', success: '#2aa298', warning: '#c96765', error: '#de3d3b', info: '#4876d6', interactive: '#4876d6', diffAdd: '#2aa298', diffDelete: '#de3d3b'},
+    seeds: {
+      neutral: '#f0f0f0',
+      primary: '#4876d6',
+      success: '#2aa298',
+      warning: '#c96765',
+      error: '#de3d3b',
+      info: '#4876d6',
+      interactive: '#4876d6',
+      diffAdd: '#2aa298',
+      diffDelete: '#de3d3b',
+    },
     overrides: {
       'background-base': '#fbfbfb',
       'background-weak': '#f4f3f4',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#011627', primary: '#82aaff', success: '#c5e478', warning: '#ecc48d', error: '#ef5350', info: '#82aaff', interactive: '#82aaff', diffAdd: '#c5e478', diffDelete: '#ef5350'},
+    seeds: {
+      neutral: '#011627',
+      primary: '#82aaff',
+      success: '#c5e478',
+      warning: '#ecc48d',
+      error: '#ef5350',
+      info: '#82aaff',
+      interactive: '#82aaff',
+      diffAdd: '#c5e478',
+      diffDelete: '#ef5350',
+    },
     overrides: {
       'background-base': '#011627',
       'background-weak': '#0a1e2f',

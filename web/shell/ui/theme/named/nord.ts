@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Nord',
   id: 'nord',
   light: {
-    seeds: {neutral: '#eceff4', primary: '#5e81ac', success: '#8fbcbb', warning: '#d08770', error: '#bf616a', info: '#81a1c1', interactive: '#5e81ac', diffAdd: '#a3be8c', diffDelete: '#bf616a'},
+    seeds: {
+      neutral: '#eceff4',
+      primary: '#5e81ac',
+      success: '#8fbcbb',
+      warning: '#d08770',
+      error: '#bf616a',
+      info: '#81a1c1',
+      interactive: '#5e81ac',
+      diffAdd: '#a3be8c',
+      diffDelete: '#bf616a',
+    },
     overrides: {
       'background-base': '#eceff4',
       'background-weak': '#e4e8ed',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#2e3440', primary: '#88c0d0', success: '#a3be8c', warning: '#d08770', error: '#bf616a', info: '#81a1c1', interactive: '#88c0d0', diffAdd: '#81a1c1', diffDelete: '#bf616a'},
+    seeds: {
+      neutral: '#2e3440',
+      primary: '#88c0d0',
+      success: '#a3be8c',
+      warning: '#d08770',
+      error: '#bf616a',
+      info: '#81a1c1',
+      interactive: '#88c0d0',
+      diffAdd: '#81a1c1',
+      diffDelete: '#bf616a',
+    },
     overrides: {
       'background-base': '#1f2430',
       'background-weak': '#272c38',

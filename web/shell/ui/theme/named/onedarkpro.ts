@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'One Dark Pro',
   id: 'onedarkpro',
   light: {
-    seeds: {neutral: '#f5f6f8', primary: '#528bff', success: '#4fa66d', warning: '#d19a66', error: '#e06c75', info: '#61afef', interactive: '#528bff', diffAdd: '#c2ebcf', diffDelete: '#f7c1c5'},
+    seeds: {
+      neutral: '#f5f6f8',
+      primary: '#528bff',
+      success: '#4fa66d',
+      warning: '#d19a66',
+      error: '#e06c75',
+      info: '#61afef',
+      interactive: '#528bff',
+      diffAdd: '#c2ebcf',
+      diffDelete: '#f7c1c5',
+    },
     overrides: {
       'background-base': '#f5f6f8',
       'background-weak': '#edeef0',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#1e222a', primary: '#61afef', success: '#98c379', warning: '#e5c07b', error: '#e06c75', info: '#56b6c2', interactive: '#61afef', diffAdd: '#4b815a', diffDelete: '#b2555f'},
+    seeds: {
+      neutral: '#1e222a',
+      primary: '#61afef',
+      success: '#98c379',
+      warning: '#e5c07b',
+      error: '#e06c75',
+      info: '#56b6c2',
+      interactive: '#61afef',
+      diffAdd: '#4b815a',
+      diffDelete: '#b2555f',
+    },
     overrides: {
       'background-base': '#1e222a',
       'background-weak': '#242830',

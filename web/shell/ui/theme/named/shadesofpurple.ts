@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Shades of Purple',
   id: 'shadesofpurple',
   light: {
-    seeds: {neutral: '#f7ebff', primary: '#7a5af8', success: '#3dd598', warning: '#f7c948', error: '#ff6bd5', info: '#62d4ff', interactive: '#7a5af8', diffAdd: '#c8f8da', diffDelete: '#ffc3ef'},
+    seeds: {
+      neutral: '#f7ebff',
+      primary: '#7a5af8',
+      success: '#3dd598',
+      warning: '#f7c948',
+      error: '#ff6bd5',
+      info: '#62d4ff',
+      interactive: '#7a5af8',
+      diffAdd: '#c8f8da',
+      diffDelete: '#ffc3ef',
+    },
     overrides: {
       'background-base': '#f7ebff',
       'background-weak': '#efe3f8',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#1a102b', primary: '#c792ff', success: '#7be0b0', warning: '#ffd580', error: '#ff7ac6', info: '#7dd4ff', interactive: '#c792ff', diffAdd: '#53c39f', diffDelete: '#d85aa0'},
+    seeds: {
+      neutral: '#1a102b',
+      primary: '#c792ff',
+      success: '#7be0b0',
+      warning: '#ffd580',
+      error: '#ff7ac6',
+      info: '#7dd4ff',
+      interactive: '#c792ff',
+      diffAdd: '#53c39f',
+      diffDelete: '#d85aa0',
+    },
     overrides: {
       'background-base': '#1a102b',
       'background-weak': '#231933',

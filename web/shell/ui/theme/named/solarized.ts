@@ -6,7 +6,17 @@ const theme: ThemeDefinition = {
   name: 'Solarized',
   id: 'solarized',
   light: {
-    seeds: {neutral: '#fdf6e3', primary: '#268bd2', success: '#859900', warning: '#b58900', error: '#dc322f', info: '#2aa198', interactive: '#268bd2', diffAdd: '#c6dc7a', diffDelete: '#f2a1a1'},
+    seeds: {
+      neutral: '#fdf6e3',
+      primary: '#268bd2',
+      success: '#859900',
+      warning: '#b58900',
+      error: '#dc322f',
+      info: '#2aa198',
+      interactive: '#268bd2',
+      diffAdd: '#c6dc7a',
+      diffDelete: '#f2a1a1',
+    },
     overrides: {
       'background-base': '#fdf6e3',
       'background-weak': '#f6f1df',
@@ -59,7 +69,17 @@ const theme: ThemeDefinition = {
     },
   },
   dark: {
-    seeds: {neutral: '#002b36', primary: '#6c71c4', success: '#859900', warning: '#b58900', error: '#dc322f', info: '#2aa198', interactive: '#6c71c4', diffAdd: '#4c7654', diffDelete: '#c34b4b'},
+    seeds: {
+      neutral: '#002b36',
+      primary: '#6c71c4',
+      success: '#859900',
+      warning: '#b58900',
+      error: '#dc322f',
+      info: '#2aa198',
+      interactive: '#6c71c4',
+      diffAdd: '#4c7654',
+      diffDelete: '#c34b4b',
+    },
     overrides: {
       'background-base': '#001f27',
       'background-weak': '#06242c',
