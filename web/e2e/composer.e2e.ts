@@ -28,8 +28,10 @@ const editorShape = () =>
       return n.dataset && n.dataset.type ? '@' + n.dataset.type + ':' + n.textContent : '<' + n.nodeName.toLowerCase() + '>'
     })`)
 
-const placeholderShown = () => korth.app.driver.executeScript<boolean>('return !!document.querySelector(\'[data-slot="prompt-input-placeholder"]\')')
-const sendDisabled = () => korth.app.driver.executeScript<boolean>('return document.querySelector(\'[data-slot="composer-send"]\').disabled')
+const placeholderShown = () =>
+  korth.app.driver.executeScript<boolean>('return !!document.querySelector(\'[data-slot="prompt-input-placeholder"]\')')
+const sendDisabled = () =>
+  korth.app.driver.executeScript<boolean>('return document.querySelector(\'[data-slot="composer-send"]\').disabled')
 const typeText = (text: string) => sendX(korth.app, 'type', '--delay', '40', text)
 const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...keys)
 const go = (path: string) =>
@@ -151,11 +153,19 @@ describe('sending', () => {
     await go('/session')
     await focusEmptyComposer()
     typeText('Hello from the composer @composer-e2e')
-    await waitForScript(korth.app.driver, `return document.querySelector('[data-kind="at"] [data-slot="composer-popover-row"]')`, 'no "@" popover')
+    await waitForScript(
+      korth.app.driver,
+      `return document.querySelector('[data-kind="at"] [data-slot="composer-popover-row"]')`,
+      'no "@" popover',
+    )
     key('Return')
     typeText('please')
     key('Return')
-    const url = await waitForScript<string>(korth.app.driver, `return /\\/session\\/ses_/.test(location.pathname) && location.pathname`, 'no new session')
+    const url = await waitForScript<string>(
+      korth.app.driver,
+      `return /\\/session\\/ses_/.test(location.pathname) && location.pathname`,
+      'no new session',
+    )
     sessionID = url.split('/').pop()!
     const user = await waitForScript<string>(
       korth.app.driver,
@@ -172,12 +182,13 @@ describe('sending', () => {
     expect(sent.parts[1].id > sent.info.id.replace('msg_', 'prt_')).toBe(true)
     expect(sent.parts[1].text).toBe('Hello from the composer @composer-e2e-notes.md please')
     expect(sent.parts[0].url).toMatch(/^file:\/\/.*composer-e2e-notes\.md$/)
-    await korth.app.driver.wait(
-      async () => (await messagesOf(sessionID)).some((m) => m.info.role === 'assistant'),
+    await korth.app.driver.wait(async () => (await messagesOf(sessionID)).some((m) => m.info.role === 'assistant'), 20_000, 'no reply')
+    await waitForScript(
+      korth.app.driver,
+      `return document.querySelector('[data-component="session-turn"] [data-component="markdown"]')`,
+      'the reply never rendered',
       20_000,
-      'no reply',
     )
-    await waitForScript(korth.app.driver, `return document.querySelector('[data-component="session-turn"] [data-component="markdown"]')`, 'the reply never rendered', 20_000)
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-sent')
   })
@@ -185,7 +196,11 @@ describe('sending', () => {
   it('sends a listed "/" command to the command operation', async () => {
     await focusEmptyComposer()
     typeText('/comp')
-    await waitForScript(korth.app.driver, `return document.querySelector('[data-slash-id="zelvo.compact"][data-active="true"]')`, 'no slash popover')
+    await waitForScript(
+      korth.app.driver,
+      `return document.querySelector('[data-slash-id="zelvo.compact"][data-active="true"]')`,
+      'no slash popover',
+    )
     await korth.app.screenshot('composer-slash-popover')
     key('Return')
     expect(await editorShape()).toEqual(['"/compact "'])
@@ -198,9 +213,19 @@ describe('sending', () => {
     await focusEmptyComposer()
     typeText('this one fails #http-500')
     key('Return')
-    await waitForScript(korth.app.driver, `return [...document.querySelectorAll('[data-component="toast"]')].some((t) => t.textContent.includes('Failed to send prompt'))`, 'no toast')
-    await korth.app.driver.wait(async () => (await editorShape()).join('') === '"this one fails #http-500"', 5_000, 'the draft did not come back')
-    const shown = await korth.app.driver.executeScript<number>(`return [...document.querySelectorAll('[data-message-id]')].filter((m) => m.textContent.includes('this one fails')).length`)
+    await waitForScript(
+      korth.app.driver,
+      `return [...document.querySelectorAll('[data-component="toast"]')].some((t) => t.textContent.includes('Failed to send prompt'))`,
+      'no toast',
+    )
+    await korth.app.driver.wait(
+      async () => (await editorShape()).join('') === '"this one fails #http-500"',
+      5_000,
+      'the draft did not come back',
+    )
+    const shown = await korth.app.driver.executeScript<number>(
+      `return [...document.querySelectorAll('[data-message-id]')].filter((m) => m.textContent.includes('this one fails')).length`,
+    )
     expect(shown).toBe(0)
     expect((await messagesOf(sessionID)).some((m) => m.parts.some((p) => p.text?.includes('this one fails')))).toBe(false)
     await painted(korth.app.driver)
@@ -227,7 +252,13 @@ describe('attachments', () => {
     const x = (...args: string[]) => execFileSync('xdotool', args, { env })
     x('mousemove', '80', '80')
     x('mousedown', '1')
-    for (const [px, py] of [[120, 120], [300, 300], [600, 500], [800, 600], [820, 620]]) {
+    for (const [px, py] of [
+      [120, 120],
+      [300, 300],
+      [600, 500],
+      [800, 600],
+      [820, 620],
+    ]) {
       x('mousemove', String(px), String(py))
       await new Promise((r) => setTimeout(r, 100))
     }
@@ -238,7 +269,9 @@ describe('attachments', () => {
       'no thumbnail',
     )
     expect(alt).toBe('Dropped Photo.PNG')
-    expect(await korth.app.driver.executeScript('return document.querySelector(\'[data-slot="composer-attachment-image"]\').src.slice(0, 22)')).toBe('data:image/png;base64,')
+    expect(
+      await korth.app.driver.executeScript('return document.querySelector(\'[data-slot="composer-attachment-image"]\').src.slice(0, 22)'),
+    ).toBe('data:image/png;base64,')
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-dropped-image')
   })

@@ -251,13 +251,16 @@ describe('settings in the real window', () => {
     expect(JSON.parse(stored.model).user).toContainEqual({ providerID: 'openai', modelID: 'gpt-5', visibility: 'hide' })
   })
 
-  it('leaves the hidden model out of the composer\'s model choice', async () => {
+  it("leaves the hidden model out of the composer's model choice", async () => {
     sendX(app, 'key', 'Escape')
     await gone('.settings-dialog')
     await click(await find('[data-slot="composer-model-button"]', 30_000))
     const names = '[data-component="model-selector-popover"] [data-slot="model-name"]'
     await find(names)
-    const offered = await d().executeScript<string[]>(`return [...document.querySelectorAll(arguments[0])].map((n) => n.textContent)`, names)
+    const offered = await d().executeScript<string[]>(
+      `return [...document.querySelectorAll(arguments[0])].map((n) => n.textContent)`,
+      names,
+    )
     expect(offered).toContain('GPT-5 Mini')
     expect(offered).not.toContain('GPT-5')
     await painted()

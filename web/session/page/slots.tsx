@@ -23,7 +23,13 @@ export interface ComposerSlotProps {
 
 /** The prompt composer in the dock at the bottom of the conversation. */
 export function ComposerSlot(props: ComposerSlotProps): JSX.Element {
-  return <PromptInput ref={props.ref} newSessionWorktree={props.newSessionWorktree} onNewSessionWorktreeReset={props.onNewSessionWorktreeReset} />
+  return (
+    <PromptInput
+      ref={props.ref}
+      newSessionWorktree={props.newSessionWorktree}
+      onNewSessionWorktreeReset={props.onNewSessionWorktreeReset}
+    />
+  )
 }
 
 /** The session header above the conversation and the side panel. */
