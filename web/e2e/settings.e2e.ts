@@ -265,6 +265,9 @@ describe('settings in the real window', () => {
     expect(offered).not.toContain('GPT-5')
     await painted()
     await app.screenshot('composer-model-choice')
+    // Onto the list, as a user choosing would: resting on the button opens its tooltip, which is then
+    // the top layer and takes the first Escape.
+    await hover(await find('[data-component="model-selector-popover"]'))
     sendX(app, 'key', 'Escape')
     await gone('[data-component="model-selector-popover"]')
     sendX(app, 'key', 'ctrl+alt+k')

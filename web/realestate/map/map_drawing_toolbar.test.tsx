@@ -40,8 +40,12 @@ describe('MapDrawingToolbar', () => {
     const buttons = [...container.querySelectorAll<HTMLButtonElement>('[data-slot="mode"]')]
     expect(buttons.map((b) => b.textContent)).toEqual(['1', '2', '3', '4', '5'])
     expect(buttons.map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'false', 'true', 'false', 'false'])
-    for (const label of ['Di chuyển (1)', 'Hình chữ nhật (2)', 'Hình tròn (3)', 'Đa giác (4)', 'Đường thẳng (5)'])
+    // A tooltip shows while its button has the keyboard focus.
+    const labels = ['Di chuyển (1)', 'Hình chữ nhật (2)', 'Hình tròn (3)', 'Đa giác (4)', 'Đường thẳng (5)']
+    labels.forEach((label, i) => {
+      buttons[i].focus()
       expect(screen.getByText(label)).toBeTruthy()
+    })
     buttons[3].click()
     expect(onModeChange).toHaveBeenCalledWith('polygon')
     expect(container.querySelector('[data-slot="shape-count"]')).toBeNull()
@@ -59,8 +63,10 @@ describe('MapDrawingToolbar', () => {
 
   it('clears on its button, whose tooltip names no key', () => {
     const { container, onClear } = mount([shape({ length: 5 })])
-    container.querySelector<HTMLButtonElement>('[data-slot="clear"]')!.click()
+    const clear = container.querySelector<HTMLButtonElement>('[data-slot="clear"]')!
+    clear.click()
     expect(onClear).toHaveBeenCalledTimes(1)
+    clear.focus()
     const tooltips = [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)
     expect(tooltips).toContain('Xóa tất cả')
     expect(tooltips.filter((t) => t?.includes('Escape'))).toEqual([])
