@@ -7,7 +7,7 @@ import { By, Key, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { AppSession } from './harness'
 import { painted } from './shell_probe/build_probe'
-import { clickAt, openSession, sendPrompt, waitForScript } from './session_driving'
+import { clickAt, openSession, sendPrompt, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 interface Row {
@@ -29,17 +29,8 @@ describe('customers tab', () => {
   let korth: SignedInKorth
   let app: AppSession
   let driver: WebDriver
-  let directory: string
 
-  const server = async (method: string, path: string, body?: unknown) => {
-    const response = await fetch(`${korth.server.url}${path}`, {
-      method,
-      headers: { 'content-type': 'application/json', 'x-quenra-directory': encodeURIComponent(directory) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    })
-    expect(response.status, `${method} ${path}`).toBe(200)
-    return response.json()
-  }
+  const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
   const everyone = async () => (await server('GET', '/zelvo/clients?limit=1000')).data as Customer[]
   const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
   const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 10_000, `${css} stayed`)
@@ -71,7 +62,6 @@ describe('customers tab', () => {
     korth = await launchSignedIn({ env: { ZELVO_LOG_REQUESTS: '1' } })
     app = korth.app
     driver = app.driver
-    directory = korth.server.directory
   }, 300_000)
 
   afterAll(async () => {

@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { AppSession } from './harness'
 import { painted } from './shell_probe/build_probe'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
+import { serverCall } from './session_driving'
 
 interface Row {
   code: string
@@ -22,17 +23,8 @@ describe('listings tab', () => {
   let korth: SignedInKorth
   let app: AppSession
   let driver: WebDriver
-  let directory: string
 
-  const server = async (method: string, path: string, body?: unknown) => {
-    const response = await fetch(`${korth.server.url}${path}`, {
-      method,
-      headers: { 'content-type': 'application/json', 'x-quenra-directory': encodeURIComponent(directory) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    })
-    expect(response.status, `${method} ${path}`).toBe(200)
-    return response.json()
-  }
+  const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
   const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   const rows = () =>
@@ -55,7 +47,6 @@ describe('listings tab', () => {
     korth = await launchSignedIn()
     app = korth.app
     driver = app.driver
-    directory = korth.server.directory
   }, 300_000)
 
   afterAll(async () => {
