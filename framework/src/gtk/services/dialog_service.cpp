@@ -1,10 +1,10 @@
 // The dialog service: the desktop's own file pickers and message boxes, modal to the calling window.
 #include <filesystem>
 
-#include "gtk_window_access.hpp"
-#include "plugin_support.hpp"
+#include "services/plugin_support.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
+#include "window_access.hpp"
 
 namespace weft::services {
 namespace {

@@ -1,39 +1,10 @@
 #include "drag_drop.hpp"
 
-#include <algorithm>
-#include <mutex>
-#include <set>
-
-#include "gtk_window_access.hpp"
+#include "services/handed_over.hpp"
 #include "weft/services.hpp"
+#include "window_access.hpp"
 
-namespace weft {
-
-namespace {
-std::mutex handed_mutex;
-std::set<std::filesystem::path> handed;
-}  // namespace
-
-bool was_handed_over(const std::filesystem::path& path) {
-  std::lock_guard lock(handed_mutex);
-  return handed.count(path.lexically_normal()) > 0;
-}
-
-void remember_chosen_files(const nlohmann::json& chosen) {
-  std::vector<std::string> paths;
-  if (chosen.is_string()) paths.push_back(chosen.get<std::string>());
-  if (chosen.is_array())
-    for (const auto& p : chosen)
-      if (p.is_string()) paths.push_back(p.get<std::string>());
-  services::remember_handed_over(paths);
-}
-
-namespace services {
-
-void remember_handed_over(const std::vector<std::string>& paths) {
-  std::lock_guard lock(handed_mutex);
-  for (const auto& p : paths) handed.insert(std::filesystem::path(p).lexically_normal());
-}
+namespace weft::services {
 
 namespace {
 
@@ -140,5 +111,4 @@ void take_file_drops(const AppHandle& app, Window& window) {
                          [](gpointer p) { delete static_cast<DropState*>(p); });
 }
 
-}  // namespace services
-}  // namespace weft
+}  // namespace weft::services

@@ -1,10 +1,10 @@
 // The core window and webview services: the window queries the page is granted, focus, show,
 // unminimise, dragging, theme; web view zoom, size, position, list and the inspector.
 #include "drag_drop.hpp"
-#include "gtk_window_access.hpp"
-#include "plugin_support.hpp"
+#include "services/plugin_support.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
+#include "window_access.hpp"
 
 namespace weft::services {
 namespace {

@@ -10,6 +10,4 @@ namespace weft::services {
 // Main thread, once the window's web view exists.
 void take_file_drops(const AppHandle& app, Window& window);
 
-void remember_handed_over(const std::vector<std::string>& paths);
-
 }  // namespace weft::services

@@ -1,11 +1,11 @@
 // The window-state service: "main" comes back at the size, place and maximized state it was left in.
 #include <mutex>
 
-#include "gtk_window_access.hpp"
-#include "plugin_support.hpp"
+#include "services/plugin_support.hpp"
+#include "services/window_state.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
-#include "window_state.hpp"
+#include "window_access.hpp"
 
 namespace weft::services {
 namespace {

@@ -1,7 +1,7 @@
-#include "gtk_window_access.hpp"
+#include "window_access.hpp"
 
-#include "backend.hpp"
-#include "plugin_support.hpp"
+#include "gtk/backend.hpp"
+#include "services/plugin_support.hpp"
 
 namespace weft::services {
 
