@@ -177,7 +177,20 @@ describe('settings in the real window', () => {
     await click(await find(row))
     await d().wait(async () => (await text(row)) === 'Nhấn phím', 5_000)
     sendX(app, 'key', 'ctrl+shift+p')
-    await toast('Phím tắt đã được sử dụng')
+    const refused = await toast('Phím tắt đã được sử dụng')
+    // The toast floats dark in Dracula's light mode too: its title must stand out from it.
+    const contrast = await d().executeScript<number>(
+      `const rgb = (css) => css.match(/[\\d.]+/g).slice(0, 3).map(Number)
+       const lum = (css) => { const [r, g, b] = rgb(css).map((v) => { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4 })
+                              return 0.2126 * r + 0.7152 * g + 0.0722 * b }
+       const title = getComputedStyle(arguments[0].querySelector('[data-slot="toast-title"]')).color
+       const [a, b] = [lum(title), lum(getComputedStyle(arguments[0]).backgroundColor)].sort((x, y) => y - x)
+       return (a + 0.05) / (b + 0.05)`,
+      refused,
+    )
+    expect(await d().executeScript('return document.documentElement.dataset.colorScheme')).toBe('light')
+    expect(contrast).toBeGreaterThanOrEqual(4.5)
+    await app.screenshot('toast-dracula-light')
     expect(await text(row)).toBe('Nhấn phím')
     sendX(app, 'key', 'ctrl+alt+k')
     await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', 5_000)
@@ -266,8 +279,9 @@ describe('settings in the real window', () => {
     await painted()
     await app.screenshot('composer-model-choice')
     // Onto the list, as a user choosing would: resting on the button opens its tooltip, which is then
-    // the top layer and takes the first Escape.
+    // the top layer and takes the first Escape until it has closed behind the pointer.
     await hover(await find('[data-component="model-selector-popover"]'))
+    await gone('[data-component="tooltip"]')
     sendX(app, 'key', 'Escape')
     await gone('[data-component="model-selector-popover"]')
     sendX(app, 'key', 'ctrl+alt+k')

@@ -31,7 +31,11 @@ function resolveRule(rule: string, scales: Record<string, Scale>): string {
 
 export function generateThemeTokens(variant: ThemeVariant, isDark: boolean): ThemeTokens {
   const neutral = neutralScale(variant.seeds.neutral, isDark)
-  const scales: Record<string, Scale> = { neutral, blend: blendScale(neutral, isDark) }
+  const scales: Record<string, Scale> = {
+    neutral,
+    blend: blendScale(neutral, isDark),
+    invert: isDark ? neutral : neutralScale(variant.seeds.neutral, true),
+  }
   for (const name of ACCENTS) scales[name] = accentScale(variant.seeds[name], isDark)
 
   const tokens: ThemeTokens = {}

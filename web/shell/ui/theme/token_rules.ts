@@ -68,10 +68,12 @@ export const tokenRules: readonly TokenRule[] = [
   ['text-weak', 'neutral 9'],
   ['text-weaker', 'neutral 8'],
   ['text-strong', 'neutral 12'],
-  ['text-invert-base', 'blend 11', 'neutral 11'],
-  ['text-invert-weak', 'blend 9', 'neutral 9'],
-  ['text-invert-weaker', 'blend 8', 'neutral 8'],
-  ['text-invert-strong', 'blend 12', 'neutral 12'],
+  // Tooltips and toasts float dark in both modes (neutral 12 in light), so their text comes from the
+  // dark neutral scale; the light blend steps would put dark text on the dark float.
+  ['text-invert-base', 'invert 11'],
+  ['text-invert-weak', 'invert 9'],
+  ['text-invert-weaker', 'invert 8'],
+  ['text-invert-strong', 'invert 12'],
   ['text-interactive-base', 'interactive 9', 'interactive 11'],
   ['text-on-brand-base text-on-interactive-weak text-on-warning-base text-on-info-base', 'blend 11'],
   ['text-on-interactive-base', 'neutral 1', 'neutral 12'],
