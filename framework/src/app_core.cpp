@@ -1,9 +1,7 @@
 #include "app_core.hpp"
 
 #include <algorithm>
-
-#include "gtk/backend.hpp"
-#include "gtk/native_window.hpp"
+#include <exception>
 
 namespace weft::detail {
 
@@ -67,6 +65,32 @@ void AppCore::end_web_engine() {
   // window events after Exit.
   for (auto& window : open) window->native_.reset();
   backend->end_web_engine();
+}
+
+Result<void> prepare_plugins(AppCore& core) {
+  AppHandle app = core.handle();
+  for (auto& plugin : core.plugins) {
+    try {
+      plugin->before_display(app);
+    } catch (const std::exception& e) {
+      return Error{"service " + std::string(plugin->name()) + " failed to start: " + e.what()};
+    }
+  }
+  return {};
+}
+
+Result<void> initialize_plugins(AppCore& core) {
+  AppHandle app = core.handle();
+  for (auto& plugin : core.plugins) {
+    const std::string name(plugin->name());
+    auto settings = core.context.config.plugins.find(name);
+    try {
+      plugin->initialize(app, settings == core.context.config.plugins.end() ? nlohmann::json() : settings->second);
+    } catch (const std::exception& e) {
+      return Error{"service " + name + " failed to start: " + e.what()};
+    }
+  }
+  return {};
 }
 
 void AppCore::request_exit(int code) {

@@ -9,13 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "backend.hpp"
 #include "weft/app.hpp"
 #include "weft/builder.hpp"
 #include "weft/runtime.hpp"
 
 namespace weft::detail {
-
-class Backend;  // the GTK/WebKitGTK side; absent in a headless app
 
 struct AppCore : std::enable_shared_from_this<AppCore> {
   AppCore();
@@ -35,7 +34,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
 
   // Runs `fn` on the main thread (later, never inline).
   std::function<void(std::function<void()>)> dispatch;
-  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Backend> backend;  // absent in a headless app
 
   std::mutex windows_mutex;
   std::vector<std::shared_ptr<Window>> windows;  // in creation order
@@ -49,7 +48,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   // Main thread: the services in registration order, then the app's callback; Exit goes to the app's
   // callback first.
   void emit_run_event(const RunEvent& event);
-  // Main thread: the window's GTK side is gone; drops it and ends the app after the last one.
+  // Main thread: the window's native side is gone; drops it and ends the app after the last one.
   void window_destroyed(Window& window);
   // Main thread: ExitRequested, then the loop ends (App::run sends Exit and ends the process).
   void request_exit(int code);

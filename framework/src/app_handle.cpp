@@ -1,10 +1,9 @@
 #include <cxxabi.h>
-#include <glib.h>
 
 #include <cstdlib>
 
 #include "app_core.hpp"
-#include "gtk/backend.hpp"
+#include "user_folders.hpp"
 
 namespace weft {
 
@@ -60,17 +59,17 @@ const AppContext& AppHandle::context() const { return core_->context; }
 const AppConfig& AppHandle::config() const { return core_->context.config; }
 
 std::filesystem::path AppHandle::app_data_dir() const {
-  return std::filesystem::path(g_get_user_data_dir()) / core_->context.config.identifier;
+  return detail::user_data_folder() / core_->context.config.identifier;
 }
 
 std::filesystem::path AppHandle::app_local_data_dir() const { return app_data_dir(); }
 
 std::filesystem::path AppHandle::app_config_dir() const {
-  return std::filesystem::path(g_get_user_config_dir()) / core_->context.config.identifier;
+  return detail::user_config_folder() / core_->context.config.identifier;
 }
 
 std::filesystem::path AppHandle::app_cache_dir() const {
-  return std::filesystem::path(g_get_user_cache_dir()) / core_->context.config.identifier;
+  return detail::user_cache_folder() / core_->context.config.identifier;
 }
 
 }  // namespace weft

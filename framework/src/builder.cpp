@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "app_core.hpp"
-#include "gtk/backend.hpp"
 #include "weft/process_end.hpp"
 #include "weft/services.hpp"
 
@@ -43,36 +41,6 @@ std::vector<std::string_view> Builder::plugin_names() const {
   return names;
 }
 
-namespace detail {
-
-Result<void> prepare_plugins(AppCore& core) {
-  AppHandle app = core.handle();
-  for (auto& plugin : core.plugins) {
-    try {
-      plugin->before_display(app);
-    } catch (const std::exception& e) {
-      return Error{"service " + std::string(plugin->name()) + " failed to start: " + e.what()};
-    }
-  }
-  return {};
-}
-
-Result<void> initialize_plugins(AppCore& core) {
-  AppHandle app = core.handle();
-  for (auto& plugin : core.plugins) {
-    const std::string name(plugin->name());
-    auto settings = core.context.config.plugins.find(name);
-    try {
-      plugin->initialize(app, settings == core.context.config.plugins.end() ? nlohmann::json() : settings->second);
-    } catch (const std::exception& e) {
-      return Error{"service " + name + " failed to start: " + e.what()};
-    }
-  }
-  return {};
-}
-
-}  // namespace detail
-
 Result<App> Builder::build(AppContext context) {
   auto core = std::make_shared<detail::AppCore>();
   core->context = std::move(context);
@@ -81,14 +49,13 @@ Result<App> Builder::build(AppContext context) {
   for (auto& p : parts_->plugins) core->plugins.push_back(std::move(p));
   core->invoke_handler = std::move(parts_->invoke_handler);
   core->setup = std::move(parts_->setup);
-  core->dispatch = detail::dispatch_to_main;
+  core->backend = detail::make_backend();
+  core->dispatch = [backend = core->backend.get()](std::function<void()> fn) { backend->post_to_main(std::move(fn)); };
   if (core->context.assets) core->context.assets->setup();
   // Before the display: a later start hands its arguments over and ends even where none can be opened.
   if (auto ok = detail::prepare_plugins(*core); !ok) return ok.error();
 
-  auto backend = detail::Backend::start(*core);
-  if (!backend) return backend.error();
-  core->backend = std::move(backend).value();
+  if (auto started = core->backend->start(*core); !started) return started.error();
   if (auto ok = detail::initialize_plugins(*core); !ok) return ok.error();
   return App(core);
 }

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "app_core.hpp"
-#include "gtk/native_window.hpp"
 
 namespace weft {
 
@@ -85,7 +84,7 @@ void Window::show() {
 }
 
 void Window::with_webview(std::function<void(void* platform_webview)> fn) {
-  on_main([fn = std::move(fn)](detail::NativeWindow& w) { fn(w.web_view()); });
+  on_main([fn = std::move(fn)](detail::NativeWindow& w) { fn(w.platform_web_view()); });
 }
 
 WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, std::string path)
@@ -135,7 +134,7 @@ Result<std::shared_ptr<Window>> WindowBuilder::build() {
   if (settings_.label.empty()) return Error{"a window needs a label"};
   if (core_->find_window(settings_.label)) return Error{"a window labelled '" + settings_.label + "' exists already"};
   auto window = core_->make_window(settings_.label);
-  window->native_ = detail::NativeWindow::create(*core_, *window, settings_);
+  window->native_ = core_->backend->create_window(*window, settings_);
   core_->add_window(window);
   AppHandle app = core_->handle();
   for (auto& plugin : core_->plugins) plugin->window_created(app, *window);

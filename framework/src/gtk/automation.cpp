@@ -1,7 +1,6 @@
 // WebDriver support: with the automation switch, WebKitWebDriver can drive the app's first window.
 #include "../app_core.hpp"
 #include "backend.hpp"
-#include "native_window.hpp"
 
 namespace weft::detail {
 
@@ -11,7 +10,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
   auto& core = *static_cast<AppCore*>(data);
   std::lock_guard lock(core.windows_mutex);
   for (auto& window : core.windows) {
-    if (window->native()) return window->native()->web_view();
+    if (window->native()) return WEBKIT_WEB_VIEW(window->native()->platform_web_view());
   }
   return nullptr;
 }

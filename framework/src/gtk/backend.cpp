@@ -9,6 +9,7 @@
 #include "../child_processes.hpp"
 #include "../preferred_languages.hpp"
 #include "../process_args.hpp"
+#include "native_window.hpp"
 
 namespace weft::detail {
 
@@ -53,17 +54,19 @@ void set_preferred_languages(WebKitWebContext* context) {
 
 }  // namespace
 
-void dispatch_to_main(std::function<void()> fn) {
+std::unique_ptr<Backend> make_backend() { return std::make_unique<GtkBackend>(); }
+
+void GtkBackend::post_to_main(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, new std::function<void()>(std::move(fn)), delete_queued);
 }
 
-Result<std::unique_ptr<Backend>> Backend::start(AppCore& core) {
+Result<void> GtkBackend::start(AppCore& core) {
   route_log_to_glib();
   disable_dmabuf_renderer_unless_set();
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display; start the app inside a desktop session (DISPLAY or WAYLAND_DISPLAY)"};
   }
-  std::unique_ptr<Backend> backend(new Backend());
+  core_ = &core;
   AppHandle app = core.handle();
 
   // Local storage and the other website data persist in the app's data folder.
@@ -71,29 +74,26 @@ Result<std::unique_ptr<Backend>> Backend::start(AppCore& core) {
   const std::string cache_dir = app.app_cache_dir().string();
   auto manager = GPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
-  backend->web_context_ =
-      GPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-  set_preferred_languages(backend->web_context_.get());
-  install_own_content_scheme(core, backend->web_context_.get());
+  web_context_ = GPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  set_preferred_languages(web_context_.get());
+  install_own_content_scheme(core, web_context_.get());
 
-  backend->automation_ = has_switch(process_arguments(), kAutomationSwitch);
-  if (backend->automation_) enable_automation(core, backend->web_context_.get());
+  automation_ = has_switch(process_arguments(), kAutomationSwitch);
+  if (automation_) enable_automation(core, web_context_.get());
 
-  backend->icon_ = make_icon(core.context.default_window_icon);
+  icon_ = make_icon(core.context.default_window_icon);
   GFreeOwner token(g_uuid_string_random());
-  backend->ipc_token_ = token.text;
-  return backend;
+  ipc_token_ = token.text;
+  return {};
 }
 
-Backend::~Backend() = default;
+void GtkBackend::run_loop() { gtk_main(); }
 
-void Backend::run_loop() { gtk_main(); }
-
-void Backend::quit_loop() {
+void GtkBackend::quit_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void Backend::end_web_engine() {
+void GtkBackend::end_web_engine() {
   // The network process keeps the latest local storage writes in an open transaction and commits
   // it when the engine's last session closes, just before it ends. A process that ends first (or
   // whose process group is killed right after) loses those writes, so the engine is closed here and
@@ -116,7 +116,7 @@ void Backend::end_web_engine() {
   }
 }
 
-std::optional<Monitor> Backend::primary_monitor() const {
+std::optional<Monitor> GtkBackend::primary_monitor() const {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -127,6 +127,10 @@ std::optional<Monitor> Backend::primary_monitor() const {
   gdk_monitor_get_geometry(monitor, &geometry);
   const int scale = gdk_monitor_get_scale_factor(monitor);
   return Monitor{std::int64_t(geometry.width) * scale, std::int64_t(geometry.height) * scale, double(scale)};
+}
+
+std::unique_ptr<NativeWindow> GtkBackend::create_window(Window& owner, WindowBuilder::Settings settings) {
+  return GtkNativeWindow::create(*this, *core_, owner, std::move(settings));
 }
 
 }  // namespace weft::detail

@@ -9,19 +9,20 @@
 #include <optional>
 #include <string>
 
+#include "../backend.hpp"
 #include "gobject_ptr.hpp"
-#include "weft/result.hpp"
-#include "weft/window.hpp"
 
 namespace weft::detail {
 
-struct AppCore;
-
-class Backend {
+class GtkBackend final : public Backend {
  public:
-  // Main thread, once: connects to the display and sets up the shared web engine context.
-  static Result<std::unique_ptr<Backend>> start(AppCore& core);
-  ~Backend();
+  void post_to_main(std::function<void()> fn) override;
+  Result<void> start(AppCore& core) override;
+  void run_loop() override;
+  void quit_loop() override;
+  void end_web_engine() override;
+  std::optional<Monitor> primary_monitor() const override;
+  std::unique_ptr<NativeWindow> create_window(Window& owner, WindowBuilder::Settings settings) override;
 
   WebKitWebContext* web_context() const { return web_context_.get(); }
   GdkPixbuf* window_icon() const { return icon_.get(); }
@@ -29,24 +30,13 @@ class Backend {
   const std::string& ipc_token() const { return ipc_token_; }
   bool automation() const { return automation_; }
 
-  void run_loop();
-  void quit_loop();
-  // Main thread, after the loop, once every web view is gone: shuts the web engine down and waits
-  // (bounded) for its helper processes, which write the pages' local storage as they end. Work
-  // queued for the main thread after this is dropped.
-  void end_web_engine();
-  std::optional<Monitor> primary_monitor() const;
-
  private:
-  Backend() = default;
+  AppCore* core_ = nullptr;  // set by start
   GPtr<WebKitWebContext> web_context_;
   GPtr<GdkPixbuf> icon_;
   std::string ipc_token_;
   bool automation_ = false;
 };
-
-// Queues `fn` on the main loop; safe from any thread, also before the loop runs.
-void dispatch_to_main(std::function<void()> fn);
 
 // Installs the own-content scheme on the context (answers from the app's asset table).
 void install_own_content_scheme(AppCore& core, WebKitWebContext* context);

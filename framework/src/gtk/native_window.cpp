@@ -23,12 +23,12 @@ std::string js_string(std::string_view text) {
 
 }  // namespace
 
-NativeWindow::NativeWindow(AppCore& core, Window& owner, WindowBuilder::Settings settings)
-    : core_(core), owner_(owner), settings_(std::move(settings)) {}
+GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, AppCore& core, Window& owner, WindowBuilder::Settings settings)
+    : backend_(backend), core_(core), owner_(owner), settings_(std::move(settings)) {}
 
-std::unique_ptr<NativeWindow> NativeWindow::create(AppCore& core, Window& owner, WindowBuilder::Settings settings) {
-  std::unique_ptr<NativeWindow> self(new NativeWindow(core, owner, std::move(settings)));
-  Backend& backend = *core.backend;
+std::unique_ptr<GtkNativeWindow> GtkNativeWindow::create(GtkBackend& backend, AppCore& core, Window& owner,
+                                                         WindowBuilder::Settings settings) {
+  std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(backend, core, owner, std::move(settings)));
 
   self->content_manager_ = GPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // WebDriver only accepts web views that were created for automation, so with the automation
@@ -54,7 +54,7 @@ std::unique_ptr<NativeWindow> NativeWindow::create(AppCore& core, Window& owner,
   return self;
 }
 
-NativeWindow::~NativeWindow() {
+GtkNativeWindow::~GtkNativeWindow() {
   if (web_view_) g_signal_handlers_disconnect_by_data(web_view_, this);
   if (content_manager_) g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
   if (window_) {
@@ -65,7 +65,7 @@ NativeWindow::~NativeWindow() {
 
 // The web view paints this until the page's first frame; the window's own background covers the
 // moment before the web view has drawn at all.
-void NativeWindow::set_background(Color color) {
+void GtkNativeWindow::set_background(Color color) {
   const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, 1.0};
   webkit_web_view_set_background_color(web_view_, &rgba);
   char css[64];
@@ -76,12 +76,12 @@ void NativeWindow::set_background(Color color) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void NativeWindow::add_start_up_scripts() {
+void GtkNativeWindow::add_start_up_scripts() {
   std::vector<std::string> scripts;
   // The channel record the core page script takes and removes (see core.js).
-  scripts.push_back("Object.defineProperty(window,'__WEFT_IPC__',{value:Object.freeze({token:" +
-                    js_string(core_.backend->ipc_token()) + ",label:" + js_string(owner_.label()) +
-                    "}),configurable:true});");
+  scripts.push_back(
+      "Object.defineProperty(window,'__WEFT_IPC__',{value:Object.freeze({token:" + js_string(backend_.ipc_token()) +
+      ",label:" + js_string(owner_.label()) + "}),configurable:true});");
   if (core_.context.page_api_scripts) {
     for (auto text : *core_.context.page_api_scripts) scripts.emplace_back(text);
   } else {
@@ -103,7 +103,7 @@ void NativeWindow::add_start_up_scripts() {
   }
 }
 
-void NativeWindow::connect_signals() {
+void GtkNativeWindow::connect_signals() {
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
@@ -121,26 +121,26 @@ void NativeWindow::connect_signals() {
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
 }
 
-void NativeWindow::load_and_show() {
+void GtkNativeWindow::load_and_show() {
   webkit_web_view_load_uri(web_view_, own_content_url(settings_.path).c_str());
   gtk_widget_show_all(window_);
 }
 
-void NativeWindow::eval(const std::string& script) {
+void GtkNativeWindow::eval(const std::string& script) {
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
 }
 
-void NativeWindow::set_focus() { gtk_window_present(GTK_WINDOW(window_)); }
-void NativeWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
-void NativeWindow::show() { gtk_widget_show(window_); }
+void GtkNativeWindow::set_focus() { gtk_window_present(GTK_WINDOW(window_)); }
+void GtkNativeWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
+void GtkNativeWindow::show() { gtk_widget_show(window_); }
 
-gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer data) {
+gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  auto& self = *static_cast<NativeWindow*>(data);
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -152,8 +152,8 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   return TRUE;
 }
 
-void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+void GtkNativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     self.committed_url_ = uri ? uri : "";
@@ -163,9 +163,9 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   }
 }
 
-gboolean NativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                         gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+gboolean GtkNativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                            gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   auto reply_owner = std::make_shared<GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>>(
       GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>::adopt(
           webkit_script_message_reply_ref(reply)));
@@ -182,7 +182,7 @@ gboolean NativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* va
     return TRUE;
   }
   GFreeOwner text(jsc_value_to_string(value));
-  auto parsed = parse_page_message(text.text ? text.text : "", self.core_.backend->ipc_token());
+  auto parsed = parse_page_message(text.text ? text.text : "", self.backend_.ipc_token());
   if (auto* refused = std::get_if<RefusedMessage>(&parsed)) {
     send(false, refused->reason);
     return TRUE;
@@ -197,25 +197,26 @@ gboolean NativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* va
   return TRUE;
 }
 
-void NativeWindow::on_web_view_close(WebKitWebView*, gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+void GtkNativeWindow::on_web_view_close(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   gtk_widget_destroy(self.window_);
 }
 
-void NativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+void GtkNativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                                gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   std::fprintf(stderr, "weft: the web process of window '%s' ended (%s)\n", self.owner_.label().c_str(),
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed");
 }
 
-gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                       gpointer) {
+gboolean GtkNativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                          gpointer) {
   return trim_context_menu(menu);  // TRUE: nothing left, no menu at all
 }
 
-gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean GtkNativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
-  auto& self = *static_cast<NativeWindow*>(data);
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   std::optional<ZoomStep> step;
   switch (event->keyval) {
     case GDK_KEY_equal:
@@ -239,9 +240,9 @@ gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer dat
   return TRUE;
 }
 
-gboolean NativeWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+gboolean GtkNativeWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
-  auto& self = *static_cast<NativeWindow*>(data);
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   std::optional<ZoomStep> step;
   if (event->direction == GDK_SCROLL_UP) step = ZoomStep::In;
   if (event->direction == GDK_SCROLL_DOWN) step = ZoomStep::Out;
@@ -254,21 +255,21 @@ gboolean NativeWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer dat
   return TRUE;
 }
 
-gboolean NativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   self.core_.emit_run_event(
       RunEvent{RunEventKind::WindowEvent, 0, self.owner_.label(), WindowEventKind::CloseRequested});
   return FALSE;  // let GTK close it
 }
 
-void NativeWindow::on_destroy(GtkWidget*, gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   self.destroyed_ = true;
   self.core_.window_destroyed(self.owner_);  // deletes this object
 }
 
-gboolean NativeWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
-  auto& self = *static_cast<NativeWindow*>(data);
+gboolean GtkNativeWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto& self = *static_cast<GtkNativeWindow*>(data);
   self.core_.emit_run_event(RunEvent{RunEventKind::WindowEvent, 0, self.owner_.label(),
                                      event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused});
   return FALSE;

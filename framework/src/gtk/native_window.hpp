@@ -9,24 +9,26 @@
 
 namespace weft::detail {
 
-class NativeWindow {
+class GtkNativeWindow final : public NativeWindow {
  public:
   // Creates the window and its web view without showing it or loading anything yet.
-  static std::unique_ptr<NativeWindow> create(AppCore& core, Window& owner, WindowBuilder::Settings settings);
-  ~NativeWindow();
-  NativeWindow(const NativeWindow&) = delete;
-  NativeWindow& operator=(const NativeWindow&) = delete;
+  static std::unique_ptr<GtkNativeWindow> create(GtkBackend& backend, AppCore& core, Window& owner,
+                                                 WindowBuilder::Settings settings);
+  ~GtkNativeWindow() override;
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
 
-  void load_and_show();
-  void eval(const std::string& script);
-  void set_focus();
-  void unminimize();
-  void show();
-  const std::string& committed_url() const { return committed_url_; }
+  void load_and_show() override;
+  void eval(const std::string& script) override;
+  void set_focus() override;
+  void unminimize() override;
+  void show() override;
+  const std::string& committed_url() const override { return committed_url_; }
+  void* platform_web_view() const override { return web_view_; }
   WebKitWebView* web_view() const { return web_view_; }
 
  private:
-  NativeWindow(AppCore& core, Window& owner, WindowBuilder::Settings settings);
+  GtkNativeWindow(GtkBackend& backend, AppCore& core, Window& owner, WindowBuilder::Settings settings);
   void add_start_up_scripts();
   void set_background(Color color);
   void connect_signals();
@@ -43,6 +45,7 @@ class NativeWindow {
   static void on_destroy(GtkWidget*, gpointer);
   static gboolean on_focus_change(GtkWidget*, GdkEventFocus*, gpointer);
 
+  GtkBackend& backend_;
   AppCore& core_;
   Window& owner_;
   WindowBuilder::Settings settings_;

@@ -1,6 +1,6 @@
 #include "gtk_window_access.hpp"
 
-#include "gtk/native_window.hpp"
+#include "backend.hpp"
 #include "plugin_support.hpp"
 
 namespace weft::services {
@@ -8,7 +8,7 @@ namespace weft::services {
 NativeParts native_parts(Window& window) {
   NativeParts parts;
   if (auto* native = window.native()) {
-    parts.web_view = native->web_view();
+    parts.web_view = WEBKIT_WEB_VIEW(native->platform_web_view());
     if (parts.web_view) parts.window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(parts.web_view)));
   }
   return parts;
