@@ -1,5 +1,4 @@
 // The own-content rule over a small table generated from fixture_web/ at build time.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "korth/asset_table.hpp"
 #include "weft/assets.hpp"
+#include "weft/log.hpp"
 
 namespace korth {
 const AssetIndex& fixture_asset_index();
@@ -73,26 +73,37 @@ struct EmptyTable : weft::AssetProvider {
   std::vector<weft::CspHash> csp_hashes(std::string_view) const override { return {}; }
 };
 
-void collect(const gchar*, GLogLevelFlags level, const gchar* message, gpointer lines) {
-  static_cast<std::vector<std::pair<GLogLevelFlags, std::string>>*>(lines)->emplace_back(
-      static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
-}
+using LogLines = std::vector<std::pair<weft::LogLevel, std::string>>;
+
+// The framework's log lines while it lives.
+class CollectedLog {
+ public:
+  CollectedLog()
+      : previous_(
+            weft::set_log_sink([](weft::LogLevel level, std::string_view text) { lines_.emplace_back(level, text); })) {
+    lines_.clear();
+  }
+  ~CollectedLog() { weft::set_log_sink(previous_); }
+  const LogLines& lines() const { return lines_; }
+
+ private:
+  static inline LogLines lines_;
+  weft::LogSink previous_;
+};
 
 TEST(Resolution, LogsEachFallbackAndFailsWithThePathWhenNothingMatches) {
-  std::vector<std::pair<GLogLevelFlags, std::string>> lines;
-  guint handler = g_log_set_handler("weft", G_LOG_LEVEL_MASK, collect, &lines);
+  CollectedLog log;
   auto result = weft::resolve_own_content(EmptyTable{}, "/session/abc%2D1/");
-  g_log_remove_handler("weft", handler);
 
   ASSERT_TRUE(std::holds_alternative<weft::AssetNotFound>(result));
   EXPECT_EQ(std::get<weft::AssetNotFound>(result).message(), "asset not found: session/abc-1");
-  std::vector<std::pair<GLogLevelFlags, std::string>> expected = {
-      {G_LOG_LEVEL_DEBUG, "Asset `session/abc-1` not found; fallback to session/abc-1.html"},
-      {G_LOG_LEVEL_DEBUG, "Asset `session/abc-1` not found; fallback to session/abc-1/index.html"},
-      {G_LOG_LEVEL_DEBUG, "Asset `session/abc-1` not found; fallback to index.html"},
-      {G_LOG_LEVEL_CRITICAL, "asset not found: session/abc-1"},
+  LogLines expected = {
+      {weft::LogLevel::Debug, "Asset `session/abc-1` not found; fallback to session/abc-1.html"},
+      {weft::LogLevel::Debug, "Asset `session/abc-1` not found; fallback to session/abc-1/index.html"},
+      {weft::LogLevel::Debug, "Asset `session/abc-1` not found; fallback to index.html"},
+      {weft::LogLevel::Critical, "asset not found: session/abc-1"},
   };
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 // The fixture table with the stored bytes of one asset overwritten, as a damaged program would hold them.
@@ -112,19 +123,17 @@ struct DamagedTable {
 TEST(Resolution, ADamagedAssetIsAnAnswerNotAnEscapingError) {
   DamagedTable damaged("/assets/app-Ab12Cd34.js");
   korth::AssetTable table(damaged.index);
-  std::vector<std::pair<GLogLevelFlags, std::string>> lines;
-  guint handler = g_log_set_handler("weft", G_LOG_LEVEL_MASK, collect, &lines);
+  CollectedLog log;
   weft::OwnContentAnswer result;
   EXPECT_NO_THROW(result = weft::resolve_own_content(table, "/assets/app-Ab12Cd34.js"));
-  g_log_remove_handler("weft", handler);
 
   ASSERT_TRUE(std::holds_alternative<weft::AssetUnreadable>(result)) << "never the page shell in a script's place";
   const auto& unreadable = std::get<weft::AssetUnreadable>(result);
   EXPECT_EQ(unreadable.key, "/assets/app-Ab12Cd34.js");
   EXPECT_TRUE(unreadable.message().starts_with("asset /assets/app-Ab12Cd34.js cannot be read: "))
       << unreadable.message();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), std::make_pair(G_LOG_LEVEL_CRITICAL, unreadable.message()));
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_EQ(log.lines().back(), std::make_pair(weft::LogLevel::Critical, unreadable.message()));
   EXPECT_TRUE(std::holds_alternative<weft::AssetResponse>(weft::resolve_own_content(table, "/")))
       << "the rest still serves";
 }

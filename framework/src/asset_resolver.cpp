@@ -1,5 +1,3 @@
-#include <glib.h>
-
 #include <array>
 #include <exception>
 #include <string>
@@ -7,6 +5,7 @@
 #include "mime.hpp"
 #include "utf8_lossy.hpp"
 #include "weft/assets.hpp"
+#include "weft/log.hpp"
 #include "weft/url.hpp"
 
 namespace weft {
@@ -30,8 +29,6 @@ std::string asset_key(std::string_view path) {
   return key.empty() ? "/" : key;
 }
 
-void log_line(GLogLevelFlags level, const std::string& text) { g_log("weft", level, "%s", text.c_str()); }
-
 }  // namespace
 
 OwnContentAnswer resolve_own_content(const AssetProvider& assets, std::string_view request_path) {
@@ -43,7 +40,7 @@ OwnContentAnswer resolve_own_content(const AssetProvider& assets, std::string_vi
   // The fallbacks let client-side routes (and files the page shell names but the table lacks) get the page shell.
   const std::array<std::string, 4> candidates = {path, path + ".html", path + "/index.html", "index.html"};
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (i > 0) log_line(G_LOG_LEVEL_DEBUG, "Asset `" + path + "` not found; fallback to " + candidates[i]);
+    if (i > 0) log_line(LogLevel::Debug, "Asset `" + path + "` not found; fallback to " + candidates[i]);
     std::string key = asset_key(candidates[i]);
     std::optional<std::vector<std::uint8_t>> body;
     try {
@@ -52,7 +49,7 @@ OwnContentAnswer resolve_own_content(const AssetProvider& assets, std::string_vi
       // A body that does not decompress is not "absent": falling back would serve the page shell in
       // place of a script.
       AssetUnreadable unreadable{key, e.what()};
-      log_line(G_LOG_LEVEL_CRITICAL, unreadable.message());
+      log_line(LogLevel::Critical, unreadable.message());
       return unreadable;
     }
     if (!body) continue;
@@ -65,7 +62,7 @@ OwnContentAnswer resolve_own_content(const AssetProvider& assets, std::string_vi
     return AssetResponse{std::move(key), std::move(mime), std::move(*body)};
   }
   AssetNotFound not_found{path};
-  log_line(G_LOG_LEVEL_CRITICAL, not_found.message());
+  log_line(LogLevel::Critical, not_found.message());
   return not_found;
 }
 

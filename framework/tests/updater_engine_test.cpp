@@ -280,6 +280,38 @@ TEST(SignedRelease, FieldsOfTheSignedCommentMustFitTheRelease) {
   for (const auto& c : cases) EXPECT_EQ(check_signed_release(c.comment, release).ok(), c.fits) << c.comment;
 }
 
+// A package URL whose last segment decodes to no plain file name fits no signed "file:" field, however
+// the field is written; a signature that names no file is judged by its version alone.
+TEST(SignedRelease, AnAddressThatNamesNoPlainFileFitsNoSignedFileName) {
+  struct Case {
+    const char* url;
+    const char* comment;
+    bool fits;
+  } cases[] = {
+      {"https://r.example/Korth%00.bin", "file:Korth", false},
+      {"https://r.example/Korth%00.bin", "file:Korth%00.bin", false},
+      {"https://r.example/Korth%zz", "file:Korth%zz", false},
+      {"https://r.example/Korth%4", "file:Korth%4", false},
+      {"https://r.example/Korth%", "file:Korth%", false},
+      {"https://r.example/up%2F..%2FKorth", "file:up/../Korth", false},
+      {"https://r.example/up%2f..%2fKorth", "file:up%2f..%2fKorth", false},
+      {"https://r.example/stable/%2E%2E", "file:..", false},
+      {"https://r.example/stable/.", "file:.", false},
+      {"https://r.example/stable/", "file:", false},
+      {"https://r.example/stable/%2E%2E?x=1", "version:1.2.0", true},
+      {"https://r.example/Korth%25201.2.0", "file:Korth%201.2.0", true},
+      {"https://r.example/Korth-1.2.0#frag", "file:Korth-1.2.0", true},
+  };
+  for (const auto& c : cases) {
+    UpdateRelease release{"1.2.0", "", "", c.url, ""};
+    auto fits = check_signed_release(c.comment, release);
+    EXPECT_EQ(fits.ok(), c.fits) << c.url << " / " << c.comment;
+    if (!fits.ok()) {
+      EXPECT_NE(fits.error().message.find("it was not installed"), std::string::npos);
+    }
+  }
+}
+
 TEST(UpdaterSettings, RequiresEndpointAndKey) {
   EXPECT_TRUE(parse_updater_settings({{"endpoints", {"https://example/latest.json"}}, {"pubkey", "k"}}).ok());
   EXPECT_FALSE(parse_updater_settings({{"endpoints", nlohmann::json::array()}, {"pubkey", "k"}}).ok());

@@ -61,6 +61,7 @@ void GtkBackend::post_to_main(std::function<void()> fn) {
 }
 
 Result<void> GtkBackend::start(AppCore& core) {
+  route_log_to_glib();
   disable_dmabuf_renderer_unless_set();
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display; start the app inside a desktop session (DISPLAY or WAYLAND_DISPLAY)"};

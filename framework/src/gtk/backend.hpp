@@ -44,5 +44,7 @@ void install_own_content_scheme(AppCore& core, WebKitWebContext* context);
 void enable_automation(AppCore& core, WebKitWebContext* context);
 // Turns off WebKitGTK's DMA-BUF renderer unless the user chose otherwise.
 void disable_dmabuf_renderer_unless_set();
+// Hands the framework's diagnostic lines (weft/log.hpp) to GLib's log under the domain "weft".
+void route_log_to_glib();
 
 }  // namespace weft::detail

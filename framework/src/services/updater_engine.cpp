@@ -1,11 +1,11 @@
 #include "updater_engine.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <strings.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -18,6 +18,7 @@
 #include "http_fetch.hpp"
 #include "weft/semver.hpp"
 #include "weft/unique_fd.hpp"
+#include "weft/url.hpp"
 
 namespace weft::services {
 
@@ -163,13 +164,19 @@ Result<unsigned> stream_get(const std::string& url, const std::string& what, con
   return status;
 }
 
-std::string package_file_name(std::string_view url) {
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The file name the package's URL ends in, decoded; nullopt when it is no usable name: a broken escape,
+// an escaped NUL, or a name that is empty, "." or ".." or that decodes to a path.
+std::optional<std::string> package_file_name(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
-  auto name = std::string(url.substr(url.rfind('/') + 1));
-  if (char* decoded = g_uri_unescape_string(name.c_str(), nullptr)) {
-    name = decoded;
-    g_free(decoded);
-  }
+  std::string_view escaped = url.substr(url.rfind('/') + 1);
+  for (auto at = escaped.find('%'); at != std::string_view::npos; at = escaped.find('%', at + 1))
+    if (at + 2 >= escaped.size() || !is_hex(escaped[at + 1]) || !is_hex(escaped[at + 2]) ||
+        escaped.substr(at + 1, 2) == "00")
+      return std::nullopt;
+  std::string name = percent_decode(escaped);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
   return name;
 }
 
@@ -300,7 +307,7 @@ Result<void> Updater::install(const VerifiedPackage& package) const {
 }
 
 Result<void> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release) {
-  const std::string file = package_file_name(release.url);
+  const auto file = package_file_name(release.url);
   auto refused = [](const std::string& why) {
     return Error{"The update's signature is for " + why +
                  ": it was not installed. The release may have "
@@ -316,8 +323,11 @@ Result<void> check_signed_release(std::string_view trusted_comment, const Update
       if (signed_version != release.version)
         return refused("version " + std::string(signed_version) + ", but the release server offers it as " +
                        release.version);
-    } else if (field.starts_with("file:") && field.substr(5) != file) {
-      return refused("the file \"" + std::string(field.substr(5)) + "\", but the package downloaded is \"" + file +
+    } else if (field.starts_with("file:") && !file) {
+      return refused("the file \"" + std::string(field.substr(5)) + "\", but the package's address " + release.url +
+                     " names no usable file");
+    } else if (field.starts_with("file:") && field.substr(5) != *file) {
+      return refused("the file \"" + std::string(field.substr(5)) + "\", but the package downloaded is \"" + *file +
                      "\"");
     }
   }
