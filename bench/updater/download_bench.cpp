@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   services::UpdaterLimits limits;
   limits.max_package_bytes = (mib + 1) << 20;
   services::Updater updater(settings, parse_semver("1.0.0").value(), "linux-x86_64", dir.path() / "install/Korth",
-                            dir.path() / "downloads", limits);
+                            dir.path() / "downloads", services::make_http_transport(), limits);
   const double before = peak_mib();
   auto start = std::chrono::steady_clock::now();
   auto found = updater.check();

@@ -63,7 +63,7 @@ class HttpFetchTest : public ::testing::Test {
 
   AccessScope scope = page_scope();
   test::LoopbackServer server;
-  HttpFetcher fetcher;
+  HttpFetcher fetcher{make_http_transport()};
 };
 
 TEST_F(HttpFetchTest, RefusesUrlsOutsideTheScope) {

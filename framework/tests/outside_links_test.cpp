@@ -36,11 +36,5 @@ TEST(OutsideLinks, OnlyWebMailAndPhoneLinks) {
   EXPECT_FALSE(is_outside_link(std::string("https://example.com/\0x", 22)));
 }
 
-TEST(OutsideLinks, RevealingAMissingFileSaysSo) {
-  auto r = reveal_in_file_manager("/nonexistent/korth-test-file");
-  ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().message.find("does not exist"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace weft::services

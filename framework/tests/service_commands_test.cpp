@@ -25,10 +25,11 @@ weft::AccessScope urls(std::initializer_list<const char*> patterns) {
 // The page's rules in small: every command below granted to own content in "main", the HTTP scope on fetch.
 weft::AppContext context_with_rules() {
   weft::CommandGrants grants;
-  for (auto key : {"plugin:store|load", "plugin:store|set", "plugin:store|get", "plugin:store|keys",
-                   "plugin:http|fetch", "plugin:shell|open", "plugin:opener|open_url", "plugin:os|os_type",
-                   "plugin:os|exe_extension", "plugin:event|listen", "plugin:app|version", "plugin:path|join",
-                   "plugin:updater|check", "plugin:secret|protect", "plugin:secret|unprotect"}) {
+  for (auto key :
+       {"plugin:store|load", "plugin:store|set", "plugin:store|get", "plugin:store|keys", "plugin:http|fetch",
+        "plugin:shell|open", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir", "plugin:os|os_type",
+        "plugin:os|exe_extension", "plugin:event|listen", "plugin:app|version", "plugin:path|join",
+        "plugin:updater|check", "plugin:secret|protect", "plugin:secret|unprotect"}) {
     weft::CommandGrant g;
     g.window_patterns.emplace_back("main");
     if (std::string_view(key) == "plugin:http|fetch") g.scope_ref = 1;
@@ -150,6 +151,10 @@ TEST_F(ServiceCommands, RefuseWhatLeavesTheirBounds) {
        {{"url", "https://example.com/\n--new-window"}},
        "main",
        "Not allowed to open url https://example.com/\n--new-window: " + openable},
+      {"plugin:opener|reveal_item_in_dir",
+       {{"path", "/nonexistent/korth-test-file"}},
+       "main",
+       "Cannot show /nonexistent/korth-test-file in its folder: it does not exist."},
       {"plugin:store|load", {{"path", "a.dat"}}, "other", "Command plugin:store|load not allowed by ACL"},
       {"plugin:window|set_theme", {}, "main", "Command plugin:window|set_theme not allowed by ACL"},
   };

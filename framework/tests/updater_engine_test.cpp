@@ -74,7 +74,7 @@ class UpdaterTest : public ::testing::Test {
                   const std::string& pubkey = dir->read("key.pub")) const {
     UpdaterSettings settings{{server->origin() + "/" + channel + "/latest.json"}, pubkey};
     return Updater(settings, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / install, downloads(),
-                   limits);
+                   make_http_transport(), limits);
   }
   // Expects the release `channel` offers to be found, then refused with `error_part` and nothing kept.
   void expect_refused(const std::string& channel, const std::string& error_part, UpdaterLimits limits = {}) const {
@@ -164,16 +164,17 @@ TEST_F(UpdaterTest, ACheckEndsAtItsDeadlineAndRefusesAHugeManifest) {
   limits.check_deadline = std::chrono::seconds(1);
   UpdaterSettings slow{{server->origin() + "/trickle/newer/latest.json"}, dir->read("key.pub")};
   auto start = std::chrono::steady_clock::now();
-  auto found =
-      Updater(slow, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / "refused/Korth", downloads(), limits)
-          .check();
+  auto found = Updater(slow, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / "refused/Korth", downloads(),
+                       make_http_transport(), limits)
+                   .check();
   ASSERT_FALSE(found.ok());
   EXPECT_NE(found.error().message.find("did not arrive within 1 s"), std::string::npos) << found.error().message;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
   UpdaterSettings huge{{server->origin() + "/endless/newer/latest.json"}, dir->read("key.pub")};
-  found =
-      Updater(huge, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / "refused/Korth", downloads()).check();
+  found = Updater(huge, parse_semver("1.1.65").value(), "linux-x86_64", dir->path() / "refused/Korth", downloads(),
+                  make_http_transport())
+              .check();
   ASSERT_FALSE(found.ok());
   EXPECT_NE(found.error().message.find("larger than 1 MiB"), std::string::npos) << found.error().message;
 }

@@ -3,6 +3,7 @@
 
 #include <glib-object.h>
 
+#include <string>
 #include <utility>
 
 namespace weft::detail {
@@ -53,6 +54,8 @@ struct GErrorOwner {
   }
   GError** out() { return &error; }
 };
+
+inline std::string error_text(const GErrorOwner& e) { return e.error ? e.error->message : ""; }
 
 struct GFreeOwner {
   gchar* text = nullptr;

@@ -9,11 +9,9 @@
 
 namespace weft::services {
 
+using detail::error_text;
 using detail::GErrorOwner;
 using detail::GFreeOwner;
 using detail::GPtr;
-
-inline std::string error_text(const GErrorOwner& e) { return e.error ? e.error->message : ""; }
-inline bool is_cancelled(const GErrorOwner& e) { return g_error_matches(e.error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 }  // namespace weft::services

@@ -5,25 +5,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "http_transport.hpp"
 #include "weft/access_authority.hpp"
 #include "weft/result.hpp"
 
 namespace weft::services {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-struct FetchRequest {
-  std::string method = "GET";
-  std::string url;
-  HeaderList headers;
-  std::optional<std::string> body;
-};
 
 struct FetchResponseHead {
   unsigned status = 0;
@@ -45,7 +35,7 @@ class HttpFetcher {
   using Rid = std::uint64_t;
   static constexpr std::size_t kChunkSize = 64 * 1024;
 
-  HttpFetcher();
+  explicit HttpFetcher(std::shared_ptr<HttpTransport> transport);
   ~HttpFetcher();
 
   // Checks the URL against the scopes ("url not allowed on the configured scope: {}") and prepares the request.
@@ -64,6 +54,7 @@ class HttpFetcher {
   bool was_cancelled(Rid rid) const;
   void drop(Rid rid);
 
+  std::shared_ptr<HttpTransport> transport_;
   mutable std::mutex mutex_;
   std::map<Rid, std::shared_ptr<Request>> requests_;
   std::set<Rid> cancelled_;  // so a read racing its own cancel says so instead of "no longer open"

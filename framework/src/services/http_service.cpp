@@ -101,7 +101,7 @@ class HttpService final : public Plugin {
   }
 
  private:
-  std::shared_ptr<HttpFetcher> fetcher_ = std::make_shared<HttpFetcher>();
+  std::shared_ptr<HttpFetcher> fetcher_ = std::make_shared<HttpFetcher>(make_http_transport());
 };
 
 }  // namespace

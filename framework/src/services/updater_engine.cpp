@@ -108,10 +108,10 @@ using BodySink = std::function<std::optional<std::string>(std::string_view)>;
 
 // GETs `url` and hands a 200 answer's body to `sink`, never more than the limit's bytes and never past
 // its deadline. Gives the answer's status; other statuses leave their body unread.
-Result<unsigned> stream_get(const std::string& url, const std::string& what, const Limits& limits,
-                            const BodySink& sink) {
+Result<unsigned> stream_get(const std::shared_ptr<HttpTransport>& http, const std::string& url, const std::string& what,
+                            const Limits& limits, const BodySink& sink) {
   static const AccessScope web{{{{"url", "http://*"}}, {{"url", "https://*"}}}, {}};
-  HttpFetcher fetcher;
+  HttpFetcher fetcher(http);
   auto rid = fetcher.fetch({"GET", url, {}, std::nullopt}, {&web});
   if (!rid) return rid.error();
   Deadline deadline(fetcher, rid.value(), limits.deadline);
@@ -228,12 +228,13 @@ std::string current_update_target() {
 }
 
 Updater::Updater(UpdaterSettings settings, SemVer current, std::string target, fs::path install_path,
-                 fs::path download_dir, UpdaterLimits limits)
+                 fs::path download_dir, std::shared_ptr<HttpTransport> http, UpdaterLimits limits)
     : settings_(std::move(settings)),
       current_(std::move(current)),
       target_(std::move(target)),
       install_path_(std::move(install_path)),
       download_dir_(std::move(download_dir)),
+      http_(std::move(http)),
       limits_(limits) {}
 
 Result<std::optional<UpdateRelease>> Updater::check() const {
@@ -244,7 +245,7 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
   auto note = [&](const std::string& error) { errors += (errors.empty() ? "" : " ") + error; };
   for (const auto& endpoint : settings_.endpoints) {
     std::string body;
-    auto status = stream_get(endpoint, "The release manifest", limits, [&](std::string_view piece) {
+    auto status = stream_get(http_, endpoint, "The release manifest", limits, [&](std::string_view piece) {
       body += piece;
       return std::nullopt;
     });
@@ -273,8 +274,8 @@ Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
   const int fd = file.value()->fd();
 
   const Limits limits{limits_.max_package_bytes, Clock::now() + limits_.download_deadline, limits_.download_deadline};
-  auto status =
-      stream_get(release.url, "The update package", limits, [&](std::string_view piece) -> std::optional<std::string> {
+  auto status = stream_get(
+      http_, release.url, "The update package", limits, [&](std::string_view piece) -> std::optional<std::string> {
         for (std::size_t done = 0; done < piece.size();) {
           ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
           if (n < 0 && errno == EINTR) continue;

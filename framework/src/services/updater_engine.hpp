@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http_transport.hpp"
 #include "minisign.hpp"
 #include "weft/context.hpp"
 #include "weft/result.hpp"
@@ -61,9 +62,10 @@ class VerifiedPackage {
 class Updater {
  public:
   // `target` is the manifest's platform key, e.g. "linux-x86_64"; `install_path` the program file an install
-  // replaces; `download_dir` where a package is kept while it downloads (created when missing).
+  // replaces; `download_dir` where a package is kept while it downloads (created when missing); `http`
+  // what reaches the release server.
   Updater(UpdaterSettings settings, SemVer current, std::string target, std::filesystem::path install_path,
-          std::filesystem::path download_dir, UpdaterLimits limits = {});
+          std::filesystem::path download_dir, std::shared_ptr<HttpTransport> http, UpdaterLimits limits = {});
 
   // The release when the manifest offers a version newer than the running one; nullopt when none.
   Result<std::optional<UpdateRelease>> check() const;
@@ -80,6 +82,7 @@ class Updater {
   std::string target_;
   std::filesystem::path install_path_;
   std::filesystem::path download_dir_;
+  std::shared_ptr<HttpTransport> http_;
   UpdaterLimits limits_;
 };
 

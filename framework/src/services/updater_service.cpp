@@ -32,7 +32,7 @@ class UpdaterService final : public Plugin {
     // Packages download to the cache folder rather than beside the program: a download never touches the
     // program's folder until it has been verified and installs.
     state_->updater.emplace(settings.value(), app.context().package.version, current_update_target(), program,
-                            app.app_cache_dir() / "updates");
+                            app.app_cache_dir() / "updates", make_http_transport());
     state_->current_version = app.config().version;
   }
 
