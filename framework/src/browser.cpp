@@ -1,6 +1,6 @@
 #include "weft/browser.hpp"
 
-#include "services/url_opening.hpp"
+#include "services/desktop.hpp"
 
 namespace weft {
 

@@ -1,19 +1,17 @@
-// The core app, event, path, image and resources services, and the list of all nine core services.
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
+// The core app, event, path and resources services, and the list of all nine core services.
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
-#include "gobject_ptr.hpp"
+#include "desktop.hpp"
 #include "plugin_support.hpp"
+#include "user_folders.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
 
 namespace weft::services {
 
 std::unique_ptr<Plugin> harmless_service(std::string name);
+std::unique_ptr<Plugin> image_service();
 std::unique_ptr<Plugin> window_core_service();
 std::unique_ptr<Plugin> webview_core_service();
 
@@ -77,34 +75,17 @@ class EventService final : public Plugin {
   std::atomic<std::uint64_t> next_id_{1};
 };
 
-fs::path home() {
-  const char* h = std::getenv("HOME");
-  return h ? fs::path(h) : fs::path("/");
-}
-
-fs::path xdg(const char* variable, const char* fallback) {
-  const char* v = std::getenv(variable);
-  return v && *v ? fs::path(v) : home() / fallback;
-}
-
 std::optional<fs::path> base_directory(const AppHandle& app, const std::string& name) {
   if (name == "appData" || name == "appLocalData") return app.app_data_dir();
   if (name == "appConfig") return app.app_config_dir();
   if (name == "appCache") return app.app_cache_dir();
   if (name == "appLog") return app.app_data_dir() / "logs";
-  if (name == "home") return home();
-  if (name == "data" || name == "localData") return xdg("XDG_DATA_HOME", ".local/share");
-  if (name == "config") return xdg("XDG_CONFIG_HOME", ".config");
-  if (name == "cache") return xdg("XDG_CACHE_HOME", ".cache");
+  if (name == "home") return detail::home_folder();
+  if (name == "data" || name == "localData") return detail::user_data_folder();
+  if (name == "config") return detail::user_config_folder();
+  if (name == "cache") return detail::user_cache_folder();
   if (name == "temp") return fs::temp_directory_path();
-  static const std::map<std::string, GUserDirectory> user = {
-      {"desktop", G_USER_DIRECTORY_DESKTOP},     {"document", G_USER_DIRECTORY_DOCUMENTS},
-      {"download", G_USER_DIRECTORY_DOWNLOAD},   {"music", G_USER_DIRECTORY_MUSIC},
-      {"picture", G_USER_DIRECTORY_PICTURES},    {"video", G_USER_DIRECTORY_VIDEOS},
-      {"public", G_USER_DIRECTORY_PUBLIC_SHARE}, {"template", G_USER_DIRECTORY_TEMPLATES}};
-  if (auto found = user.find(name); found != user.end())
-    if (const char* dir = g_get_user_special_dir(found->second)) return fs::path(dir);
-  return std::nullopt;
+  return user_special_folder(name);
 }
 
 class PathService final : public Plugin {
@@ -152,65 +133,6 @@ class PathService final : public Plugin {
   }
 };
 
-// Images the page made, by id, as RGBA pixels.
-class ImageService final : public Plugin {
- public:
-  std::string_view name() const override { return "image"; }
-  bool extend_api(const AppHandle&, const InvokeRequest& request, Responder& responder) override {
-    auto command = command_name(request);
-    Args args(request);
-    if (command == "new") {
-      std::vector<std::uint8_t> rgba = args.value("rgba").get<std::vector<std::uint8_t>>();
-      auto w = args.id("width"), h = args.id("height");
-      if (rgba.size() != w * h * 4) throw BadArguments("plugin:image|new: rgba must hold width x height x 4 bytes");
-      responder.resolve(keep({std::move(rgba), w, h}));
-    } else if (command == "from_bytes" || command == "from_path") {
-      GErrorOwner error;
-      GPtr<GdkPixbuf> pixbuf;
-      if (command == "from_path") {
-        pixbuf = GPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(args.text("path").c_str(), error.out()));
-      } else {
-        auto bytes = args.value("bytes").get<std::vector<std::uint8_t>>();
-        auto loader = GPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-        if (gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), error.out()) &&
-            gdk_pixbuf_loader_close(loader.get(), error.out()))
-          if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader.get())) pixbuf = detail::ref_object(p);
-      }
-      if (!pixbuf) return responder.reject("The image could not be read: " + error_text(error)), true;
-      auto with_alpha = GPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(pixbuf.get(), FALSE, 0, 0, 0));
-      int w = gdk_pixbuf_get_width(with_alpha.get()), h = gdk_pixbuf_get_height(with_alpha.get());
-      int stride = gdk_pixbuf_get_rowstride(with_alpha.get());
-      const guint8* px = gdk_pixbuf_read_pixels(with_alpha.get());
-      std::vector<std::uint8_t> rgba;
-      for (int y = 0; y < h; ++y) rgba.insert(rgba.end(), px + y * stride, px + y * stride + w * 4);
-      responder.resolve(keep({std::move(rgba), std::uint64_t(w), std::uint64_t(h)}));
-    } else if (command == "rgba" || command == "size") {
-      std::lock_guard lock(mutex_);
-      auto found = images_.find(args.id("rid"));
-      if (found == images_.end()) return responder.reject("This image is no longer open."), true;
-      if (command == "rgba") responder.resolve(found->second.rgba);
-      else responder.resolve(json{{"width", found->second.width}, {"height", found->second.height}});
-    } else {
-      return false;
-    }
-    return true;
-  }
-
- private:
-  struct Image {
-    std::vector<std::uint8_t> rgba;
-    std::uint64_t width, height;
-  };
-  std::uint64_t keep(Image image) {
-    std::lock_guard lock(mutex_);
-    images_[next_] = std::move(image);
-    return next_++;
-  }
-  std::mutex mutex_;
-  std::map<std::uint64_t, Image> images_;
-  std::uint64_t next_ = 1;
-};
-
 class ResourcesService final : public Plugin {
  public:
   std::string_view name() const override { return "resources"; }
@@ -230,7 +152,7 @@ std::vector<std::unique_ptr<weft::Plugin>> weft::core_services() {
   std::vector<std::unique_ptr<Plugin>> all;
   all.push_back(std::make_unique<AppService>());
   all.push_back(std::make_unique<EventService>());
-  all.push_back(std::make_unique<ImageService>());
+  all.push_back(image_service());
   all.push_back(harmless_service("menu"));
   all.push_back(std::make_unique<PathService>());
   all.push_back(std::make_unique<ResourcesService>());

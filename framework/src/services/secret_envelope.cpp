@@ -98,4 +98,12 @@ std::optional<SecretKey> key_from_text(std::string_view text) {
   return key;
 }
 
+Result<std::string> protect_text(const KeyringAnswer& keyring, std::string_view text) {
+  if (keyring.key) return seal_text(*keyring.key, text);
+  if (!keyring.keyring_exists) return std::string(text);
+  return Error{"The desktop's keyring did not give this app's key (" + keyring.problem +
+               "): the value was not protected; keep it in memory only. Unlock the keyring and "
+               "restart the app to keep it on disk."};
+}
+
 }  // namespace weft::services

@@ -23,4 +23,17 @@ Result<std::string> open_sealed(const SecretKey& key, std::string_view envelope)
 std::string key_to_text(const SecretKey& key);
 std::optional<SecretKey> key_from_text(std::string_view text);
 
+// What the desktop's keyring gave for the app's key.
+struct KeyringAnswer {
+  std::optional<SecretKey> key;
+  // Without a key: false only when the session has no secret service at all and cannot start one. A
+  // keyring that is locked, refuses or is slow counts as there.
+  bool keyring_exists = true;
+  std::string problem;  // why there is no key
+};
+
+// The stored form of `text`: sealed with the key; the text itself only where the session has no secret
+// service at all. A keyring that is there but gives no key refuses, so nothing lands on disk in the clear.
+Result<std::string> protect_text(const KeyringAnswer& keyring, std::string_view text);
+
 }  // namespace weft::services

@@ -1,4 +1,5 @@
 // The shell service's page side: open an outside link with the desktop's handler.
+#include "desktop.hpp"
 #include "page_script_texts.hpp"
 #include "plugin_support.hpp"
 #include "url_opening.hpp"

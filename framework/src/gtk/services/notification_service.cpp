@@ -5,13 +5,17 @@
 #include <mutex>
 #include <set>
 
-#include "gobject_ptr.hpp"
-#include "plugin_support.hpp"
+#include "gtk/gobject_ptr.hpp"
+#include "services/plugin_support.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
 
 namespace weft::services {
 namespace {
+
+using detail::error_text;
+using detail::GErrorOwner;
+using detail::GPtr;
 
 constexpr const char* kBusName = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";

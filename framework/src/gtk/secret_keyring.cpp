@@ -1,4 +1,4 @@
-#include "secret_keyring.hpp"
+#include "services/secret_keyring.hpp"
 
 #include <libsecret/secret.h>
 
@@ -12,6 +12,10 @@
 
 namespace weft::services {
 namespace {
+
+using detail::error_text;
+using detail::GErrorOwner;
+using detail::GPtr;
 
 const SecretSchema* key_schema() {
   static const SecretSchema schema = {"org.weft.AppKey",
@@ -111,14 +115,6 @@ KeyringAnswer keyring_key(const std::string& app_id, const std::string& label, s
   return {std::nullopt, true,
           "the secret service did not answer within " +
               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms")};
-}
-
-Result<std::string> protect_text(const KeyringAnswer& keyring, std::string_view text) {
-  if (keyring.key) return seal_text(*keyring.key, text);
-  if (!keyring.keyring_exists) return std::string(text);
-  return Error{"The desktop's keyring did not give this app's key (" + keyring.problem +
-               "): the value was not protected; keep it in memory only. Unlock the keyring and "
-               "restart the app to keep it on disk."};
 }
 
 }  // namespace weft::services

@@ -1,11 +1,12 @@
-// Hands URLs and folders to the desktop through GIO: its default handlers and the file manager's D-Bus
-// interface.
+// The desktop through GLib and GIO: default handlers, the file manager's D-Bus interface, and the
+// user's special folders.
 #include <gio/gio.h>
 
-#include <filesystem>
+#include <map>
+#include <string>
 
 #include "gobject_ptr.hpp"
-#include "services/url_opening.hpp"
+#include "services/desktop.hpp"
 
 namespace weft::services {
 
@@ -46,6 +47,17 @@ Result<void> reveal_in_file_manager(const std::string& path) {
   if (!parent) return Error{"Cannot show " + path + ": it has no folder."};
   GFreeOwner folder(g_file_get_uri(parent.get()));
   return open_with_desktop(folder.text);
+}
+
+std::optional<std::filesystem::path> user_special_folder(std::string_view name) {
+  static const std::map<std::string, GUserDirectory, std::less<>> folders = {
+      {"desktop", G_USER_DIRECTORY_DESKTOP},     {"document", G_USER_DIRECTORY_DOCUMENTS},
+      {"download", G_USER_DIRECTORY_DOWNLOAD},   {"music", G_USER_DIRECTORY_MUSIC},
+      {"picture", G_USER_DIRECTORY_PICTURES},    {"video", G_USER_DIRECTORY_VIDEOS},
+      {"public", G_USER_DIRECTORY_PUBLIC_SHARE}, {"template", G_USER_DIRECTORY_TEMPLATES}};
+  if (auto found = folders.find(name); found != folders.end())
+    if (const char* folder = g_get_user_special_dir(found->second)) return std::filesystem::path(folder);
+  return std::nullopt;
 }
 
 }  // namespace weft::services
