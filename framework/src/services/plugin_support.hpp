@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,21 +81,5 @@ inline void answer_blocking(const AppHandle& app, Responder responder, std::func
 // The admission the authority gives this call (its URL scopes); a refusal here means the call
 // bypassed the bridge's check and is answered as refused.
 Result<Admission> admission_of(const AppHandle& app, const InvokeRequest& request);
-
-// Command table of a service: command name -> handler that answers the call itself.
-using CommandHandler = std::function<void(const AppHandle&, const InvokeRequest&, Responder&)>;
-using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
-
-inline bool dispatch_table(const CommandTable& table, const AppHandle& app, const InvokeRequest& request,
-                           Responder& responder) {
-  auto found = table.find(command_name(request));
-  if (found == table.end()) return false;
-  try {
-    found->second(app, request, responder);
-  } catch (const std::exception& e) {
-    responder.reject(std::string(e.what()));
-  }
-  return true;
-}
 
 }  // namespace weft::services

@@ -1,5 +1,7 @@
 // The core window and webview services: the window queries the page is granted, focus, show,
 // unminimise, dragging, theme; web view zoom, size, position, list and the inspector.
+#include <map>
+
 #include "drag_drop.hpp"
 #include "services/plugin_support.hpp"
 #include "weft/plugin.hpp"
