@@ -47,6 +47,12 @@ export async function openSession(driver: WebDriver, id: string): Promise<void> 
     id,
   )
   await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), 10_000, `the page did not open session ${id}`)
+  // The address changes before the page has drawn the session: tests go on from its header.
+  await driver.wait(
+    async () => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="session-header"]')`),
+    20_000,
+    `the page never drew session ${id}`,
+  )
 }
 
 export async function waitForScript<T>(
