@@ -3,12 +3,12 @@
 // does not send; "@" offers the server's files; a listed "/" command goes to the command operation;
 // a full send creates the session and the reply streams in under it; a refused prompt rolls back;
 // a file dropped on the window becomes an attachment. Keys, clicks and drops are real X input.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import { execFileSync, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { repoRoot, sendX } from './harness'
+import { dragFilesOnto, sendX } from './harness'
 import { clickAt, painted, serverCall, waitForScript } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -243,26 +243,7 @@ describe('attachments', () => {
     const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
     const file = path.join(scratch, 'Dropped Photo.PNG')
     writeFileSync(file, png)
-    const env = { ...process.env, DISPLAY: korth.app.display }
-    source = spawn(path.join(repoRoot, 'build/bin/weft-drag-source'), ['0', '0', file], { stdio: ['ignore', 'pipe', 'inherit'], env })
-    await new Promise<void>((resolve, reject) => {
-      source!.stdout!.on('data', (d) => String(d).includes('ready') && resolve())
-      source!.once('exit', (code) => reject(new Error(`drag source ended with ${code}`)))
-    })
-    const x = (...args: string[]) => execFileSync('xdotool', args, { env })
-    x('mousemove', '80', '80')
-    x('mousedown', '1')
-    for (const [px, py] of [
-      [120, 120],
-      [300, 300],
-      [600, 500],
-      [800, 600],
-      [820, 620],
-    ]) {
-      x('mousemove', String(px), String(py))
-      await new Promise((r) => setTimeout(r, 100))
-    }
-    x('mouseup', '1')
+    source = await dragFilesOnto(korth.app, [file], [820, 620])
     const alt = await waitForScript<string>(
       korth.app.driver,
       `return document.querySelector('[data-slot="composer-attachment-image"]')?.alt`,

@@ -1,11 +1,11 @@
 // Files dragged from another window onto "main": the page gets the framework's drag events with the
 // paths, and the window stays on the app's own page instead of opening the file.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import type { ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, expect, it } from 'vitest'
-import { type AppSession, invokeInPage, launchApp, repoRoot } from './harness'
+import { type AppSession, dragFilesOnto, invokeInPage, launchApp } from './harness'
 
 let app: AppSession
 let source: ChildProcess | undefined
@@ -27,26 +27,7 @@ afterAll(async () => {
 })
 
 it('hands dropped files to the page as drag events', async () => {
-  const env = { ...process.env, DISPLAY: app.display }
-  source = spawn(path.join(repoRoot, 'build/bin/weft-drag-source'), ['0', '0', ...files], { stdio: ['ignore', 'pipe', 'inherit'], env })
-  await new Promise<void>((resolve, reject) => {
-    source!.stdout!.on('data', (d) => String(d).includes('ready') && resolve())
-    source!.once('exit', (code) => reject(new Error(`drag source ended with ${code}`)))
-  })
-  const x = (...args: string[]) => execFileSync('xdotool', args, { env })
-  x('mousemove', '80', '80')
-  x('mousedown', '1')
-  for (const [px, py] of [
-    [120, 120],
-    [200, 200],
-    [400, 300],
-    [500, 400],
-    [520, 420],
-  ]) {
-    x('mousemove', String(px), String(py))
-    await new Promise((r) => setTimeout(r, 100))
-  }
-  x('mouseup', '1')
+  source = await dragFilesOnto(app, files, [520, 420])
 
   await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"), 10_000)
   const drops = await app.driver.executeScript<[string, string[]][]>('return window.__drops')

@@ -322,6 +322,34 @@ export function displayShot(app: AppSession, name: string, points: Array<[number
 }
 
 /**
+ * Drags files from another window onto the app with the real pointer, as from a file manager: our drag
+ * source offers them at the screen's top-left corner, and the pointer moves in steps to `to` and lets
+ * go there. Answers the source, which the caller ends when done.
+ */
+export async function dragFilesOnto(app: AppSession, files: string[], to: [number, number]): Promise<ChildProcess> {
+  const env = { ...process.env, DISPLAY: app.display }
+  const source = spawn(path.join(repoRoot, 'build/bin/weft-drag-source'), ['0', '0', ...files], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    env,
+  })
+  await new Promise<void>((resolve, reject) => {
+    source.stdout!.on('data', (d) => String(d).includes('ready') && resolve())
+    source.once('exit', (code) => reject(new Error(`drag source ended with ${code}`)))
+  })
+  const x = (...args: string[]) => execFileSync('xdotool', args, { env })
+  x('mousemove', '80', '80')
+  x('mousedown', '1')
+  const [tx, ty] = to
+  // Several motions, each given time, so the toolkit sees a drag leave the source and enter the app.
+  for (const [px, py] of [[120, 120], [tx * 0.4, ty * 0.4], [tx * 0.75, ty * 0.75], [tx - 20, ty - 20], to]) {
+    x('mousemove', String(Math.round(px)), String(Math.round(py)))
+    await new Promise((r) => setTimeout(r, 100))
+  }
+  x('mouseup', '1')
+  return source
+}
+
+/**
  * A second start of the app with these arguments, as the desktop does for a zelvo:// link: it finds
  * the running one through the same runtime folder and hands its arguments over. Resolves with its
  * exit code, or null when it had to be killed after 15 s.
