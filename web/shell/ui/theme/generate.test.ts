@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { hexToOklch, hexToRgb, oklchToHex, rgbaFromHex, rgbToHex } from './color'
 import { accentScale, blendScale, neutralScale } from './scales'
-import { generateThemeTokens, tokensToCss, type ThemeSeeds } from './generate'
+import { generateThemeTokens, tokensToCss, type ThemeSeeds, type ThemeVariant } from './generate'
 import { tokenNames } from './token_rules'
 import { builtInThemeCatalogue, loadBuiltInTheme } from './builtin_themes'
 
@@ -153,23 +153,25 @@ describe('generateThemeTokens', () => {
       const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
       return (hi + 0.05) / (lo + 0.05)
     }
-    const variants: [string, Parameters<typeof generateThemeTokens>[0]][] = [['test seeds', { seeds }]]
+    type Case = [name: string, variant: ThemeVariant, dark: boolean]
+    const cases: Case[] = [
+      ['test seeds light', { seeds }, false],
+      ['test seeds dark', { seeds }, true],
+    ]
     for (const { id } of builtInThemeCatalogue) {
       const theme = await loadBuiltInTheme(id)
       for (const mode of ['light', 'dark'] as const) {
         const variant = theme?.[mode]
-        if (variant && 'seeds' in variant) variants.push([`${id} ${mode}`, variant as Parameters<typeof generateThemeTokens>[0]])
+        if (variant && 'seeds' in variant) cases.push([`${id} ${mode}`, variant as ThemeVariant, mode === 'dark'])
       }
     }
-    expect(variants.length).toBeGreaterThan(10)
-    for (const [name, variant] of variants) {
-      for (const dark of name.endsWith('light') ? [false] : name.endsWith('dark') ? [true] : [false, true]) {
-        const tokens = generateThemeTokens(variant, dark)
-        // The default theme names palette variables here; its tokens are checked by eye in the gallery.
-        if (!tokens['surface-float-base'].startsWith('#')) continue
-        for (const text of ['text-invert-strong', 'text-invert-base'])
-          expect(contrast(tokens[text], tokens['surface-float-base']), `${name}: ${text}`).toBeGreaterThanOrEqual(4.5)
-      }
+    expect(cases.length).toBeGreaterThan(10)
+    for (const [name, variant, dark] of cases) {
+      const tokens = generateThemeTokens(variant, dark)
+      // The default theme names palette variables here; its tokens are checked by eye in the gallery.
+      if (!tokens['surface-float-base'].startsWith('#')) continue
+      for (const text of ['text-invert-strong', 'text-invert-base'])
+        expect(contrast(tokens[text], tokens['surface-float-base']), `${name}: ${text}`).toBeGreaterThanOrEqual(4.5)
     }
   })
 
