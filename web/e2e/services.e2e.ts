@@ -200,12 +200,18 @@ describe('stock services', () => {
     const file = path.join(xdg.XDG_DATA_HOME, identifier, 'restart.dat')
     await d.wait(async () => existsSync(file), 10_000).catch(() => undefined)
     expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ kept: true })
+    // While the old program is still ending, its window is up and the engine may start a helper: only
+    // when every helper is new is it the program run again.
     const restarted = () => {
       const now = helpers(pid)
-      return korthWindowPid() === pid && now.some((h) => !oldHelpers.includes(h))
+      return korthWindowPid() === pid && now.length > 0 && now.every((h) => !oldHelpers.includes(h))
     }
-    for (let i = 0; i < 60 && !restarted(); i++) await new Promise((r) => setTimeout(r, 250))
-    expect(restarted()).toBe(true)
+    let back = restarted()
+    for (let i = 0; i < 60 && !back; i++) {
+      await new Promise((r) => setTimeout(r, 250))
+      back = restarted()
+    }
+    expect(back).toBe(true)
     expect(readFileSync(`/proc/${pid}/comm`, 'utf8').trim()).toBe('korth')
   }, 60_000)
 })
