@@ -1,6 +1,7 @@
 // The composer's editor kept in step with the Prompt context's draft, both ways. Typing writes the
 // draft; whatever else writes it (history, suggestions, undo, the real-estate views) is drawn into
-// the editor at once.
+// the editor at once. The draft's cursor says where the caret goes whenever the editor did not put
+// it there itself: after such an outside write, and when the editor takes focus without a caret.
 import { createEffect, untrack } from 'solid-js'
 import type { Prompt } from '../prompt'
 import { samePrompt, type PromptPart } from '../prompt_types'
@@ -45,6 +46,12 @@ function trackParts(parts: readonly PromptPart[]) {
 export function createEditorSync(deps: EditorSyncDeps) {
   const { prompt } = deps
 
+  /** The draft's cursor, within its text; the end when it has none. */
+  const cursorOffset = () => {
+    const length = promptText(prompt.current()).length
+    return Math.min(Math.max(prompt.cursor() ?? length, 0), length)
+  }
+
   const scrollCaret = () =>
     requestAnimationFrame(() => {
       const editor = deps.editor()
@@ -65,9 +72,12 @@ export function createEditorSync(deps: EditorSyncDeps) {
     const shown = parts.filter((part) => part.type !== 'image')
     // The change came from the editor itself: leave the caret where the webview put it.
     if (isNormalizedEditor(editor) && samePrompt(shown, parseEditor(editor))) return
-    const caret = selectionInside(editor) ? getCaretPosition(editor) : undefined
+    const hadCaret = selectionInside(editor)
     renderEditor(editor, shown)
-    if (caret !== undefined) setCaretPosition(editor, caret)
+    // Drawing empties the editor, which loses the caret; the draft's cursor tells where it belongs
+    // (the editor's own writes set it to the caret). Without the selection the editor is left alone:
+    // placing a caret would take the focus from wherever the user is.
+    if (hadCaret) setCaretPosition(editor, cursorOffset())
   }
 
   // Editor to model.
@@ -103,6 +113,15 @@ export function createEditorSync(deps: EditorSyncDeps) {
     deps.popover({ popover: null })
   }
 
+  /**
+   * The editor took focus. Focus alone puts the webview's caret at the editor's start; a click puts
+   * it where the pointer is only after this, so a caret placed here yields to the click.
+   */
+  function onFocus() {
+    const editor = deps.editor()
+    if (editor && !selectionInside(editor)) setCaretPosition(editor, cursorOffset())
+  }
+
   /** On the next frame (after layout): focus the editor with the caret at an offset, or at the text's end. */
   function focusAt(offset: number | 'end', then?: () => void) {
     requestAnimationFrame(() => {
@@ -116,7 +135,7 @@ export function createEditorSync(deps: EditorSyncDeps) {
     })
   }
 
-  return { handleInput, insertAtCaret, focusAt, scrollCaret }
+  return { handleInput, insertAtCaret, onFocus, focusAt, scrollCaret }
 }
 
 export type EditorSync = ReturnType<typeof createEditorSync>

@@ -293,7 +293,10 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
             onInput={draft.handleInput}
             onKeyDown={onKeyDown}
             onPaste={attachments.onPaste}
-            onFocus={() => setFocused(true)}
+            onFocus={() => {
+              setFocused(true)
+              draft.onFocus()
+            }}
             onBlur={() => {
               setFocused(false)
               closePopover()
