@@ -11,6 +11,8 @@ import {
   imagePart,
   isAcceptedType,
   MAX_ATTACHMENT_BYTES,
+  pastedImageName,
+  pastedImageUrls,
   readAsDataUrl,
   tooLargeToast,
 } from './attachments'
@@ -53,16 +55,42 @@ export function createAttachmentInput(deps: AttachmentInputDeps) {
   }
 
   function onPaste(event: ClipboardEvent) {
-    if (!deps.focused() || !event.clipboardData) return
-    event.preventDefault()
-    event.stopPropagation()
-    const files = Array.from(event.clipboardData.items)
+    const data = event.clipboardData
+    if (!deps.focused() || !data) return
+    const files = Array.from(data.items)
       .filter((item) => item.kind === 'file' && isAcceptedType(item.type))
       .map((item) => item.getAsFile())
       .filter((file): file is File => !!file)
+    const text = data.getData('text/plain') ?? ''
+    // This engine lists neither types nor items here, and keeps a copied image to itself: only its
+    // own paste, which follows as a beforeinput event (below), hands the image over. So a paste
+    // with no file and no text is left to the engine.
+    if (files.length === 0 && text === '') return
+    event.preventDefault()
+    event.stopPropagation()
     if (files.length > 0) return void files.forEach(attachFile)
     // Only the plain text is taken: nothing of pasted markup reaches the editor.
-    deps.insertText(event.clipboardData.getData('text/plain') ?? '')
+    deps.insertText(text)
+  }
+
+  /**
+   * The engine's own paste, which carries a copied image as an `<img>` of a blob URL. Nothing of it
+   * is inserted as it stands: its images are attached, and without any, its plain text is typed.
+   */
+  function onBeforeInput(event: InputEvent) {
+    if (event.inputType !== 'insertFromPaste') return
+    event.preventDefault()
+    const data = event.dataTransfer
+    const urls = pastedImageUrls(data?.getData('text/html') ?? '')
+    if (urls.length === 0) return void deps.insertText(data?.getData('text/plain') ?? '')
+    for (const url of urls) void attachBlobUrl(url)
+  }
+
+  async function attachBlobUrl(url: string) {
+    const blob = await fetch(url)
+      .then((response) => response.blob())
+      .catch(() => undefined)
+    if (blob) await attachFile(new File([blob], pastedImageName(blob.type), { type: blob.type }))
   }
 
   /** The attach button's chooser: its first file; emptied so the same file can be chosen again. */
@@ -138,6 +166,7 @@ export function createAttachmentInput(deps: AttachmentInputDeps) {
     attachFile,
     remove,
     onPaste,
+    onBeforeInput,
     onFileChosen,
   }
 }

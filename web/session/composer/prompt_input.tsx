@@ -291,6 +291,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
             aria-multiline="true"
             aria-label="Prompt"
             onInput={draft.handleInput}
+            onBeforeInput={attachments.onBeforeInput}
             onKeyDown={onKeyDown}
             onPaste={attachments.onPaste}
             onFocus={() => {
