@@ -17,6 +17,8 @@ export interface SDK {
   directory: string
   url: string
   client: QuenraClient
+  /** A client of another working directory on the same server, such as a worktree made for a new session. */
+  clientFor(directory: string): QuenraClient
   event: Bus<ServerEvent>
 }
 
@@ -24,10 +26,13 @@ export interface SDK {
 export function createSDK(globalSDK: GlobalSDK, platform: Pick<ClientPlatform, 'fetch'>, directory: string): SDK {
   const bus = createBus<ServerEvent>()
   globalSDK.event.on(directory, (event) => bus.emit(event.type, event))
+  const clientFor = (of: string) =>
+    makeServerClient({ baseUrl: globalSDK.url, fetch: platform.fetch as never, directory: of, throwOnError: true })
   return {
     directory,
     url: globalSDK.url,
-    client: makeServerClient({ baseUrl: globalSDK.url, fetch: platform.fetch as never, directory, throwOnError: true }),
+    client: clientFor(directory),
+    clientFor,
     event: bus,
   }
 }

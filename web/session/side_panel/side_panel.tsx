@@ -9,6 +9,7 @@ import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
 import { useLayout, type Layout } from '../../shell/layout'
 import { Icon, IconButton, Tabs, Tooltip, type IconName } from '../../shell/ui'
+import { ContextUsage } from '../composer/context_usage'
 import { SessionContextTab } from '../context_tab/session_context_tab'
 import { useExternalViews } from '../external_views'
 import { useFile } from '../file'
@@ -146,6 +147,7 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
               <Show when={present('context')}>
                 <Tabs.Trigger value="context" {...closable('context')}>
                   <div data-slot="side-panel-trigger">
+                    <ContextUsage variant="indicator" />
                     <span>Context</span>
                   </div>
                 </Tabs.Trigger>
