@@ -139,6 +139,11 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
     std::string pty_id;
     if (beast::websocket::is_upgrade(raw) && terminal_path(request.path, pty_id)) {
+      if (!transport::terminal_origin_allowed(origin, state_->port)) {
+        return reply(raw,
+                     error_response(forbidden("Pages of " + origin +
+                                              " may not open terminals. Use the terminal in Korth's own window.")));
+      }
       if (!app.ptys || !app.ptys->find(pty_id)) {
         return reply(raw, error_response(not_found("Terminal " + pty_id + " does not exist. Open a new terminal.")));
       }
