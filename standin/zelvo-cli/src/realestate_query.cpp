@@ -93,13 +93,18 @@ json column_value(sqlite3_stmt* stmt, int column) {
   }
 }
 
-// Prepares and steps the statement on a connection fenced as the header says.
-json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit) {
+// SQLite's progress handler: a non-zero answer stops the statement.
+int stop_when_given_up(void* given_up) { return static_cast<std::atomic<bool>*>(given_up)->load() ? 1 : 0; }
+
+// Prepares and steps the statement on a connection fenced as the header says, stopping at the next
+// step once `given_up` is set.
+json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit, std::atomic<bool>& given_up) {
   sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1 << 20);
   sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 100000);
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
   Authorizer authorizer;
   sqlite3_set_authorizer(handle, authorize, &authorizer);
+  sqlite3_progress_handler(handle, 1000, stop_when_given_up, &given_up);
 
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -143,29 +148,9 @@ struct QueryRun {
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
-  bool given_up = false;
-  sqlite3* handle = nullptr;  // while the thread's connection is open, so that it can be interrupted
+  std::atomic<bool> given_up = false;
   json answer;
   std::exception_ptr failure;
-};
-
-// The thread's connection, known to the caller while it is open so that the caller can interrupt it.
-class Registration {
- public:
-  Registration(QueryRun& run, sqlite3* handle) : run_(run) {
-    std::lock_guard lock(run_.mutex);
-    run_.handle = handle;
-    if (run_.given_up) sqlite3_interrupt(handle);
-  }
-  ~Registration() {
-    std::lock_guard lock(run_.mutex);
-    run_.handle = nullptr;
-  }
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
-
- private:
-  QueryRun& run_;
 };
 
 void run_query(QueryRun& run, const std::string& db_path, const std::string& sql_text, std::size_t row_limit) {
@@ -173,8 +158,7 @@ void run_query(QueryRun& run, const std::string& db_path, const std::string& sql
   std::exception_ptr failure;
   try {
     sql::Db db(db_path, true);
-    Registration registered(run, db.handle());
-    answer = execute(db.handle(), sql_text, row_limit);
+    answer = execute(db.handle(), sql_text, row_limit, run.given_up);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -187,10 +171,10 @@ void run_query(QueryRun& run, const std::string& db_path, const std::string& sql
 
 }  // namespace
 
-// SQLite checks for an interrupt only between the steps of a statement, so a single slow function
-// call (a LIKE of a 1 MiB value takes a minute) runs past any progress handler or sqlite3_interrupt.
-// The statement therefore runs on a thread of its own: at the deadline the caller interrupts it and
-// answers at once, and the thread ends on its own when SQLite comes back.
+// SQLite can stop a statement only between its steps, so a single slow function call (a LIKE of a
+// 1 MiB value takes a minute) runs past any progress handler or sqlite3_interrupt. The statement
+// therefore runs on a thread of its own: at the deadline the caller gives up on it and answers at
+// once, and the thread's progress handler stops the statement as soon as SQLite comes back.
 json run_read_only_query(const std::string& db_path, const std::string& sql_text, const QueryLimits& limits) {
   if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos)
     throw bad_request("Send the SQL statement to run in \"sql\".");
@@ -213,7 +197,6 @@ json run_read_only_query(const std::string& db_path, const std::string& sql_text
   std::unique_lock lock(run->mutex);
   if (!run->finished.wait_for(lock, limits.time, [&] { return run->done; })) {
     run->given_up = true;
-    if (run->handle) sqlite3_interrupt(run->handle);
     throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
   }
   if (run->failure) std::rethrow_exception(run->failure);
