@@ -35,9 +35,9 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
-                                                       std::uintmax_t limit) {
-  auto failed = [](const std::string& why) { return Failure{"Failed to read file: " + why}; };
+weft::Result<std::string> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
+                                              std::uintmax_t limit) {
+  auto failed = [](const std::string& why) { return weft::Error{"Failed to read file: " + why}; };
   if (!handed_over || !handed_over(path))
     return failed(
         path +
@@ -64,18 +64,18 @@ std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_
   return base64_encode(bytes);
 }
 
-std::optional<std::string> ensure_server_started_answer(const ReadinessOutcome& outcome) {
+weft::Result<void> ensure_server_started_answer(const ReadinessOutcome& outcome) {
   switch (outcome.kind) {
     case ReadinessOutcome::Kind::Success:
-      return std::nullopt;
+      return {};
     case ReadinessOutcome::Kind::Failure:
-      return outcome.failure;
+      return weft::Error{outcome.failure};
     case ReadinessOutcome::Kind::SenderReleased:
       break;
   }
   // The page shows this text on its error page: the reason is what tells the user what to fix.
-  if (outcome.failure.empty()) return "Failed to get server status";
-  return "Failed to get server status: " + outcome.failure;
+  if (outcome.failure.empty()) return weft::Error{"Failed to get server status"};
+  return weft::Error{"Failed to get server status: " + outcome.failure};
 }
 
 }  // namespace korth
