@@ -21,7 +21,7 @@ describe('emoji in labels', () => {
     await driver.executeScript(`history.pushState({}, '', '/realestate/customers'); dispatchEvent(new PopStateEvent('popstate'))`)
     await driver.wait(until.elementLocated(By.css('[data-slot="customer-row"]')), 20_000)
     // The box the fire glyph alone takes on screen, in the first hot customer's row.
-    const glyph: Rect = await driver.wait(
+    const glyph: Rect = (await driver.wait(
       () =>
         driver.executeScript<Rect | null>(`
           for (const cell of document.querySelectorAll('[data-slot="customer-row"] td')) {
@@ -37,7 +37,7 @@ describe('emoji in labels', () => {
           return null`),
       10_000,
       'no hot customer in the table',
-    ) as Rect
+    )) as Rect
     await driver.sleep(400)
     const shot = await korth.app.screenshot('emoji-customer-heat')
     // Noto's flame is orange and yellow; an empty box or a monochrome glyph takes the label's own

@@ -64,12 +64,19 @@ describe('account stand-in state', () => {
     ['not JSON', '{"kid": ', /not usable \(not JSON\)/],
     ['no key', '{"kid": "k", "refreshTokens": []}', /not usable \(no signing key\)/],
     ['tokens of another kind', '{"kid": "k", "key": {}, "refreshTokens": [1]}', /not usable \(no refresh tokens\)/],
-    ['a key that is no key', '{"kid": "k", "key": {"kty": "EC", "crv": "P-256", "x": "AA", "y": "AA", "d": "AA"}, "refreshTokens": []}', /holds no usable key/],
+    [
+      'a key that is no key',
+      '{"kid": "k", "key": {"kty": "EC", "crv": "P-256", "x": "AA", "y": "AA", "d": "AA"}, "refreshTokens": []}',
+      /holds no usable key/,
+    ],
   ] as const) {
     it(`refuses a state file with ${name}, and leaves it as it was`, async () => {
       const stateFile = join(folder, `hostile-${name.replaceAll(' ', '-')}.json`)
       writeFileSync(stateFile, content)
-      await assert.rejects(startAccountServer({ stateFile }), (error: Error) => why.test(error.message) && error.message.includes('remove the file'))
+      await assert.rejects(
+        startAccountServer({ stateFile }),
+        (error: Error) => why.test(error.message) && error.message.includes('remove the file'),
+      )
       assert.equal(readFileSync(stateFile, 'utf8'), content)
     })
   }
