@@ -62,7 +62,11 @@ describe('folder layers of the page', () => {
       `const page = import('../realestate/page')`,
       `const clips = import.meta.glob('../app/*.aac', { eager: true })`,
     ]
-    for (const form of forms) expect([...form.matchAll(specifiers)].map((m) => m[2]), form).toHaveLength(1)
+    for (const form of forms)
+      expect(
+        [...form.matchAll(specifiers)].map((m) => m[2]),
+        form,
+      ).toHaveLength(1)
     expect([...`import { a } from './a'\nimport b from 'solid-js'`.matchAll(specifiers)].map((m) => m[2])).toEqual(['./a', 'solid-js'])
   })
 })
