@@ -1,7 +1,9 @@
 // Starts the maker stand-ins that a plain build points at, each on its port from ports.json unless
 // something already listens there (a copy started earlier), and runs until stopped. Prints a line for
 // each, then "ready" once every one of them listens.
-//   tsx src/stand_ins_cli.ts [--state=DIR]
+//   tsx src/stand_ins_cli.ts [--state=DIR] [--while-stdin-open]
+// With --while-stdin-open they stop once their input ends: a script that started them through a pipe
+// takes them along when it ends, however it ends.
 // DIR (default: korth-stand-ins in $XDG_STATE_HOME, else ~/.local/state) keeps what outlives a run:
 // the account service's signing key and refresh tokens (account.json), so the app's stored sign-in
 // still holds after a restart, and the release folder (releases/), where nothing is published: the
@@ -51,3 +53,8 @@ for (const { name, label, start } of standIns) {
   }
 }
 console.log('ready')
+
+if (process.argv.includes('--while-stdin-open')) {
+  process.stdin.on('end', () => process.exit(0))
+  process.stdin.resume()
+}
