@@ -198,7 +198,12 @@ function OneFieldForm(props: {
   const [shown, setShown] = createSignal(false)
   const [busy, setBusy] = createSignal(false)
   let input: HTMLInputElement | undefined
-  onMount(() => input?.focus())
+  // The dialog frame focuses its first button (the close button) one turn after it opens, also when
+  // this form is chosen as the dialog opens; the field takes the focus after that turn.
+  onMount(() => {
+    const timer = setTimeout(() => input?.focus())
+    onCleanup(() => clearTimeout(timer))
+  })
 
   async function submit(event: Event) {
     event.preventDefault()

@@ -2,9 +2,10 @@
 // a loaded map, and counting pixels of a colour in a screenshot of the window.
 import { readFileSync } from 'node:fs'
 import { By, until, type WebDriver } from 'selenium-webdriver'
+import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
 
 /** The address a plain build points the map at (shell/maker_urls.ts). */
-export const GATEWAY_PORT = 47303
+export const GATEWAY_PORT = STAND_IN_PORTS.tiles
 
 export interface Rect {
   x: number

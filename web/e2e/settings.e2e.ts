@@ -6,7 +6,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, sendX } from './harness'
+import { type AppSession, repoRoot, sendX } from './harness'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 const SECRET_KEY = 'sk-e2e-google-7731'
@@ -80,7 +80,8 @@ describe('settings in the real window', () => {
     sendX(app, 'key', 'ctrl+comma')
     await find('.settings-dialog')
     expect(await text('[data-slot="tabs-trigger"][data-selected]')).toBe('Chung')
-    expect(await text('[data-slot="settings-version"]')).toBe('v1.1.65')
+    const released = readFileSync(path.join(repoRoot, 'VERSION'), 'utf8').trim()
+    expect(await text('[data-slot="settings-version"]')).toBe(`v${released}`)
     expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
     await painted()
     await app.screenshot('settings-general')
@@ -213,8 +214,18 @@ describe('settings in the real window', () => {
     await click(await find('[data-component="provider-popular"][data-provider="google"] [data-action="connect"]'))
     const input = await find('[data-component="provider-connect"] input[name="apiKey"]')
     expect(await input.getAttribute('type')).toBe('password')
-    await input.sendKeys(SECRET_KEY)
-    await click(await byText('[data-component="provider-connect"] button[type="submit"]', 'Xác nhận'))
+    // Typed straight away, without clicking into the field: the dialog opens with the focus there,
+    // and Enter submits the key rather than pressing the close button.
+    const focused = () =>
+      d().executeScript<string>('return document.activeElement?.getAttribute("name") ?? document.activeElement?.outerHTML.slice(0, 80)')
+    await d()
+      .wait(async () => (await focused()) === 'apiKey', 5_000)
+      .catch(async () => expect(await focused(), 'the element with the focus').toBe('apiKey'))
+    sendX(app, 'type', '--delay', '20', SECRET_KEY)
+    await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, 5_000, 'the typed key is not in its field')
+    await painted()
+    await app.screenshot('provider-api-key-typed')
+    sendX(app, 'key', 'Return')
     await toast('Google đã kết nối')
     await gone('[data-component="provider-connect"]')
     await dismissToasts()

@@ -110,6 +110,44 @@ describe('auth gate', () => {
       expect(f.items.get(TOKENS_KEY)).toBe(stored)
     })
 
+    describe('tries the kept pair again when the service could not be reached', () => {
+      const unreachable: Verification = { ok: false, reason: 'unreachable', error: new Error('offline') }
+      async function startUnreachable() {
+        const f = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }) })
+        mount(f)
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(1))
+        f.answer(unreachable)
+        await screen.findByText('Đăng nhập')
+        return f
+      }
+
+      it('on its own, a moment later, and signs in without the browser', async () => {
+        const f = await startUnreachable()
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2), { timeout: 5_000 })
+        f.answer(user)
+        expect(await screen.findByText('app for u-1')).toBeTruthy()
+        expect(f.platform.openLink).not.toHaveBeenCalled()
+      })
+
+      it('at once when "Đăng nhập" is pressed, before any browser', async () => {
+        const f = await startUnreachable()
+        fireEvent.click(screen.getByText('Đăng nhập'))
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2))
+        f.answer(user)
+        expect(await screen.findByText('app for u-1')).toBeTruthy()
+        expect(f.client.authorize).not.toHaveBeenCalled()
+        expect(f.platform.openLink).not.toHaveBeenCalled()
+      })
+
+      it('and opens the browser after all when a press still finds it unreachable', async () => {
+        const f = await startUnreachable()
+        fireEvent.click(screen.getByText('Đăng nhập'))
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2))
+        f.answer(unreachable)
+        await vi.waitFor(() => expect(f.platform.openLink).toHaveBeenCalledWith('https://acct.example/authorize'))
+      })
+    })
+
     it('shows no notice when the service answered', async () => {
       const f = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }) })
       const { container } = mount(f)
