@@ -92,7 +92,7 @@ describe('CustomerDetailPanel', () => {
     const entries = [...document.querySelectorAll('[data-slot="interaction"]')]
     expect(entries.map((e) => e.firstElementChild!.firstElementChild!.textContent)).toEqual(['fax', '🏠 Xem nhà', '📞 Gọi điện'])
     expect(entries[0].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('—')
-    expect(entries[2].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('01/03/2024 09:05')
+    expect(entries[2].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('09:05 01/03/2024')
     expect(entries.map((e) => e.querySelector('[data-slot="interaction-summary"]')?.textContent ?? null)).toEqual([
       null,
       null,

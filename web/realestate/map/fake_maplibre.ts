@@ -44,8 +44,9 @@ export class FakeMap {
   addControl() {
     return this
   }
+  /** As the library does: no style document before "load" (and none once removed), no exception. */
   getStyle() {
-    if (!this.loaded || this.removed) throw new Error('Style is not done loading')
+    if (!this.loaded || this.removed) return undefined
     return {}
   }
   addLayer(layer: { id: string }) {

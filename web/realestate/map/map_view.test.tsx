@@ -133,6 +133,24 @@ describe('MapView', () => {
     expect(map.flyTo).toHaveBeenCalledTimes(1)
   })
 
+  it('keeps a stored position when the markers arrive after the map is made but before it has loaded', async () => {
+    const [markers, setMarkers] = createSignal<MapMarker[]>([])
+    const { map } = await mountView(
+      {
+        initialViewport: { center: [106.5, 10.5], zoom: 13 },
+        get markers() {
+          return markers()
+        },
+      },
+      false,
+    )
+    setMarkers([marker('a', 106.6, 10.8), marker('b', 106.7, 10.9)])
+    expect(map.markers).toHaveLength(0)
+    map.fire('load')
+    expect(markerIds(map)).toEqual(['a', 'b'])
+    expect(map.flyTo).not.toHaveBeenCalled()
+  })
+
   it('flies to a focused marker at zoom 16, and ignores an id that names no marker', async () => {
     const [focus, setFocus] = createSignal<string | null>(null)
     const onFocusComplete = vi.fn()
@@ -200,6 +218,37 @@ describe('MapView', () => {
     ])
     // A click on a feature without a parcel id changes nothing.
     map.fire('click:subparcels', { features: [{ ...square, properties: {} }] })
+    expect(map.sources.measurement.setData).toHaveBeenCalledTimes(1)
+  })
+
+  it('leaves a click to a drawing tool in use: no parcel is measured meanwhile', async () => {
+    const [parcelClicks, setParcelClicks] = createSignal(false)
+    const { map } = await mountView({
+      get parcelClicks(): boolean {
+        return parcelClicks()
+      },
+    })
+    const square = {
+      type: 'Feature',
+      id: 5,
+      properties: { gid: 1 },
+      geometry: {
+        type: 'Polygon',
+        coordinates: [
+          [
+            [0, 0],
+            [0.0001, 0],
+            [0, 0.0001],
+            [0, 0],
+          ],
+        ],
+      },
+    }
+    map.querySourceFeatures.mockReturnValue([square])
+    map.fire('click:subparcels', { features: [square] })
+    expect(map.sources.measurement.setData).not.toHaveBeenCalled()
+    setParcelClicks(true)
+    map.fire('click:subparcels', { features: [square] })
     expect(map.sources.measurement.setData).toHaveBeenCalledTimes(1)
   })
 

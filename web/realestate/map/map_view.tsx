@@ -29,6 +29,11 @@ export interface MapViewProps {
   initialViewport?: MapViewport | null
   onViewportChange?: (viewport: MapViewport) => void
   drawingEnabled?: boolean
+  /**
+   * Whether a click on a parcel measures it; absent counts as true. A drawing tool that is in use
+   * owns the map's clicks, so its owner turns this off meanwhile.
+   */
+  parcelClicks?: boolean
   onMapReady?: (map: MapLibreMap) => void
   /** Offered as a button under a failure message; the owner makes a new view. */
   onRetry?: () => void
@@ -54,12 +59,11 @@ export function MapView(props: MapViewProps): JSX.Element {
 
   const validMarkers = createMemo(() => (props.markers ?? []).filter(isValidMarker))
 
-  /** The map exists, is ours, and has its style loaded. */
+  /** The map exists, is ours, and has its style loaded (before "load" the library gives no style document). */
   function usable(): MapLibreMap | undefined {
     if (!map || tornDown) return undefined
     try {
-      map.getStyle()
-      return map
+      return map.getStyle() ? map : undefined
     } catch {
       return undefined
     }
@@ -99,6 +103,7 @@ export function MapView(props: MapViewProps): JSX.Element {
 
   function handleClick(event: MapLayerMouseEvent) {
     try {
+      if (props.parcelClicks === false) return
       const m = usable()
       const clicked = event.features?.[0]
       const gid = clicked?.properties?.gid
