@@ -7,9 +7,9 @@ import { useDialog } from '../shell/dialog'
 import { Chip, type Tone } from './chip'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
 import { CustomerEditor } from './customer_editor'
-import { clientStatusLabel, readinessBadge } from './customer_schema'
 import { DetailPanelHeader, DetailSection } from './detail_parts'
 import { formatBudgetAmounts, formatDate, formatDateTime } from './format'
+import { clientStatusLabel, readinessBadge, sourceChannelLabel, urgencyLabel } from './labels'
 import { SuggestedPrompts } from './suggested_prompts'
 import { customerSuggestions } from './suggestions'
 import type { Client, ClientChanges, DateTime } from './types'
@@ -129,13 +129,13 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
             <DetailField label="Email" value={tags().email} />
             <DetailField label="Tuổi" value={tags().age} />
             <DetailField label="Nghề nghiệp" value={tags().occupation} />
-            <DetailField label="Nguồn" value={source()?.channel} />
+            <DetailField label="Nguồn" value={sourceChannelLabel(source()?.channel)} />
           </div>
           <Show when={timeline()}>
             {(entry) => (
               <DetailSection title="Tiến độ">
                 <div class="grid grid-cols-2 gap-2">
-                  <DetailField label="Độ gấp" value={entry().urgency} />
+                  <DetailField label="Độ gấp" value={urgencyLabel(entry().urgency)} />
                   <DetailField label="Deadline" value={entry().deadline} />
                 </div>
                 <Show when={asText(entry().notes)}>

@@ -7,9 +7,9 @@ import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
 import { Chip } from './chip'
 import { CustomerDetailPanel } from './customer_detail_panel'
-import { clientStatusDot, clientStatusLabel, readinessBadge } from './customer_schema'
 import { createCustomersController } from './customers_controller'
 import { formatBudgetRange } from './format'
+import { clientStatusDot, clientStatusLabel, readinessBadge, sourceChannelLabel } from './labels'
 import { ResizableHeaderCell } from './resizable_header_cell'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
 import type { Client } from './types'
@@ -57,7 +57,7 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
           <div class="font-medium text-text-strong">{client.name}</div>
           <Show when={channel()}>
             <div data-slot="customer-channel" class="text-[11px] text-text-weaker">
-              {channel()}
+              {sourceChannelLabel(channel())}
             </div>
           </Show>
         </td>

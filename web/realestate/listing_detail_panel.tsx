@@ -14,7 +14,8 @@ import { SuggestedPrompts } from './suggested_prompts'
 import { listingSuggestions } from './suggestions'
 import type { NormalizedTagDef } from './tag_defs'
 import { useListingTags } from './tag_service'
-import { listingStatusLabel, type DateTime, type Listing, type ListingChanges } from './types'
+import { categoryChip, listingStatusLabel } from './labels'
+import type { DateTime, Listing, ListingChanges } from './types'
 
 export interface ListingDetailPanelProps {
   listing?: Listing
@@ -103,7 +104,7 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
         >
           <div data-slot="detail-body" class="no-scrollbar flex flex-1 flex-col gap-4 overflow-y-auto px-4 pb-40 pt-4">
             <div class="flex flex-wrap gap-1.5">
-              <Chip tone={tags().category === 'sale' ? 'success' : 'info'}>{tags().category === 'sale' ? 'Bán' : 'Cho Thuê'}</Chip>
+              <Chip tone={categoryChip(tags().category).tone}>{categoryChip(tags().category).label}</Chip>
               <Show when={propertyType()}>{(label) => <Chip tone="plain">{label()}</Chip>}</Show>
               <Chip tone="plain">{listingStatusLabel(props.listing.status)}</Chip>
             </div>

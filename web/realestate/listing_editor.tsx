@@ -10,7 +10,8 @@ import { ChoiceField, NumberField, ToggleChips, type Option } from './form_field
 import { baseValues, editorSections, fieldKey, hasSchema, listingChanges, startValues, toggled, type FormValues } from './listing_form'
 import type { NormalizedTagDef, NormalizedTagField } from './tag_defs'
 import { useListingTags } from './tag_service'
-import { listingStatusOptions, type Listing, type ListingChanges } from './types'
+import { listingStatusOptions } from './labels'
+import type { Listing, ListingChanges } from './types'
 
 export interface ListingEditorProps {
   listing: Listing

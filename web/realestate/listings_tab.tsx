@@ -5,37 +5,24 @@ import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type Acc
 import { useGlobalSDK, useSDK } from '../client/contexts'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
+import { Chip } from './chip'
 import { formatPrice } from './format'
+import {
+  categoryBadge,
+  listingsCategoryOptions,
+  listingStatusDot,
+  listingStatusFilterOptions,
+  listingStatusLabel,
+  propertyTypeLabel,
+} from './labels'
 import { ListingDetailPanel } from './listing_detail_panel'
 import { createListingsController, pagerText } from './listings_controller'
 import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
 import { ResizableHeaderCell } from './resizable_header_cell'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
-import { listingStatusLabel, type Listing } from './types'
+import type { Listing } from './types'
 
 const PANEL = 'listings'
-
-const propertyTypes: Record<string, string> = {
-  house: 'Nhà phố',
-  apartment: 'Căn hộ',
-  villa: 'Biệt thự',
-  land: 'Đất nền',
-  shophouse: 'Shophouse',
-  office: 'Văn phòng',
-  warehouse: 'Kho xưởng',
-}
-
-const statusDot: Record<string, string> = {
-  active: 'bg-icon-success-base',
-  inactive: 'bg-icon-weak-base',
-  sold: 'bg-icon-critical-base',
-  rented: 'bg-icon-warning-base',
-}
-
-export function propertyTypeLabel(value: unknown): string {
-  if (value === undefined || value === null || value === '') return '—'
-  return propertyTypes[String(value)] ?? String(value)
-}
 
 const positive = (value: unknown) => typeof value === 'number' && value !== 0 && Number.isFinite(value)
 
@@ -87,15 +74,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       >
         <td class="px-2 py-1.5 font-mono text-[11px] text-text-strong">{listing.code}</td>
         <td class="px-2 py-1.5 text-center">
-          <span
-            class="rounded px-1.5 py-0.5 text-[11px] font-medium"
-            classList={{
-              'bg-icon-success-base/20 text-icon-success-base': tags().category === 'sale',
-              'bg-icon-info-base/20 text-icon-info-base': tags().category !== 'sale',
-            }}
-          >
-            {tags().category === 'sale' ? 'Bán' : 'Thuê'}
-          </span>
+          <Chip tone={categoryBadge(tags().category).tone}>{categoryBadge(tags().category).label}</Chip>
         </td>
         <td class="px-2 py-1.5">
           <span class="block max-w-20 truncate">{propertyTypeLabel(tags().property_type)}</span>
@@ -108,7 +87,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         <td class="px-2 py-1.5 text-center whitespace-nowrap">{positive(tags().bedrooms) ? `${tags().bedrooms}PN` : '—'}</td>
         <td class="px-2 py-1.5 text-center whitespace-nowrap">
           <span class="inline-flex items-center gap-1.5 text-[11px]">
-            <span class={`inline-block size-2 rounded-full ${statusDot[listing.status] ?? 'bg-icon-weak-base'}`} />
+            <span class={`inline-block size-2 rounded-full ${listingStatusDot(listing.status)}`} />
             {listingStatusLabel(listing.status)}
           </span>
         </td>
@@ -130,9 +109,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
           value={filter().category ?? ''}
           onChange={(event) => listings.setCategory(event.currentTarget.value || undefined)}
         >
-          <option value="">Tất cả</option>
-          <option value="sale">Bán</option>
-          <option value="rent">Cho Thuê</option>
+          <For each={listingsCategoryOptions}>{(option) => <option value={option.key}>{option.label}</option>}</For>
         </select>
         <select
           data-slot="status-filter"
@@ -140,11 +117,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
           value={filter().status ?? ''}
           onChange={(event) => listings.setStatus(event.currentTarget.value || undefined)}
         >
-          <option value="">Tất cả trạng thái</option>
-          <option value="active">Đang bán</option>
-          <option value="sold">Đã bán</option>
-          <option value="rented">Đã thuê</option>
-          <option value="inactive">Tạm ẩn</option>
+          <For each={listingStatusFilterOptions}>{(option) => <option value={option.key}>{option.label}</option>}</For>
         </select>
         <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void listings.fetch()}>
           Làm mới

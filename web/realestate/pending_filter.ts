@@ -2,6 +2,7 @@
 // it holds and clears it.
 import BigNumber from 'bignumber.js'
 import { createRoot, createSignal } from 'solid-js'
+import { categoryBadge } from './labels'
 import type { IncomingFilter } from './listings_controller'
 
 const [pendingListingsFilter, setPendingListingsFilter] = createRoot(() => createSignal<IncomingFilter | undefined>())
@@ -11,7 +12,7 @@ export { pendingListingsFilter, setPendingListingsFilter }
 /** The chip's text ("Bán, Quận 7, < 5 tỷ, > 60m²"), or empty when nothing it names was given. */
 export function incomingSummary(incoming: IncomingFilter): string {
   const parts: string[] = []
-  if (incoming.category !== undefined) parts.push(incoming.category === 'sale' ? 'Bán' : 'Thuê')
+  if (incoming.category !== undefined) parts.push(categoryBadge(incoming.category).label)
   if (incoming.district) parts.push(incoming.district)
   if (incoming.maxPrice !== undefined) parts.push(`< ${new BigNumber(incoming.maxPrice).div(1_000_000_000).toString()} tỷ`)
   if (incoming.minArea !== undefined) parts.push(`> ${incoming.minArea}m²`)
