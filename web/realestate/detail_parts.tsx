@@ -20,7 +20,7 @@ export function DetailPanelHeader(props: {
           size="small"
           variant="ghost"
           data-slot="detail-delete"
-          class="!text-icon-critical-base hover:!bg-icon-critical-base/10"
+          class="!text-icon-critical-active hover:!bg-icon-critical-base/10"
           onClick={() => props.onDelete()}
         >
           Xoá

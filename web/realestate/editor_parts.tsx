@@ -42,7 +42,7 @@ function EditorActions(props: { error: string; saving: boolean; ruled?: boolean 
   return (
     <div data-slot="editor-footer" class="flex shrink-0 flex-col gap-3 px-1">
       <Show when={props.error}>
-        <p data-slot="editor-error" class="text-14-regular text-text-on-critical-base">
+        <p data-slot="editor-error" class="text-14-regular text-icon-critical-active">
           {props.error}
         </p>
       </Show>

@@ -293,7 +293,7 @@ function Activity(props: { tags: Record_ }): JSX.Element {
                   <span class="text-text-strong">{asText(entry.client_name)}</span>
                   <span class="text-text-weaker">{formatDate(entry.interest_date as DateTime)}</span>
                   <Show when={entry.offered_price !== undefined && entry.offered_price !== null}>
-                    <span class="text-icon-success-base">Trả giá: {formatPrice(Number(entry.offered_price))}</span>
+                    <span class="text-icon-success-active">Trả giá: {formatPrice(Number(entry.offered_price))}</span>
                   </Show>
                 </div>
                 <Chip tone={interestedStatus(String(entry.status ?? 'interested'))[1]}>

@@ -5,7 +5,7 @@ import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type Acc
 import { useGlobalSDK, useSDK } from '../client/contexts'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
-import { Chip } from './chip'
+import { Chip, toneClass } from './chip'
 import { formatPrice } from './format'
 import {
   categoryBadge,
@@ -129,10 +129,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         </Show>
       </div>
       <Show when={chip()}>
-        <div
-          data-slot="incoming-filter"
-          class="flex w-fit items-center gap-1 rounded-md bg-icon-info-base/10 px-2 py-1 text-icon-info-base"
-        >
+        <div data-slot="incoming-filter" class={`flex w-fit items-center gap-1 rounded-md px-2 py-1 ${toneClass('info', 'faint')}`}>
           <span>🔍 {chip()}</span>
           <button
             type="button"
