@@ -8,7 +8,11 @@ describe('tinted labels', () => {
     const { text, tint } = toneTokens[tone]
     expect(toneClass(tone).split(' ').sort()).toEqual([`bg-${tint}/${tintStrength.badge * 100}`, `text-${text}`])
     expect(toneClass(tone, 'faint').split(' ').sort()).toEqual([`bg-${tint}/${tintStrength.faint * 100}`, `text-${text}`])
-    expect(toneClass(tone, 'toggle').split(' ').sort()).toEqual([`bg-${tint}/${tintStrength.toggle * 100}`, `border-${text}`, `text-${text}`])
+    expect(toneClass(tone, 'toggle').split(' ').sort()).toEqual([
+      `bg-${tint}/${tintStrength.toggle * 100}`,
+      `border-${text}`,
+      `text-${text}`,
+    ])
   })
 
   it('draws plain labels in base text on the raised surface', () => {
