@@ -18,7 +18,9 @@ import {
 import { ListingDetailPanel } from './listing_detail_panel'
 import { createListingsController, pagerText } from './listings_controller'
 import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
-import { ResizableHeaderCell } from './resizable_header_cell'
+import { useColumnOffsets } from './column_offsets'
+import { ResizableHeaderCell, stickyCell } from './resizable_header_cell'
+import './tables.css'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
 import type { Listing } from './types'
 
@@ -53,6 +55,8 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
   onCleanup(stop)
 
   const scroll = useScrollMemory(PANEL, props.view, () => listings.page()?.data.length)
+  let table: HTMLTableElement | undefined
+  useColumnOffsets(() => table)
 
   const total = () => listings.page()?.total ?? 0
   const rows = () => listings.page()?.data ?? []
@@ -66,14 +70,12 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         data-slot="listing-row"
         data-selected={listings.selected()?.id === listing.id ? 'true' : 'false'}
         class="cursor-pointer border-t border-border-weak-base"
-        classList={{
-          'bg-surface-base-active': listings.selected()?.id === listing.id,
-          'hover:bg-surface-raised-base-hover': listings.selected()?.id !== listing.id,
-        }}
         onClick={() => listings.select(listing)}
       >
-        <td class="px-2 py-1.5 font-mono text-[11px] text-text-strong">{listing.code}</td>
-        <td class="px-2 py-1.5 text-center">
+        <td {...stickyCell('left', 1)} class="px-2 py-1.5 font-mono text-[11px] text-text-strong">
+          {listing.code}
+        </td>
+        <td {...stickyCell('left-edge', 2)} class="px-2 py-1.5 text-center">
           <Chip tone={categoryBadge(tags().category).tone}>{categoryBadge(tags().category).label}</Chip>
         </td>
         <td class="px-2 py-1.5">
@@ -82,10 +84,16 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         <td class="px-2 py-1.5" title={address()}>
           <span class="block max-w-48 truncate">{address()}</span>
         </td>
-        <td class="px-2 py-1.5 text-right whitespace-nowrap">{formatPrice(listing.price)}</td>
-        <td class="px-2 py-1.5 text-right whitespace-nowrap">{positive(tags().area) ? `${tags().area}m²` : '—'}</td>
-        <td class="px-2 py-1.5 text-center whitespace-nowrap">{positive(tags().bedrooms) ? `${tags().bedrooms}PN` : '—'}</td>
-        <td class="px-2 py-1.5 text-center whitespace-nowrap">
+        <td {...stickyCell('right-edge', 5)} class="px-2 py-1.5 text-right whitespace-nowrap">
+          {formatPrice(listing.price)}
+        </td>
+        <td {...stickyCell('right', 6)} class="px-2 py-1.5 text-right whitespace-nowrap">
+          {positive(tags().area) ? `${tags().area}m²` : '—'}
+        </td>
+        <td {...stickyCell('right', 7)} class="px-2 py-1.5 text-center whitespace-nowrap">
+          {positive(tags().bedrooms) ? `${tags().bedrooms}PN` : '—'}
+        </td>
+        <td {...stickyCell('right', 8)} class="px-2 py-1.5 text-center whitespace-nowrap">
           <span class="inline-flex items-center gap-1.5 text-[11px]">
             <span class={`inline-block size-2 rounded-full ${listingStatusDot(listing.status)}`} />
             {listingStatusLabel(listing.status)}
@@ -147,14 +155,14 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       <div data-slot="listings-count" class="text-text-weak">
         {total()} kết quả
       </div>
-      <div class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
-        <table class="w-full min-w-[800px] table-auto border-collapse text-left">
-          <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
+      <div data-slot="listings-table" class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
+        <table ref={table} data-component="re-table" class="w-full min-w-[800px] table-auto border-collapse text-left">
+          <thead class="text-[11px] font-medium text-text-weak">
             <tr>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60} {...stickyCell('left', 1)}>
                 Code
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} {...stickyCell('left-edge', 2)}>
                 Loại
               </ResizableHeaderCell>
               <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={80} minWidth={60}>
@@ -163,16 +171,22 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
               <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>
                 Địa chỉ
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60} {...stickyCell('right-edge', 5)}>
                 Giá
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50} {...stickyCell('right', 6)}>
                 DT
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} {...stickyCell('right', 7)}>
                 Phòng
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60} resizable={false}>
+              <ResizableHeaderCell
+                class="px-2 py-1.5 text-center"
+                initialWidth={80}
+                minWidth={60}
+                resizable={false}
+                {...stickyCell('right', 8)}
+              >
                 Trạng thái
               </ResizableHeaderCell>
             </tr>
