@@ -91,7 +91,7 @@ describe('MapView', () => {
     expect(map.flyTo).toHaveBeenCalledWith({ center: [106.7, 10.8], zoom: 14, duration: 1000 })
   })
 
-  it('redraws every marker on a highlight and reports pointer and clicks', async () => {
+  it('restyles the markers on a highlight, keeping their elements, and reports pointer and clicks', async () => {
     const [highlighted, setHighlighted] = createSignal<string | null>(null)
     const onMarkerHover = vi.fn()
     const onMarkerClick = vi.fn()
@@ -106,7 +106,7 @@ describe('MapView', () => {
     const before = map.markers.map((m) => m.element)
     setHighlighted('b')
     expect(map.markers.map((m) => m.element.className)).toEqual(['map-marker', 'map-marker map-marker--highlighted'])
-    expect(map.markers.some((m) => before.includes(m.element))).toBe(false)
+    expect(map.markers.map((m) => m.element)).toEqual(before)
     const b = map.markers[1].element
     b.dispatchEvent(new MouseEvent('mouseenter'))
     b.dispatchEvent(new MouseEvent('mouseleave'))
@@ -133,7 +133,10 @@ describe('MapView', () => {
     expect(map.flyTo).toHaveBeenCalledTimes(1)
   })
 
-  it('keeps a stored position when the markers arrive after the map is made but before it has loaded', async () => {
+  it.each([
+    ['before its style has loaded', false],
+    ['once its style has loaded, before the map has', true],
+  ])('keeps a stored position when the markers arrive after the map is made, %s', async (_, styleLoaded) => {
     const [markers, setMarkers] = createSignal<MapMarker[]>([])
     const { map } = await mountView(
       {
@@ -144,6 +147,7 @@ describe('MapView', () => {
       },
       false,
     )
+    if (styleLoaded) map.loadStyle()
     setMarkers([marker('a', 106.6, 10.8), marker('b', 106.7, 10.9)])
     expect(map.markers).toHaveLength(0)
     map.fire('load')

@@ -16,7 +16,8 @@ const staticDir = path.join(__dirname, '../../../static')
 function paletteVariables(): Record<string, string> {
   const css = ['theme_tokens.css', 'style.css'].map((file) => readFileSync(path.join(staticDir, file), 'utf8')).join('\n')
   const palette: Record<string, string> = {}
-  for (const [, name, value] of css.matchAll(/(--[a-z]+-(?:light|dark)(?:-alpha)?-\d+|--white|--black):\s*([^;]+);/g)) palette[name] = value.trim()
+  for (const [, name, value] of css.matchAll(/(--[a-z]+-(?:light|dark)(?:-alpha)?-\d+|--white|--black):\s*([^;]+);/g))
+    palette[name] = value.trim()
   return palette
 }
 
@@ -75,7 +76,7 @@ describe('theme contrast', () => {
       for (const text of ['text-invert-strong', 'text-invert-base'])
         low.check(contrastRatio(theme.colour(text, float), float), 4.5, `${theme.name}: ${text}`)
     }
-    expect(low.found.join("\n")).toBe("")
+    expect(low.found.join('\n')).toBe('')
   })
 
   it('keeps tinted badges, chips and selected toggles readable on the page, a dialog and a selected row', async () => {
@@ -102,7 +103,7 @@ describe('theme contrast', () => {
         low.check(contrastRatio(critical, ground), 4.5, `${theme.name}: error text on the ${groundName}`)
       }
     }
-    expect(low.found.join("\n")).toBe("")
+    expect(low.found.join('\n')).toBe('')
   })
 
   it('tells a switch that is on from one that is off, on a dialog and on a settings panel', async () => {
@@ -120,7 +121,7 @@ describe('theme contrast', () => {
         low.check(contrastRatio(theme.colour(switchTokens.onThumb, onFill), onFill), 3, where('on thumb'))
       }
     }
-    expect(low.found.join("\n")).toBe("")
+    expect(low.found.join('\n')).toBe('')
   })
 
   it('checks the colours the kit draws the switch with', () => {

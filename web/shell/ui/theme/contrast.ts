@@ -9,7 +9,8 @@ const RGBA = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)\s*(?:,\s*([\d.]+
 export function parseColor(value: string): Rgba | undefined {
   const text = value.trim()
   const rgba = RGBA.exec(text)
-  if (rgba) return { r: Number(rgba[1]) / 255, g: Number(rgba[2]) / 255, b: Number(rgba[3]) / 255, a: rgba[4] === undefined ? 1 : Number(rgba[4]) }
+  if (rgba)
+    return { r: Number(rgba[1]) / 255, g: Number(rgba[2]) / 255, b: Number(rgba[3]) / 255, a: rgba[4] === undefined ? 1 : Number(rgba[4]) }
   if (!/^#([0-9a-f]{3}|[0-9a-f]{6}|[0-9a-f]{8})$/i.test(text)) return undefined
   let digits = text.slice(1)
   if (digits.length === 3)
