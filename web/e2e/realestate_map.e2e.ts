@@ -51,7 +51,11 @@ describe('map and explore tabs in the side panel', () => {
     driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
   const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
   const mapData = (scope: string, key: 'zoom' | 'measured') =>
-    driver.executeScript<number>(`return Number(document.querySelector(arguments[0] + ' [data-component="map-view"]')?.dataset[arguments[1]] ?? 0)`, scope, key)
+    driver.executeScript<number>(
+      `return Number(document.querySelector(arguments[0] + ' [data-component="map-view"]')?.dataset[arguments[1]] ?? 0)`,
+      scope,
+      key,
+    )
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
 
   beforeAll(async () => {
@@ -214,7 +218,13 @@ describe('map and explore tabs in the side panel', () => {
       )
     const before = await restingAt()
     sendX(app, 'mousemove', String(Math.round(before.x)), String(Math.round(before.y)))
-    await waitForScript(driver, `return document.querySelector(arguments[0]).matches(':hover')`, 'the marker is not under the pointer', 5_000, marker)
+    await waitForScript(
+      driver,
+      `return document.querySelector(arguments[0]).matches(':hover')`,
+      'the marker is not under the pointer',
+      5_000,
+      marker,
+    )
     // It grows (and the explore tab highlights it, which grows it a little more).
     await waitForScript(
       driver,
@@ -268,12 +278,19 @@ describe('map and explore tabs in the side panel', () => {
     const target = page.data.find((l) => l.code === 'MAP-2')!
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
     await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, 15_000, 'the map did not fly to the listing')
-    await driver.wait(until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'), 10_000)
+    await driver.wait(
+      until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
+      10_000,
+    )
     await app.screenshot('explore-selected')
     // "Gửi Chat" sits at the drawer's right end, under the detail panel at the window's right edge
     // (where the design puts both): it is pressed through the page.
     await driver.executeScript('arguments[0].click()', await driver.findElement(By.css('[data-slot="send-to-chat"]')))
-    await waitForScript(driver, `return !document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')`, 'the explore tab stayed')
+    await waitForScript(
+      driver,
+      `return !document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')`,
+      'the explore tab stayed',
+    )
     await waitForScript(
       driver,
       `return [...document.querySelectorAll('[data-component="prompt-input"], [contenteditable="true"]')].some((e) => e.textContent.includes('Listing MAP-2: '))`,

@@ -304,13 +304,13 @@ describe('SessionCustomersTab: a long list', () => {
     fireEvent.scroll(tab)
     const spacer = (slot: string) => Number.parseFloat(document.querySelector<HTMLElement>(`[data-slot="${slot}"]`)?.style.height ?? '0')
     expect(count()).toBe('2000 khách hàng')
-    expect(names()).toEqual(Array.from({ length: 18 }, (_, i) => `Khách ${i + 1}`))
-    expect(spacer('rows-below')).toBe((2000 - 18) * 44)
+    expect(names()).toEqual(Array.from({ length: 14 }, (_, i) => `Khách ${i + 1}`))
+    expect(spacer('rows-below')).toBe((2000 - 14) * 44)
 
     Object.defineProperty(tab, 'scrollTop', { value: 44 * 1000, configurable: true })
     fireEvent.scroll(tab)
-    expect(names()[0]).toBe('Khách 993')
-    expect(names()).toHaveLength(26)
+    expect(names()[0]).toBe('Khách 997')
+    expect(names()).toHaveLength(18)
     expect(spacer('rows-above') + names().length * 44 + spacer('rows-below')).toBe(2000 * 44)
 
     // A filter shortens the list; the window follows at once.

@@ -10,8 +10,7 @@ import { CustomerDetailPanel } from './customer_detail_panel'
 import { createCustomersController } from './customers_controller'
 import { formatBudgetRange } from './format'
 import { clientStatusDot, clientStatusLabel, readinessBadge, sourceChannelLabel } from './labels'
-import { useColumnOffsets } from './column_offsets'
-import { ResizableHeaderCell, stickyCell } from './resizable_header_cell'
+import { ResizableHeaderCell } from './resizable_header_cell'
 import { rowWindow } from './row_window'
 import './tables.css'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
@@ -20,7 +19,7 @@ import type { Client } from './types'
 const PANEL = 'customers'
 /** Every row is one height (the name and, below it, the lead source), so the rows in view are known without drawing the rest. */
 const ROW_HEIGHT = 44
-const OVERSCAN = 8
+const OVERSCAN = 4
 
 const selectClass = 'h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base'
 
@@ -43,16 +42,15 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
 
   const scroll = useScrollMemory(PANEL, props.view, () => customers.clients().length)
   let container: HTMLDivElement | undefined
-  let table: HTMLTableElement | undefined
   let body: HTMLTableSectionElement | undefined
-  useColumnOffsets(() => table)
 
   // Only the rows in view (and a few beyond) are drawn; two spacer rows stand for the others.
   const [view, setView] = createSignal({ scrollTop: 0, viewport: 0, offset: 0 })
   const measure = () => {
     if (!container || !body) return
     const offset = body.getBoundingClientRect().top - container.getBoundingClientRect().top + container.scrollTop
-    setView({ scrollTop: container.scrollTop, viewport: container.clientHeight, offset })
+    // Before the tab is laid out its height is not known: a window's height of rows is drawn.
+    setView({ scrollTop: container.scrollTop, viewport: container.clientHeight || window.innerHeight, offset })
   }
   const range = () => rowWindow({ ...view(), rowHeight: ROW_HEIGHT, count: customers.shown().length, overscan: OVERSCAN })
   const drawn = () => customers.shown().slice(range().start, range().end)
@@ -80,7 +78,7 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
         style={{ height: `${ROW_HEIGHT}px` }}
         onClick={() => customers.select(client)}
       >
-        <td {...stickyCell('left-edge', 1)} class="px-2 py-0.5">
+        <td class="px-2 py-0.5">
           <div class="truncate font-medium text-text-strong">{client.name}</div>
           <Show when={channel()}>
             <div data-slot="customer-channel" class="truncate text-[11px] text-text-weaker">
@@ -93,15 +91,13 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
         <td class="px-2 py-1.5 text-center">
           <Chip tone={badge()[1]}>{badge()[0]}</Chip>
         </td>
-        <td {...stickyCell('right-edge', 5)} class="px-2 py-1.5 text-center whitespace-nowrap">
+        <td class="px-2 py-1.5 text-center whitespace-nowrap">
           <span class="inline-flex items-center gap-1.5 text-[11px]">
             <span data-slot="status-dot" class={`inline-block size-2 rounded-full ${clientStatusDot(client.status)}`} />
             {clientStatusLabel(client.status)}
           </span>
         </td>
-        <td {...stickyCell('right', 6)} class="px-2 py-1.5 text-center">
-          {interactionCount(client)}
-        </td>
+        <td class="px-2 py-1.5 text-center">{interactionCount(client)}</td>
       </tr>
     )
   }
@@ -158,10 +154,10 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
       </div>
       <div data-slot="customers-table" class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
         {/* Fixed layout: the columns keep their widths whichever rows are drawn. */}
-        <table ref={table} data-component="re-table" class="w-full min-w-[700px] table-fixed border-collapse text-left">
+        <table data-component="re-table" class="w-full min-w-[700px] table-fixed border-collapse text-left">
           <thead class="text-[11px] font-medium text-text-weak">
             <tr>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100} {...stickyCell('left-edge', 1)}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>
                 Tên
               </ResizableHeaderCell>
               <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={112} minWidth={80}>
@@ -173,16 +169,10 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
               <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60}>
                 Độ nóng
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={112} minWidth={80} {...stickyCell('right-edge', 5)}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={112} minWidth={80}>
                 Trạng thái
               </ResizableHeaderCell>
-              <ResizableHeaderCell
-                class="px-2 py-1.5 text-center"
-                initialWidth={64}
-                minWidth={50}
-                resizable={false}
-                {...stickyCell('right', 6)}
-              >
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} resizable={false}>
                 Tương tác
               </ResizableHeaderCell>
             </tr>

@@ -18,7 +18,7 @@ import {
 import { ListingDetailPanel } from './listing_detail_panel'
 import { createListingsController, pagerText } from './listings_controller'
 import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
-import { useColumnOffsets } from './column_offsets'
+import { useStickyColumns } from './column_offsets'
 import { ResizableHeaderCell, stickyCell } from './resizable_header_cell'
 import './tables.css'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
@@ -55,8 +55,12 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
   onCleanup(stop)
 
   const scroll = useScrollMemory(PANEL, props.view, () => listings.page()?.data.length)
+  let tableBox: HTMLDivElement | undefined
   let table: HTMLTableElement | undefined
-  useColumnOffsets(() => table)
+  useStickyColumns(
+    () => tableBox,
+    () => table,
+  )
 
   const total = () => listings.page()?.total ?? 0
   const rows = () => listings.page()?.data ?? []
@@ -155,7 +159,11 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       <div data-slot="listings-count" class="text-text-weak">
         {total()} kết quả
       </div>
-      <div data-slot="listings-table" class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
+      <div
+        ref={tableBox}
+        data-slot="listings-table"
+        class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base"
+      >
         <table ref={table} data-component="re-table" class="w-full min-w-[800px] table-auto border-collapse text-left">
           <thead class="text-[11px] font-medium text-text-weak">
             <tr>

@@ -1,5 +1,5 @@
-// The one shared slot through which a filter is handed to the listings tab. The tab takes what
-// it holds and clears it.
+// The one shared slot through which a filter is handed to the listings tab. Nothing in the page
+// fills it; the tab takes what it holds and clears it.
 import BigNumber from 'bignumber.js'
 import { createRoot, createSignal } from 'solid-js'
 import { categoryBadge } from './labels'
@@ -17,26 +17,4 @@ export function incomingSummary(incoming: IncomingFilter): string {
   if (incoming.maxPrice !== undefined) parts.push(`< ${new BigNumber(incoming.maxPrice).div(1_000_000_000).toString()} tỷ`)
   if (incoming.minArea !== undefined) parts.push(`> ${incoming.minArea}m²`)
   return parts.join(', ')
-}
-
-const numberParam = (value: string | null) => {
-  if (value === null || value.trim() === '') return undefined
-  const n = Number(value)
-  return Number.isFinite(n) ? n : undefined
-}
-
-/** A filter from a link's query: category, district, location_type, minPrice, maxPrice, minArea, maxArea. */
-export function filterFromQuery(query: URLSearchParams): IncomingFilter | undefined {
-  const incoming: IncomingFilter = {}
-  const category = query.get('category')
-  if (category === 'sale' || category === 'rent') incoming.category = category
-  for (const key of ['district', 'location_type'] as const) {
-    const value = query.get(key)
-    if (value) incoming[key] = value
-  }
-  for (const key of ['minPrice', 'maxPrice', 'minArea', 'maxArea'] as const) {
-    const value = numberParam(query.get(key))
-    if (value !== undefined) incoming[key] = value
-  }
-  return Object.keys(incoming).length > 0 ? incoming : undefined
 }

@@ -8,7 +8,7 @@ export interface ResizableHeaderCellProps {
   resizable?: boolean
   class?: string
   style?: JSX.CSSProperties
-  /** Kept in view at an edge of the table while the rest scrolls (see tables.css and `stickyCell`). */
+  /** Kept in view at an edge of the table while it overflows (see tables.css and `stickyCell`); tables.css positions it. */
   'data-sticky'?: StickySide
   children?: JSX.Element
 }
@@ -76,7 +76,7 @@ export function ResizableHeaderCell(props: ResizableHeaderCellProps): JSX.Elemen
       ref={cell}
       data-component="resizable-header-cell"
       data-sticky={props['data-sticky']}
-      // A sticky cell is positioned already (and "relative" would undo its stickiness).
+      // A sticky cell is positioned by the tables' style sheet ("relative" here would undo its stickiness).
       class={`${props['data-sticky'] ? '' : 'relative '}select-none ${props.class ?? ''}`}
       style={style()}
     >
