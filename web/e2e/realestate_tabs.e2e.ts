@@ -82,7 +82,7 @@ describe('real-estate tabs in the side panel', () => {
    */
   async function saveWithTheMouse(editor: string, field: string, typed: string, shot: string) {
     await press(app, '[data-slot="detail-edit"]')
-    await find(`${editor} [data-slot="editor-form"] input[name="${field}"]`)
+    await find(`${editor} form input[name="${field}"]`)
     await press(app, `${editor} input[name="${field}"]`)
     sendX(app, 'key', 'ctrl+a')
     sendX(app, 'type', '--delay', '20', typed)
@@ -91,14 +91,12 @@ describe('real-estate tabs in the side panel', () => {
       5_000,
       'the typing did not reach the field',
     )
-    await wheel(app, `${editor} [data-slot="editor-body"]`, 40)
+    await wheel(app, `${editor} form`, 40)
     // The wheel takes the fields to their end (where they are taller than the dialog), smoothly.
-    const atEnd = `const body = document.querySelector(arguments[0]); return body.scrollTop + body.clientHeight >= body.scrollHeight - 2`
-    await driver.wait(
-      () => driver.executeScript<boolean>(atEnd, `${editor} [data-slot="editor-body"]`),
-      5_000,
-      'the wheel did not reach the end of the fields',
-    )
+    const atEnd = `const scroller = [arguments[0], ...arguments[0].querySelectorAll('*')].find((e) => e.scrollHeight > e.clientHeight + 1 && getComputedStyle(e).overflowY === 'auto')
+       return !scroller || scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2`
+    const form = await driver.findElement(By.css(`${editor} form`))
+    await driver.wait(() => driver.executeScript<boolean>(atEnd, form), 5_000, 'the wheel did not reach the end of the fields')
     const save = `${editor} button[type="submit"]`
     expect(await reachable(driver, save), '"Lưu" is not under the pointer after the wheel').toBe(true)
     await painted(driver)
@@ -165,7 +163,7 @@ describe('real-estate tabs in the side panel', () => {
     const columns = ['Code', 'Loại', 'Giá', 'DT', 'Trạng thái']
     const inView = () =>
       driver.executeScript<Record<string, boolean>>(
-        `const box = document.querySelector('[data-slot="listings-table"]').getBoundingClientRect()
+        `const box = document.querySelector('[data-component="session-listings-tab"] div:has(> table)').getBoundingClientRect()
          const seen = {}
          for (const th of document.querySelectorAll('[data-component="session-listings-tab"] thead th')) {
            const r = th.getBoundingClientRect()
@@ -180,10 +178,13 @@ describe('real-estate tabs in the side panel', () => {
     await painted(driver)
     await app.screenshot('listings-tab-1280x800')
     // The address and the rest are reached by turning the wheel sideways over the table.
-    await pointAt1('[data-slot="listings-table"]')
+    await pointAt1('[data-component="session-listings-tab"] div:has(> table)')
     sendX(app, 'click', '--repeat', '10', '--delay', '30', '7')
     await driver.wait(
-      () => driver.executeScript<boolean>(`return document.querySelector('[data-slot="listings-table"]').scrollLeft > 0`),
+      () =>
+        driver.executeScript<boolean>(
+          `return document.querySelector('[data-component="session-listings-tab"] div:has(> table)').scrollLeft > 0`,
+        ),
       5_000,
       'the table did not scroll sideways',
     )
@@ -263,13 +264,13 @@ describe('real-estate tabs in the side panel', () => {
     await idle()
     expect((await customerRows()).map((r) => r.name)).toEqual(all.slice(0, (await customerRows()).length).map((c) => c.name))
     // The rows in view are drawn; the wheel brings the last customer.
-    await wheel(app, '[data-slot="customers-table"]', 60)
+    await wheel(app, '[data-component="session-customers-tab"] div:has(> table)', 60)
     await driver.wait(
       async () => (await customerRows()).at(-1)?.name === all.at(-1)!.name,
       10_000,
       'the last customer never came into view',
     )
-    await wheel(app, '[data-slot="customers-table"]', -60)
+    await wheel(app, '[data-component="session-customers-tab"] div:has(> table)', -60)
     await driver.wait(async () => (await customerRows())[0]?.name === all[0].name, 10_000, 'the first customer never came back')
     const before = clientListRequests()
     await (await find('[data-slot="status-filter"]')).sendKeys('M')
