@@ -14,27 +14,22 @@ function pids(): number[] {
 
 const isWebProcess = (pid: number) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess')
 
-/** The WebKit web processes of an app started with this XDG_DATA_HOME (the end-to-end harness gives each run its own). */
-export function webProcesses(dataHome: string): number[] {
+/** The WebKit web processes whose environment holds `entry` ("NAME=value"). */
+function webProcessesWith(entry: string): number[] {
   return pids().filter((pid) => {
     try {
-      return isWebProcess(pid) && readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
+      return isWebProcess(pid) && readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(entry)
     } catch {
       return false // gone meanwhile
     }
   })
 }
 
-/** The WebKit web processes on an X display (a window under test on a display of its own). */
-export function webProcessesOnDisplay(display: string): number[] {
-  return pids().filter((pid) => {
-    try {
-      return isWebProcess(pid) && readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`DISPLAY=${display}`)
-    } catch {
-      return false // gone meanwhile
-    }
-  })
-}
+/** The web processes of an app started with this XDG_DATA_HOME (the end-to-end harness gives each run its own). */
+export const webProcesses = (dataHome: string) => webProcessesWith(`XDG_DATA_HOME=${dataHome}`)
+
+/** The web processes on an X display (a window under test on a display of its own). */
+export const webProcessesOnDisplay = (display: string) => webProcessesWith(`DISPLAY=${display}`)
 
 /**
  * PSS in MiB of the processes together, the median of three samples a second apart, and each

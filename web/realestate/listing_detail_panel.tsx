@@ -2,11 +2,10 @@
 // by kind, the activity recorded on it, its notes, suggested prompts and dates. Editing and
 // deleting open their dialogs; the owner does the server work behind the callbacks.
 import { For, Show, type JSX } from 'solid-js'
-import { Portal } from 'solid-js/web'
 import { useDialog } from '../shell/dialog'
 import { Chip } from './chip'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
-import { DetailPanelHeader, DetailSection } from './detail_parts'
+import { DetailSection, DetailSheet, NotesSection } from './detail_parts'
 import { formatDate, formatPrice } from './format'
 import { ListingEditor } from './listing_editor'
 import { contactType, interestedStatus, interestLevel, listingGroups, objectFieldLines, outcome, withWhom } from './listing_groups'
@@ -83,112 +82,107 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
   )
 
   return (
-    // Laid on the page's root, not inside the tab that owns it: a tab's layer (the explore map's)
-    // is a stacking context of its own, under the side panel's tab bar.
-    <Portal>
-      <aside
-        data-component="listing-detail-panel"
-        class="fixed right-0 top-0 z-40 flex h-full w-[420px] flex-col border-l border-border-weak-base bg-background-base shadow-lg"
-      >
-        <DetailPanelHeader onEdit={edit} onDelete={remove} onClose={props.onClose}>
+    <DetailSheet
+      component="listing-detail-panel"
+      level={40}
+      onEdit={edit}
+      onDelete={remove}
+      onClose={props.onClose}
+      header={
+        <>
           <div data-slot="detail-code" class="text-16-medium text-text-strong">
             {props.listing.code}
           </div>
           <div data-slot="detail-address" class="truncate text-12-regular text-text-weak">
             {asText(tags().address)}
           </div>
-        </DetailPanelHeader>
-        <Show
-          when={catalog.loaded()}
-          fallback={<div class="flex flex-1 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}
-        >
-          <div data-slot="detail-body" class="no-scrollbar flex flex-1 flex-col gap-4 overflow-y-auto px-4 pb-40 pt-4">
-            <div class="flex flex-wrap gap-1.5">
-              <Chip tone={categoryChip(tags().category).tone}>{categoryChip(tags().category).label}</Chip>
-              <Show when={propertyType()}>{(label) => <Chip tone="plain">{label()}</Chip>}</Show>
-              <Chip tone="plain">{listingStatusLabel(props.listing.status)}</Chip>
-            </div>
-            <div data-slot="detail-price" class="flex flex-col gap-0.5">
-              <span class="text-12-regular text-text-weak">Giá</span>
-              <span class="text-20-medium text-text-strong">{formatPrice(props.listing.price)}</span>
-            </div>
-            <Show when={groups().basic.length > 0}>
-              <div data-slot="detail-figures" class="grid grid-cols-2 gap-2">
-                <For each={groups().basic}>{(def) => <ValueBox name={def.name} text={valueText(def)} />}</For>
-              </div>
-            </Show>
-            <Show when={groups().location.length > 0}>
-              <DetailSection title="Vị trí">
-                <For each={groups().location}>
-                  {(def) => (
-                    <Show when={valueText(def)}>
-                      <div class="text-12-regular">
-                        <span class="text-text-weak">{def.name}: </span>
-                        <span class="text-text-base">{valueText(def)}</span>
-                      </div>
-                    </Show>
-                  )}
-                </For>
-              </DetailSection>
-            </Show>
-            <Show when={groups().condition.length > 0}>
-              <DetailSection title="Tình trạng & Pháp lý">
-                <div class="grid grid-cols-2 gap-2">
-                  <For each={groups().condition}>{(def) => <ValueBox name={def.name} text={valueText(def)} />}</For>
-                </div>
-              </DetailSection>
-            </Show>
-            <For each={groups().objects}>
-              {(def) => (
-                <Show when={objectFieldLines(def, tags()[def.key]).length > 0}>
-                  <DetailSection title={def.name}>{objectBox(def)}</DetailSection>
-                </Show>
-              )}
-            </For>
-            <For each={groups().arrays}>
-              {(def) => (
-                <Show when={list(tags()[def.key]).length > 0}>
-                  <DetailSection title={def.name}>
-                    <div class="flex flex-wrap gap-1.5">
-                      <For each={texts(tags()[def.key])}>
-                        {(item) => <Chip tone="plain">{def.values?.length ? catalog.getTagLabel(def, item) : item}</Chip>}
-                      </For>
-                    </div>
-                  </DetailSection>
-                </Show>
-              )}
-            </For>
-            <Show when={groups().sellerIntent.length > 0}>
-              <DetailSection title="💼 Thông tin người bán">
-                <For each={groups().sellerIntent}>
-                  {(def) => (
-                    <Show when={objectFieldLines(def, tags()[def.key]).length > 0}>
-                      <div data-slot="seller-box" class="flex flex-col gap-1 rounded-md bg-surface-raised-base px-3 py-2">
-                        <span class="text-12-medium text-text-strong">{def.name}</span>
-                        {objectBox(def)}
-                      </div>
-                    </Show>
-                  )}
-                </For>
-              </DetailSection>
-            </Show>
-            <Activity tags={tags()} />
-            <Show when={asText(tags().notes)}>
-              <DetailSection title="Ghi chú">
-                <p data-slot="detail-notes" class="whitespace-pre-wrap text-12-regular text-text-base">
-                  {asText(tags().notes)}
-                </p>
-              </DetailSection>
-            </Show>
-            <SuggestedPrompts suggestions={listingSuggestions(asText(tags().address), props.listing.code)} />
-            <footer data-slot="detail-dates" class="flex flex-col gap-0.5 text-[11px] text-text-weaker">
-              <span>Tạo: {formatDate(props.listing.createdAt)}</span>
-              <span>Cập nhật: {formatDate(props.listing.updatedAt)}</span>
-            </footer>
+        </>
+      }
+    >
+      <Show
+        when={catalog.loaded()}
+        fallback={<div class="flex flex-1 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}
+      >
+        <div data-slot="detail-body" class="no-scrollbar flex flex-1 flex-col gap-4 overflow-y-auto px-4 pb-40 pt-4">
+          <div class="flex flex-wrap gap-1.5">
+            <Chip tone={categoryChip(tags().category).tone}>{categoryChip(tags().category).label}</Chip>
+            <Show when={propertyType()}>{(label) => <Chip tone="plain">{label()}</Chip>}</Show>
+            <Chip tone="plain">{listingStatusLabel(props.listing.status)}</Chip>
           </div>
-        </Show>
-      </aside>
-    </Portal>
+          <div data-slot="detail-price" class="flex flex-col gap-0.5">
+            <span class="text-12-regular text-text-weak">Giá</span>
+            <span class="text-20-medium text-text-strong">{formatPrice(props.listing.price)}</span>
+          </div>
+          <Show when={groups().basic.length > 0}>
+            <div data-slot="detail-figures" class="grid grid-cols-2 gap-2">
+              <For each={groups().basic}>{(def) => <ValueBox name={def.name} text={valueText(def)} />}</For>
+            </div>
+          </Show>
+          <Show when={groups().location.length > 0}>
+            <DetailSection title="Vị trí">
+              <For each={groups().location}>
+                {(def) => (
+                  <Show when={valueText(def)}>
+                    <div class="text-12-regular">
+                      <span class="text-text-weak">{def.name}: </span>
+                      <span class="text-text-base">{valueText(def)}</span>
+                    </div>
+                  </Show>
+                )}
+              </For>
+            </DetailSection>
+          </Show>
+          <Show when={groups().condition.length > 0}>
+            <DetailSection title="Tình trạng & Pháp lý">
+              <div class="grid grid-cols-2 gap-2">
+                <For each={groups().condition}>{(def) => <ValueBox name={def.name} text={valueText(def)} />}</For>
+              </div>
+            </DetailSection>
+          </Show>
+          <For each={groups().objects}>
+            {(def) => (
+              <Show when={objectFieldLines(def, tags()[def.key]).length > 0}>
+                <DetailSection title={def.name}>{objectBox(def)}</DetailSection>
+              </Show>
+            )}
+          </For>
+          <For each={groups().arrays}>
+            {(def) => (
+              <Show when={list(tags()[def.key]).length > 0}>
+                <DetailSection title={def.name}>
+                  <div class="flex flex-wrap gap-1.5">
+                    <For each={texts(tags()[def.key])}>
+                      {(item) => <Chip tone="plain">{def.values?.length ? catalog.getTagLabel(def, item) : item}</Chip>}
+                    </For>
+                  </div>
+                </DetailSection>
+              </Show>
+            )}
+          </For>
+          <Show when={groups().sellerIntent.length > 0}>
+            <DetailSection title="💼 Thông tin người bán">
+              <For each={groups().sellerIntent}>
+                {(def) => (
+                  <Show when={objectFieldLines(def, tags()[def.key]).length > 0}>
+                    <div data-slot="seller-box" class="flex flex-col gap-1 rounded-md bg-surface-raised-base px-3 py-2">
+                      <span class="text-12-medium text-text-strong">{def.name}</span>
+                      {objectBox(def)}
+                    </div>
+                  </Show>
+                )}
+              </For>
+            </DetailSection>
+          </Show>
+          <Activity tags={tags()} />
+          <NotesSection notes={asText(tags().notes)} />
+          <SuggestedPrompts suggestions={listingSuggestions(asText(tags().address), props.listing.code)} />
+          <footer data-slot="detail-dates" class="flex flex-col gap-0.5 text-[11px] text-text-weaker">
+            <span>Tạo: {formatDate(props.listing.createdAt)}</span>
+            <span>Cập nhật: {formatDate(props.listing.updatedAt)}</span>
+          </footer>
+        </div>
+      </Show>
+    </DetailSheet>
   )
 }
 

@@ -20,6 +20,25 @@ async function mountView(props: Partial<MapViewProps> = {}, load = true) {
   return { ...result, map }
 }
 
+/** A sub-parcel of parcel 1, about 11 m square. */
+const square = {
+  type: 'Feature',
+  id: 5,
+  properties: { gid: 1 },
+  geometry: {
+    type: 'Polygon',
+    coordinates: [
+      [
+        [0, 0],
+        [0.0001, 0],
+        [0.0001, 0.0001],
+        [0, 0.0001],
+        [0, 0],
+      ],
+    ],
+  },
+}
+
 const markerIds = (map: FakeMap) => map.markers.map((m) => m.element.dataset.id)
 
 describe('MapView', () => {
@@ -192,23 +211,6 @@ describe('MapView', () => {
     expect(map.canvas.style.cursor).toBe('')
     expect(map.filters).toEqual({ 'subparcel-highlighted': ['==', '$id', -1], 'parcel-outline-highlighted': ['==', '$id', -1] })
 
-    const square = {
-      type: 'Feature',
-      id: 5,
-      properties: { gid: 1 },
-      geometry: {
-        type: 'Polygon',
-        coordinates: [
-          [
-            [0, 0],
-            [0.0001, 0],
-            [0.0001, 0.0001],
-            [0, 0.0001],
-            [0, 0],
-          ],
-        ],
-      },
-    }
     map.querySourceFeatures.mockReturnValue([square])
     map.fire('click:subparcels', { features: [square] })
     expect(map.querySourceFeatures).toHaveBeenCalledWith('extra', { sourceLayer: 'subparcels', filter: ['==', ['get', 'gid'], 1] })
@@ -232,22 +234,6 @@ describe('MapView', () => {
         return parcelClicks()
       },
     })
-    const square = {
-      type: 'Feature',
-      id: 5,
-      properties: { gid: 1 },
-      geometry: {
-        type: 'Polygon',
-        coordinates: [
-          [
-            [0, 0],
-            [0.0001, 0],
-            [0, 0.0001],
-            [0, 0],
-          ],
-        ],
-      },
-    }
     map.querySourceFeatures.mockReturnValue([square])
     map.fire('click:subparcels', { features: [square] })
     expect(map.sources.measurement.setData).not.toHaveBeenCalled()
