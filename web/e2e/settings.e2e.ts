@@ -318,6 +318,28 @@ describe('settings in the real window', () => {
     await app.screenshot('settings-providers')
   })
 
+  it('reports a disconnection whose key is removed as done, though the reload after it failed', async () => {
+    await dismissToasts()
+    // The server's reload is refused once (the key itself is removed as asked).
+    await d().executeScript(`
+      const real = window.fetch
+      window.fetch = (input, init) => {
+        const url = String(input instanceof Request ? input.url : input)
+        if (url.includes('/global/dispose')) {
+          window.fetch = real
+          return Promise.reject(new TypeError('Load failed'))
+        }
+        return real(input, init)
+      }`)
+    await click(await find('[data-component="provider-connected"][data-provider="google"] [data-action="disconnect"]'))
+    await toast('Đã ngắt kết nối Google')
+    expect(await d().findElements(By.xpath('//*[@data-component="toast"][contains(., "Yêu cầu thất bại")]'))).toHaveLength(0)
+    const providers = (await (await fetch(`${korth.server.url}/provider`)).json()) as { connected: string[] }
+    expect(providers.connected).not.toContain('google')
+    await painted()
+    await app.screenshot('settings-disconnect-reload-failed')
+  })
+
   it('keeps the theme, the language and the shortcut after a restart', async () => {
     app = await korth.relaunch()
     expect(await d().executeScript('return document.documentElement.dataset.theme')).toBe('dracula')
