@@ -320,16 +320,17 @@ describe('settings in the real window', () => {
 
   it('reports a disconnection whose key is removed as done, though the reload after it failed', async () => {
     await dismissToasts()
-    // The server's reload is refused once (the key itself is removed as asked).
+    // The request for the server's reload fails once (the key itself is removed as asked): the page's
+    // requests to the server go through the host's HTTP service, whose call is the one failed here.
     await d().executeScript(`
-      const real = window.fetch
-      window.fetch = (input, init) => {
-        const url = String(input instanceof Request ? input.url : input)
-        if (url.includes('/global/dispose')) {
-          window.fetch = real
-          return Promise.reject(new TypeError('Load failed'))
+      const core = window.__WEFT__.core
+      const real = core.invoke.bind(core)
+      core.invoke = (cmd, args) => {
+        if (cmd === 'plugin:http|fetch' && String(args?.clientConfig?.url).includes('/global/dispose')) {
+          core.invoke = real
+          return Promise.reject('error sending request for url')
         }
-        return real(input, init)
+        return real(cmd, args)
       }`)
     await click(await find('[data-component="provider-connected"][data-provider="google"] [data-action="disconnect"]'))
     await toast('Đã ngắt kết nối Google')
