@@ -29,10 +29,6 @@ import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 
 // The real-estate tool cards join the registry before the page that draws them is loaded.
 const SessionPage = lazy(() => import('../realestate/tool_cards').then(() => import('../session/page/session_page')))
-const RealEstateDev = lazy(() => import('./realestate_dev_route'))
-// The listings and customers tabs on pages of their own until the session page's side panel hosts them.
-const ListingsPage = lazy(() => import('../realestate/listings_route'))
-const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
 // The session page's side panel shows the real-estate views, and its model dialogs lead to the
 // provider dialogs of the settings; both live above the session view, so they are handed in here.
@@ -121,9 +117,6 @@ export function App(props: { platform: DesktopPlatform; defaultServerUrl: string
                       <Route path="/auth/callback" component={AuthCallbackPage} />
                       <Route path="/" component={() => <Navigate href="/session" />} />
                       <Route path="/session/:id?" component={SessionRoute} />
-                      <Route path="/dev/realestate" component={RealEstateDev} />
-                      <Route path="/realestate/listings" component={ListingsPage} />
-                      <Route path="/realestate/customers" component={CustomersPage} />
                       <Route path="*" component={() => null} />
                     </Router>
                   </ModelsProvider>

@@ -151,15 +151,16 @@ export interface DisconnectDeps {
 }
 
 /**
- * Disconnecting sends an empty key, then asks the server to reload. Without the reload nothing
- * changes on screen, so success is announced only after it.
+ * Disconnecting sends an empty key, then asks the server to reload. Once the key is removed the
+ * provider is disconnected, whatever becomes of the reload: a failed reload is not reported, and the
+ * lists follow when the server next reloads.
  */
 export async function disconnectProvider(providerID: string, deps: DisconnectDeps): Promise<void> {
   try {
     await deps.client.auth.set({ providerID, auth: { type: 'api', key: '' } })
-    await deps.client.global.dispose()
   } catch (failure) {
     return deps.failed(failureMessage(failure))
   }
+  await deps.client.global.dispose().catch(() => undefined)
   deps.disconnected()
 }

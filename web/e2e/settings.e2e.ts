@@ -329,6 +329,29 @@ describe('settings in the real window', () => {
     await app.screenshot('settings-providers')
   })
 
+  it('reports a disconnection whose key is removed as done, though the reload after it failed', async () => {
+    await dismissToasts()
+    // The request for the server's reload fails once (the key itself is removed as asked): the page's
+    // requests to the server go through the host's HTTP service, whose call is the one failed here.
+    await d().executeScript(`
+      const core = window.__WEFT__.core
+      const real = core.invoke.bind(core)
+      core.invoke = (cmd, args) => {
+        if (cmd === 'plugin:http|fetch' && String(args?.clientConfig?.url).includes('/global/dispose')) {
+          core.invoke = real
+          return Promise.reject('error sending request for url')
+        }
+        return real(cmd, args)
+      }`)
+    await click(await find('[data-component="provider-connected"][data-provider="google"] [data-action="disconnect"]'))
+    await toast('Đã ngắt kết nối Google')
+    expect(await d().findElements(By.xpath('//*[@data-component="toast"][contains(., "Yêu cầu thất bại")]'))).toHaveLength(0)
+    const providers = (await (await fetch(`${korth.server.url}/provider`)).json()) as { connected: string[] }
+    expect(providers.connected).not.toContain('google')
+    await painted()
+    await app.screenshot('settings-disconnect-reload-failed')
+  })
+
   it('keeps the theme, the language and the shortcut after a restart', async () => {
     app = await korth.relaunch()
     expect(await d().executeScript('return document.documentElement.dataset.theme')).toBe('dracula')

@@ -81,15 +81,3 @@ export interface ClientChanges {
   readiness: string
   tags: Record<string, unknown>
 }
-
-export const listingStatusOptions = [
-  { value: 'active', label: 'Đang bán' },
-  { value: 'inactive', label: 'Tạm ẩn' },
-  { value: 'sold', label: 'Đã bán' },
-  { value: 'rented', label: 'Đã thuê' },
-] as const
-
-/** The label of a listing status; a status outside the four is shown as it is. */
-export function listingStatusLabel(status: string): string {
-  return listingStatusOptions.find((option) => option.value === status)?.label ?? status
-}
