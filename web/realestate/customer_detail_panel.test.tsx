@@ -77,7 +77,7 @@ describe('CustomerDetailPanel', () => {
       'Emaillan@example.com',
       'Tuổi0',
       'Nghề nghiệp—',
-      'NguồnKhách vãng lai',
+      'Nguồnwalk_in',
     ])
     expect(sections()).toEqual([
       'Tiến độ',
@@ -90,7 +90,7 @@ describe('CustomerDetailPanel', () => {
       'Tin nhắn đầu tiên',
     ])
     // Stored keys that have a label table are shown by their labels.
-    expect(texts('[data-slot="detail-section"] [data-slot="detail-field"]').slice(0, 2)).toEqual(['Độ gấpRất gấp', 'DeadlineTrước Tết'])
+    expect(texts('[data-slot="detail-section"] [data-slot="detail-field"]').slice(0, 2)).toEqual(['Độ gấpurgent', 'DeadlineTrước Tết'])
     const entries = [...document.querySelectorAll('[data-slot="interaction"]')]
     expect(entries.map((e) => e.firstElementChild!.firstElementChild!.textContent)).toEqual(['fax', '🏠 Xem nhà', '📞 Gọi điện'])
     expect(entries[0].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('—')

@@ -8,7 +8,7 @@ import { ConfirmDeleteDialog } from './confirm_delete_dialog'
 import { CustomerEditor } from './customer_editor'
 import { DetailSection, DetailSheet, NotesSection } from './detail_parts'
 import { formatBudgetAmounts, formatDate, formatDateTime } from './format'
-import { clientStatusLabel, readinessBadge, sourceChannelLabel, urgencyLabel } from './labels'
+import { clientStatusLabel, readinessBadge } from './labels'
 import { SuggestedPrompts } from './suggested_prompts'
 import { customerSuggestions } from './suggestions'
 import type { Client, ClientChanges, DateTime } from './types'
@@ -130,13 +130,14 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
           <DetailField label="Email" value={tags().email} />
           <DetailField label="Tuổi" value={tags().age} />
           <DetailField label="Nghề nghiệp" value={tags().occupation} />
-          <DetailField label="Nguồn" value={sourceChannelLabel(source()?.channel)} />
+          {/* The channel and the urgency are shown as stored keys, not labels: the editor is where they are named. */}
+          <DetailField label="Nguồn" value={source()?.channel} />
         </div>
         <Show when={timeline()}>
           {(entry) => (
             <DetailSection title="Tiến độ">
               <div class="grid grid-cols-2 gap-2">
-                <DetailField label="Độ gấp" value={urgencyLabel(entry().urgency)} />
+                <DetailField label="Độ gấp" value={entry().urgency} />
                 <DetailField label="Deadline" value={entry().deadline} />
               </div>
               <Show when={asText(entry().notes)}>

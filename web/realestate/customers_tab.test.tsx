@@ -87,7 +87,7 @@ describe('SessionCustomersTab: filters in the page', () => {
     [
       'a full record',
       person(1, { tags: { budget: { min: 2e9, max: 2e9 }, source: { channel: 'walk_in' }, interactions: [{}, {}] } }),
-      ['Khách 1Khách vãng lai', '0901', '2.0 tỷ', '🔵 Cold', 'Mới', '2'],
+      ['Khách 1walk_in', '0901', '2.0 tỷ', '🔵 Cold', 'Mới', '2'],
     ],
     ['no phone, budget or interactions', person(2, { phone: undefined, tags: {} }), ['Khách 2', '—', '—', '🔵 Cold', 'Mới', '0']],
     [

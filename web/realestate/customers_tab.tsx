@@ -9,7 +9,7 @@ import { Chip } from './chip'
 import { CustomerDetailPanel } from './customer_detail_panel'
 import { createCustomersController } from './customers_controller'
 import { formatBudgetRange } from './format'
-import { clientStatusDot, clientStatusLabel, readinessBadge, sourceChannelLabel } from './labels'
+import { clientStatusDot, clientStatusLabel, readinessBadge } from './labels'
 import { ResizableHeaderCell } from './resizable_header_cell'
 import { rowWindow } from './row_window'
 import './tables.css'
@@ -82,7 +82,7 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
           <div class="truncate font-medium text-text-strong">{client.name}</div>
           <Show when={channel()}>
             <div data-slot="customer-channel" class="truncate text-[11px] text-text-weaker">
-              {sourceChannelLabel(channel())}
+              {channel()}
             </div>
           </Show>
         </td>

@@ -143,6 +143,3 @@ export const sourceChannelOptions: readonly Option[] = [
   { key: 'call_in', label: 'Gọi đến' },
   { key: 'other', label: 'Khác' },
 ]
-
-export const urgencyLabel = (key: unknown): string => labelOf(urgencyOptions, key)
-export const sourceChannelLabel = (key: unknown): string => labelOf(sourceChannelOptions, key)
