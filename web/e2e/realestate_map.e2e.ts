@@ -11,7 +11,7 @@ import { startTileGateway, type TileGateway } from '../../standin/maker-services
 import { type AppSession, sendX } from './harness'
 import { countPixels, GATEWAY_PORT, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
-import { boxOf, openSessionWithPanel, openTab, press, windowSize } from './side_panel_driving'
+import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 
 /** Metres per screen pixel at zoom 18 at the district's latitude (MapLibre's world is 512 × 2^z px wide). */
@@ -282,10 +282,11 @@ describe('map and explore tabs in the side panel', () => {
       until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
       10_000,
     )
+    // The detail panel covers the window's right edge, where the drawer's header ends: "Gửi Chat"
+    // stays out from under it, and the pointer presses it.
+    expect(await reachable(driver, '[data-slot="send-to-chat"]')).toBe(true)
     await app.screenshot('explore-selected')
-    // "Gửi Chat" sits at the drawer's right end, under the detail panel at the window's right edge
-    // (where the design puts both): it is pressed through the page.
-    await driver.executeScript('arguments[0].click()', await driver.findElement(By.css('[data-slot="send-to-chat"]')))
+    await pressAsIs(app, '[data-slot="send-to-chat"]')
     await waitForScript(
       driver,
       `return !document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')`,

@@ -5,6 +5,9 @@ import { Show, type JSX } from 'solid-js'
 import { Portal } from 'solid-js/web'
 import { Button, IconButton } from '../shell/ui'
 
+/** The width of the detail sheet along the window's right edge. */
+export const DETAIL_SHEET_WIDTH = 420
+
 /** The sheet: 420 px wide along the window's right edge, above the page (level 40 or 50), below the dialogs it opens. */
 export function DetailSheet(props: {
   component: string
@@ -21,7 +24,8 @@ export function DetailSheet(props: {
     <Portal>
       <aside
         data-component={props.component}
-        class="fixed right-0 top-0 flex h-full w-[420px] flex-col border-l border-border-weak-base bg-background-base shadow-lg"
+        style={{ width: `${DETAIL_SHEET_WIDTH}px` }}
+        class="fixed right-0 top-0 flex h-full flex-col border-l border-border-weak-base bg-background-base shadow-lg"
         classList={{ 'z-40': props.level === 40, 'z-50': props.level === 50 }}
       >
         <DetailPanelHeader onEdit={props.onEdit} onDelete={props.onDelete} onClose={props.onClose}>

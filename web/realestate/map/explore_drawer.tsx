@@ -4,6 +4,7 @@
 import { createEffect, For, on, Show, type JSX } from 'solid-js'
 import { Button, Icon, IconButton, ResizeHandle, Tooltip } from '../../shell/ui'
 import { Chip } from '../chip'
+import { DETAIL_SHEET_WIDTH } from '../detail_parts'
 import { formatPrice } from '../format'
 import type { ListingsFilter } from '../listings_controller'
 import { categoryBadge, exploreCategoryOptions, propertyTypeLabel } from '../labels'
@@ -55,7 +56,13 @@ export function ExploreDrawer(props: ExploreDrawerProps): JSX.Element {
           class="absolute inset-x-0 top-0 z-10 h-3 cursor-row-resize hover:bg-surface-interactive-weak"
         />
         <div data-slot="grab-bar" class="mx-auto mt-1.5 mb-1 h-1 w-10 shrink-0 rounded-full bg-border-base" />
-        <div data-slot="drawer-header" class="flex shrink-0 items-center justify-between gap-2 px-4 pb-2">
+        {/* While a listing is selected its detail panel covers the window's right 420 px, where this header
+            ends: the header keeps its buttons out from under it, wrapping them to a second line when narrow. */}
+        <div
+          data-slot="drawer-header"
+          class="flex shrink-0 flex-wrap items-center justify-between gap-2 px-4 pb-2"
+          style={{ 'padding-right': props.selected ? `${DETAIL_SHEET_WIDTH + 16}px` : undefined }}
+        >
           <div class="flex items-baseline gap-2">
             <span
               data-slot="markers-count"
