@@ -1,6 +1,7 @@
 import { Tabs as KobalteTabs } from '@kobalte/core/tabs'
-import { Show, splitProps, type JSX } from 'solid-js'
+import { createEffect, on, Show, splitProps, type JSX } from 'solid-js'
 import { mergeClassList, type ClassProps } from './class_list'
+import { keyFromSelectorSafe, selectorSafeKey } from './selector_key'
 
 export type TabsProps = ClassProps & {
   variant?: 'normal' | 'alt' | 'settings'
@@ -12,16 +13,37 @@ export type TabsProps = ClassProps & {
   [other: string]: unknown
 }
 
+const safe = (value: string | undefined) => (value === undefined ? undefined : selectorSafeKey(value))
+
 function TabsRoot(props: TabsProps) {
-  const [local, rest] = splitProps(props, ['variant', 'orientation', 'class', 'classList'])
+  const [local, rest] = splitProps(props, ['variant', 'orientation', 'class', 'classList', 'value', 'defaultValue', 'onChange'])
   const orientation = () => local.orientation ?? 'horizontal'
+  let root: HTMLDivElement | undefined
+  // A tab chosen from elsewhere (a file opened from a dialog) may lie past the end of a list that
+  // scrolls sideways: the chosen one is brought into view.
+  createEffect(
+    on(
+      () => local.value,
+      () => {
+        const list = root?.querySelector('[data-slot="tabs-list"]')
+        const selected = [...(list?.querySelectorAll<HTMLElement>('[data-slot="tabs-trigger"]') ?? [])].find((trigger) =>
+          trigger.hasAttribute('data-selected'),
+        )
+        selected?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' })
+      },
+    ),
+  )
   return (
     <KobalteTabs
+      ref={root}
       data-component="tabs"
       data-variant={local.variant ?? 'normal'}
       data-orientation={orientation()}
       orientation={orientation()}
       classList={mergeClassList(local)}
+      value={safe(local.value)}
+      defaultValue={safe(local.defaultValue)}
+      onChange={(key: string) => local.onChange?.(keyFromSelectorSafe(key))}
       {...(rest as object)}
     />
   )
@@ -55,7 +77,7 @@ function TabsTrigger(props: TabsTriggerProps) {
         local.onMiddleClick()
       }}
     >
-      <KobalteTabs.Trigger data-slot="tabs-trigger" class={local.classes?.button} {...rest}>
+      <KobalteTabs.Trigger data-slot="tabs-trigger" class={local.classes?.button} {...rest} value={selectorSafeKey(props.value)}>
         {local.children}
       </KobalteTabs.Trigger>
       <Show when={local.closeButton}>
@@ -69,7 +91,7 @@ function TabsTrigger(props: TabsTriggerProps) {
 
 function TabsContent(props: ClassProps & { value: string; children?: JSX.Element }) {
   const [local, rest] = splitProps(props, ['class', 'classList'])
-  return <KobalteTabs.Content data-slot="tabs-content" classList={mergeClassList(local)} {...rest} />
+  return <KobalteTabs.Content data-slot="tabs-content" classList={mergeClassList(local)} {...rest} value={selectorSafeKey(props.value)} />
 }
 
 function TabsSectionTitle(props: { children?: JSX.Element }) {
