@@ -8,7 +8,8 @@ import { Tabs } from './Tabs'
 afterEach(cleanup)
 
 /** The element whose own text is exactly this, line feeds included. */
-const byText = (text: string) => screen.getByText((_content, element) => element?.firstChild?.nodeType === 3 && element.textContent === text)
+const byText = (text: string) =>
+  screen.getByText((_content, element) => element?.firstChild?.nodeType === 3 && element.textContent === text)
 
 // Keys as file names and stored data may hold them.
 const HOSTILE = ['file://q"uote.txt', 'file://line\nfeed.txt', 'file://a]b.txt', 'file://back\\slash.txt', 'file://#hash.txt']
