@@ -61,6 +61,7 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
 
   onMount(() => {
     void loadEmulator()
+      .then(async ({ module, engine }) => ({ module, ghostty: await engine() }))
       .then(({ module, ghostty }) => {
         // Removed while the engine loaded: nothing may be opened any more.
         if (removed) return
