@@ -1,5 +1,5 @@
 import { Tabs as KobalteTabs } from '@kobalte/core/tabs'
-import { createEffect, on, Show, splitProps, type JSX } from 'solid-js'
+import { createEffect, on, onCleanup, onMount, Show, splitProps, type JSX } from 'solid-js'
 import { mergeClassList, type ClassProps } from './class_list'
 import { keyFromSelectorSafe, selectorSafeKey } from './selector_key'
 
@@ -20,22 +20,35 @@ function TabsRoot(props: TabsProps) {
   const orientation = () => local.orientation ?? 'horizontal'
   let root: HTMLDivElement | undefined
   // A tab chosen from elsewhere (a file opened from a dialog) may lie past the end of a list that
-  // scrolls sideways: the chosen one is brought into view.
-  createEffect(
-    on(
-      () => local.value,
-      () => {
-        const list = root?.querySelector('[data-slot="tabs-list"]')
-        const selected = [...(list?.querySelectorAll<HTMLElement>('[data-slot="tabs-trigger"]') ?? [])].find((trigger) =>
-          trigger.hasAttribute('data-selected'),
-        )
-        selected?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' })
-      },
-    ),
-  )
+  // scrolls sideways: the chosen one is brought into view once the list has drawn it as selected.
+  // Focus moving into the list does it again: the tab list then puts back a scroll position of
+  // its own, which can hide the tab just clicked.
+  let frame = 0
+  const revealSelected = () => {
+    cancelAnimationFrame(frame)
+    frame = requestAnimationFrame(() => {
+      const list = root?.querySelector('[data-slot="tabs-list"]')
+      const selected = [...(list?.querySelectorAll('[data-slot="tabs-trigger-wrapper"]') ?? [])].find((tab) =>
+        tab.querySelector('[data-slot="tabs-trigger"][data-selected]'),
+      )
+      // The whole tab, its close button included.
+      selected?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' })
+    })
+  }
+  createEffect(on(() => local.value, revealSelected))
+  // A list drawn before it had its width (a panel that has just opened) is revealed again once it has it.
+  onMount(() => {
+    const list = root?.querySelector('[data-slot="tabs-list"]')
+    if (!list || typeof ResizeObserver === 'undefined') return
+    const observer = new ResizeObserver(revealSelected)
+    observer.observe(list)
+    onCleanup(() => observer.disconnect())
+  })
+  onCleanup(() => cancelAnimationFrame(frame))
   return (
     <KobalteTabs
       ref={root}
+      onFocusIn={revealSelected}
       data-component="tabs"
       data-variant={local.variant ?? 'normal'}
       data-orientation={orientation()}
