@@ -225,13 +225,15 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
 
           <Show when={reviewShown()}>
             <Tabs.Content value="review" class="side-panel-body">
-              <SessionReviewTab
-                diffs={() => props.diffs}
-                view={view}
-                diffStyle={layout.review.diffStyle()}
-                onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
-                onViewFile={props.onViewFile}
-              />
+              <Suspense>
+                <SessionReviewTab
+                  diffs={() => props.diffs}
+                  view={view}
+                  diffStyle={layout.review.diffStyle()}
+                  onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
+                  onViewFile={props.onViewFile}
+                />
+              </Suspense>
             </Tabs.Content>
           </Show>
           <Tabs.Content value="context" class="side-panel-body">
@@ -250,7 +252,10 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
           <For each={files()}>
             {(tab) => (
               <Tabs.Content value={tab} class="side-panel-file-body">
-                <FileTabView tab={tab} view={view} active={() => active() === tab} />
+                {/* The code and diff viewers load on first use: only this body waits for them, not the page. */}
+                <Suspense fallback={<div data-slot="file-tab-message">Loading...</div>}>
+                  <FileTabView tab={tab} view={view} active={() => active() === tab} />
+                </Suspense>
               </Tabs.Content>
             )}
           </For>
