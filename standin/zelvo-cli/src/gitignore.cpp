@@ -21,7 +21,8 @@ bool glob(const std::string& pattern, std::string_view name) {
   return ::fnmatch(pattern.c_str(), std::string(name).c_str(), 0) == 0;
 }
 
-bool matches(const std::vector<std::string>& pattern, std::size_t p, const std::vector<std::string_view>& path, std::size_t s) {
+bool matches(const std::vector<std::string>& pattern, std::size_t p, const std::vector<std::string_view>& path,
+             std::size_t s) {
   if (p == pattern.size()) return s == path.size();
   if (pattern[p] == "**") {
     // A trailing "/**" is everything inside, not the folder itself.
@@ -38,7 +39,8 @@ std::optional<Pattern> pattern_of(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line.front() == '#') return std::nullopt;
   // Trailing spaces do not count unless a backslash keeps the last one.
-  while (!line.empty() && line.back() == ' ' && !(line.size() >= 2 && line[line.size() - 2] == '\\')) line.remove_suffix(1);
+  while (!line.empty() && line.back() == ' ' && !(line.size() >= 2 && line[line.size() - 2] == '\\'))
+    line.remove_suffix(1);
   Pattern pattern;
   if (!line.empty() && line.front() == '!') {
     pattern.negated = true;

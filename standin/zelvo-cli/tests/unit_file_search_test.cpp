@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A name without a slash matches at any depth; a glob stays within one name.
         Case{"*.o\n", "main.o", false, true}, Case{"*.o\n", "src/deep/main.o", false, true},
         Case{"*.o\n", "main.c", false, std::nullopt}, Case{"build\n", "src/build", true, true},
-        Case{"a?c\n", "abc", false, true}, Case{"[ab]x\n", "bx", false, true}, Case{"[!ab]x\n", "ax", false, std::nullopt},
+        Case{"a?c\n", "abc", false, true}, Case{"[ab]x\n", "bx", false, true},
+        Case{"[!ab]x\n", "ax", false, std::nullopt},
         // A trailing slash: folders only.
         Case{"build/\n", "build", true, true}, Case{"build/\n", "build", false, std::nullopt},
         // A slash before the end anchors the pattern to the file's folder.
@@ -44,14 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc/*.txt\n", "src/doc/a.txt", false, std::nullopt},
         // "**" for any number of folders.
         Case{"**/logs\n", "logs", true, true}, Case{"**/logs\n", "a/b/logs", true, true},
-        Case{"a/**/b\n", "a/b", false, true}, Case{"a/**/b\n", "a/x/y/b", false, true}, Case{"out/**\n", "out/x/y.o", false, true},
-        Case{"out/**\n", "out", true, std::nullopt},
+        Case{"a/**/b\n", "a/b", false, true}, Case{"a/**/b\n", "a/x/y/b", false, true},
+        Case{"out/**\n", "out/x/y.o", false, true}, Case{"out/**\n", "out", true, std::nullopt},
         // The last matching pattern wins; "!" brings a path back.
         Case{"*.log\n!keep.log\n", "keep.log", false, false}, Case{"!keep.log\n*.log\n", "keep.log", false, true},
         // Comments, blank lines, CRLF, trailing spaces, escapes.
         Case{"# build\n\n", "# build", false, std::nullopt}, Case{"\\#notes\n", "#notes", false, true},
-        Case{"tmp  \r\n", "tmp", false, true}, Case{"\\!bang\n", "!bang", false, true}, Case{"a\\ \n", "a ", false, true},
-        Case{"/\n!\n", "x", false, std::nullopt}));
+        Case{"tmp  \r\n", "tmp", false, true}, Case{"\\!bang\n", "!bang", false, true},
+        Case{"a\\ \n", "a ", false, true}, Case{"/\n!\n", "x", false, std::nullopt}));
 
 class FileSearch : public ::testing::Test {
  protected:
@@ -86,7 +87,8 @@ TEST_F(FileSearch, LeavesOutWhatTheGitignoreFilesExclude) {
   write("src/gen/.gitignore", "*\n!*.h\n");
   write("src/gen/table.c");
   write("src/gen/table.h");
-  EXPECT_EQ(find(), (std::vector<std::string>{".gitignore", "src/gen/table.h", "src/keep.o", "src/local.txt", "src/main.c"}));
+  EXPECT_EQ(find(),
+            (std::vector<std::string>{".gitignore", "src/gen/table.h", "src/keep.o", "src/local.txt", "src/main.c"}));
   EXPECT_EQ(find("build", true), std::vector<std::string>{});
 }
 
