@@ -85,7 +85,7 @@ describe('serializeScreen', () => {
     expect(snapshot(restored)).toEqual(snapshot(original))
   })
 
-  it('keeps the earlier output behind the pager, not only the pager', () => {
+  it('leaves the normal screen once the program closes the alternate one, its earlier output back', () => {
     const { text } = roundTrip(LESS)
     const restored = ghostty.createTerminal(COLS, ROWS, config)
     restored.write(text + '\x1b[?1049l')
