@@ -63,7 +63,12 @@ describe('terminal panes and file tabs', () => {
   const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...keys)
   const type = (text: string) => sendX(korth.app, 'type', '--delay', '30', text)
   const waitForComposer = () =>
-    waitForScript(driver(), `return !!document.querySelector('[data-component="prompt-input"], [data-component="new-session-view"]')`, 'the page never drew', 45_000)
+    waitForScript(
+      driver(),
+      `return !!document.querySelector('[data-component="prompt-input"], [data-component="new-session-view"]')`,
+      'the page never drew',
+      45_000,
+    )
   /** Takes the focus out of the terminal and the dialogs, once the page shows its header. */
   const clickColumn = async () => {
     await waitForScript(driver(), `return !!document.querySelector('[data-component="session-header"]')`, 'the session header is gone')
@@ -120,11 +125,27 @@ describe('terminal panes and file tabs', () => {
   async function openFromDialog(query: string, file: string) {
     await clickColumn()
     key('ctrl+p')
-    await waitForScript(driver(), `return document.activeElement?.matches('[data-slot="list-search"] input')`, 'the dialog did not focus its search')
+    await waitForScript(
+      driver(),
+      `return document.activeElement?.matches('[data-slot="list-search"] input')`,
+      'the dialog did not focus its search',
+    )
     type(query)
-    await waitForScript(driver(), `return [...document.querySelectorAll('[data-slot="list-item"]')].some((row) => row.dataset.key === arguments[0])`, `the dialog never listed ${file}`, 20_000, file)
+    await waitForScript(
+      driver(),
+      `return [...document.querySelectorAll('[data-slot="list-item"]')].some((row) => row.dataset.key === arguments[0])`,
+      `the dialog never listed ${file}`,
+      20_000,
+      file,
+    )
     // Enter opens the best match: the row typed for has to be the active one.
-    await waitForScript(driver(), `return document.querySelector('[data-slot="list-item"][data-active="true"]')?.dataset.key === arguments[0]`, `${file} was not the best match`, 20_000, file)
+    await waitForScript(
+      driver(),
+      `return document.querySelector('[data-slot="list-item"][data-active="true"]')?.dataset.key === arguments[0]`,
+      `${file} was not the best match`,
+      20_000,
+      file,
+    )
     key('Return')
     await waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'the dialog stayed open')
   }
@@ -141,7 +162,11 @@ describe('terminal panes and file tabs', () => {
   it('leaves build outputs out of the select-file dialog and scrolls the opened file tab into view', async () => {
     await clickColumn()
     key('ctrl+p')
-    await waitForScript(driver(), `return document.activeElement?.matches('[data-slot="list-search"] input')`, 'the dialog did not focus its search')
+    await waitForScript(
+      driver(),
+      `return document.activeElement?.matches('[data-slot="list-search"] input')`,
+      'the dialog did not focus its search',
+    )
     type('main')
     // The answer to "main": src/main.c, and no longer the files of the empty search.
     await waitForScript(
@@ -229,11 +254,7 @@ describe('terminal panes and file tabs', () => {
       20_000,
       QUOTED,
     )
-    await waitForScript(
-      driver(),
-      fileShows('holds a quote'),
-      'the quoted file never showed',
-    )
+    await waitForScript(driver(), fileShows('holds a quote'), 'the quoted file never showed')
     await clickAt(korth.app, TERMINAL_TABS, 0)
     const before = ((await serverCall(korth.server, 'GET', '/pty')) as Pty[]).map((pty) => pty.id)
 

@@ -9,7 +9,8 @@ const wasm = new WebAssembly.Module(readFileSync(createRequire(import.meta.url).
 /** Every character on the screen and in the scrollback of a terminal. */
 function everything(term: module.GhosttyTerminal): string {
   term.update()
-  const text = (cells: module.GhosttyCell[] | null) => (cells ?? []).map((c) => (c.codepoint ? String.fromCodePoint(c.codepoint) : ' ')).join('')
+  const text = (cells: module.GhosttyCell[] | null) =>
+    (cells ?? []).map((c) => (c.codepoint ? String.fromCodePoint(c.codepoint) : ' ')).join('')
   const history = Array.from({ length: term.getScrollbackLength() }, (_, offset) => text(term.getScrollbackLine(offset)))
   return [...history, ...Array.from({ length: term.rows }, (_, row) => text(term.getLine(row)))].join('\n')
 }
