@@ -4,13 +4,14 @@
 // behind a pager across a tab switch, and after a restart both the stored file tab of a file named
 // with a quote and the stored terminal work. Keys and clicks are real X input. One launch and one
 // restart serve the whole file.
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
 import { clickAt, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
+import { savedScreen, storedTerminals } from './terminal_store'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
 /** Whether the file tab's body shows this text (the code viewer draws into a shadow root). */
@@ -23,12 +24,6 @@ const TERMINAL_TABS = '[data-component="terminal-panel"] [data-slot="terminal-ta
 const FILE_TABS = '[data-component="side-panel"] [data-slot="file-tab"]'
 const QUOTED = 'q"uote.txt'
 const CHAPTERS = Array.from({ length: 9 }, (_, i) => `chapter-${i + 1}-of-a-long-handbook.md`)
-
-interface StoredTerminal {
-  id: string
-  title: string
-  buffer?: string
-}
 
 interface Pty {
   id: string
@@ -80,30 +75,7 @@ describe('terminal panes and file tabs', () => {
     await driver().wait(async () => existsSync(inProject(name)), 20_000, what)
   }
 
-  function storedTerminals(): StoredTerminal[] {
-    for (const name of readdirSync(korth.dataDir).filter((n) => n.startsWith('quenra.workspace.'))) {
-      let data: Record<string, unknown>
-      try {
-        data = JSON.parse(readFileSync(path.join(korth.dataDir, name), 'utf8'))
-      } catch {
-        continue
-      }
-      const value = data['workspace:terminal']
-      if (value === undefined) continue
-      return ((typeof value === 'string' ? JSON.parse(value) : value) as { all?: StoredTerminal[] }).all ?? []
-    }
-    return []
-  }
-
-  async function savedScreen(index: number, matches: (buffer: string) => boolean, what: string): Promise<string> {
-    let buffer = ''
-    await driver()
-      .wait(async () => matches((buffer = storedTerminals()[index]?.buffer ?? '')), 20_000)
-      .catch(() => {
-        throw new Error(`${what}; the saved screen was ${JSON.stringify(buffer.slice(-2000))}`)
-      })
-    return buffer
-  }
+  const firstTerminal = () => storedTerminals(korth.dataDir)[0]
 
   /** Counts the terminal sockets the page opens, so a test can wait for a pane to be connected. */
   const watchSockets = () =>
@@ -122,7 +94,8 @@ describe('terminal panes and file tabs', () => {
     await driver().wait(async () => (await socketOpens()) > opens, 20_000, what)
   }
 
-  async function openFromDialog(query: string, file: string) {
+  /** Opens the select-file dialog with its key and types into its search. */
+  async function searchFiles(query: string) {
     await clickColumn()
     key('ctrl+p')
     await waitForScript(
@@ -131,6 +104,10 @@ describe('terminal panes and file tabs', () => {
       'the dialog did not focus its search',
     )
     type(query)
+  }
+
+  async function openFromDialog(query: string, file: string) {
+    await searchFiles(query)
     await waitForScript(
       driver(),
       `return [...document.querySelectorAll('[data-slot="list-item"]')].some((row) => row.dataset.key === arguments[0])`,
@@ -160,14 +137,7 @@ describe('terminal panes and file tabs', () => {
       return { name: tab.textContent, outside: Math.round(Math.max(0, l.left - t.left, t.right - l.right)) }`)
 
   it('leaves build outputs out of the select-file dialog and scrolls the opened file tab into view', async () => {
-    await clickColumn()
-    key('ctrl+p')
-    await waitForScript(
-      driver(),
-      `return document.activeElement?.matches('[data-slot="list-search"] input')`,
-      'the dialog did not focus its search',
-    )
-    type('main')
+    await searchFiles('main')
     // The answer to "main": src/main.c, and no longer the files of the empty search.
     await waitForScript(
       driver(),
@@ -226,7 +196,12 @@ describe('terminal panes and file tabs', () => {
     await clickColumn()
     key('ctrl+shift+grave')
     await waitForScript(driver(), `${count(TERMINAL_TABS)} === 2`, 'the second terminal never appeared')
-    await savedScreen(0, (b) => b.includes('EARLIER-42') && b.includes('pager line 1'), 'the screen behind the pager was not saved')
+    await savedScreen(
+      driver(),
+      firstTerminal,
+      (b) => b.includes('EARLIER-42') && b.includes('pager line 1'),
+      'the screen behind the pager was not saved',
+    )
 
     // Back to the first: the pager is shown again; closing it brings the earlier output back.
     const opens = await socketOpens()
@@ -240,7 +215,7 @@ describe('terminal panes and file tabs', () => {
     await korth.app.screenshot('terminal-earlier-output-after-pager')
 
     await clickAt(korth.app, TERMINAL_TABS, 1)
-    const after = await savedScreen(0, (b) => b.includes('AFTER-2'), 'the screen after the pager was not saved')
+    const after = await savedScreen(driver(), firstTerminal, (b) => b.includes('AFTER-2'), 'the screen after the pager was not saved')
     expect(after).toContain('EARLIER-42')
     expect(after).not.toContain('pager line 1')
   })
