@@ -150,11 +150,12 @@ export function createTerminal(
       if (links.failures[id]) setLinks('failures', id, 0)
     },
     unreachable: (id: string) => links.unreachable[id] === true,
+    /**
+     * The user asks to try again: a new server terminal takes the tab's place, and its pane connects
+     * afresh. The old id stays unreachable, so no pane tries it meanwhile; when no terminal can be
+     * made, the tab keeps offering the retry.
+     */
     async retry(id: string) {
-      batch(() => {
-        setLinks('unreachable', id, false)
-        setLinks('failures', id, 0)
-      })
       await clone(id)
     },
 

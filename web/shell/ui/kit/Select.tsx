@@ -1,9 +1,10 @@
 import { Select as KobalteSelect } from '@kobalte/core/select'
-import { onCleanup, splitProps, type JSX } from 'solid-js'
+import { createMemo, onCleanup, splitProps, type JSX } from 'solid-js'
 import { Button } from './Button'
 import { mergeClassList, type ClassProps } from './class_list'
 import { createHighlightPreview, groupOptions, type Cleanup } from './highlight_preview'
 import { Icon } from './Icon'
+import { selectorSafeKey } from './selector_key'
 
 export type SelectProps<T> = ClassProps & {
   options: T[]
@@ -25,6 +26,9 @@ export type SelectProps<T> = ClassProps & {
 }
 
 type Group<T> = { name: string; options: T[] }
+// Kobalte keys a plain text option by the text itself, whatever `optionValue` says: every option
+// goes in boxed, so its key is always the selector-safe one.
+type Boxed<T> = { option: T }
 
 export function Select<T>(props: SelectProps<T>) {
   const [local, rest] = splitProps(props, [
@@ -52,24 +56,26 @@ export function Select<T>(props: SelectProps<T>) {
   onCleanup(() => preview.clear())
 
   const classList = () => mergeClassList(local)
-  const groups = () => groupOptions(local.options, local.groupBy)
+  const groups = createMemo(() =>
+    groupOptions(local.options, local.groupBy).map((group) => ({ name: group.name, options: group.options.map((option) => ({ option })) })),
+  )
   const hasCurrent = () => local.current !== undefined && local.current !== null && keyOf(local.current) !== ''
 
   return (
-    <KobalteSelect<T, Group<T>>
+    <KobalteSelect<Boxed<T>, Group<Boxed<T>>>
       data-component="select"
       options={groups()}
-      optionValue={(option) => keyOf(option)}
-      optionTextValue={(option) => labelOf(option)}
+      optionValue={(boxed) => selectorSafeKey(keyOf(boxed.option))}
+      optionTextValue={(boxed) => labelOf(boxed.option)}
       optionGroupChildren="options"
-      value={local.current ?? null}
+      value={local.current === undefined || local.current === null ? null : { option: local.current }}
       disabled={local.disabled}
       placeholder={local.placeholder}
       placement={local.triggerVariant === 'settings' ? 'bottom-end' : 'bottom-start'}
       gutter={4}
       sameWidth
-      onChange={(option) => {
-        local.onSelect?.(option ?? undefined)
+      onChange={(boxed) => {
+        local.onSelect?.(boxed ? boxed.option : undefined)
         preview.clear()
       }}
       onOpenChange={(open) => {
@@ -84,12 +90,12 @@ export function Select<T>(props: SelectProps<T>) {
           item={item.item}
           data-slot="select-select-item"
           classList={classList()}
-          onPointerEnter={() => preview.highlight(item.item.rawValue)}
-          onPointerMove={() => preview.highlight(item.item.rawValue)}
-          onFocus={() => preview.highlight(item.item.rawValue)}
+          onPointerEnter={() => preview.highlight(item.item.rawValue.option)}
+          onPointerMove={() => preview.highlight(item.item.rawValue.option)}
+          onFocus={() => preview.highlight(item.item.rawValue.option)}
         >
           <KobalteSelect.ItemLabel data-slot="select-select-item-label">
-            {local.children ? local.children(item.item.rawValue) : labelOf(item.item.rawValue)}
+            {local.children ? local.children(item.item.rawValue.option) : labelOf(item.item.rawValue.option)}
           </KobalteSelect.ItemLabel>
           <KobalteSelect.ItemIndicator data-slot="select-select-item-indicator">
             <Icon name="check-small" size="small" />

@@ -1,6 +1,7 @@
 import { Tabs as KobalteTabs } from '@kobalte/core/tabs'
-import { Show, splitProps, type JSX } from 'solid-js'
+import { createEffect, on, onCleanup, onMount, Show, splitProps, type JSX } from 'solid-js'
 import { mergeClassList, type ClassProps } from './class_list'
+import { keyFromSelectorSafe, selectorSafeKey } from './selector_key'
 
 export type TabsProps = ClassProps & {
   variant?: 'normal' | 'alt' | 'settings'
@@ -12,16 +13,50 @@ export type TabsProps = ClassProps & {
   [other: string]: unknown
 }
 
+const safe = (value: string | undefined) => (value === undefined ? undefined : selectorSafeKey(value))
+
 function TabsRoot(props: TabsProps) {
-  const [local, rest] = splitProps(props, ['variant', 'orientation', 'class', 'classList'])
+  const [local, rest] = splitProps(props, ['variant', 'orientation', 'class', 'classList', 'value', 'defaultValue', 'onChange'])
   const orientation = () => local.orientation ?? 'horizontal'
+  let root: HTMLDivElement | undefined
+  // A tab chosen from elsewhere (a file opened from a dialog) may lie past the end of a list that
+  // scrolls sideways: the chosen one is brought into view once the list has drawn it as selected.
+  // Focus moving into the list does it again: the tab list then puts back a scroll position of
+  // its own, which can hide the tab just clicked.
+  let frame = 0
+  const revealSelected = () => {
+    cancelAnimationFrame(frame)
+    frame = requestAnimationFrame(() => {
+      const list = root?.querySelector('[data-slot="tabs-list"]')
+      const selected = [...(list?.querySelectorAll('[data-slot="tabs-trigger-wrapper"]') ?? [])].find((tab) =>
+        tab.querySelector('[data-slot="tabs-trigger"][data-selected]'),
+      )
+      // The whole tab, its close button included.
+      selected?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' })
+    })
+  }
+  createEffect(on(() => local.value, revealSelected))
+  // A list drawn before it had its width (a panel that has just opened) is revealed again once it has it.
+  onMount(() => {
+    const list = root?.querySelector('[data-slot="tabs-list"]')
+    if (!list || typeof ResizeObserver === 'undefined') return
+    const observer = new ResizeObserver(revealSelected)
+    observer.observe(list)
+    onCleanup(() => observer.disconnect())
+  })
+  onCleanup(() => cancelAnimationFrame(frame))
   return (
     <KobalteTabs
+      ref={root}
+      onFocusIn={revealSelected}
       data-component="tabs"
       data-variant={local.variant ?? 'normal'}
       data-orientation={orientation()}
       orientation={orientation()}
       classList={mergeClassList(local)}
+      value={safe(local.value)}
+      defaultValue={safe(local.defaultValue)}
+      onChange={(key: string) => local.onChange?.(keyFromSelectorSafe(key))}
       {...(rest as object)}
     />
   )
@@ -55,7 +90,7 @@ function TabsTrigger(props: TabsTriggerProps) {
         local.onMiddleClick()
       }}
     >
-      <KobalteTabs.Trigger data-slot="tabs-trigger" class={local.classes?.button} {...rest}>
+      <KobalteTabs.Trigger data-slot="tabs-trigger" class={local.classes?.button} {...rest} value={selectorSafeKey(props.value)}>
         {local.children}
       </KobalteTabs.Trigger>
       <Show when={local.closeButton}>
@@ -69,7 +104,7 @@ function TabsTrigger(props: TabsTriggerProps) {
 
 function TabsContent(props: ClassProps & { value: string; children?: JSX.Element }) {
   const [local, rest] = splitProps(props, ['class', 'classList'])
-  return <KobalteTabs.Content data-slot="tabs-content" classList={mergeClassList(local)} {...rest} />
+  return <KobalteTabs.Content data-slot="tabs-content" classList={mergeClassList(local)} {...rest} value={selectorSafeKey(props.value)} />
 }
 
 function TabsSectionTitle(props: { children?: JSX.Element }) {
