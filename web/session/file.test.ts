@@ -19,6 +19,8 @@ describe('file paths', () => {
     ['./src/a.ts', root],
     ['/src/a.ts', root],
     ['file://src/a.ts#L10', root],
+    ['src/a.ts#L10', root],
+    ['/home/u/proj/src/a.ts#L3-L9', root],
     ['file:///home/u/proj/src/a.ts?line=3#x', root],
     ['/home/u/proj/src/a.ts', `${root}/`],
     ['/home/u/projsrc/a.ts', root],

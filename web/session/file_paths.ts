@@ -10,12 +10,16 @@ const TAB_PREFIX = 'file://'
 const IN_TAB_ID: Record<string, string> = { '%': '%25', '#': '%23', '?': '%3F' }
 const FROM_TAB_ID: Record<string, string> = { '%25': '%', '%23': '#', '%3F': '?', '%3f': '?' }
 
+// A link to lines of a file ("src/a.ts#L10", "#L3-L9") names the file before it.
+const LINE_ANCHOR = /#L\d+(?:-L?\d+)?$/
+
 /**
  * Each step runs once, in this order; ".." and separators are left as they are. A plain path is a
- * file name as it is, "#" and "?" included; only a "file://" text loses its query or fragment.
+ * file name as it is, "#" and "?" included, but for a trailing line anchor; a "file://" text loses
+ * its query or fragment.
  */
 export function normalizePath(path: string, root: string): string {
-  let p = path
+  let p = path.replace(LINE_ANCHOR, '')
   if (p.startsWith(TAB_PREFIX)) {
     p = p.slice(TAB_PREFIX.length)
     const cut = [p.indexOf('#'), p.indexOf('?')].filter((i) => i >= 0)
