@@ -1,48 +1,10 @@
 // The server's operations as data: each leaf names its HTTP method, path template and which
 // parameter keys go into the path, the query and the JSON body. The client tree is built from it.
+import { op, type OperationGroupSpec, type OperationKeys, type OperationSpec } from './operation_spec'
 import { realEstateOperations } from './zelvo_operations'
 
-export interface OperationSpec {
-  readonly method: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE'
-  readonly path: string
-  readonly pathKeys: readonly string[]
-  readonly queryKeys: readonly string[]
-  readonly bodyKeys: readonly string[]
-  /** A parameter that is sent as the whole body instead of one member of it. */
-  readonly wholeBody?: string
-  /** Carries a JSON body even when no key is named (only `$body_` keys reach it). */
-  readonly jsonBody?: boolean
-  /** Reads a server-sent event stream instead of one answer. */
-  readonly stream?: boolean
-}
-
-export interface OperationGroupSpec {
-  readonly [name: string]: OperationSpec | OperationGroupSpec
-}
-
-interface Keys {
-  path?: readonly string[]
-  query?: readonly string[]
-  body?: readonly string[]
-  wholeBody?: string
-  jsonBody?: boolean
-}
-
-// Every operation outside the `global` group also takes `directory` in the query.
-function op(method: OperationSpec['method'], path: string, keys: Keys = {}, scoped = true): OperationSpec {
-  return {
-    method,
-    path,
-    pathKeys: keys.path ?? [],
-    queryKeys: scoped ? ['directory', ...(keys.query ?? [])] : [...(keys.query ?? [])],
-    bodyKeys: keys.body ?? [],
-    ...(keys.wholeBody ? { wholeBody: keys.wholeBody } : {}),
-    ...(keys.jsonBody ? { jsonBody: true } : {}),
-  }
-}
-
-const get = (path: string, keys?: Keys) => op('GET', path, keys)
-const post = (path: string, keys?: Keys) => op('POST', path, keys)
+const get = (path: string, keys?: OperationKeys) => op('GET', path, keys)
+const post = (path: string, keys?: OperationKeys) => op('POST', path, keys)
 const stream = (path: string, scoped: boolean): OperationSpec & { stream: true } => ({
   ...op('GET', path, {}, scoped),
   stream: true,
@@ -198,12 +160,3 @@ export const operations = {
   auth: mcpAuth,
   event: { subscribe: stream('/event', true) },
 } as const satisfies OperationGroupSpec
-
-export function isOperation(node: OperationSpec | OperationGroupSpec): node is OperationSpec {
-  return typeof (node as OperationSpec).method === 'string' && typeof (node as OperationSpec).path === 'string'
-}
-
-/** Whether the operation sends a JSON body and so starts its headers with the JSON content type. */
-export function carriesBody(spec: OperationSpec): boolean {
-  return spec.bodyKeys.length > 0 || spec.wholeBody !== undefined || spec.jsonBody === true
-}

@@ -2,7 +2,8 @@
 // method that sorts one flat parameter object into path, query, headers and body and sends it
 // through the hey-api fetch transport.
 import { buildClientParams, createClient, type Client, type Config } from '@hey-api/client-fetch'
-import { carriesBody, isOperation, operations, type OperationGroupSpec, type OperationSpec } from './operations'
+import { carriesBody, isOperation, type OperationGroupSpec, type OperationSpec } from './operation_spec'
+import { operations } from './operations'
 import { readEventStream } from './sse_reader'
 
 export type Transport = Client

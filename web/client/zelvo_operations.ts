@@ -1,19 +1,6 @@
 // The real-estate operation group of the server client: listings, search, customers and tag
 // catalogues. It hangs on the same transport as every other group.
-import type { OperationGroupSpec, OperationSpec } from './operations'
-
-type Keys = { path?: readonly string[]; query?: readonly string[]; body?: readonly string[] }
-
-// Every operation of the group also takes `directory` in the query.
-function op(method: OperationSpec['method'], path: string, keys: Keys = {}): OperationSpec {
-  return {
-    method,
-    path,
-    pathKeys: keys.path ?? [],
-    queryKeys: ['directory', ...(keys.query ?? [])],
-    bodyKeys: keys.body ?? [],
-  }
-}
+import { op, type OperationGroupSpec } from './operation_spec'
 
 const byId = { path: ['id'] } as const
 const listingBody = ['code', 'price', 'ward', 'status', 'tags']
