@@ -6,8 +6,7 @@ import { createBus, type Bus } from './event_bus'
 import { mergeSnapshot } from './event_clock'
 import type { GlobalSDK } from './global_sdk'
 import type { GlobalSync } from './global_sync'
-import { makeServerClient } from './make_server_client'
-import type { ClientPlatform } from './platform_types'
+import { makeServerClient, type ServerClientOptions } from './make_server_client'
 import type { QuenraClient } from './quenra_client'
 import { SortedArray, sortById } from './sorted_array'
 import type { DirectoryStore, FileDiff, Message, Part, ServerEvent, Session, Todo } from './types'
@@ -23,11 +22,10 @@ export interface SDK {
 }
 
 /** Must run under a reactive owner: its subscription to the global bus ends with it. */
-export function createSDK(globalSDK: GlobalSDK, platform: Pick<ClientPlatform, 'fetch'>, directory: string): SDK {
+export function createSDK(globalSDK: GlobalSDK, platform: Pick<ServerClientOptions, 'fetch'>, directory: string): SDK {
   const bus = createBus<ServerEvent>()
   globalSDK.event.on(directory, (event) => bus.emit(event.type, event))
-  const clientFor = (of: string) =>
-    makeServerClient({ baseUrl: globalSDK.url, fetch: platform.fetch as never, directory: of, throwOnError: true })
+  const clientFor = (of: string) => makeServerClient({ baseUrl: globalSDK.url, fetch: platform.fetch, directory: of, throwOnError: true })
   return {
     directory,
     url: globalSDK.url,

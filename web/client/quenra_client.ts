@@ -8,6 +8,9 @@ import { readEventStream } from './sse_reader'
 
 export type Transport = Client
 
+/** What requests go out through: the webview's own fetch, or the desktop platform's. */
+export type ServerFetch = NonNullable<Config['fetch']>
+
 export interface CallOptions {
   throwOnError?: boolean
   headers?: Record<string, string | null | undefined>
@@ -100,8 +103,8 @@ async function callOperation(
   }
   const config = transport.getConfig() as Config & { throwOnError?: boolean }
   const throwOnError = overrides.throwOnError ?? config.throwOnError ?? false
-  const realFetch = (config.fetch ?? ((request: Request) => globalThis.fetch(request))) as (r: Request) => Promise<Response>
-  const fetch = async (request: Request) => {
+  const realFetch: ServerFetch = config.fetch ?? ((request) => globalThis.fetch(request))
+  const fetch: ServerFetch = async (request) => {
     try {
       return await realFetch(request)
     } catch (cause) {
@@ -118,7 +121,7 @@ async function callOperation(
       query: slots.query,
       body: slots.body,
       headers: headers as Record<string, string>,
-      fetch: fetch as typeof globalThis.fetch,
+      fetch,
     } as never)
     return result as unknown as CallResult
   } catch (failure) {
@@ -140,7 +143,7 @@ function streamOperation(
   const slots = slotParameters(spec, parameters)
   const signal = options.signal ?? config.signal ?? undefined
   const url = transport.buildUrl({ ...config, url: spec.path, path: slots.path, query: slots.query } as never)
-  const fetch = (config.fetch ?? ((request: Request) => globalThis.fetch(request))) as (r: Request) => Promise<Response>
+  const fetch: ServerFetch = config.fetch ?? ((request) => globalThis.fetch(request))
   const request = (lastEventId: string | undefined) => {
     const headers = new Headers(config.headers as HeadersInit)
     for (const [name, value] of Object.entries({ ...(options.headers ?? {}), ...(slots.headers ?? {}) })) {
