@@ -10,12 +10,12 @@ export const MIN_PENDING_MS = 1000
 
 export const INVALID_CODE = 'Mã xác thực không hợp lệ'
 
-type Call = (parameters?: Record<string, unknown>) => Promise<{ data?: unknown }>
+type Call<Answer = unknown> = (parameters?: Record<string, unknown>) => Promise<{ data?: Answer }>
 
 /** The global client's operations this flow uses; each rejects on any failure. */
 export interface ConnectionClient {
   auth: { set: Call }
-  provider: { oauth: { authorize: Call; callback: Call } }
+  provider: { oauth: { authorize: Call<ProviderAuthorization>; callback: Call } }
   global: { dispose: () => Promise<unknown> }
 }
 
@@ -76,7 +76,7 @@ export function createProviderConnection(deps: ConnectionDeps) {
       const rest = MIN_PENDING_MS - (now() - started)
       if (rest > 0) await sleep(rest)
       if (!still()) return
-      setState({ state: 'complete', authorization: (answer.data ?? {}) as ProviderAuthorization })
+      setState({ state: 'complete', authorization: answer.data ?? {} })
     } catch (failure) {
       if (still()) setState({ state: 'error', error: failureMessage(failure) })
     }

@@ -1,8 +1,11 @@
-// How one server operation is written in the operation tables: its HTTP method, path template and
-// which parameter keys go into the path, the query and the JSON body. The client tree is built from
-// these descriptions.
+// How one server operation is written in the operation tables: its HTTP method, path template,
+// which parameter keys go into the path, the query and the JSON body, and the type of its answer.
+// The client tree and its method types are built from these descriptions.
 
-export interface OperationSpec {
+/** Key of the answer type; it exists only for the type checker, never at run time. */
+declare const answerType: unique symbol
+
+export interface OperationSpec<Answer = unknown> {
   readonly method: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE'
   readonly path: string
   readonly pathKeys: readonly string[]
@@ -14,6 +17,8 @@ export interface OperationSpec {
   readonly jsonBody?: boolean
   /** Reads a server-sent event stream instead of one answer. */
   readonly stream?: boolean
+  /** What a call resolves with in `data`: the server's decoded answer, as the server sends it. */
+  readonly [answerType]?: Answer
 }
 
 export interface OperationGroupSpec {
@@ -28,8 +33,16 @@ export interface OperationKeys {
   jsonBody?: boolean
 }
 
-/** One operation; every operation outside the `global` group also takes `directory` in the query. */
-export function op(method: OperationSpec['method'], path: string, keys: OperationKeys = {}, scoped = true): OperationSpec {
+/**
+ * One operation; `Answer` is the type of its answer, left `unknown` where nothing in the page reads
+ * it. Every operation outside the `global` group also takes `directory` in the query.
+ */
+export function op<Answer = unknown>(
+  method: OperationSpec['method'],
+  path: string,
+  keys: OperationKeys = {},
+  scoped = true,
+): OperationSpec<Answer> {
   return {
     method,
     path,

@@ -53,7 +53,7 @@ export async function probeHealth(
       client.global.health(),
       new Promise<never>((_, reject) => controller.signal.addEventListener('abort', () => reject(new Error('timed out')))),
     ])
-    return (answer.data as { healthy?: unknown } | undefined)?.healthy === true
+    return answer.data?.healthy === true
   } catch {
     return false
   } finally {

@@ -95,7 +95,7 @@ export function createFileService(options: FileServiceOptions) {
             setFiles(
               p,
               produce((state) => {
-                state.content = answer.data as FileContent
+                state.content = answer.data
                 state.loaded = true
                 state.loading = false
               }),
@@ -137,8 +137,7 @@ export function createFileService(options: FileServiceOptions) {
 
   async function search(query: string, dirs: boolean): Promise<string[]> {
     const answer = await client.find.files({ query, dirs: dirs ? 'true' : 'false' })
-    const list = (answer.data ?? []) as string[]
-    return list.map(normalize)
+    return (answer.data ?? []).map(normalize)
   }
 
   return {
