@@ -73,7 +73,7 @@ export function createPermission(globalSDK: GlobalSDK, globalSync: GlobalSync, p
     globalSDK.client.permission
       .list({ directory })
       .then((answer) => {
-        for (const request of (answer.data ?? []) as PermissionRequest[])
+        for (const request of answer.data ?? [])
           if (request?.id && request.sessionID === sessionID && isEdit(request)) answerOnce(request, directory)
       })
       .catch(() => {})

@@ -106,7 +106,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
   })
 
   const popovers = createComposerPopovers({
-    agents: () => sync.data.agent as { name: string; hidden?: unknown; mode?: unknown }[],
+    agents: () => sync.data.agent,
     searchPaths: (query) => file.searchFilesAndDirectories(query),
     onAtSelect(entry: AtEntry) {
       const content = `@${entry.type === 'agent' ? entry.name : entry.path}`

@@ -3,8 +3,7 @@
 // prompt does not go out with whatever agent the composer last showed.
 import { createEffect, on } from 'solid-js'
 import { useLocal } from '../../client/contexts'
-import type { ModelKey } from '../../client/models'
-import type { Message } from '../../client/types'
+import type { Message, ModelKey } from '../../client/types'
 
 /** The agent and model a user message names; a field of another shape names nothing. */
 export function agentAndModelOf(message: Message): { agent?: string; model?: ModelKey } {

@@ -5,7 +5,6 @@ import type { DirectoryPair } from '../../client/global_sync'
 import { insertOptimisticMessage, removeOptimisticMessage } from '../../client/directory_sync'
 import type { QuenraClient } from '../../client/quenra_client'
 import { SortedArray } from '../../client/sorted_array'
-import type { Session } from '../../client/types'
 import { Identifier } from '../identifier'
 import type { ImagePart, PromptPart } from '../prompt_types'
 import { buildPromptMessage, type ContextFile } from './message_parts'
@@ -121,7 +120,7 @@ export function createSender(deps: SendDeps) {
         let path: unknown
         try {
           const answer = await deps.client.worktree.create({ directory: deps.directory })
-          path = (answer.data as { path?: unknown } | undefined)?.path
+          path = answer.data?.path
         } catch (error) {
           deps.toast({ title: 'Failed to create worktree', description: describeError(error) })
           return
@@ -148,7 +147,7 @@ export function createSender(deps: SendDeps) {
       const rememberedAll = [...tabs.all()]
       const rememberedActive = tabs.active()
       const created = await client.session.create({}).catch(() => undefined)
-      const session = created?.data as Session | undefined
+      const session = created?.data
       if (session?.id) {
         sessionID = session.id
         if (rememberedAll.length > 0) {
