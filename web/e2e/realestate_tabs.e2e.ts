@@ -11,6 +11,7 @@ import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { sendX, type AppSession } from './harness'
+import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
 import { clickAt, openSession, sendPrompt, serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
@@ -282,6 +283,38 @@ describe('real-estate tabs in the side panel', () => {
     expect(clientListRequests()).toBe(before)
     await painted(driver)
     await app.screenshot('customers-tab')
+  })
+
+  // The page names no emoji font of its own: the machine's colour emoji font (scripts/setup installs
+  // one) fills in for the glyph, which would otherwise be an empty box.
+  it('draws the heat of a hot customer in colour', async () => {
+    await (await find('[data-slot="readiness-filter"] option[value="hot"]')).click()
+    // The box the fire glyph alone takes on screen, in the first hot customer's row.
+    const glyph: Rect = (await driver.wait(
+      () =>
+        driver.executeScript<Rect | null>(`
+          for (const cell of document.querySelectorAll('[data-slot="customer-row"] td')) {
+            const text = [...cell.querySelectorAll('*')].map((e) => e.firstChild).find((n) => n?.nodeType === 3 && n.data.startsWith('🔥'))
+            if (!text) continue
+            const range = document.createRange()
+            range.setStart(text, 0)
+            range.setEnd(text, 2)
+            const { x, y, width, height } = range.getBoundingClientRect()
+            return { x, y, width, height }
+          }
+          return null`),
+      10_000,
+      'no hot customer in the table',
+    )) as Rect
+    await painted(driver)
+    const shot = await app.screenshot('emoji-customer-heat')
+    await (await find('[data-slot="readiness-filter"] option[value="all"]')).click()
+    // Noto's flame is orange and yellow; an empty box or a monochrome glyph takes the label's own
+    // colour (a red on a pale red), which has no such pixel.
+    const flame = await countPixels(driver, shot, [255, 160, 0], 70, glyph)
+    expect(flame, `orange or yellow pixels in the glyph's ${Math.round(glyph.width)}×${Math.round(glyph.height)} box`).toBeGreaterThan(
+      (glyph.width * glyph.height) / 10,
+    )
   })
 
   it("shows a customer's lead source and urgency as stored and a contact's time the vi-VN way", async () => {
