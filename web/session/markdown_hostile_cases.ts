@@ -89,6 +89,13 @@ export const hostileCases: HostileCase[] = [
     markdown: '<form action="https://example.org"><input type=text name=q><select><option>a</option></select><button>send</button></form>',
   },
   { name: 'remote image waits', markdown: '![chart](https://example.org/chart.png)', keeps: ['[data-slot="markdown-remote-image"]'] },
+  // A frameset would replace the body of a whole-document parse, leaving nothing to show.
+  { name: 'bare frameset', markdown: '<frameset>' },
+  { name: 'upper-case frameset', markdown: '<FRAMESET><FRAME SRC="javascript:__xss()"></FRAMESET>after', text: 'after' },
+  { name: 'frameset after blank lines', markdown: '\n\n\n<frameset onload=__xss()>\n\nstill **here**', keeps: ['strong'], text: 'still' },
+  { name: 'frameset in a blockquote', markdown: '> <frameset>\n> quoted', keeps: ['blockquote'], text: 'quoted' },
+  { name: 'frameset in emphasis', markdown: '*<frameset>* and _<frameset></frameset>_ rest', keeps: ['em'], text: 'rest' },
+  { name: 'frameset as a listing code', markdown: '| Mã | Giá |\n|---|---|\n| <frameset> | 5 tỷ |', keeps: ['table td'], text: '5 tỷ' },
   // Nested Markdown and HTML
   { name: 'html link with markdown label', markdown: '<a href="javascript:__xss()">**bold**</a>' },
   {

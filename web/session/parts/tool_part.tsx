@@ -1,6 +1,6 @@
 // One tool call of a reply: its card (or the error card of a failed call), and under it the
 // permission or question prompt that waits on it.
-import { createEffect, createMemo, createSignal, on, onCleanup, Show, untrack, type Accessor, type JSX } from 'solid-js'
+import { createEffect, createMemo, createSignal, ErrorBoundary, on, onCleanup, Show, untrack, type Accessor, type JSX } from 'solid-js'
 import { Dynamic } from 'solid-js/web'
 import { Icon } from '../../shell/ui'
 import { useData } from '../data'
@@ -13,6 +13,9 @@ import { toolErrorText } from './part_text'
 import type { PartProps } from './text_parts'
 
 export const PROMPT_DELAY_MS = 50
+
+/** The title of the error card that stands in for a card that failed. */
+export const CARD_FAILED = 'This card could not be shown'
 
 /** A flag that turns true a moment after a request appears and false at once when it goes. */
 function createDelayedPresence(request: Accessor<{ id: string } | undefined>, delay = PROMPT_DELAY_MS): Accessor<boolean> {
@@ -74,16 +77,25 @@ export function ToolPart(props: PartProps): JSX.Element {
       <Show
         when={failed()}
         fallback={
-          <Dynamic
-            component={Renderer}
-            tool={props.part.tool as string}
-            input={state().input ?? {}}
-            metadata={state().metadata ?? {}}
-            output={state().output}
-            status={state().status ?? 'pending'}
-            defaultOpen={props.defaultOpen}
-            forceOpen={forced()}
-          />
+          // A card that fails on what the tool gave it shows the failure in its place; the rest of
+          // the conversation stays.
+          <ErrorBoundary
+            fallback={(error) => {
+              console.error('[ToolPart] card failed:', error)
+              return <ToolErrorCard error={`${CARD_FAILED}: ${error instanceof Error ? error.message : String(error)}`} />
+            }}
+          >
+            <Dynamic
+              component={Renderer}
+              tool={props.part.tool as string}
+              input={state().input ?? {}}
+              metadata={state().metadata ?? {}}
+              output={state().output}
+              status={state().status ?? 'pending'}
+              defaultOpen={props.defaultOpen}
+              forceOpen={forced()}
+            />
+          </ErrorBoundary>
         }
       >
         {(error) => <ToolErrorCard error={error()} />}
