@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { codeBlockLanguage } from './highlight/highlighter'
+import { codeBlockLanguage } from './highlight/code_to_html'
 import { createMarkdownParser } from './markdown_parser'
 
 const fence = '```'

@@ -1,11 +1,24 @@
 // Markdown of messages to HTML: links that open outside the page, mathematics, and code blocks
 // highlighted while the tokens are walked (which is why parsing answers a promise).
-import { Marked, type Token, type Tokens } from 'marked'
+//
+// A text is rendered as a list of blocks, each the HTML of one or more top-level Markdown blocks, and
+// each block is rendered once: a reply that streams in re-renders only its open last block, and a
+// message shown again renders nothing. The HTML of all blocks in order is the HTML of the whole text.
+import { Marked, type Token, type Tokens, type TokensList } from 'marked'
 import markedKatex from 'marked-katex-extension'
-import { codeBlockLanguage, highlightToHtml } from './highlight/highlighter'
+import { codeBlockLanguage, highlightToHtml } from './highlight/code_to_html'
+
+/** One rendered piece of a text: `key` names its source, so equal keys mean equal HTML. */
+export interface MarkdownBlock {
+  key: string
+  html: string
+}
 
 export interface MarkdownParser {
+  /** The HTML of the whole text. */
   parse(text: string): Promise<string>
+  /** The HTML of the text, block by block. */
+  render(text: string): Promise<MarkdownBlock[]>
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>
@@ -54,10 +67,86 @@ async function highlightBlock(token: Token, highlight: Highlight): Promise<void>
   Object.assign(token, { type: 'html', block: true, pre: false, text: `${html}\n` })
 }
 
+const voidElements = new Set('area base br col embed hr img input link meta param source track wbr'.split(' '))
+
+/** How many elements the raw HTML leaves open (negative when it closes more than it opens). */
+export function openElements(html: string): number {
+  let depth = 0
+  for (const match of html.matchAll(/<(\/?)([a-zA-Z][\w-]*)\b(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g)) {
+    const [, closing, name, selfClosing] = match
+    if (voidElements.has(name.toLowerCase())) continue
+    if (closing) depth -= 1
+    else if (!selfClosing) depth += 1
+  }
+  return depth
+}
+
+/**
+ * Top-level tokens grouped into blocks that render on their own. An HTML block that leaves an
+ * element open (a `<details>` around Markdown, say) takes the blocks up to the one that closes it,
+ * since each block's HTML is parsed apart; blank space joins the block before it.
+ */
+export function groupBlocks(tokens: Token[]): Token[][] {
+  const groups: Token[][] = []
+  let open = 0
+  for (const token of tokens) {
+    const last = groups.at(-1)
+    if (last && (open > 0 || token.type === 'space')) last.push(token)
+    else groups.push([token])
+    if (token.type === 'html') open = Math.max(0, open + openElements(token.raw))
+  }
+  return groups
+}
+
+/** At most this many characters of rendered HTML are kept for blocks that may come again. */
+const BLOCK_CACHE_CHARS = 8_000_000
+
 export function createMarkdownParser(highlight: Highlight = highlightToHtml): MarkdownParser {
   const marked = new Marked()
   marked.use({ renderer: { link: renderLink } })
   marked.use(markedKatex({ throwOnError: false }))
-  marked.use({ async: true, walkTokens: (token) => highlightBlock(token, highlight) })
-  return { parse: (text) => marked.parse(text, { async: true }) }
+
+  // Rendered blocks by key, oldest first; a hit moves to the end.
+  const cache = new Map<string, string>()
+  let cached = 0
+  const remember = (key: string, html: string) => {
+    cache.set(key, html)
+    cached += key.length + html.length
+    for (const [old, value] of cache) {
+      if (cached <= BLOCK_CACHE_CHARS) break
+      cache.delete(old)
+      cached -= old.length + value.length
+    }
+  }
+
+  async function renderGroup(group: Token[], key: string): Promise<string> {
+    const hit = cache.get(key)
+    if (hit !== undefined) {
+      cache.delete(key)
+      cache.set(key, hit)
+      return hit
+    }
+    await Promise.all(marked.walkTokens(group, (token) => highlightBlock(token, highlight)))
+    const html = marked.parser(group)
+    remember(key, html)
+    return html
+  }
+
+  async function render(text: string): Promise<MarkdownBlock[]> {
+    const tokens: TokensList = marked.lexer(text)
+    // References are resolved while lexing, so a block that may use one depends on all of them.
+    const links = Object.keys(tokens.links).length ? `\u0000${JSON.stringify(tokens.links)}` : ''
+    return Promise.all(
+      groupBlocks(tokens).map(async (group) => {
+        const raw = group.map((token) => token.raw).join('')
+        const key = links && raw.includes('[') ? raw + links : raw
+        return { key, html: await renderGroup(group, key) }
+      }),
+    )
+  }
+
+  return {
+    render,
+    parse: async (text) => (await render(text)).map((block) => block.html).join(''),
+  }
 }

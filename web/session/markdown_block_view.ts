@@ -1,0 +1,161 @@
+// Rendered Markdown blocks in the page: each block's HTML is sanitized once and kept, so a block
+// that comes again (a message shown again, the finished blocks of a reply that streams in) is copied
+// instead of parsed and sanitized again, and a view replaces only the blocks that changed. Large
+// texts are inserted a few blocks at a time, so the page never stops for one long task.
+import type { MarkdownBlock } from './markdown_parser'
+import { cloneSanitized, sanitizeMarkdown } from './sanitize_markdown'
+
+/** Keeps the entries within a budget of characters, oldest first out; a hit moves to the end. */
+class Lru<T> {
+  private readonly entries = new Map<string, { value: T; size: number }>()
+  private used = 0
+  constructor(private readonly budget: number) {}
+
+  get(key: string): T | undefined {
+    const entry = this.entries.get(key)
+    if (!entry) return undefined
+    this.entries.delete(key)
+    this.entries.set(key, entry)
+    return entry.value
+  }
+
+  set(key: string, value: T, size: number): void {
+    this.delete(key)
+    if (size > this.budget) return
+    this.entries.set(key, { value, size })
+    this.used += size
+    for (const [old, entry] of this.entries) {
+      if (this.used <= this.budget) break
+      this.entries.delete(old)
+      this.used -= entry.size
+    }
+  }
+
+  delete(key: string): void {
+    const entry = this.entries.get(key)
+    if (!entry) return
+    this.entries.delete(key)
+    this.used -= entry.size
+  }
+}
+
+// Texts already rendered, so that showing one again asks nothing of the parser. A streamed reply's
+// intermediate texts are forgotten as soon as a newer one is shown (see `forgetRenderedText`).
+const renderedTexts = new Lru<MarkdownBlock[]>(16_000_000)
+// Sanitized blocks, copied for each view that shows them.
+const sanitizedBlocks = new Lru<DocumentFragment>(4_000_000)
+
+export function renderedText(text: string): MarkdownBlock[] | undefined {
+  return renderedTexts.get(text)
+}
+
+export function rememberRenderedText(text: string, blocks: MarkdownBlock[]): void {
+  renderedTexts.set(text, blocks, text.length + blocks.reduce((sum, block) => sum + block.html.length, 0))
+}
+
+export function forgetRenderedText(text: string): void {
+  renderedTexts.delete(text)
+}
+
+/** The sanitized nodes of a block's HTML; `keep` keeps a copy for the next view that shows it. */
+function sanitizedBlock(html: string, keep: boolean): DocumentFragment {
+  const kept = sanitizedBlocks.get(html)
+  if (kept) return cloneSanitized(kept)
+  const fresh = sanitizeMarkdown(html)
+  if (keep) sanitizedBlocks.set(html, cloneSanitized(fresh), html.length)
+  return fresh
+}
+
+/** Runs `task` in a task of its own, after the page had its chance to draw and to handle input. */
+function nextTask(task: () => void): void {
+  if (typeof MessageChannel === 'undefined') {
+    setTimeout(task, 0)
+    return
+  }
+  const channel = new MessageChannel()
+  channel.port1.onmessage = () => {
+    channel.port1.close()
+    task()
+  }
+  channel.port2.postMessage(undefined)
+}
+
+/** How long one slice of inserting may run before the page gets the thread back. */
+export const SLICE_MS = 8
+
+export interface BlockView {
+  /** Shows the blocks, replacing only those whose key changed; a later call supersedes a running one. */
+  show(blocks: MarkdownBlock[]): void
+  /** Shows a text as it is, without Markdown. */
+  showText(text: string): void
+  /** A node the view put in was replaced by another (a remote image the user asked for). */
+  replaced(old: ChildNode, by: ChildNode): void
+  dispose(): void
+}
+
+export function createBlockView(root: HTMLElement, onError: (error: unknown) => void, sliceMs = SLICE_MS): BlockView {
+  let shown: { key: string; nodes: ChildNode[] }[] = []
+  let generation = 0
+
+  const firstNodeFrom = (index: number): ChildNode | null => {
+    for (let i = index; i < shown.length; i++) if (shown[i].nodes.length) return shown[i].nodes[0]
+    return null
+  }
+
+  function put(index: number, block: MarkdownBlock, last: boolean) {
+    // The open last block of a streaming reply changes with every update: not worth keeping.
+    const fragment = sanitizedBlock(block.html, !last)
+    const nodes = Array.from(fragment.childNodes)
+    const old = shown[index]
+    root.insertBefore(fragment, old ? firstNodeFrom(index) : null)
+    for (const node of old?.nodes ?? []) node.remove()
+    shown[index] = { key: block.key, nodes }
+  }
+
+  function trim(length: number) {
+    for (const extra of shown.splice(length)) for (const node of extra.nodes) node.remove()
+  }
+
+  return {
+    show(blocks) {
+      const run = ++generation
+      let index = 0
+      const step = () => {
+        if (run !== generation) return
+        const started = performance.now()
+        let putAny = false
+        for (; index < blocks.length; index++) {
+          if (shown[index]?.key === blocks[index].key) continue
+          if (putAny && performance.now() - started > sliceMs) return nextTask(guarded)
+          put(index, blocks[index], index === blocks.length - 1)
+          putAny = true
+        }
+        trim(blocks.length)
+      }
+      const guarded = () => {
+        try {
+          step()
+        } catch (error) {
+          generation++
+          onError(error)
+        }
+      }
+      guarded()
+    },
+    showText(text) {
+      generation++
+      trim(0)
+      root.textContent = text
+      shown = [{ key: "\u0000text", nodes: Array.from(root.childNodes) }]
+    },
+    replaced(old, by) {
+      for (const block of shown) {
+        const at = block.nodes.indexOf(old)
+        if (at >= 0) block.nodes[at] = by
+      }
+    },
+    dispose() {
+      generation++
+    },
+  }
+}
