@@ -66,22 +66,28 @@ function sanitizedBlock(html: string, keep: boolean): DocumentFragment {
   return fresh
 }
 
-/** Runs `task` in a task of its own, after the page had its chance to draw and to handle input. */
-function nextTask(task: () => void): void {
-  if (typeof MessageChannel === 'undefined') {
-    setTimeout(task, 0)
-    return
-  }
-  const channel = new MessageChannel()
-  channel.port1.onmessage = () => {
-    channel.port1.close()
+/**
+ * Runs `task` once the page has drawn what was inserted so far (or after a short wait where the page
+ * draws no frames, as when its window is hidden).
+ */
+function afterNextFrame(task: () => void): void {
+  let ran = false
+  const run = () => {
+    if (ran) return
+    ran = true
     task()
   }
-  channel.port2.postMessage(undefined)
+  requestAnimationFrame(run)
+  setTimeout(run, 100)
 }
 
-/** How long one slice of inserting may run before the page gets the thread back. */
+/**
+ * How much one slice may do before the page gets the thread back: script time, and HTML inserted,
+ * since the page lays out what a slice inserted before it draws (a 100 KB message laid out at once
+ * holds the page for over 100 ms on a busy machine).
+ */
 export const SLICE_MS = 8
+export const SLICE_CHARS = 24_000
 
 export interface BlockView {
   /** Shows the blocks, replacing only those whose key changed; a later call supersedes a running one. */
@@ -93,7 +99,7 @@ export interface BlockView {
   dispose(): void
 }
 
-export function createBlockView(root: HTMLElement, onError: (error: unknown) => void, sliceMs = SLICE_MS): BlockView {
+export function createBlockView(root: HTMLElement, onError: (error: unknown) => void): BlockView {
   let shown: { key: string; nodes: ChildNode[] }[] = []
   let generation = 0
 
@@ -123,12 +129,12 @@ export function createBlockView(root: HTMLElement, onError: (error: unknown) => 
       const step = () => {
         if (run !== generation) return
         const started = performance.now()
-        let putAny = false
+        let inserted = 0
         for (; index < blocks.length; index++) {
           if (shown[index]?.key === blocks[index].key) continue
-          if (putAny && performance.now() - started > sliceMs) return nextTask(guarded)
+          if (inserted > 0 && (inserted > SLICE_CHARS || performance.now() - started > SLICE_MS)) return afterNextFrame(guarded)
           put(index, blocks[index], index === blocks.length - 1)
-          putAny = true
+          inserted += blocks[index].html.length + 1
         }
         trim(blocks.length)
       }
@@ -146,7 +152,7 @@ export function createBlockView(root: HTMLElement, onError: (error: unknown) => 
       generation++
       trim(0)
       root.textContent = text
-      shown = [{ key: "\u0000text", nodes: Array.from(root.childNodes) }]
+      shown = [{ key: '\u0000text', nodes: Array.from(root.childNodes) }]
     },
     replaced(old, by) {
       for (const block of shown) {

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { codeBlockLanguage } from './highlight/code_to_html'
-import { createMarkdownParser } from './markdown_parser'
+import { anchored, hasTopLevelAlternation } from './markdown_anchored_rules'
+import { createMarkdownParser, openElements } from './markdown_parser'
 
 const fence = '```'
 
@@ -129,5 +130,56 @@ describe('mathematics', () => {
   it('leaves a dollar sign that follows no space as text', async () => {
     const html = await createMarkdownParser().parse('costs 5$ and 6$')
     expect(html).not.toContain('katex')
+  })
+})
+
+describe('blocks', () => {
+  it('renders a text as blocks whose HTML together is the whole, keeping an open HTML element with what it holds', async () => {
+    const parser = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const text = 'First\n\n<details>\n<summary>More</summary>\n\nInside **it**\n\n</details>\n\nLast [ref]\n\n[ref]: https://example.org'
+    const blocks = await parser.render(text)
+    expect(blocks.map((b) => b.html).join('')).toBe(await parser.parse(text))
+    expect(blocks.map((b) => b.key.split('\u0000')[0].trim().split('\n')[0])).toEqual([
+      'First',
+      '<details>',
+      'Last [ref]',
+      '[ref]: https://example.org',
+    ])
+    expect(blocks[2].key).toContain('https://example.org')
+  })
+
+  it.each([
+    ['<details>', 1],
+    ['<div><br><img src=x></div>', 0],
+    ['</div>', -1],
+    ['<p title="a>b">', 1],
+    ['<x-card/>', 0],
+  ])('%s leaves %i elements open', (html, open) => expect(openElements(html)).toBe(open))
+})
+
+describe('anchored lexer rules', () => {
+  it.each([
+    ['^a|b', true],
+    ['^(?:a|b)', false],
+    ['^[|]x', false],
+    ['^a\\|b', false],
+    ['^(a)|(b)', true],
+  ])('%s has top-level alternation: %s', (source, expected) => expect(hasTopLevelAlternation(source)).toBe(expected))
+
+  it('matches only at the start, whatever an earlier match left behind, and leaves other patterns alone', () => {
+    const rule = anchored(/^ab/)
+    expect(rule.sticky).toBe(true)
+    expect(rule.exec('abab')?.index).toBe(0)
+    expect(rule.exec('xab')).toBeNull()
+    expect(rule.exec('ab')?.[0]).toBe('ab')
+    for (const other of [/^a|b/, /^a/g, /a/, /^a/m]) expect(anchored(other)).toBe(other)
+  })
+
+  it('still finds setext headings, rules and tables', async () => {
+    const html = await createMarkdownParser().parse('Title\n===\n\ntext\nSub\n---\n\npara\n\n---\n\n| a |\n|---|\n| 1 |\n\nnot\n\n===')
+    const host = document.createElement('div')
+    host.innerHTML = html
+    expect([...host.children].map((e) => e.localName)).toEqual(['h1', 'h2', 'p', 'hr', 'table', 'p', 'p'])
+    expect([...host.querySelectorAll('h1, h2, p')].map((e) => e.textContent)).toEqual(['Title', 'text\nSub', 'para', 'not', '==='])
   })
 })

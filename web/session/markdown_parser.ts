@@ -7,6 +7,7 @@
 import { Marked, type Token, type Tokens, type TokensList } from 'marked'
 import markedKatex from 'marked-katex-extension'
 import { codeBlockLanguage, highlightToHtml } from './highlight/code_to_html'
+import { anchorLexerRules, startingWith } from './markdown_anchored_rules'
 
 /** One rendered piece of a text: `key` names its source, so equal keys mean equal HTML. */
 export interface MarkdownBlock {
@@ -102,9 +103,10 @@ export function groupBlocks(tokens: Token[]): Token[][] {
 const BLOCK_CACHE_CHARS = 8_000_000
 
 export function createMarkdownParser(highlight: Highlight = highlightToHtml): MarkdownParser {
+  anchorLexerRules()
   const marked = new Marked()
   marked.use({ renderer: { link: renderLink } })
-  marked.use(markedKatex({ throwOnError: false }))
+  marked.use(startingWith(markedKatex({ throwOnError: false }), '$'))
 
   // Rendered blocks by key, oldest first; a hit moves to the end.
   const cache = new Map<string, string>()
