@@ -193,7 +193,10 @@ function appDiff(driver, name, before, after, style) {
      const start = performance.now()
      sample(start, () => !!lines()?.querySelector('[data-line]'), () => !!lines()?.querySelector('[data-line] span[style*="var(--syntax-"]'),
        (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }))
-     window.__sessionGallery.mountDiff(name, before, after, style)`,
+     // In sight, as a user looks at it: a large diff draws only the lines near the view.
+     window.__sessionGallery.mountDiff(name, before, after, style).then(() => {
+       document.querySelector('[data-bench="' + name + '"]').scrollIntoView({ block: 'start' })
+     })`,
     name,
     before,
     after,
@@ -250,6 +253,12 @@ async function main() {
     report('longest frame gap (longest task)', pick(results.again, 'longest'), pick(results.floor, 'longest'))
 
     const { before, after } = bigDiff()
+    // The first diff of each style starts its pool's workers and loads the grammar: measured apart.
+    const firstDiffs = {}
+    for (const style of ['split', 'unified']) {
+      firstDiffs[style] = await appDiff(driver, `diff-${style}-first`, `${before}// first\n`, `${after}// first\n`, style)
+      await unmount(driver, `diff-${style}-first`)
+    }
     const diffs = { split: [], unified: [], floor: { split: [], unified: [] } }
     for (let round = 1; round <= Math.max(1, Math.ceil(rounds / 2)); round++) {
       for (const style of ['split', 'unified']) {
@@ -267,6 +276,8 @@ async function main() {
     for (const style of ['split', 'unified']) {
       const list = diffs[style]
       console.log(`Diff of 5,000 lines (500 changed), ${style}, ${list.length} rounds (medians; ${median(pick(list, 'lines'))} lines in the page at the end):`)
+      const first = firstDiffs[style]
+      console.log(`  first diff (the workers start): painted ${ms(first.painted)}, highlighted ${ms(first.highlighted)}, longest frame gap ${ms(first.longest)}`)
       report('mount → first lines painted', pick(list, 'painted'), pick(diffs.floor[style], 'painted'))
       report('mount → highlighting shown', pick(list, 'highlighted'))
       report('longest frame gap (longest task)', pick(list, 'longest'), pick(diffs.floor[style], 'longest'))

@@ -45,7 +45,8 @@ export function hasTopLevelAlternation(source: string): boolean {
 
 /** The same pattern, tried only at the start of the text; other patterns are returned as they are. */
 export function anchored(rule: RegExp): RegExp {
-  if (rule instanceof Anchored || !rule.source.startsWith('^') || /[gmy]/.test(rule.flags) || hasTopLevelAlternation(rule.source)) return rule
+  if (rule instanceof Anchored || !rule.source.startsWith('^') || /[gmy]/.test(rule.flags) || hasTopLevelAlternation(rule.source))
+    return rule
   return new Anchored(rule.source, `${rule.flags}y`)
 }
 
