@@ -1,3 +1,4 @@
+import { Lexer } from 'marked'
 import { describe, expect, it, vi } from 'vitest'
 import { codeBlockLanguage } from './highlight/code_to_html'
 import { anchored, hasTopLevelAlternation } from './markdown_anchored_rules'
@@ -181,5 +182,46 @@ describe('anchored lexer rules', () => {
     host.innerHTML = html
     expect([...host.children].map((e) => e.localName)).toEqual(['h1', 'h2', 'p', 'hr', 'table', 'p', 'p'])
     expect([...host.querySelectorAll('h1, h2, p')].map((e) => e.textContent)).toEqual(['Title', 'text\nSub', 'para', 'not', '==='])
+  })
+})
+
+describe('a text that streams in', () => {
+  const text = [
+    '# Plan',
+    'First paragraph with **bold** and `code`.',
+    '- one\n- two\n\n  continued item',
+    '```ts\nconst a = 1\n```',
+    '| a | b |\n|---|---|\n| 1 | 2 |',
+    '<details>\n<summary>More</summary>',
+    'Inside',
+    '</details>',
+    'Title\n===',
+    '$$\nx^2\n$$',
+    'Last words',
+  ].join('\n\n')
+
+  it('renders every prefix as a parser that sees it whole does, lexing only from its last block on', async () => {
+    const streaming = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const lexed: number[] = []
+    for (let end = 1; end <= text.length; end += 7) {
+      const prefix = text.slice(0, end)
+      const whole = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+      const lex = vi.spyOn(Lexer, 'lex')
+      const blocks = await streaming.render(prefix)
+      lexed.push(lex.mock.calls[0][0].length)
+      lex.mockRestore()
+      expect(blocks, JSON.stringify(prefix)).toEqual(await whole.render(prefix))
+    }
+    // The whole text is lexed at first; by the end only what follows the last finished block.
+    expect(lexed.at(-1)).toBeLessThan(20)
+    expect(text.length).toBeGreaterThan(150)
+  })
+
+  it('lexes again whole once a reference appears, and for a text that does not go on from the last', async () => {
+    const streaming = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const whole = () => createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    for (const next of ['See [docs][d].\n\nMore', 'See [docs][d].\n\nMore\n\n[d]: https://example.org', 'Another text\n\nentirely']) {
+      expect(await streaming.render(next)).toEqual(await whole().render(next))
+    }
   })
 })

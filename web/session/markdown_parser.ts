@@ -99,6 +99,9 @@ export function groupBlocks(tokens: Token[]): Token[][] {
   return groups
 }
 
+/** How many texts' finished blocks are kept for texts that go on from them. */
+const FINISHED_KEPT = 8
+
 /** At most this many characters of rendered HTML are kept for blocks that may come again. */
 const BLOCK_CACHE_CHARS = 8_000_000
 
@@ -134,12 +137,41 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     return html
   }
 
+  // The finished blocks of the last texts lexed (a few, for replies that stream side by side): a text
+  // that goes on from them is lexed from where they end, so each update of a streaming reply costs
+  // what it adds, not the whole text again.
+  let finished: { text: string; groups: Token[][] }[] = []
+
+  function lexGroups(text: string, whole = false): { groups: Token[][]; links: TokensList['links'] } {
+    const kept = whole ? undefined : finished.find((entry) => text.startsWith(entry.text))
+    const tokens: TokensList = marked.lexer(kept ? text.slice(kept.text.length) : text)
+    const hasLinks = Object.keys(tokens.links).length > 0
+    // A reference defined further on changes the links before it: such a text is lexed whole.
+    if (kept && hasLinks) return lexGroups(text, true)
+    const groups = [...(kept?.groups ?? []), ...groupBlocks(tokens)]
+    // A block is finished once another follows it after a blank line: text added at the end can
+    // then only change the blocks from the last one on. (Reference links keep the text whole.)
+    let end = groups.length - 1
+    while (end > 0 && groups[end - 1].at(-1)?.type !== 'space') end--
+    const raw = (list: Token[][]) =>
+      list
+        .flat()
+        .map((token) => token.raw)
+        .join('')
+    // Only where the blocks' sources add up to the text exactly is it known where they end.
+    if (!hasLinks && end > 0 && raw(groups) === text) {
+      const others = finished.filter((entry) => entry !== kept)
+      finished = [{ text: raw(groups.slice(0, end)), groups: groups.slice(0, end) }, ...others].slice(0, FINISHED_KEPT)
+    }
+    return { groups, links: tokens.links }
+  }
+
   async function render(text: string): Promise<MarkdownBlock[]> {
-    const tokens: TokensList = marked.lexer(text)
+    const { groups, links: found } = lexGroups(text)
     // References are resolved while lexing, so a block that may use one depends on all of them.
-    const links = Object.keys(tokens.links).length ? `\u0000${JSON.stringify(tokens.links)}` : ''
+    const links = Object.keys(found).length ? `\u0000${JSON.stringify(found)}` : ''
     return Promise.all(
-      groupBlocks(tokens).map(async (group) => {
+      groups.map(async (group) => {
         const raw = group.map((token) => token.raw).join('')
         const key = links && raw.includes('[') ? raw + links : raw
         return { key, html: await renderGroup(group, key) }
