@@ -45,7 +45,11 @@ describe('foreign markup in the conversation', () => {
       'the page never showed the finished turn',
       30_000,
     )
-    if (!(await driver.executeScript<boolean>(`return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`)))
+    if (
+      !(await driver.executeScript<boolean>(
+        `return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
+      ))
+    )
       await clickAt(korth.app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
     const trigger = `${TURN} [data-component="tool-trigger"][data-tool="listing"]`
     await waitForScript(driver, `return !!document.querySelector('${trigger}')`, 'no listing card', 10_000)

@@ -175,12 +175,18 @@ describe('Markdown view', () => {
     await vi.waitFor(() => expect(root().querySelector('li')?.textContent).toBe('three'))
     expect(root().querySelector('p')).toBe(finished)
     expect(root().querySelectorAll('p')[1].textContent).toBe('and two')
+    // The open block grows in place: its nodes stay and take the new words.
+    const open = root().querySelector('li')!
+    const words = open.firstChild!
+    setText('Streaming **one**\n\nand two\n\n- three and *four*')
+    await vi.waitFor(() => expect(root().querySelector('li em')?.textContent).toBe('four'))
+    expect([root().querySelector('li'), root().querySelector('li')!.firstChild]).toEqual([open, words])
     first.unmount()
 
     const parsed = render_.mock.calls.length
     const again = render(view)
     const shown = again.container.querySelector('[data-component="markdown"]')!
-    expect(shown.querySelector('li')?.textContent).toBe('three')
+    expect(shown.querySelector('li')?.textContent).toBe('three and four')
     expect(render_).toHaveBeenCalledTimes(parsed)
   })
 

@@ -89,6 +89,44 @@ function afterNextFrame(task: () => void): void {
 export const SLICE_MS = 8
 export const SLICE_CHARS = 24_000
 
+/** Whether two elements are the same but for their content. */
+function sameElement(a: Element, b: Element): boolean {
+  if (a.localName !== b.localName || a.namespaceURI !== b.namespaceURI || a.attributes.length !== b.attributes.length) return false
+  for (const attribute of Array.from(b.attributes))
+    if (a.getAttributeNS(attribute.namespaceURI, attribute.localName) !== attribute.value) return false
+  return true
+}
+
+/** Whether `morph` can make the one node into the other without replacing it. */
+function alike(target: Node, source: Node): boolean {
+  if (target.nodeType !== source.nodeType) return false
+  return target.nodeType !== Node.ELEMENT_NODE || sameElement(target as Element, source as Element)
+}
+
+/**
+ * Makes `target` (shown) equal to `source` (newly sanitized), keeping what they share; false when the
+ * two differ at the top, so `target` must be replaced. Children that differ are replaced by the
+ * sanitized ones, so nothing unsanitized ever enters.
+ */
+export function morph(target: Node, source: Node): boolean {
+  if (!alike(target, source)) return false
+  if (target.nodeType === Node.TEXT_NODE || target.nodeType === Node.COMMENT_NODE) {
+    const [was, now] = [(target as CharacterData).data, (source as CharacterData).data]
+    if (was === now) return true
+    if (now.startsWith(was)) (target as CharacterData).appendData(now.slice(was.length))
+    else (target as CharacterData).data = now
+    return true
+  }
+  const kept = Array.from(target.childNodes)
+  const given = Array.from(source.childNodes)
+  for (let i = 0; i < given.length; i++) {
+    if (i >= kept.length) target.appendChild(given[i])
+    else if (!morph(kept[i], given[i])) target.replaceChild(given[i], kept[i])
+  }
+  for (const extra of kept.slice(given.length)) extra.remove()
+  return true
+}
+
 export interface BlockView {
   /** Shows the blocks, replacing only those whose key changed; a later call supersedes a running one. */
   show(blocks: MarkdownBlock[]): void
@@ -113,6 +151,13 @@ export function createBlockView(root: HTMLElement, onError: (error: unknown) => 
     const fragment = sanitizedBlock(block.html, !last)
     const nodes = Array.from(fragment.childNodes)
     const old = shown[index]
+    // A block that grew (the open block of a streaming reply) keeps its nodes and takes only what
+    // changed, so the page lays out and draws the new words instead of the whole block again.
+    if (old && block.key.startsWith(old.key) && old.nodes.length === nodes.length && nodes.every((node, i) => alike(old.nodes[i], node))) {
+      nodes.forEach((node, i) => morph(old.nodes[i], node))
+      shown[index] = { key: block.key, nodes: old.nodes }
+      return
+    }
     root.insertBefore(fragment, old ? firstNodeFrom(index) : null)
     for (const node of old?.nodes ?? []) node.remove()
     shown[index] = { key: block.key, nodes }
