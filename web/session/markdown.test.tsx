@@ -65,6 +65,18 @@ describe('hostile Markdown', () => {
   })
 })
 
+describe('inline styles', () => {
+  it.each([
+    ['plain', 'position:fixed;z-index:9;background-image:url(https://example.org/t.png);height:1em'],
+    ['escaped', 'posit\\ion:fixed;z-ind\\65x:9;background-image:u\\72l(https://example.org/t.png);height:1em'],
+  ])('%s: nothing positioned or loaded stays, the rest does', (_name, style) => {
+    const host = document.createElement('div')
+    host.append(sanitizeMarkdown(`<div style="${style}">x</div>`))
+    const element = host.firstElementChild as HTMLElement
+    expect([element.style.position, element.style.zIndex, element.style.backgroundImage, element.style.height]).toEqual(['', '', '', '1em'])
+  })
+})
+
 describe('frameset', () => {
   // Whole-document parsing turns each of these into a frameset document without a body.
   const framesets = [

@@ -86,8 +86,8 @@ function afterNextFrame(task: () => void): void {
  * since the page lays out what a slice inserted before it draws (a 100 KB message laid out at once
  * holds the page for over 100 ms on a busy machine).
  */
-export const SLICE_MS = 8
-export const SLICE_CHARS = 24_000
+export const SLICE_MS = 12
+export const SLICE_CHARS = 40_000
 
 /** Whether two elements are the same but for their content. */
 function sameElement(a: Element, b: Element): boolean {

@@ -216,7 +216,14 @@ const config: Config = {
   RETURN_DOM_FRAGMENT: true,
 }
 
+// What a style attribute must hold for `cleanStyle` to find anything; most (the maths layout's
+// heights and margins) hold none of it and are passed over without being parsed. A backslash could
+// spell any of these words in an escaped form, so it sends the attribute through as well.
+const riskyStyle = /position|z-index|url|image|element|\\/i
+
 function cleanStyle(element: Element) {
+  const raw = element.getAttribute('style') ?? ''
+  if (!riskyStyle.test(raw)) return
   const style = (element as HTMLElement).style
   if (!style) return
   for (const property of Array.from(style)) {
@@ -227,6 +234,8 @@ function cleanStyle(element: Element) {
     }
   }
   if (!style.length) element.removeAttribute('style')
+  // Written again as the engine read it, so no escaped form is left for anything to read otherwise.
+  else if (raw.includes('\\')) element.setAttribute('style', style.cssText)
 }
 
 function cleanElement(element: Element) {
