@@ -6,7 +6,7 @@ import { directoryStore, part, reply, SessionHarness, toolPart, userMessage } fr
 import '../tools/builtin_cards'
 import { ToolRegistry } from '../tools/tool_registry'
 import { MessageView } from './message_view'
-import { CARD_FAILED } from './tool_part'
+import { CARD_FAILED } from './registered_card'
 import { createThrottled } from './throttled'
 
 afterEach(() => {

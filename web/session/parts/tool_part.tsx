@@ -1,21 +1,14 @@
 // One tool call of a reply: its card (or the error card of a failed call), and under it the
 // permission or question prompt that waits on it.
-import { createEffect, createMemo, createSignal, ErrorBoundary, on, onCleanup, Show, untrack, type Accessor, type JSX } from 'solid-js'
-import { Dynamic } from 'solid-js/web'
-import { Icon } from '../../shell/ui'
+import { createEffect, createMemo, createSignal, on, onCleanup, Show, untrack, type Accessor, type JSX } from 'solid-js'
 import { useData } from '../data'
 import { PermissionPrompt } from '../prompts/permission_prompt'
 import { QuestionPrompt } from '../prompts/question_prompt'
-import { GenericToolCard } from '../tools/tool_card'
-import { ToolRegistry } from '../tools/tool_registry'
-import { Card } from '../ui'
-import { toolErrorText } from './part_text'
+import { RegisteredCard } from './registered_card'
 import type { PartProps } from './text_parts'
+import { ToolErrorCard } from './tool_error_card'
 
 export const PROMPT_DELAY_MS = 50
-
-/** The title of the error card that stands in for a card that failed. */
-export const CARD_FAILED = 'This card could not be shown'
 
 /** A flag that turns true a moment after a request appears and false at once when it goes. */
 function createDelayedPresence(request: Accessor<{ id: string } | undefined>, delay = PROMPT_DELAY_MS): Accessor<boolean> {
@@ -62,7 +55,6 @@ export function ToolPart(props: PartProps): JSX.Element {
     if (permission() || question()) setForced(true)
   })
 
-  const Renderer = untrack(() => ToolRegistry.render(props.part.tool as string) ?? GenericToolCard)
   const failed = () => {
     const s = state()
     return s.status === 'error' && typeof s.error === 'string' && s.error ? s.error : undefined
@@ -74,51 +66,11 @@ export function ToolPart(props: PartProps): JSX.Element {
       data-permission={showPermission() ? 'true' : 'false'}
       data-question={showQuestion() ? 'true' : 'false'}
     >
-      <Show
-        when={failed()}
-        fallback={
-          // A card that fails on what the tool gave it shows the failure in its place; the rest of
-          // the conversation stays.
-          <ErrorBoundary
-            fallback={(error) => {
-              console.error('[ToolPart] card failed:', error)
-              return <ToolErrorCard error={`${CARD_FAILED}: ${error instanceof Error ? error.message : String(error)}`} />
-            }}
-          >
-            <Dynamic
-              component={Renderer}
-              tool={props.part.tool as string}
-              input={state().input ?? {}}
-              metadata={state().metadata ?? {}}
-              output={state().output}
-              status={state().status ?? 'pending'}
-              defaultOpen={props.defaultOpen}
-              forceOpen={forced()}
-            />
-          </ErrorBoundary>
-        }
-      >
+      <Show when={failed()} fallback={<RegisteredCard part={props.part} defaultOpen={props.defaultOpen} forceOpen={forced()} />}>
         {(error) => <ToolErrorCard error={error()} />}
       </Show>
       <Show when={showPermission() && permission()}>{(request) => <PermissionPrompt request={request()} />}</Show>
       <Show when={showQuestion() && question()}>{(request) => <QuestionPrompt request={request()} />}</Show>
     </div>
-  )
-}
-
-export function ToolErrorCard(props: { error: string }): JSX.Element {
-  const parts = () => toolErrorText(props.error)
-  return (
-    <Card variant="error">
-      <div data-component="tool-error">
-        <Icon name="circle-ban-sign" size="small" />
-        <Show when={parts().title} fallback={<div data-slot="message-part-tool-error-message">{parts().message}</div>}>
-          <div data-slot="message-part-tool-error-content">
-            <div data-slot="message-part-tool-error-title">{parts().title}</div>
-            <div data-slot="message-part-tool-error-message">{parts().message}</div>
-          </div>
-        </Show>
-      </div>
-    </Card>
   )
 }
