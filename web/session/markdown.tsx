@@ -64,8 +64,12 @@ function MarkdownView(props: MarkdownProps): JSX.Element {
       parsing = false
       if (!disposed && at < asked) show(latest, asked)
     }
+    // The first blocks of a long text, while the rest is parsed, unless a newer text came meanwhile.
+    const first = (blocks: MarkdownBlock[]) => {
+      if (!disposed && view && at === asked && at > shownAt) view.show(blocks, true)
+    }
     marked
-      .render(text)
+      .render(text, first)
       .then(
         (blocks) => {
           rememberRenderedText(text, blocks)

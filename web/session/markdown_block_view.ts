@@ -86,8 +86,8 @@ function afterNextFrame(task: () => void): void {
  * since the page lays out what a slice inserted before it draws (a 100 KB message laid out at once
  * holds the page for over 100 ms on a busy machine).
  */
-export const SLICE_MS = 12
-export const SLICE_CHARS = 40_000
+export const SLICE_MS = 10
+export const SLICE_CHARS = 32_000
 
 /** Whether two elements are the same but for their content. */
 function sameElement(a: Element, b: Element): boolean {
@@ -128,8 +128,11 @@ export function morph(target: Node, source: Node): boolean {
 }
 
 export interface BlockView {
-  /** Shows the blocks, replacing only those whose key changed; a later call supersedes a running one. */
-  show(blocks: MarkdownBlock[]): void
+  /**
+   * Shows the blocks, replacing only those whose key changed; a later call supersedes a running one.
+   * With `first`, they are the first blocks of a text still being parsed: the blocks after them stay.
+   */
+  show(blocks: MarkdownBlock[], first?: boolean): void
   /** Shows a text as it is, without Markdown. */
   showText(text: string): void
   /** A node the view put in was replaced by another (a remote image the user asked for). */
@@ -168,7 +171,7 @@ export function createBlockView(root: HTMLElement, onError: (error: unknown) => 
   }
 
   return {
-    show(blocks) {
+    show(blocks, first = false) {
       const run = ++generation
       let index = 0
       const step = () => {
@@ -178,10 +181,10 @@ export function createBlockView(root: HTMLElement, onError: (error: unknown) => 
         for (; index < blocks.length; index++) {
           if (shown[index]?.key === blocks[index].key) continue
           if (inserted > 0 && (inserted > SLICE_CHARS || performance.now() - started > SLICE_MS)) return afterNextFrame(guarded)
-          put(index, blocks[index], index === blocks.length - 1)
+          put(index, blocks[index], !first && index === blocks.length - 1)
           inserted += blocks[index].html.length + 1
         }
-        trim(blocks.length)
+        if (!first) trim(blocks.length)
       }
       const guarded = () => {
         try {

@@ -2,7 +2,7 @@ import { Lexer } from 'marked'
 import { describe, expect, it, vi } from 'vitest'
 import { codeBlockLanguage } from './highlight/code_to_html'
 import { anchored, hasTopLevelAlternation } from './markdown_anchored_rules'
-import { createMarkdownParser, openElements } from './markdown_parser'
+import { createMarkdownParser, openElements, type MarkdownBlock } from './markdown_parser'
 
 const fence = '```'
 
@@ -223,5 +223,28 @@ describe('a text that streams in', () => {
     for (const next of ['See [docs][d].\n\nMore', 'See [docs][d].\n\nMore\n\n[d]: https://example.org', 'Another text\n\nentirely']) {
       expect(await streaming.render(next)).toEqual(await whole().render(next))
     }
+  })
+})
+
+describe('a long text', () => {
+  const long = Array.from({ length: 700 }, (_, i) =>
+    i % 40 === 0 ? `## Part ${i}\n\n\`\`\`ts\nconst part = ${i}\n\`\`\`` : `Paragraph ${i} with **bold** words, and more words. `.repeat(3),
+  ).join('\n\n')
+
+  it('hands on its first blocks as they are ready, each time a beginning of the answer', async () => {
+    const parser = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const handed: MarkdownBlock[][] = []
+    const blocks = await parser.render(long, (first) => handed.push(first))
+    expect(long.length).toBeGreaterThan(100_000)
+    expect(handed.length).toBeGreaterThanOrEqual(3)
+    for (const first of handed) expect(blocks.slice(0, first.length)).toEqual(first)
+    expect(handed.at(-1)!.length).toBeLessThan(blocks.length)
+    expect(blocks).toEqual(await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(long))
+  })
+
+  it('hands on nothing early when a reference is defined', async () => {
+    const handed = vi.fn()
+    await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(`${long}\n\n[ref]: https://example.org`, handed)
+    expect(handed).not.toHaveBeenCalled()
   })
 })

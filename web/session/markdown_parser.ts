@@ -18,8 +18,11 @@ export interface MarkdownBlock {
 export interface MarkdownParser {
   /** The HTML of the whole text. */
   parse(text: string): Promise<string>
-  /** The HTML of the text, block by block. */
-  render(text: string): Promise<MarkdownBlock[]>
+  /**
+   * The HTML of the text, block by block. A long text's first blocks are handed to `progress` as
+   * they are ready (each time all blocks so far, which the answer then begins with).
+   */
+  render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]>
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>
@@ -99,6 +102,9 @@ export function groupBlocks(tokens: Token[]): Token[][] {
   return groups
 }
 
+/** How much more of a long text is lexed before its next finished blocks are handed on. */
+const PROGRESS_CHARS = 24_000
+
 /** How many texts' finished blocks are kept for texts that go on from them. */
 const FINISHED_KEPT = 8
 
@@ -142,7 +148,7 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
   // what it adds, not the whole text again.
   let finished: { text: string; groups: Token[][] }[] = []
 
-  function lexGroups(text: string, whole = false): { groups: Token[][]; links: TokensList['links'] } {
+  function lexGroups(text: string, whole = false): { groups: Token[][]; finishedCount: number; links: TokensList['links'] } {
     const kept = whole ? undefined : finished.find((entry) => text.startsWith(entry.text))
     const tokens: TokensList = marked.lexer(kept ? text.slice(kept.text.length) : text)
     const hasLinks = Object.keys(tokens.links).length > 0
@@ -159,15 +165,15 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
         .map((token) => token.raw)
         .join('')
     // Only where the blocks' sources add up to the text exactly is it known where they end.
-    if (!hasLinks && end > 0 && raw(groups) === text) {
+    const known = !hasLinks && end > 0 && raw(groups) === text
+    if (known) {
       const others = finished.filter((entry) => entry !== kept)
       finished = [{ text: raw(groups.slice(0, end)), groups: groups.slice(0, end) }, ...others].slice(0, FINISHED_KEPT)
     }
-    return { groups, links: tokens.links }
+    return { groups, finishedCount: known ? end : 0, links: tokens.links }
   }
 
-  async function render(text: string): Promise<MarkdownBlock[]> {
-    const { groups, links: found } = lexGroups(text)
+  function renderGroups(groups: Token[][], found: TokensList['links']): Promise<MarkdownBlock[]> {
     // References are resolved while lexing, so a block that may use one depends on all of them.
     const links = Object.keys(found).length ? `\u0000${JSON.stringify(found)}` : ''
     return Promise.all(
@@ -177,6 +183,27 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
         return { key, html: await renderGroup(group, key) }
       }),
     )
+  }
+
+  async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+    // A long text is lexed a piece longer at a time, and the blocks finished so far are handed on,
+    // so that the page can insert them while the rest is parsed. (Not where a reference link is
+    // defined: the blocks before it would change.)
+    if (progress && text.length > 2 * PROGRESS_CHARS && !/^ {0,3}\[[^\]]+\]:/m.test(text)) {
+      let handed = 0
+      for (
+        let at = text.indexOf('\n\n', PROGRESS_CHARS);
+        at > 0 && at < text.length - PROGRESS_CHARS;
+        at = text.indexOf('\n\n', at + PROGRESS_CHARS)
+      ) {
+        const { groups, finishedCount, links } = lexGroups(text.slice(0, at + 2))
+        if (finishedCount <= handed) continue
+        handed = finishedCount
+        progress(await renderGroups(groups.slice(0, finishedCount), links))
+      }
+    }
+    const { groups, links } = lexGroups(text)
+    return renderGroups(groups, links)
   }
 
   return {

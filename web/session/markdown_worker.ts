@@ -9,7 +9,8 @@ const scope = self as unknown as { onmessage: ((event: MessageEvent<WorkerReques
 
 scope.onmessage = async ({ data: { id, text } }) => {
   try {
-    scope.postMessage({ id, blocks: await parser.render(text) })
+    const blocks = await parser.render(text, (first) => scope.postMessage({ id, blocks: first, partial: true }))
+    scope.postMessage({ id, blocks })
   } catch (error) {
     scope.postMessage({ id, error: error instanceof Error ? `${error.name}: ${error.message}` : String(error) })
   }

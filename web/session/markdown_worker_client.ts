@@ -6,9 +6,10 @@ export interface WorkerRequest {
   id: number
   text: string
 }
-export type WorkerReply = { id: number; blocks: MarkdownBlock[] } | { id: number; error: string }
+/** The blocks of the text (or, with `partial`, the first blocks of a long one), or what went wrong. */
+export type WorkerReply = { id: number; blocks: MarkdownBlock[]; partial?: boolean } | { id: number; error: string }
 
-type Pending = { resolve(blocks: MarkdownBlock[]): void; reject(error: Error): void }
+type Pending = { resolve(blocks: MarkdownBlock[]): void; reject(error: Error): void; progress?: (blocks: MarkdownBlock[]) => void }
 
 function inPage(): () => Promise<MarkdownParser> {
   let parser: Promise<MarkdownParser> | undefined
@@ -47,6 +48,7 @@ export function workerMarkdownParser(): MarkdownParser {
         const started = new module.default()
         started.onmessage = ({ data }: MessageEvent<WorkerReply>) => {
           const request = pending.get(data.id)
+          if ('blocks' in data && data.partial) return request?.progress?.(data.blocks)
           pending.delete(data.id)
           if ('error' in data) request?.reject(new Error(data.error))
           else request?.resolve(data.blocks)
@@ -69,18 +71,18 @@ export function workerMarkdownParser(): MarkdownParser {
     return worker
   }
 
-  async function render(text: string): Promise<MarkdownBlock[]> {
+  async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
     const running = await start()
-    if (!running) return (await local()).render(text)
+    if (!running) return (await local()).render(text, progress)
     try {
       return await new Promise<MarkdownBlock[]>((resolve, reject) => {
         const id = ++next
-        pending.set(id, { resolve, reject })
+        pending.set(id, { resolve, reject, progress })
         running.postMessage({ id, text } satisfies WorkerRequest)
       })
     } catch (error) {
       // Only a broken worker lands here with the request unanswered; the page answers it instead.
-      if ((await start()) === undefined) return (await local()).render(text)
+      if ((await start()) === undefined) return (await local()).render(text, progress)
       throw error
     }
   }
