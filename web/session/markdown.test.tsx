@@ -230,7 +230,8 @@ describe('Markdown view', () => {
       </MarkedProvider>
     ))
     const root = container.querySelector('[data-component="markdown"]')!
-    await vi.waitFor(() => expect(root.querySelector('b')).not.toBeNull())
+    // The blocks may come in more than one slice.
+    await vi.waitFor(() => expect(root.querySelector('[data-slot="markdown-remote-image"]')).not.toBeNull())
     expect(root.querySelector('b')!.getAttributeNames()).toEqual([])
     expect(root.querySelector('img')).toBeNull()
     const placeholder = root.querySelector<HTMLButtonElement>('[data-slot="markdown-remote-image"]')!

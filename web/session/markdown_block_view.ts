@@ -77,7 +77,7 @@ function afterNextFrame(task: () => void): void {
     ran = true
     task()
   }
-  requestAnimationFrame(run)
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(run)
   setTimeout(run, 100)
 }
 
