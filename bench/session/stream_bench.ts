@@ -154,8 +154,19 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
   const threadsBefore = new Map(threads)
   const endTicks = ticksOfApp(runtimeDir)
   if (process.env.KORTH_BENCH_THREADS) {
-    const busiest = [...threads].map(([key, t]) => [key.split('/').slice(1).join('/'), (t - (threadsBefore.get(key) ?? 0)) / TICKS / ((Date.now() - started) / 1000)] as const)
-    console.error('busiest threads:', JSON.stringify(busiest.filter(([, v]) => v > 0.02).sort((a, b) => b[1] - a[1]).slice(0, 10)))
+    const busiest = [...threads].map(
+      ([key, t]) =>
+        [key.split('/').slice(1).join('/'), (t - (threadsBefore.get(key) ?? 0)) / TICKS / ((Date.now() - started) / 1000)] as const,
+    )
+    console.error(
+      'busiest threads:',
+      JSON.stringify(
+        busiest
+          .filter(([, v]) => v > 0.02)
+          .sort((a, b) => b[1] - a[1])
+          .slice(0, 10),
+      ),
+    )
   }
   const by = Object.fromEntries(Object.entries(spentByName(startTicks, endTicks)).map(([name, ticks]) => [name, ticks / TICKS / seconds]))
   return {
@@ -246,7 +257,10 @@ export async function run(words: number, rounds: number): Promise<void> {
     const appServer = await startServer(project, path.join(scratch, 'state-app'))
     const floorServer = await startServer(project, path.join(scratch, 'state-floor'))
     procs.push(appServer.proc, floorServer.proc)
-    korth = await launchSignedIn({ cwd: project, env: { ZELVO_PORT: String(new URL(appServer.base).port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
+    korth = await launchSignedIn({
+      cwd: project,
+      env: { ZELVO_PORT: String(new URL(appServer.base).port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+    })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
 
@@ -254,7 +268,11 @@ export async function run(words: number, rounds: number): Promise<void> {
     const { proc: xvfb, display: floorDisplay } = await startXvfb()
     procs.push(xvfb)
     const driverPort = await freePort()
-    const env: Record<string, string | undefined> = { ...process.env, DISPLAY: floorDisplay, XDG_RUNTIME_DIR: path.join(scratch, 'runtime') }
+    const env: Record<string, string | undefined> = {
+      ...process.env,
+      DISPLAY: floorDisplay,
+      XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
+    }
     mkdirSync(env.XDG_RUNTIME_DIR!, { mode: 0o700 })
     delete env.WEBKIT_DISABLE_DMABUF_RENDERER
     const floorWebDriver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: 'ignore', detached: true, env })
@@ -276,7 +294,9 @@ export async function run(words: number, rounds: number): Promise<void> {
       if (process.env.KORTH_BENCH_PROFILE) await driver.executeScript(PROFILE)
       // KORTH_BENCH_INSTANT_SCROLL=1: every scroll jumps instead of gliding, to see what gliding costs.
       if (process.env.KORTH_BENCH_INSTANT_SCROLL) {
-        await driver.executeScript(`const to = Element.prototype.scrollTo; Element.prototype.scrollTo = function (options, y) { return typeof options === 'object' ? to.call(this, { ...options, behavior: 'auto' }) : to.call(this, options, y) }`)
+        await driver.executeScript(
+          `const to = Element.prototype.scrollTo; Element.prototype.scrollTo = function (options, y) { return typeof options === 'object' ? to.call(this, { ...options, behavior: 'auto' }) : to.call(this, options, y) }`,
+        )
       }
       // KORTH_BENCH_CSS=<rules>: style rules laid over the page while the reply streams, to see what
       // a part of it costs (for one, `[data-component="text-part"] { display: none }`).
@@ -300,9 +320,17 @@ export async function run(words: number, rounds: number): Promise<void> {
       await driver.executeScript('window.__stream.stop = true')
       if (process.env.KORTH_BENCH_PROFILE) {
         const profile = await driver.executeScript<Record<string, number>>('window.__profile.stop = true; return window.__profile')
-        console.error(`main thread over ${result.seconds.toFixed(1)} s of streaming (ms):`, JSON.stringify(profile, (_, v) => (typeof v === 'number' ? Math.round(v) : v)))
+        console.error(
+          `main thread over ${result.seconds.toFixed(1)} s of streaming (ms):`,
+          JSON.stringify(profile, (_, v) => (typeof v === 'number' ? Math.round(v) : v)),
+        )
       }
-      app.push({ ...result, atBottom: atEnd.bottom / Math.max(1, atEnd.frames), shownAtEnd: atEnd.shown / Math.max(1, shown), caughtUp: changedAt - idleAt })
+      app.push({
+        ...result,
+        atBottom: atEnd.bottom / Math.max(1, atEnd.frames),
+        shownAtEnd: atEnd.shown / Math.max(1, shown),
+        caughtUp: changedAt - idleAt,
+      })
 
       const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
       await floorDriver.executeScript(FLOOR)
@@ -317,12 +345,16 @@ export async function run(words: number, rounds: number): Promise<void> {
     console.log(`machine load average at the end: ${load} (${os.cpus().length} cores)`)
     const appCpu = median(app.map((r) => r.cpu))
     const floorCpu = median(floor.map((r) => r.cpu))
-    console.log(`  Korth (host, web and network processes): ${pct(appCpu)} of a core, ${(appCpu / floorCpu).toFixed(2)}× the floor (${pct(floorCpu)})`)
+    console.log(
+      `  Korth (host, web and network processes): ${pct(appCpu)} of a core, ${(appCpu / floorCpu).toFixed(2)}× the floor (${pct(floorCpu)})`,
+    )
     const names = [...new Set(app.flatMap((r) => Object.keys(r.by)))]
     console.log(`    by process: ${names.map((n) => `${n} ${pct(median(app.map((r) => r.by[n] ?? 0)))}`).join(', ')}`)
     const floorNames = [...new Set(floor.flatMap((r) => Object.keys(r.by)))]
     console.log(`    floor by process: ${floorNames.map((n) => `${n} ${pct(median(floor.map((r) => r.by[n] ?? 0)))}`).join(', ')}`)
-    console.log(`  reply streamed in ${median(app.map((r) => r.seconds)).toFixed(1)} s (floor's ${median(floor.map((r) => r.seconds)).toFixed(1)} s)`)
+    console.log(
+      `  reply streamed in ${median(app.map((r) => r.seconds)).toFixed(1)} s (floor's ${median(floor.map((r) => r.seconds)).toFixed(1)} s)`,
+    )
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(

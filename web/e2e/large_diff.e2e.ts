@@ -41,8 +41,17 @@ describe('a large diff in the review', () => {
     await openSession(driver, id)
     await sendPrompt(korth.server, id, 'Rewrite the notes #tools')
     await driver.wait(async () => !((await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>)[id], 60_000)
-    await waitForScript(driver, `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"]').length`, 'the review lists no file', 20_000)
-    if (!(await driver.executeScript<number>(`return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"][data-expanded]').length`))) {
+    await waitForScript(
+      driver,
+      `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"]').length`,
+      'the review lists no file',
+      20_000,
+    )
+    if (
+      !(await driver.executeScript<number>(
+        `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"][data-expanded]').length`,
+      ))
+    ) {
       const index = await indexOfText(driver, `${REVIEW} button`, 'Expand all')
       await clickAt(korth.app, `${REVIEW} button`, index)
     }
