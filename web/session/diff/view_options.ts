@@ -32,6 +32,9 @@ export function viewOptions(diffStyle: DiffStyle) {
     disableFileHeader: true,
     unsafeCSS: viewerStyle,
     preferredHighlighter: HIGHLIGHTER,
+    // The lines are compared by the library's WebAssembly differ: the JavaScript one holds the page
+    // for half a second on a 5,000-line file with changes all through it.
+    parseDiffOptions: { preferredDiffLib: '@pierre/patches' as const },
   }
 }
 
