@@ -21,6 +21,7 @@ import { KitLanguageBridge, LanguageProvider, type LanguageStore } from '../shel
 import { ThemeProvider } from '../shell/ui/theme/theme_context'
 import { CodeComponentProvider, DiffComponentProvider, MarkedProvider } from '../session/renderers'
 import { LazyCode, LazyDiff } from '../session/views'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 type AppModule = typeof import('./app')
 
@@ -33,7 +34,7 @@ export const loadApp = (): Promise<AppModule> => (appModule ??= import('./app'))
  * behind that screen and not before it.
  */
 function LoadBehindFirstPaint(): JSX.Element {
-  onMount(() => requestAnimationFrame(() => setTimeout(() => void loadApp().catch(() => {}))))
+  onMount(() => requestAnimationFrame(() => setTimeout(() => void loadApp().catch(ignoreFailure))))
   return null
 }
 

@@ -3,6 +3,7 @@
 import type { DesktopServices, UpdateHandle } from './desktop_services'
 import { formatError } from './format_error'
 import type { UpdateCheckResult } from './platform'
+import { ignoreFailure } from './ignore_failure'
 
 export interface UpdaterOptions {
   services: Pick<DesktopServices, 'updater' | 'host' | 'process' | 'dialog' | 'osType'>
@@ -14,9 +15,9 @@ export interface UpdaterOptions {
 export function createUpdater({ services, updaterEnabled, flushStorage }: UpdaterOptions) {
   let pending: UpdateHandle | undefined
 
-  const flush = () => flushStorage().catch(() => {})
+  const flush = () => flushStorage().catch(ignoreFailure)
   const onWindows = () => services.osType() === 'windows'
-  const killSidecar = () => services.host.killSidecar().catch(() => {})
+  const killSidecar = () => services.host.killSidecar().catch(ignoreFailure)
 
   async function checkUpdate(): Promise<UpdateCheckResult> {
     if (!updaterEnabled) return { updateAvailable: false }

@@ -10,6 +10,7 @@ import { Identifier } from '../identifier'
 import type { ImagePart, PromptPart } from '../prompt_types'
 import { buildPromptMessage, type ContextFile } from './message_parts'
 import { imagesOf, promptText } from './prompt_text'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export type ComposerMode = 'normal' | 'shell'
 
@@ -83,7 +84,7 @@ export function createSender(deps: SendDeps) {
   function abort() {
     const sessionID = deps.sessionID()
     if (!sessionID) return
-    deps.client.session.abort({ sessionID }).catch(() => {})
+    deps.client.session.abort({ sessionID }).catch(ignoreFailure)
   }
 
   async function send(event?: Event) {
@@ -141,7 +142,7 @@ export function createSender(deps: SendDeps) {
       const tabs = deps.tabs(deps.directory)
       const rememberedAll = [...tabs.all()]
       const rememberedActive = tabs.active()
-      const created = await client.session.create({}).catch(() => undefined)
+      const created = await client.session.create({}).catch(ignoreFailure)
       const session = created?.data
       if (session?.id) {
         sessionID = session.id
