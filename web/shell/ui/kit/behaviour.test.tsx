@@ -4,11 +4,11 @@ import { Dialog } from '@kobalte/core/dialog'
 import { createSignal, Show } from 'solid-js'
 import { createHighlightPreview, groupOptions } from './highlight_preview'
 import { clampSize, rawSize, shouldCollapse } from './resize_drag'
-import { ResizeHandle } from './ResizeHandle'
-import { Select } from './Select'
-import { Switch } from './Switch'
-import { TextField } from './TextField'
-import { KeybindTooltip, Tooltip } from './Tooltip'
+import { ResizeHandle } from './resize_handle'
+import { Select } from './select'
+import { Switch } from './switch'
+import { TextField } from './text_field'
+import { KeybindTooltip, Tooltip } from './tooltip'
 
 afterEach(() => {
   cleanup()
