@@ -1,7 +1,7 @@
 // The page's side of self-update: check, download and install, restart, and the dialog-driven flow
 // of the macOS menu.
 import type { DesktopServices, UpdateHandle } from './desktop_services'
-import { formatError } from './format_error'
+import { failureMessage } from './format_error'
 import type { UpdateCheckResult } from './platform'
 import { ignoreFailure } from './ignore_failure'
 
@@ -26,7 +26,7 @@ export function createUpdater({ services, updaterEnabled, flushStorage }: Update
       found = await services.updater.check()
     } catch (error) {
       // Still "no update" for the periodic check, but a check the user asked for can tell.
-      return { updateAvailable: false, error: formatError(error) }
+      return { updateAvailable: false, error: failureMessage(error) }
     }
     if (!found) return { updateAvailable: false }
     pending = found
