@@ -16,11 +16,12 @@ import { PlatformProvider } from '../shell/platform'
 import { ServerGate } from '../shell/server_gate'
 import { AuthGate, AuthSplash } from '../shell/sign_in_screens'
 import { ToastRegion } from '../shell/toast'
-import { FontFaces } from '../shell/ui/fonts/FontFaces'
+import { FontFaces } from '../shell/ui/fonts/font_face_tags'
 import { KitLanguageBridge, LanguageProvider, type LanguageStore } from '../shell/ui/i18n/language'
 import { ThemeProvider } from '../shell/ui/theme/theme_context'
 import { CodeComponentProvider, DiffComponentProvider, MarkedProvider } from '../session/renderers'
 import { LazyCode, LazyDiff } from '../session/views'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 type AppModule = typeof import('./app')
 
@@ -33,7 +34,7 @@ export const loadApp = (): Promise<AppModule> => (appModule ??= import('./app'))
  * behind that screen and not before it.
  */
 function LoadBehindFirstPaint(): JSX.Element {
-  onMount(() => requestAnimationFrame(() => setTimeout(() => void loadApp().catch(() => {}))))
+  onMount(() => requestAnimationFrame(() => setTimeout(() => void loadApp().catch(ignoreFailure))))
   return null
 }
 

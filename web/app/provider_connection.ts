@@ -4,6 +4,7 @@
 import { createStore } from 'solid-js/store'
 import { failureMessage } from '../shell/format_error'
 import type { ProviderAuthMethod, ProviderAuthorization } from '../client/types'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 /** The sign-in spinner shows at least this long, so a fast answer does not flash. */
 export const MIN_PENDING_MS = 1000
@@ -160,6 +161,6 @@ export async function disconnectProvider(providerID: string, deps: DisconnectDep
   } catch (failure) {
     return deps.failed(failureMessage(failure))
   }
-  await deps.client.global.dispose().catch(() => undefined)
+  await deps.client.global.dispose().catch(ignoreFailure)
   deps.disconnected()
 }

@@ -141,5 +141,6 @@ const NotificationContext = defineContext({
     })
   },
 })
+// Only the provider is used: it posts and records notifications as events arrive, and no view
+// reads the records, so the context has no hook.
 export const NotificationProvider = NotificationContext.provider
-export const useNotification = NotificationContext.use

@@ -24,6 +24,7 @@ import {
   type Session,
 } from './types'
 import { withRetry } from './with_retry'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 export type DirectoryPair = [DirectoryStore, SetStoreFunction<DirectoryStore>]
 
@@ -299,7 +300,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     clock,
     project: {
       loadSessions(directory) {
-        loadSessionsNow(directory).catch(() => {})
+        loadSessionsNow(directory).catch(ignoreFailure)
         return Promise.resolve()
       },
     },

@@ -9,7 +9,8 @@ import { Chip } from './chip'
 import { CustomerDetailPanel } from './customer_detail_panel'
 import { createCustomersController } from './customers_controller'
 import { formatBudgetRange } from './format'
-import { clientStatusDot, clientStatusLabel, readinessBadge } from './labels'
+import { FilterSelect } from './filter_select'
+import { clientStatusDot, clientStatusFilterOptions, clientStatusLabel, readinessBadge, readinessFilterOptions } from './labels'
 import { ResizableHeaderCell } from './resizable_header_cell'
 import { rowWindow } from './row_window'
 import './tables.css'
@@ -20,8 +21,6 @@ const PANEL = 'customers'
 /** Every row is one height (the name and, below it, the lead source), so the rows in view are known without drawing the rest. */
 const ROW_HEIGHT = 44
 const OVERSCAN = 4
-
-const selectClass = 'h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base'
 
 const interactionCount = (client: Client) => {
   const list = (client.tags as Record<string, unknown> | undefined)?.interactions
@@ -116,30 +115,18 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
       }}
     >
       <div data-slot="customers-filters" class="flex flex-wrap items-center gap-2">
-        <select
-          data-slot="status-filter"
-          class={selectClass}
+        <FilterSelect
+          slot="status-filter"
+          options={clientStatusFilterOptions}
           value={customers.statusFilter()}
-          onChange={(event) => customers.setStatusFilter(event.currentTarget.value)}
-        >
-          <option value="all">Tất cả trạng thái</option>
-          <option value="new">Mới</option>
-          <option value="active">Đang tư vấn</option>
-          <option value="negotiating">Đang thương lượng</option>
-          <option value="closed_won">Chốt thành công</option>
-          <option value="closed_lost">Không chốt</option>
-        </select>
-        <select
-          data-slot="readiness-filter"
-          class={selectClass}
+          onChange={(value) => customers.setStatusFilter(value)}
+        />
+        <FilterSelect
+          slot="readiness-filter"
+          options={readinessFilterOptions}
           value={customers.readinessFilter()}
-          onChange={(event) => customers.setReadinessFilter(event.currentTarget.value)}
-        >
-          <option value="all">Tất cả độ nóng</option>
-          <option value="hot">🔥 Hot</option>
-          <option value="warm">🟡 Warm</option>
-          <option value="cold">🔵 Cold</option>
-        </select>
+          onChange={(value) => customers.setReadinessFilter(value)}
+        />
         <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void customers.fetch()}>
           Làm mới
         </Button>

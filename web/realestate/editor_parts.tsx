@@ -3,7 +3,10 @@
 import { Show, type JSX } from 'solid-js'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
-import { failureText } from './failure_text'
+import { failureMessage } from '../shell/format_error'
+
+/** What a refused save or deletion says when the failure carries no words of its own. */
+export const NO_ANSWER = 'Máy chủ không trả lời được yêu cầu.'
 
 export function EditorSection(props: { title: string; children: JSX.Element }): JSX.Element {
   return (
@@ -77,7 +80,7 @@ export function useEditorSubmit(state: () => SaveState, setState: (patch: SaveSt
       await save()
       dialog.close()
     } catch (error) {
-      setState({ error: failureText(error) })
+      setState({ error: failureMessage(error, NO_ANSWER) })
     } finally {
       setState({ saving: false })
     }

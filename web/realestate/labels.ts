@@ -104,6 +104,12 @@ export function clientStatusLabel(status: string): string {
   return clientStatusOptions.find((option) => option.value === status)?.label ?? status
 }
 
+/** The customers tab's status select; "all" is every status, and inactive has no option of its own. */
+export const clientStatusFilterOptions: readonly Option[] = [
+  { key: 'all', label: 'Tất cả trạng thái' },
+  ...['new', 'active', 'negotiating', 'closed_won', 'closed_lost'].map((key) => ({ key, label: clientStatusLabel(key) })),
+]
+
 const clientStatusDots: Record<string, string> = {
   new: 'bg-icon-info-base',
   active: 'bg-icon-success-base',
@@ -125,6 +131,12 @@ const readinessBadges: Record<string, [string, Tone]> = {
 export function readinessBadge(readiness: string): [string, Tone] {
   return readinessBadges[readiness] ?? [readiness, 'info']
 }
+
+/** The customers tab's readiness select; "all" is every level. */
+export const readinessFilterOptions: readonly Option[] = [
+  { key: 'all', label: 'Tất cả độ nóng' },
+  ...['hot', 'warm', 'cold'].map((key) => ({ key, label: readinessBadge(key)[0] })),
+]
 
 export const urgencyOptions: readonly Option[] = [
   { key: 'urgent', label: 'Rất gấp' },

@@ -7,6 +7,7 @@ import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
 import { Chip, toneClass } from './chip'
 import { formatPrice } from './format'
+import { FilterSelect } from './filter_select'
 import {
   categoryBadge,
   listingsCategoryOptions,
@@ -115,22 +116,18 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       onScroll={scroll.onScroll}
     >
       <div data-slot="listings-filters" class="flex flex-wrap items-center gap-2">
-        <select
-          data-slot="category-filter"
-          class="h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base"
+        <FilterSelect
+          slot="category-filter"
+          options={listingsCategoryOptions}
           value={filter().category ?? ''}
-          onChange={(event) => listings.setCategory(event.currentTarget.value || undefined)}
-        >
-          <For each={listingsCategoryOptions}>{(option) => <option value={option.key}>{option.label}</option>}</For>
-        </select>
-        <select
-          data-slot="status-filter"
-          class="h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base"
+          onChange={(value) => listings.setCategory(value || undefined)}
+        />
+        <FilterSelect
+          slot="status-filter"
+          options={listingStatusFilterOptions}
           value={filter().status ?? ''}
-          onChange={(event) => listings.setStatus(event.currentTarget.value || undefined)}
-        >
-          <For each={listingStatusFilterOptions}>{(option) => <option value={option.key}>{option.label}</option>}</For>
-        </select>
+          onChange={(value) => listings.setStatus(value || undefined)}
+        />
         <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void listings.fetch()}>
           Làm mới
         </Button>

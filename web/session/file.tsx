@@ -14,7 +14,7 @@ import { defineContext } from '../shell/define_context'
 import { pushToast } from '../shell/toast'
 import type { PushToast } from '../client/platform_types'
 import type { SelectedLines } from './diff/line_selection'
-import { failureMessage } from './failure_message'
+import { failureMessage } from '../shell/format_error'
 import { fileTab, normalizePath, orderedSelection, pathFromTab, pathsToPrune } from './file_paths'
 
 export interface FileState {

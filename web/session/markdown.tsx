@@ -1,5 +1,6 @@
 // Markdown text shown as sanitized HTML.
 import { createEffect, createRenderEffect, createSignal, ErrorBoundary, onCleanup, splitProps, type JSX } from 'solid-js'
+import { failureMessage } from '../shell/format_error'
 import { createBlockView, forgetRenderedText, rememberRenderedText, renderedText, type BlockView } from './markdown_block_view'
 import type { MarkdownBlock } from './markdown_parser'
 import { useMarked } from './renderers'
@@ -121,7 +122,7 @@ function MarkdownView(props: MarkdownProps): JSX.Element {
 }
 
 function MarkdownFailure(props: { error: unknown; text: string; class?: string; classList?: Record<string, boolean | undefined> }) {
-  const reason = () => (props.error instanceof Error ? props.error.message : String(props.error))
+  const reason = () => failureMessage(props.error)
   return (
     <div data-component="markdown" data-failed="true" class={props.class} classList={props.classList}>
       <p data-slot="markdown-error">This text could not be shown ({reason()}). Its source follows.</p>

@@ -10,7 +10,7 @@ import type { QuenraClient } from '../client/quenra_client'
 import type { Pty } from '../client/types'
 import { defineContext } from '../shell/define_context'
 import { pushToast } from '../shell/toast'
-import { failureMessage } from './failure_message'
+import { failureMessage } from '../shell/format_error'
 
 export interface TerminalTab {
   id: string

@@ -3,8 +3,8 @@ import { For, Show, type JSX } from 'solid-js'
 import { Portal } from 'solid-js/web'
 import type { IconName } from './ui/icons/icon_paths'
 import { useKitLanguage } from './ui/i18n/kit_language'
-import { Icon } from './ui/kit/Icon'
-import { IconButton } from './ui/kit/IconButton'
+import { Icon } from './ui/kit/icon'
+import { IconButton } from './ui/kit/icon_button'
 
 export interface ToastAction {
   label: string

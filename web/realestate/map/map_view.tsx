@@ -6,7 +6,8 @@ import type { Feature } from 'geojson'
 import { isGatewayUrl } from './map_config'
 import { highlightLayers, HOVER_LAYERS, MEASUREMENT_SOURCE, measurementLayers, NOTHING } from './map_layers'
 import { isMapFailure } from './map_failures'
-import { DEFAULT_CENTER, DEFAULT_ZOOM, isValidMarker, planRefit, type Bounds, type MapMarker, type MapViewport } from './map_markers'
+import { defaultMapViewport, type MapViewport } from '../../shell/layout'
+import { isValidMarker, planRefit, type Bounds, type MapMarker } from './map_markers'
 import { maplibregl } from './maplibre_runtime'
 import { emptyMeasurement, parcelMeasurement } from './parcel_measurement'
 import { useMapStyle } from './use_map_style'
@@ -204,8 +205,8 @@ export function MapView(props: MapViewProps): JSX.Element {
       map = new maplibregl.Map({
         container: container!,
         style,
-        center: props.initialViewport?.center ?? DEFAULT_CENTER,
-        zoom: props.initialViewport?.zoom ?? DEFAULT_ZOOM,
+        center: props.initialViewport?.center ?? defaultMapViewport().center,
+        zoom: props.initialViewport?.zoom ?? defaultMapViewport().zoom,
         transformRequest,
       })
       map.addControl(new maplibregl.NavigationControl(), 'bottom-right')

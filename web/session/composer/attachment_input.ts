@@ -18,6 +18,7 @@ import {
 } from './attachments'
 import { getCaretPosition } from './editor_dom'
 import { imagesOf, textPrompt } from './prompt_text'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export interface AttachmentInputDeps {
   prompt: Pick<Prompt, 'current' | 'cursor' | 'set'>
@@ -36,7 +37,7 @@ export function createAttachmentInput(deps: AttachmentInputDeps) {
   async function attachFile(attached: File) {
     if (!isAcceptedType(attached.type)) return
     if (attached.size > MAX_ATTACHMENT_BYTES) return void pushToast(tooLargeToast(attached.name))
-    const dataUrl = await readAsDataUrl(attached).catch(() => undefined)
+    const dataUrl = await readAsDataUrl(attached).catch(ignoreFailure)
     if (!dataUrl) return
     append(imagePart(attached.name, attached.type, dataUrl))
   }
@@ -89,7 +90,7 @@ export function createAttachmentInput(deps: AttachmentInputDeps) {
   async function attachBlobUrl(url: string) {
     const blob = await fetch(url)
       .then((response) => response.blob())
-      .catch(() => undefined)
+      .catch(ignoreFailure)
     if (blob) await attachFile(new File([blob], pastedImageName(blob.type), { type: blob.type }))
   }
 

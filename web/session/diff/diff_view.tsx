@@ -1,8 +1,9 @@
 // A file before and after a change, in one column or side by side, highlighted in the workers.
 import { FileDiff, VirtualizedFileDiff, type DiffLineAnnotation } from '@pierre/diffs'
 import { createEffect, createMemo, createSignal, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
+import type { DiffStyle } from '../../shell/layout'
 import { createMediaQuery } from './media_query'
-import { fileContents, viewOptions, type DiffStyle, type FileRecord } from './view_options'
+import { fileContents, viewOptions, type FileRecord } from './view_options'
 import { viewRootStyle } from './viewer_style'
 import { scrollRootOf, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'

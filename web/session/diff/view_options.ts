@@ -1,12 +1,11 @@
 // What both views hand the viewer by default, and the file records they render.
 import { getFiletypeFromFileName, type FileContents } from '@pierre/diffs'
 import { fnv1aHash } from '../../client/text_codecs'
+import type { DiffStyle } from '../../shell/layout'
 import { HIGHLIGHTER } from '../highlight/highlighter'
 import { languageId } from '../highlight/language_table'
 import { QUENRA_THEME_NAME } from '../highlight/quenra_theme'
 import { viewerStyle } from './viewer_style'
-
-export type DiffStyle = 'unified' | 'split'
 
 export interface FileRecord {
   name: string

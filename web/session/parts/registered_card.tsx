@@ -4,6 +4,7 @@
 import { ErrorBoundary, untrack, type JSX } from 'solid-js'
 import { Dynamic } from 'solid-js/web'
 import type { Part } from '../../client/types'
+import { failureMessage } from '../../shell/format_error'
 import { GenericToolCard } from '../tools/tool_card'
 import { ToolRegistry } from '../tools/tool_registry'
 import { ToolErrorCard } from './tool_error_card'
@@ -19,7 +20,7 @@ export function RegisteredCard(props: { part: Part; defaultOpen?: boolean; force
     <ErrorBoundary
       fallback={(error) => {
         console.error('[ToolPart] card failed:', error)
-        return <ToolErrorCard error={`${CARD_FAILED}: ${error instanceof Error ? error.message : String(error)}`} />
+        return <ToolErrorCard error={`${CARD_FAILED}: ${failureMessage(error)}`} />
       }}
     >
       <Dynamic

@@ -1,7 +1,6 @@
 // The card that stands in for a tool call that failed, or for a card that could not be drawn.
 import { Show, type JSX } from 'solid-js'
-import { Icon } from '../../shell/ui'
-import { Card } from '../ui'
+import { Card, Icon } from '../../shell/ui'
 import { toolErrorText } from './part_text'
 
 export function ToolErrorCard(props: { error: string }): JSX.Element {

@@ -11,6 +11,7 @@ import { SerializeAddon } from './serialize_screen'
 import { terminalColors } from './terminal_colors'
 import { copyToClipboard, terminalKeyRole } from './terminal_keys'
 import './terminal_pane.css'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export interface TerminalPaneProps extends Omit<JSX.HTMLAttributes<HTMLDivElement>, 'onCleanup'> {
   pty: TerminalTab
@@ -56,7 +57,7 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
   const refit = () => fit?.fit()
   const socketOpen = () => socket?.readyState === WebSocket.OPEN
   const reportSize = (size: { cols: number; rows: number }) => {
-    sdk.client.pty.update({ ptyID: id, size }, { throwOnError: false }).catch(() => undefined)
+    sdk.client.pty.update({ ptyID: id, size }, { throwOnError: false }).catch(ignoreFailure)
   }
 
   onMount(() => {

@@ -2,8 +2,8 @@ import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { createSignal, ErrorBoundary } from 'solid-js'
 import { afterEach, describe, expect, it } from 'vitest'
 import { keyFromSelectorSafe, selectorSafeKey } from './selector_key'
-import { Select } from './Select'
-import { Tabs } from './Tabs'
+import { Select } from './select'
+import { Tabs } from './tabs'
 
 afterEach(cleanup)
 

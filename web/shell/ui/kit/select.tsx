@@ -1,9 +1,9 @@
 import { Select as KobalteSelect } from '@kobalte/core/select'
 import { createMemo, onCleanup, splitProps, type JSX } from 'solid-js'
-import { Button } from './Button'
+import { Button } from './button'
 import { mergeClassList, type ClassProps } from './class_list'
 import { createHighlightPreview, groupOptions, type Cleanup } from './highlight_preview'
-import { Icon } from './Icon'
+import { Icon } from './icon'
 import { selectorSafeKey } from './selector_key'
 
 export type SelectProps<T> = ClassProps & {

@@ -1,7 +1,8 @@
 // The app's collapsible: the headless one with the slots the tool cards are styled by.
 import { Collapsible as Kobalte } from '@kobalte/core/collapsible'
 import { splitProps, type JSX } from 'solid-js'
-import { Icon, mergeClassList, type ClassProps } from '../../shell/ui'
+import { mergeClassList, type ClassProps } from './class_list'
+import { Icon } from './icon'
 
 export type CollapsibleProps = ClassProps & {
   open?: boolean

@@ -2,7 +2,7 @@
 // rules always find an item, header, trigger and content whatever the caller passes.
 import { Accordion as Kobalte } from '@kobalte/core/accordion'
 import { splitProps, type JSX } from 'solid-js'
-import { mergeClassList, type ClassProps } from '../../shell/ui'
+import { mergeClassList, type ClassProps } from './class_list'
 
 type Rest = { children?: JSX.Element; [other: string]: unknown }
 

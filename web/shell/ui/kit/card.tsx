@@ -1,6 +1,6 @@
 // A framed box; the error variant frames failures.
 import { splitProps, type JSX } from 'solid-js'
-import { mergeClassList, type ClassProps } from '../../shell/ui'
+import { mergeClassList, type ClassProps } from './class_list'
 
 export type CardProps = ClassProps & { variant?: 'normal' | 'error'; children?: JSX.Element; [attribute: string]: unknown }
 

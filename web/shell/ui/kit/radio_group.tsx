@@ -1,7 +1,7 @@
 // A segmented switch over any list of options, keyed by text for the headless control.
 import { SegmentedControl } from '@kobalte/core/segmented-control'
 import { For, splitProps, type JSX } from 'solid-js'
-import { mergeClassList, type ClassProps } from '../../shell/ui'
+import { mergeClassList, type ClassProps } from './class_list'
 
 export type RadioGroupProps<T> = ClassProps & {
   options: readonly T[]

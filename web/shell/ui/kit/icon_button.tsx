@@ -2,7 +2,7 @@ import { Button as KobalteButton } from '@kobalte/core/button'
 import { splitProps, type ComponentProps, type ValidComponent } from 'solid-js'
 import type { IconName } from '../icons/icon_paths'
 import { mergeClassList, type ClassProps } from './class_list'
-import { Icon, type IconSize } from './Icon'
+import { Icon, type IconSize } from './icon'
 
 export type IconButtonProps = ClassProps &
   Omit<ComponentProps<'button'>, 'class' | 'classList'> & {

@@ -2,7 +2,7 @@ import { Button as KobalteButton } from '@kobalte/core/button'
 import { Show, splitProps, type ComponentProps, type JSX, type ValidComponent } from 'solid-js'
 import type { IconName } from '../icons/icon_paths'
 import { mergeClassList, type ClassProps } from './class_list'
-import { Icon } from './Icon'
+import { Icon } from './icon'
 
 export type ButtonProps = ClassProps &
   Omit<ComponentProps<'button'>, 'class' | 'classList'> & {

@@ -1,7 +1,7 @@
 import { TextField as KobalteTextField } from '@kobalte/core/text-field'
 import { createSignal, Show, splitProps, type ComponentProps, type JSX } from 'solid-js'
-import { IconButton } from './IconButton'
-import { Tooltip } from './Tooltip'
+import { IconButton } from './icon_button'
+import { Tooltip } from './tooltip'
 
 export type TextFieldProps = Omit<ComponentProps<'input'>, 'onChange' | 'value' | 'onKeyDown'> & {
   label?: string
