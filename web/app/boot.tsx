@@ -1,8 +1,9 @@
 // The outer half of the page's provider tree, outermost first: what the first screen needs (the
 // start-up screen, the sign-in splash and the login screen). It is all the entry chunk holds; the
-// rest of the page (app.tsx, the server-bound contexts and the routes) loads behind that screen.
+// rest of the page (app.tsx, the server-bound contexts and the routes) loads once a sign-in is on
+// its way, so that a login screen holds none of it.
 import { MetaProvider } from '@solidjs/meta'
-import { createResource, createRoot, ErrorBoundary, onMount, Show, type JSX } from 'solid-js'
+import { createResource, ErrorBoundary, Show, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { ClientPlatform } from '../client/platform_types'
@@ -15,7 +16,6 @@ import { WindowDragBar } from '../shell/macos'
 import { PlatformProvider } from '../shell/platform'
 import { ServerGate } from '../shell/server_gate'
 import { AuthGate, AuthSplash } from '../shell/sign_in_screens'
-import { ToastRegion } from '../shell/toast'
 import { FontFaces } from '../shell/ui/fonts/FontFaces'
 import { KitLanguageBridge, LanguageProvider, type LanguageStore } from '../shell/ui/i18n/language'
 import { ThemeProvider } from '../shell/ui/theme/theme_context'
@@ -28,14 +28,8 @@ let appModule: Promise<AppModule> | undefined
 /** The rest of the page, fetched once; a failure stays and reaches the error page like any other. */
 export const loadApp = (): Promise<AppModule> => (appModule ??= import('./app'))
 
-/**
- * Starts fetching the rest of the page once the first screen has painted, so that its script runs
- * behind that screen and not before it.
- */
-function LoadBehindFirstPaint(): JSX.Element {
-  onMount(() => requestAnimationFrame(() => setTimeout(() => void loadApp().catch(() => {}))))
-  return null
-}
+/** Starts fetching the rest of the page ahead of a sign-in; a failure shows when it is rendered. */
+const loadAppAhead = () => void loadApp().catch(() => {})
 
 /** The signed-in page; the splash stays up while its module is still arriving. */
 function SignedIn(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
@@ -68,8 +62,6 @@ function languageStore(platform: ClientPlatform): LanguageStore {
 
 export function Boot(props: { platform: DesktopPlatform; services: DesktopServices; defaultServerUrl: string }): JSX.Element {
   const platform = props.platform
-  // The toast region lives for the page's whole life, outside every provider.
-  createRoot(() => <ToastRegion />)
   const language = languageStore(platform)
 
   return (
@@ -81,13 +73,12 @@ export function Boot(props: { platform: DesktopPlatform; services: DesktopServic
           <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
             <LanguageProvider store={language}>
               <KitLanguageBridge>
-                <LoadBehindFirstPaint />
                 <DialogProvider>
                   <MarkedProvider>
                     <DiffComponentProvider component={LazyDiff}>
                       <CodeComponentProvider component={LazyCode}>
                         <ServerGate>
-                          <AuthProvider>
+                          <AuthProvider onSignInAhead={loadAppAhead}>
                             <AuthGate>
                               <SignedIn platform={platform} defaultServerUrl={props.defaultServerUrl} />
                             </AuthGate>

@@ -48,7 +48,16 @@ const FIRST_RETRY_MS = 1000
 const LAST_RETRY_MS = 30_000
 const accountClient = () => (sharedClient ??= createAccountClient({ issuer: ACCOUNT_ISSUER, clientId: CLIENT_ID }))
 
-export function AuthProvider(props: { children?: JSX.Element; client?: AccountClient }): JSX.Element {
+export function AuthProvider(props: {
+  children?: JSX.Element
+  client?: AccountClient
+  /**
+   * A signed-in page is likely soon: a stored sign-in was found, sign-in was pressed, or the browser
+   * came back with a code. The page loads what it shows signed in from then on, not behind every
+   * login screen.
+   */
+  onSignInAhead?: () => void
+}): JSX.Element {
   const platform = usePlatform()
   const fileStorage: AuthStorage = platform.storage!('auth.dat')
   const storage = platform.secrets ? protectedStorage(fileStorage, platform.secrets) : fileStorage
@@ -80,7 +89,7 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
   /** Verifies the stored pair and applies the outcome; answers whether the user is signed in. */
   async function checkStoredPair(): Promise<boolean> {
     clearTimeout(retryTimer)
-    const outcome = await (checking ??= restoreSignIn(client, storage).finally(() => (checking = undefined)))
+    const outcome = await (checking ??= restoreSignIn(client, storage, props.onSignInAhead).finally(() => (checking = undefined)))
     // Signed in meanwhile through the browser, or gone: the outcome is no longer news.
     if (disposed || user() !== null) return user() !== null
     apply(outcome)
@@ -94,6 +103,7 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
 
   async function login() {
     // The stored pair could not be checked before: try it first, the browser only when it fails.
+    props.onSignInAhead?.()
     if (unreachable() && (await checkStoredPair().catch(() => false))) return
     beginSignIn(client, storage, (url) => platform.openLink(url)).catch((error) => {
       console.error('[Auth] Sign-in could not start', error)
@@ -105,6 +115,7 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
   async function onCallback(event: Event) {
     const detail = (event as CustomEvent<{ code?: string; state?: string } | undefined>).detail
     if (!detail?.code) return
+    props.onSignInAhead?.()
     setLoading(true)
     try {
       const outcome = await completeSignIn(client, storage, { code: detail.code, state: detail.state })
