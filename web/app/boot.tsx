@@ -17,7 +17,7 @@ import { PlatformProvider } from '../shell/platform'
 import { ServerGate } from '../shell/server_gate'
 import { AuthGate, AuthSplash } from '../shell/sign_in_screens'
 import { FontFaces } from '../shell/ui/fonts/FontFaces'
-import { KitLanguageBridge, LanguageProvider, type LanguageStore } from '../shell/ui/i18n/language'
+import { KitLanguageBridge, LanguageProvider, useLanguage, type LanguageStore } from '../shell/ui/i18n/language'
 import { ThemeProvider } from '../shell/ui/theme/theme_context'
 import { CodeComponentProvider, DiffComponentProvider, MarkedProvider } from '../session/renderers'
 import { LazyCode, LazyDiff } from '../session/views'
@@ -28,13 +28,11 @@ let appModule: Promise<AppModule> | undefined
 /** The rest of the page, fetched once; a failure stays and reaches the error page like any other. */
 export const loadApp = (): Promise<AppModule> => (appModule ??= import('./app'))
 
-/** Starts fetching the rest of the page ahead of a sign-in; a failure shows when it is rendered. */
-const loadAppAhead = () => void loadApp().catch(() => {})
-
-/** The signed-in page; the splash stays up while its module is still arriving. */
+/** The signed-in page; the splash stays up while its module and the texts are still arriving. */
 function SignedIn(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
-  // Read while rendering, so a module that fails to load reaches the error boundary.
-  const [app] = createResource(loadApp)
+  const language = useLanguage()
+  // Read while rendering, so a module or text table that fails to load reaches the error boundary.
+  const [app] = createResource(() => Promise.all([loadApp(), language.loadTexts()]).then(([module]) => module))
   return (
     <Show when={app()} fallback={<AuthSplash />}>
       {(module) => {
@@ -60,6 +58,25 @@ function languageStore(platform: ClientPlatform): LanguageStore {
   }
 }
 
+/** The server gate and the sign-in, with the signed-in page behind them. */
+function Gates(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
+  const language = useLanguage()
+  // A sign-in on its way: what the signed-in page needs starts loading; a failure shows when it renders.
+  const loadAhead = () => {
+    loadApp().catch(() => {})
+    language.loadTexts().catch(() => {})
+  }
+  return (
+    <ServerGate>
+      <AuthProvider onSignInAhead={loadAhead}>
+        <AuthGate>
+          <SignedIn platform={props.platform} defaultServerUrl={props.defaultServerUrl} />
+        </AuthGate>
+      </AuthProvider>
+    </ServerGate>
+  )
+}
+
 export function Boot(props: { platform: DesktopPlatform; services: DesktopServices; defaultServerUrl: string }): JSX.Element {
   const platform = props.platform
   const language = languageStore(platform)
@@ -71,19 +88,13 @@ export function Boot(props: { platform: DesktopPlatform; services: DesktopServic
         <FontFaces />
         <ThemeProvider>
           <ErrorBoundary fallback={(error) => <ErrorPage error={error} />}>
-            <LanguageProvider store={language}>
+            <LanguageProvider store={language} awaitTexts={false}>
               <KitLanguageBridge>
                 <DialogProvider>
                   <MarkedProvider>
                     <DiffComponentProvider component={LazyDiff}>
                       <CodeComponentProvider component={LazyCode}>
-                        <ServerGate>
-                          <AuthProvider onSignInAhead={loadAppAhead}>
-                            <AuthGate>
-                              <SignedIn platform={platform} defaultServerUrl={props.defaultServerUrl} />
-                            </AuthGate>
-                          </AuthProvider>
-                        </ServerGate>
+                        <Gates platform={platform} defaultServerUrl={props.defaultServerUrl} />
                       </CodeComponentProvider>
                     </DiffComponentProvider>
                   </MarkedProvider>
