@@ -3,11 +3,11 @@
 // rest of the page (app.tsx, the server-bound contexts and the routes) loads once a sign-in is on
 // its way, so that a login screen holds none of it.
 import { MetaProvider } from '@solidjs/meta'
-import { createResource, ErrorBoundary, Show, type JSX } from 'solid-js'
+import { createResource, ErrorBoundary, onMount, Show, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { ClientPlatform } from '../client/platform_types'
-import { AuthProvider } from '../shell/auth'
+import { AuthProvider, storedSignInExists } from '../shell/auth'
 import type { DesktopPlatform } from '../shell/desktop_platform'
 import type { DesktopServices } from '../shell/desktop_services'
 import { DialogProvider } from '../shell/dialog'
@@ -66,6 +66,8 @@ function Gates(props: { platform: DesktopPlatform; defaultServerUrl: string }): 
     loadApp().catch(() => {})
     language.loadTexts().catch(() => {})
   }
+  // With a sign-in stored, that is while the server starts; a first start's login screen never loads it.
+  onMount(() => void storedSignInExists(props.platform).then((stored) => stored && loadAhead()))
   return (
     <ServerGate>
       <AuthProvider onSignInAhead={loadAhead}>

@@ -8,12 +8,13 @@ import {
   completeSignIn,
   restoreSignIn,
   signOut,
+  TOKENS_KEY,
   type AccountUser,
   type AuthStorage,
   type SignIn,
 } from './auth_flow'
 import { ACCOUNT_ISSUER } from './maker_urls'
-import { usePlatform } from './platform'
+import { usePlatform, type Platform } from './platform'
 import { protectedStorage } from './protected_storage'
 import { showBrowserNotOpened, showSignInNotStarted, showStaleSignInLink } from './sign_in_notices'
 
@@ -48,18 +49,27 @@ const FIRST_RETRY_MS = 1000
 const LAST_RETRY_MS = 30_000
 const accountClient = () => (sharedClient ??= createAccountClient({ issuer: ACCOUNT_ISSUER, clientId: CLIENT_ID }))
 
+const AUTH_FILE = 'auth.dat'
+
+/**
+ * Whether a sign-in is stored, unchecked and unread (the value stays protected): the signed-in page
+ * is then likely, and can load while the server starts.
+ */
+export async function storedSignInExists(platform: Platform): Promise<boolean> {
+  return ((await platform.storage?.(AUTH_FILE).getItem(TOKENS_KEY)) ?? null) !== null
+}
+
 export function AuthProvider(props: {
   children?: JSX.Element
   client?: AccountClient
   /**
-   * A signed-in page is likely soon: a stored sign-in was found, sign-in was pressed, or the browser
-   * came back with a code. The page loads what it shows signed in from then on, not behind every
-   * login screen.
+   * A signed-in page is likely soon: sign-in was pressed, or the browser came back with a code (the
+   * page looks for a stored sign-in itself, with `storedSignInExists`, before the server is up).
    */
   onSignInAhead?: () => void
 }): JSX.Element {
   const platform = usePlatform()
-  const fileStorage: AuthStorage = platform.storage!('auth.dat')
+  const fileStorage: AuthStorage = platform.storage!(AUTH_FILE)
   const storage = platform.secrets ? protectedStorage(fileStorage, platform.secrets) : fileStorage
   const client = props.client ?? accountClient()
   const [user, setUser] = createSignal<AccountUser | null>(null)
@@ -89,7 +99,7 @@ export function AuthProvider(props: {
   /** Verifies the stored pair and applies the outcome; answers whether the user is signed in. */
   async function checkStoredPair(): Promise<boolean> {
     clearTimeout(retryTimer)
-    const outcome = await (checking ??= restoreSignIn(client, storage, props.onSignInAhead).finally(() => (checking = undefined)))
+    const outcome = await (checking ??= restoreSignIn(client, storage).finally(() => (checking = undefined)))
     // Signed in meanwhile through the browser, or gone: the outcome is no longer news.
     if (disposed || user() !== null) return user() !== null
     apply(outcome)

@@ -82,13 +82,11 @@ export async function verifyPair(client: AccountClient, storage: AuthStorage, pa
 
 /**
  * At start: the stored pair verified, or signed out. A pair that is not valid is deleted; one that
- * could not be checked because the service is unreachable is kept for the next start. `found` hears
- * of a stored pair before it is verified.
+ * could not be checked because the service is unreachable is kept for the next start.
  */
-export async function restoreSignIn(client: AccountClient, storage: AuthStorage, found?: () => void): Promise<SignIn> {
+export async function restoreSignIn(client: AccountClient, storage: AuthStorage): Promise<SignIn> {
   const text = await storage.getItem(TOKENS_KEY)
   if (text === null) return { signedIn: false }
-  found?.()
   const pair = readPair(text)
   const outcome: SignIn = pair ? await verifyPair(client, storage, pair) : { signedIn: false }
   if (!outcome.signedIn && outcome.problem !== 'unreachable') await storage.removeItem(TOKENS_KEY)

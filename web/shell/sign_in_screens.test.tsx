@@ -70,20 +70,13 @@ describe('auth gate', () => {
     expect(f.items.has(TOKENS_KEY)).toBe(false)
   })
 
-  it('tells the page when a sign-in is on its way: a stored pair, a press of sign-in, a callback; not a bare start', async () => {
+  it('tells the page when a sign-in is on its way: a press of sign-in, a callback; not a bare start', async () => {
     const bare = vi.fn()
     mount(fakes(), bare)
     const button = await screen.findByText('Đăng nhập')
     expect(bare).not.toHaveBeenCalled()
     fireEvent.click(button)
     expect(bare).toHaveBeenCalledTimes(1)
-    cleanup()
-
-    const stored = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }) })
-    const withPair = vi.fn()
-    mount(stored, withPair)
-    await vi.waitFor(() => expect(stored.client.verify).toHaveBeenCalled())
-    expect(withPair).toHaveBeenCalledTimes(1) // before the pair is verified
     cleanup()
 
     const callback = vi.fn()
