@@ -8,8 +8,10 @@
 //   fonts, no script) and shown in the bare window, to tell the page's code from its content.
 // For each launch: exec → window mapped, exec → navigation start (when the host began loading the
 // page), exec → first contentful paint, exec → session list painted (a row on screen), and the total
-// PSS of the host and its web engine processes once it has settled (the agent server's apart), also
-// by process with its anonymous part. Medians, and the ratio to the floor.
+// PSS of the host and its web engine processes once it has settled (the agent server's apart), with
+// its anonymous part, also by process. Medians, and the ratio to the floor.
+// KORTH_BEFORE=<path> also measures another build (its zelvo-cli beside it) on the login screen and
+// signed in, taking turns with this one, so that a change is measured before and after in one run.
 // Figures only; nothing here fails on a slow result.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { createRequire } from 'node:module'
@@ -30,6 +32,7 @@ const { Capabilities, WebDriver } = require('selenium-webdriver') as typeof impo
 type WebDriver = import('selenium-webdriver').WebDriver
 const http = require('selenium-webdriver/http') as typeof import('selenium-webdriver/http/index.js')
 const korthBinary = process.env.KORTH_BINARY ?? path.join(repo, 'build/bin/korth')
+const beforeBinary = process.env.KORTH_BEFORE
 const floorBinary = path.join(repo, 'build/bin/korth-bench-floor')
 const mapWatchBinary = path.join(repo, 'build/bin/korth-bench-map-watch')
 const IDENTIFIER = 'io.kor.desktop'
@@ -40,7 +43,7 @@ const SAMPLE_MS = 1000
 const SETTLED_KIB = 512
 const SETTLE_LIMIT_MS = 30_000
 
-type Kind = 'floor' | 'login' | 'login, plain HTML' | 'signed in'
+type Kind = 'floor' | 'login' | 'login, plain HTML' | 'signed in' | 'login, before' | 'signed in, before'
 
 /** The processes of one launch, by role; the agent server is apart. */
 const ROLES = ['host', 'web', 'network'] as const
@@ -56,6 +59,8 @@ type Launch = {
   target?: number
   /** Host and web engine processes, KiB. */
   pss: number
+  /** Its anonymous part, which, unlike the share of mapped libraries, does not move with what else runs. */
+  anon: number
   /** The same by role. */
   roles: Record<Role, Memory>
   /** The agent server (Korth only), KiB. */
@@ -268,8 +273,9 @@ async function launch(display: string, target: Target): Promise<Launch> {
       paint: times.paint - exec,
       target: target.ready ? (times.target === null ? NaN : times.target - exec) : undefined,
       pss: memory.pss,
+      anon: ROLES.reduce((sum, role) => sum + memory.roles[role].anon, 0),
       roles: memory.roles,
-      serverPss: target.binary === korthBinary ? memory.serverPss : undefined,
+      serverPss: target.binary === floorBinary ? undefined : memory.serverPss,
     }
   } finally {
     if (host && alive(host)) killTree(host)
@@ -390,9 +396,10 @@ function row(label: string, values: number[], floor: number[] | undefined, unit:
 }
 
 export async function run(rounds = 5) {
-  for (const binary of [korthBinary, floorBinary, mapWatchBinary]) {
+  for (const binary of [korthBinary, floorBinary, mapWatchBinary, ...(beforeBinary ? [beforeBinary] : [])]) {
     if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
   }
+  const loadAtStart = os.loadavg()
   const x = await startXvfb()
   watch = await MapWatch.start(x.display)
   // The stand-ins' ports are fixed; an end-to-end run on the same machine may hold them a while.
@@ -405,9 +412,23 @@ export async function run(rounds = 5) {
   try {
     const signedIn = await signedInProfile(account, home, x.display)
     const loginPage = await saveLoginScreen(x.display, path.join(home, 'login-page'))
-    const targets: Record<Kind, Target> = {
+    const login = (binary: string): Target => ({
+      title: 'Korth',
+      browserName: 'Korth',
+      binary,
+      env: {},
+      ready: '[data-component="login-screen"]',
+    })
+    const signedInTarget = (binary: string): Target => ({
+      title: 'Korth',
+      browserName: 'Korth',
+      binary,
+      env: signedIn,
+      ready: '[data-slot="sidebar-session"]',
+    })
+    const targets: Partial<Record<Kind, Target>> = {
       floor: { title: 'Korth floor', browserName: 'Korth floor', binary: floorBinary, env: {}, ready: '' },
-      login: { title: 'Korth', browserName: 'Korth', binary: korthBinary, env: {}, ready: '[data-component="login-screen"]' },
+      login: login(korthBinary),
       'login, plain HTML': {
         title: 'Korth floor',
         browserName: 'Korth floor',
@@ -416,20 +437,24 @@ export async function run(rounds = 5) {
         env: {},
         ready: '[data-component="login-screen"]',
       },
-      'signed in': { title: 'Korth', browserName: 'Korth', binary: korthBinary, env: signedIn, ready: '[data-slot="sidebar-session"]' },
+      'signed in': signedInTarget(korthBinary),
+      ...(beforeBinary && { 'login, before': login(beforeBinary), 'signed in, before': signedInTarget(beforeBinary) }),
     }
-    const results: Record<Kind, Launch[]> = { floor: [], login: [], 'login, plain HTML': [], 'signed in': [] }
+    const kinds = Object.keys(targets) as Kind[]
+    const results = Object.fromEntries(kinds.map((kind) => [kind, [] as Launch[]])) as Record<Kind, Launch[]>
     // One round unmeasured warms the page cache; then the kinds take turns.
     for (let round = 0; round <= rounds; round++) {
-      for (const kind of Object.keys(targets) as Kind[]) {
-        const result = await launch(x.display, targets[kind])
+      for (const kind of kinds) {
+        const result = await launch(x.display, targets[kind]!)
         if (round > 0) results[kind].push(result)
       }
     }
     const floor = results.floor
     console.log(`${rounds} launches of each, interleaved, on one Xvfb display; medians, and the ratio to the floor`)
-    console.log(`binary: ${korthBinary}`)
-    for (const kind of Object.keys(targets) as Kind[]) {
+    console.log(`binary: ${korthBinary}${beforeBinary ? `; before: ${beforeBinary}` : ''}`)
+    const load = (l: number[]) => l.map((v) => v.toFixed(1)).join(' ')
+    console.log(`load average (1, 5, 15 min): ${load(loadAtStart)} at the start, ${load(os.loadavg())} at the end`)
+    for (const kind of kinds) {
       const r = results[kind]
       console.log(
         {
@@ -437,6 +462,8 @@ export async function run(rounds = 5) {
           login: 'Korth, login screen (fresh profile)',
           'login, plain HTML': 'the login screen as plain HTML in the bare window (its style sheets and fonts, no script)',
           'signed in': 'Korth, signed in (session list)',
+          'login, before': 'Korth before, login screen (fresh profile)',
+          'signed in, before': 'Korth before, signed in (session list)',
         }[kind],
       )
       const col = (k: keyof Launch) => r.map((x) => x[k] as number)
@@ -444,23 +471,24 @@ export async function run(rounds = 5) {
       row('exec → window mapped', col('mapped'), floorCol('mapped'), 'ms')
       row('exec → navigation start', col('navigation'), floorCol('navigation'), 'ms')
       row('exec → first contentful paint', col('paint'), floorCol('paint'), 'ms')
-      if (kind === 'signed in') {
+      if (kind.startsWith('signed in')) {
         const missed = r.filter((x) => Number.isNaN(x.target)).length
         row(`exec → session list painted${missed ? ` (${missed} missed)` : ''}`, col('target'), undefined, 'ms')
       }
       row('PSS, host + web engine, settled', col('pss'), floorCol('pss'), 'MiB', 1024)
-      if (kind === 'login' || kind === 'signed in') row('PSS, agent server (apart)', col('serverPss'), undefined, 'MiB', 1024)
+      row('  of which anonymous', col('anon'), floorCol('anon'), 'MiB', 1024)
+      if (kind !== 'floor' && kind !== 'login, plain HTML') row('PSS, agent server (apart)', col('serverPss'), undefined, 'MiB', 1024)
     }
     // Where the memory goes: each process's PSS and its anonymous part (heaps, JavaScript, caches;
     // the rest is mapped files, mostly the libraries it shares with the others).
     console.log('PSS by process, MiB (anonymous / files):')
-    console.log(`  ${''.padEnd(34)}${(Object.keys(targets) as Kind[]).map((k) => k.padStart(18)).join('')}`)
+    console.log(`  ${''.padEnd(10)}${kinds.map((k) => k.padStart(20)).join('')}`)
     for (const role of ROLES) {
       const cell = (kind: Kind) => {
         const m = (pick: (x: Memory) => number) => median(results[kind].map((r) => pick(r.roles[role]))) / 1024
-        return `${m((x) => x.pss).toFixed(1)} (${m((x) => x.anon).toFixed(1)} / ${m((x) => x.file).toFixed(1)})`.padStart(18)
+        return `${m((x) => x.pss).toFixed(1)} (${m((x) => x.anon).toFixed(1)} / ${m((x) => x.file).toFixed(1)})`.padStart(20)
       }
-      console.log(`  ${role.padEnd(34)}${(Object.keys(targets) as Kind[]).map(cell).join('')}`)
+      console.log(`  ${role.padEnd(10)}${kinds.map(cell).join('')}`)
     }
   } finally {
     await site.close().catch(() => {})

@@ -1,7 +1,7 @@
 #include "page_commands.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,16 +22,12 @@ std::optional<HostCommand> host_command(std::string_view name) {
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  // EVP_EncodeBlock takes an int length: encode in chunks that are a multiple of 3 bytes.
-  constexpr std::size_t kChunk = 3 * 1024 * 1024;
-  std::size_t written = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-    const std::size_t n = std::min(kChunk, bytes.size() - at);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                                                        bytes.data() + at, static_cast<int>(n)));
-  }
-  out.resize(written);
+  // libsodium, which the framework links anyway, rather than OpenSSL: the program then loads no
+  // OpenSSL at all, whose start costs more than half a MiB of every run.
+  const std::size_t size = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);  // with its NUL
+  std::string out(size, '\0');
+  sodium_bin2base64(out.data(), size, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(size - 1);
   return out;
 }
 

@@ -17,6 +17,7 @@ import { CommandProvider } from '../shell/command'
 import type { DesktopPlatform } from '../shell/desktop_platform'
 import { LayoutProvider } from '../shell/layout'
 import { AuthCallbackPage } from '../shell/sign_in_screens'
+import { mountToastRegion } from '../shell/toast'
 import { FileProvider } from '../session/file'
 import { PromptProvider } from '../session/prompt'
 import { TerminalProvider } from '../session/terminal'
@@ -84,6 +85,8 @@ function ServerScope(props: { children: () => JSX.Element }): JSX.Element {
 /** Everything bound to the local agent server and a signed-in user, from the server list down to the routes. */
 export function App(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
   const platform = props.platform
+  // Once, for the rest of the page's life, even when the user signs out again.
+  mountToastRegion()
 
   const routeRoot = (route: RouteSectionProps) => {
     // Made here, once: a prop written as a call is a getter that runs the call again whenever the

@@ -8,12 +8,13 @@ import {
   completeSignIn,
   restoreSignIn,
   signOut,
+  TOKENS_KEY,
   type AccountUser,
   type AuthStorage,
   type SignIn,
 } from './auth_flow'
 import { ACCOUNT_ISSUER } from './maker_urls'
-import { usePlatform } from './platform'
+import { usePlatform, type Platform } from './platform'
 import { protectedStorage } from './protected_storage'
 import { showBrowserNotOpened, showSignInNotStarted, showStaleSignInLink } from './sign_in_notices'
 
@@ -48,9 +49,27 @@ const FIRST_RETRY_MS = 1000
 const LAST_RETRY_MS = 30_000
 const accountClient = () => (sharedClient ??= createAccountClient({ issuer: ACCOUNT_ISSUER, clientId: CLIENT_ID }))
 
-export function AuthProvider(props: { children?: JSX.Element; client?: AccountClient }): JSX.Element {
+const AUTH_FILE = 'auth.dat'
+
+/**
+ * Whether a sign-in is stored, unchecked and unread (the value stays protected): the signed-in page
+ * is then likely, and can load while the server starts.
+ */
+export async function storedSignInExists(platform: Platform): Promise<boolean> {
+  return ((await platform.storage?.(AUTH_FILE).getItem(TOKENS_KEY)) ?? null) !== null
+}
+
+export function AuthProvider(props: {
+  children?: JSX.Element
+  client?: AccountClient
+  /**
+   * A signed-in page is likely soon: sign-in was pressed, or the browser came back with a code (the
+   * page looks for a stored sign-in itself, with `storedSignInExists`, before the server is up).
+   */
+  onSignInAhead?: () => void
+}): JSX.Element {
   const platform = usePlatform()
-  const fileStorage: AuthStorage = platform.storage!('auth.dat')
+  const fileStorage: AuthStorage = platform.storage!(AUTH_FILE)
   const storage = platform.secrets ? protectedStorage(fileStorage, platform.secrets) : fileStorage
   const client = props.client ?? accountClient()
   const [user, setUser] = createSignal<AccountUser | null>(null)
@@ -94,6 +113,7 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
 
   async function login() {
     // The stored pair could not be checked before: try it first, the browser only when it fails.
+    props.onSignInAhead?.()
     if (unreachable() && (await checkStoredPair().catch(() => false))) return
     beginSignIn(client, storage, (url) => platform.openLink(url)).catch((error) => {
       console.error('[Auth] Sign-in could not start', error)
@@ -105,6 +125,7 @@ export function AuthProvider(props: { children?: JSX.Element; client?: AccountCl
   async function onCallback(event: Event) {
     const detail = (event as CustomEvent<{ code?: string; state?: string } | undefined>).detail
     if (!detail?.code) return
+    props.onSignInAhead?.()
     setLoading(true)
     try {
       const outcome = await completeSignIn(client, storage, { code: detail.code, state: detail.state })

@@ -34,10 +34,10 @@ function SignOut() {
   )
 }
 
-const mount = (f: ReturnType<typeof fakes>) =>
+const mount = (f: ReturnType<typeof fakes>, onSignInAhead?: () => void) =>
   render(() => (
     <PlatformProvider value={f.platform}>
-      <AuthProvider client={f.client}>
+      <AuthProvider client={f.client} onSignInAhead={onSignInAhead}>
         <AuthGate>
           <SignOut />
         </AuthGate>
@@ -68,6 +68,22 @@ describe('auth gate', () => {
     fireEvent.click(await screen.findByText('app for u-1'))
     expect(await screen.findByText('Đăng nhập')).toBeTruthy()
     expect(f.items.has(TOKENS_KEY)).toBe(false)
+  })
+
+  it('tells the page when a sign-in is on its way: a press of sign-in, a callback; not a bare start', async () => {
+    const bare = vi.fn()
+    mount(fakes(), bare)
+    const button = await screen.findByText('Đăng nhập')
+    expect(bare).not.toHaveBeenCalled()
+    fireEvent.click(button)
+    expect(bare).toHaveBeenCalledTimes(1)
+    cleanup()
+
+    const callback = vi.fn()
+    mount(fakes({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }) }), callback)
+    await screen.findByText('Đăng nhập')
+    window.dispatchEvent(new CustomEvent('zelvo:auth-callback', { detail: { code: 'c', state: 's' } }))
+    expect(callback).toHaveBeenCalledTimes(1)
   })
 
   describe('says why a sign-in cannot go on', () => {
