@@ -5,7 +5,7 @@ import type { DiffStyle } from '../../shell/layout'
 import { createMediaQuery } from './media_query'
 import { fileContents, viewOptions, type FileRecord } from './view_options'
 import { viewRootStyle } from './viewer_style'
-import { scrollRootOf, virtualizerFor } from './virtualizers'
+import { LINES_PER_STEP, scrollRootOf, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
 
 export interface DiffProps {
@@ -67,7 +67,12 @@ export function Diff(props: DiffProps): JSX.Element {
       if (large) {
         const shared = virtualizerFor(scrollRootOf(root))
         release = shared.release
-        viewer = new VirtualizedFileDiff<unknown>(opts as never, shared.virtualizer, { lineHeight: LINE_HEIGHT }, pool)
+        viewer = new VirtualizedFileDiff<unknown>(
+          opts as never,
+          shared.virtualizer,
+          { lineHeight: LINE_HEIGHT, hunkLineCount: LINES_PER_STEP },
+          pool,
+        )
       } else {
         viewer = new FileDiff<unknown>(opts as never, pool)
       }
