@@ -15,7 +15,12 @@ const file = (contents: string, cacheKey?: string) => ({ name: 'a.ts', contents,
 
 describe('the comparing worker', () => {
   it('answers with the diff the viewer would make, keyed by both files', () => {
-    const reply = ask({ id: 7, oldFile: file('a\nb\n', 'k1'), newFile: file('a\nc\n', 'k2'), options: { preferredDiffLib: '@pierre/patches' } })
+    const reply = ask({
+      id: 7,
+      oldFile: file('a\nb\n', 'k1'),
+      newFile: file('a\nc\n', 'k2'),
+      options: { preferredDiffLib: '@pierre/patches' },
+    })
     expect(reply.id).toBe(7)
     expect(reply.fileDiff?.hunks).toHaveLength(1)
     expect(reply.fileDiff?.cacheKey).toContain('k1')
