@@ -195,7 +195,10 @@ function appDiff(driver, name, before, after, style) {
        (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }))
      // In sight, as a user looks at it: a large diff draws only the lines near the view.
      window.__sessionGallery.mountDiff(name, before, after, style).then(() => {
-       document.querySelector('[data-bench="' + name + '"]').scrollIntoView({ block: 'start' })
+       // A large diff takes its height once its files are compared (in a worker, in later builds).
+       const host = document.querySelector('[data-bench="' + name + '"]')
+       const toView = () => (host.offsetHeight > 0 ? host.scrollIntoView({ block: 'start' }) : requestAnimationFrame(toView))
+       toView()
      })`,
     name,
     before,

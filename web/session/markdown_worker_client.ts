@@ -1,6 +1,7 @@
 // The page's side of the Markdown worker. Where no worker can run (or the worker fails to load) the
 // text is parsed on the page instead, by the same parser.
 import type { MarkdownBlock, MarkdownParser } from './markdown_parser'
+import { workerRequests } from './worker_requests'
 
 export interface WorkerRequest {
   id: number
@@ -8,8 +9,6 @@ export interface WorkerRequest {
 }
 /** The blocks of the text (or, with `partial`, the first blocks of a long one), or what went wrong. */
 export type WorkerReply = { id: number; blocks: MarkdownBlock[]; partial?: boolean } | { id: number; error: string }
-
-type Pending = { resolve(blocks: MarkdownBlock[]): void; reject(error: Error): void; progress?: (blocks: MarkdownBlock[]) => void }
 
 function inPage(): () => Promise<MarkdownParser> {
   let parser: Promise<MarkdownParser> | undefined
@@ -32,57 +31,29 @@ function inPage(): () => Promise<MarkdownParser> {
  */
 export function workerMarkdownParser(): MarkdownParser {
   const local = inPage()
-  let worker: Promise<Worker | undefined> | undefined
-  let next = 0
-  const pending = new Map<number, Pending>()
-
-  const failAll = (error: Error) => {
-    for (const request of pending.values()) request.reject(error)
-    pending.clear()
-  }
-
-  function start(): Promise<Worker | undefined> {
-    worker ??= (typeof Worker === 'undefined' ? Promise.resolve(undefined) : import('./markdown_worker?worker')).then(
-      (module) => {
-        if (!module) return undefined
-        const started = new module.default()
-        started.onmessage = ({ data }: MessageEvent<WorkerReply>) => {
-          const request = pending.get(data.id)
-          if ('blocks' in data && data.partial) return request?.progress?.(data.blocks)
-          pending.delete(data.id)
-          if ('error' in data) request?.reject(new Error(data.error))
-          else request?.resolve(data.blocks)
-        }
-        started.onerror = (event) => {
-          // A worker that cannot load or breaks is dropped: this and later texts are parsed on the page.
-          event.preventDefault()
-          console.error('[Markdown] worker failed, parsing on the page:', event.message)
-          started.terminate()
-          worker = Promise.resolve(undefined)
-          failAll(new Error(event.message || 'The Markdown worker failed'))
-        }
-        return started
-      },
-      (error) => {
-        console.error('[Markdown] worker could not be loaded, parsing on the page:', error)
-        return undefined
-      },
-    )
-    return worker
-  }
+  const worker = workerRequests<WorkerReply>('Markdown', () => import('./markdown_worker?worker'))
 
   async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
-    const running = await start()
+    const running = await worker.start()
     if (!running) return (await local()).render(text, progress)
     try {
       return await new Promise<MarkdownBlock[]>((resolve, reject) => {
-        const id = ++next
-        pending.set(id, { resolve, reject, progress })
-        running.postMessage({ id, text } satisfies WorkerRequest)
+        worker.send(running, (id) => ({ id, text }) satisfies WorkerRequest, {
+          reply(data) {
+            if ('blocks' in data && data.partial) {
+              progress?.(data.blocks)
+              return false
+            }
+            if ('error' in data) reject(new Error(data.error))
+            else resolve(data.blocks)
+            return true
+          },
+          fail: reject,
+        })
       })
     } catch (error) {
       // Only a broken worker lands here with the request unanswered; the page answers it instead.
-      if ((await start()) === undefined) return (await local()).render(text, progress)
+      if ((await worker.start()) === undefined) return (await local()).render(text, progress)
       throw error
     }
   }

@@ -1,11 +1,12 @@
 // A file before and after a change, in one column or side by side, highlighted in the workers.
-import { FileDiff, VirtualizedFileDiff, type DiffLineAnnotation } from '@pierre/diffs'
+import { FileDiff, VirtualizedFileDiff, type DiffLineAnnotation, type FileDiffMetadata } from '@pierre/diffs'
 import { createEffect, createMemo, createSignal, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
 import type { DiffStyle } from '../../shell/layout'
+import { compareFiles } from './compare_files'
 import { createMediaQuery } from './media_query'
 import { fileContents, viewOptions, type FileRecord } from './view_options'
 import { viewRootStyle } from './viewer_style'
-import { scrollRootOf, virtualizerFor } from './virtualizers'
+import { LINES_PER_STEP, scrollRootOf, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
 
 export interface DiffProps {
@@ -50,6 +51,7 @@ export function Diff(props: DiffProps): JSX.Element {
   const [virtualized, setVirtualized] = createSignal(false)
   const dispose = () => {
     viewer?.cleanUp()
+    viewer = undefined
     release?.()
     release = undefined
   }
@@ -67,12 +69,24 @@ export function Diff(props: DiffProps): JSX.Element {
       if (large) {
         const shared = virtualizerFor(scrollRootOf(root))
         release = shared.release
-        viewer = new VirtualizedFileDiff<unknown>(opts as never, shared.virtualizer, { lineHeight: LINE_HEIGHT }, pool)
+        viewer = new VirtualizedFileDiff<unknown>(
+          opts as never,
+          shared.virtualizer,
+          { lineHeight: LINE_HEIGHT, hunkLineCount: LINES_PER_STEP },
+          pool,
+        )
       } else {
         viewer = new FileDiff<unknown>(opts as never, pool)
       }
       root.replaceChildren()
-      viewer.render({ oldFile, newFile, lineAnnotations: annotations, containerWrapper: root })
+      const shown = viewer
+      const show = (fileDiff?: FileDiffMetadata) => {
+        // The files changed or the view went while they were compared.
+        if (viewer !== shown) return
+        shown.render({ fileDiff, oldFile, newFile, lineAnnotations: annotations, containerWrapper: root })
+      }
+      if (large) compareFiles(oldFile, newFile, opts.parseDiffOptions).then(show, () => show())
+      else show()
     })
   })
   onCleanup(dispose)

@@ -58,6 +58,12 @@ vi.mock('@pierre/diffs', async (original) => ({
   Virtualizer: FakeVirtualizer,
 }))
 vi.mock('./worker_pools', () => ({ workerPool: (style: string) => ({ style }) }))
+// Comparisons in the worker, each settled by the test.
+const comparisons: { after: string; resolve(fileDiff: unknown): void; reject(error: Error): void }[] = []
+vi.mock('./compare_files', () => ({
+  compareFiles: (_: unknown, newFile: { contents: string }) =>
+    new Promise((resolve, reject) => comparisons.push({ after: newFile.contents, resolve, reject })),
+}))
 
 const { Diff } = await import('./diff_view')
 const { Code } = await import('./code_view')
@@ -67,6 +73,7 @@ const queryListeners: (() => void)[] = []
 beforeEach(() => {
   made.length = 0
   virtualizers.length = 0
+  comparisons.length = 0
   narrow = false
   vi.stubGlobal('matchMedia', (query: string) => ({
     get matches() {
@@ -171,6 +178,36 @@ describe('a large diff', () => {
     expect(virtualizers[0].cleaned).toBe(false)
     setShown(0)
     expect(virtualizers[0].cleaned).toBe(true)
+  })
+  it('renders the diff compared in the worker with both files, compares on the page when the worker fails, and drops a late one', async () => {
+    const big = Array.from({ length: 600 }, (_, i) => `line ${i}`).join('\n')
+    const [after, setAfter] = createSignal(`${big}\none`)
+    render(() => <Diff before={{ name: 'a.ts', contents: big }} after={{ name: 'a.ts', contents: after() }} />)
+    expect(made[0].renders).toEqual([])
+    comparisons[0].resolve({ compared: 'one' })
+    await Promise.resolve()
+    expect(made[0].renders[0]).toMatchObject({
+      fileDiff: { compared: 'one' },
+      oldFile: { contents: big },
+      newFile: { contents: `${big}\none` },
+    })
+
+    setAfter(`${big}\ntwo`)
+    comparisons[1].reject(new Error('no worker'))
+    await Promise.resolve()
+    expect(made[1].renders).toHaveLength(1)
+    expect(made[1].renders[0]).toMatchObject({ fileDiff: undefined, newFile: { contents: `${big}\ntwo` } })
+
+    // A comparison that comes after the files changed, or after the view went, is not shown.
+    setAfter(`${big}\nthree`)
+    setAfter(`${big}\nfour`)
+    comparisons[2].resolve({ compared: 'three' })
+    await Promise.resolve()
+    expect(made[2].renders).toEqual([])
+    cleanup()
+    comparisons[3].resolve({ compared: 'four' })
+    await Promise.resolve()
+    expect(made[3].renders).toEqual([])
   })
 })
 

@@ -3,6 +3,16 @@
 // the last of them.
 import { Virtualizer } from '@pierre/diffs'
 
+/**
+ * How far past the view lines are drawn, in pixels (five lines), and in steps of how many lines the
+ * drawn window moves. Restyling a drawn line costs about half a millisecond in this engine, and the
+ * arrival of the highlighting redraws every drawn line in one task: with the library's defaults
+ * (1,000 px and 50 lines) that is 400 lines of a split diff and a task of 200 ms or more. A small
+ * window keeps it near the lines in view; scrolling adds and drops only the few lines it uncovers.
+ */
+export const OVERSCROLL_PX = 120
+export const LINES_PER_STEP = 5
+
 const shared = new Map<HTMLElement | Document, { virtualizer: Virtualizer; users: number }>()
 
 /** The element whose scrolling moves `element`, or the document when the page itself scrolls. */
@@ -18,7 +28,7 @@ export function scrollRootOf(element: HTMLElement): HTMLElement | Document {
 export function virtualizerFor(root: HTMLElement | Document): { virtualizer: Virtualizer; release: () => void } {
   let entry = shared.get(root)
   if (!entry) {
-    const virtualizer = new Virtualizer()
+    const virtualizer = new Virtualizer({ overscrollSize: OVERSCROLL_PX })
     virtualizer.setup(root)
     entry = { virtualizer, users: 0 }
     shared.set(root, entry)
