@@ -2,11 +2,14 @@ import { createRoot, createSignal } from 'solid-js'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { useAutoScroll } from './use_auto_scroll'
 
-afterEach(() => vi.useRealTimers())
+afterEach(() => {
+  vi.useRealTimers()
+  document.body.replaceChildren()
+})
 
-/** A scroll container whose sizes the test sets; scrollTo records what was asked. */
+/** A scroll container in the page whose sizes the test sets; scrollTo records what was asked. */
 function scroller(scrollHeight: number, clientHeight: number, scrollTop: number) {
-  const element = document.createElement('div')
+  const element = document.body.appendChild(document.createElement('div'))
   const sizes = { scrollHeight, clientHeight }
   Object.defineProperty(element, 'scrollHeight', { get: () => sizes.scrollHeight })
   Object.defineProperty(element, 'clientHeight', { get: () => sizes.clientHeight })
@@ -47,8 +50,8 @@ describe('auto-scroll', () => {
     const { hook, onUserInteracted, dispose } = follower(true)
     const { element, calls } = scroller(2000, 500, 1500)
     hook.scrollRef(element)
-    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10 }))
-    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10 }))
+    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
+    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
     expect(hook.userScrolled()).toBe(true)
     expect(onUserInteracted).toHaveBeenCalledTimes(1)
     element.scrollTop = 1000
@@ -81,7 +84,7 @@ describe('auto-scroll', () => {
     hook.scrollRef(element)
     vi.advanceTimersByTime(300)
     hook.handleInteraction()
-    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10 }))
+    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
     expect(hook.userScrolled()).toBe(false)
     setWorking(true)
     hook.handleInteraction()
@@ -109,5 +112,57 @@ describe('auto-scroll', () => {
     hook.scrollToBottom()
     expect(calls).toHaveLength(2)
     dispose()
+  })
+})
+
+describe('auto-scroll wheel', () => {
+  it('counts a wheel step over anything inside the scroll element, until the follower is gone', () => {
+    const { hook, onUserInteracted, dispose } = follower(true)
+    const { element } = scroller(2000, 500, 1500)
+    const inside = element.appendChild(document.createElement('p'))
+    hook.scrollRef(element)
+    document.body.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
+    expect(hook.userScrolled()).toBe(false)
+    inside.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
+    expect(hook.userScrolled()).toBe(true)
+    expect(onUserInteracted).toHaveBeenCalledTimes(1)
+    dispose()
+    hook.handleScroll()
+    inside.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
+    expect(onUserInteracted).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe('auto-scroll content growth', () => {
+  it('follows growth in the same frame, without a smooth scroll, while working; not once the user scrolled away', () => {
+    const observers: ResizeObserverCallback[] = []
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: ResizeObserverCallback) {
+          observers.push(callback)
+        }
+        observe() {}
+        disconnect() {}
+      },
+    )
+    try {
+      const { hook, dispose } = follower(true)
+      const { element, sizes, calls } = scroller(1000, 500, 480)
+      hook.scrollRef(element)
+      hook.contentRef(document.createElement('div'))
+      const grow = (height: number) => {
+        sizes.scrollHeight = height
+        observers[0]([{ contentRect: { width: 800, height } } as unknown as ResizeObserverEntry], {} as ResizeObserver)
+      }
+      grow(1040)
+      expect(calls.at(-1)).toEqual({ top: 1040, behavior: 'auto' })
+      element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
+      grow(1100)
+      expect(calls).toHaveLength(1)
+      dispose()
+    } finally {
+      vi.unstubAllGlobals()
+    }
   })
 })

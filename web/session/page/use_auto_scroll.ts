@@ -8,6 +8,30 @@ const RESUME_DISTANCE = 10
 const SMOOTH_LIMIT = 96
 const AT_BOTTOM = 2
 
+// One wheel listener serves every follower: on the window, passive, never removed. WebKitGTK spends
+// a tenth of a second or more (longer on a long page) each time a wheel listener leaves the page, and
+// the timeline makes and drops turns, each with a follower, as the reader scrolls. It listens in the
+// capture phase: the page's root stops the wheel event from bubbling up to the window.
+const wheelFollowers = new Set<{ element: HTMLElement; onWheel: (event: WheelEvent) => void }>()
+let listeningToWheel = false
+
+function followWheel(element: HTMLElement, onWheel: (event: WheelEvent) => void): () => void {
+  if (!listeningToWheel) {
+    listeningToWheel = true
+    window.addEventListener(
+      'wheel',
+      (event) => {
+        const target = event.target instanceof Node ? event.target : null
+        for (const follower of wheelFollowers) if (target && follower.element.contains(target)) follower.onWheel(event)
+      },
+      { passive: true, capture: true },
+    )
+  }
+  const entry = { element, onWheel }
+  wheelFollowers.add(entry)
+  return () => wheelFollowers.delete(entry)
+}
+
 export interface AutoScrollOptions {
   working: Accessor<boolean>
   onUserInteracted?: () => void
@@ -27,13 +51,14 @@ export function useAutoScroll(options: AutoScrollOptions) {
   const active = () => options.working() || settling
   const distance = () => (element ? element.scrollHeight - element.clientHeight - element.scrollTop : 0)
 
-  function scroll(force: boolean) {
+  /** `instant` for content growth: see contentRef. */
+  function scroll(force: boolean, instant = false) {
     if (!force && (!active() || userScrolled())) return
     if (!element) return
     if (force && userScrolled()) setUserScrolled(false)
     const gap = distance()
     if (gap < AT_BOTTOM) return
-    element.scrollTo({ top: element.scrollHeight, behavior: force || gap > SMOOTH_LIMIT ? 'auto' : 'smooth' })
+    element.scrollTo({ top: element.scrollHeight, behavior: force || instant || gap > SMOOTH_LIMIT ? 'auto' : 'smooth' })
   }
 
   function markInteraction() {
@@ -70,11 +95,11 @@ export function useAutoScroll(options: AutoScrollOptions) {
     const el = element
     // The browser's own scroll anchoring would fight the follower.
     el.style.overflowAnchor = 'none'
-    el.addEventListener('wheel', onWheel, { passive: true })
+    const unfollowWheel = followWheel(el, onWheel)
     el.addEventListener('pointerdown', onPointerDown)
     el.addEventListener('touchstart', onTouchStart, { passive: true })
     detachElement = () => {
-      el.removeEventListener('wheel', onWheel)
+      unfollowWheel()
       el.removeEventListener('pointerdown', onPointerDown)
       el.removeEventListener('touchstart', onTouchStart)
     }
@@ -91,7 +116,10 @@ export function useAutoScroll(options: AutoScrollOptions) {
       const size = `${Math.round(rect.width)}x${Math.round(rect.height)}`
       if (size === observedSize) return
       observedSize = size
-      if (active() && !userScrolled()) scroll(false)
+      // The observer reports after layout and before the frame is painted: a jump here puts the
+      // newest line of a streaming reply on screen in the very frame it arrives. A smooth scroll
+      // would trail behind a reply that grows every few frames.
+      if (active() && !userScrolled()) scroll(false, true)
     })
     observer.observe(content)
   }
