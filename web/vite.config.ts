@@ -2,6 +2,7 @@ import { defineConfig } from 'vite'
 import solid from 'vite-plugin-solid'
 import tailwindcss from '@tailwindcss/vite'
 import { katexWoff2Only, trimBundle } from './bundle_trim'
+import { makerAddresses } from './maker_addresses'
 
 // index.html and the other files served as they are live in static/; the code lives beside it
 // (shell/, client/, session/, realestate/). The build lands in dist/, which the context generator
@@ -9,6 +10,7 @@ import { katexWoff2Only, trimBundle } from './bundle_trim'
 export default defineConfig({
   root: 'static',
   base: '/',
+  define: makerAddresses(),
   plugins: [trimBundle('page'), solid(), tailwindcss(), katexWoff2Only()],
   server: { port: 1420, strictPort: true, fs: { allow: ['..'] } },
   worker: { format: 'es', plugins: () => [trimBundle('worker')] },

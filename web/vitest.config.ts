@@ -1,9 +1,11 @@
 import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vitest/config'
 import solid from 'vite-plugin-solid'
+import { makerAddresses } from './maker_addresses'
 
 export default defineConfig({
   plugins: [solid()],
+  define: makerAddresses(),
   resolve: {
     conditions: ['development', 'browser'],
     alias: { 'shiki/wasm': fileURLToPath(new URL('test_support/onig_wasm_node.ts', import.meta.url)) },

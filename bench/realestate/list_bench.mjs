@@ -1,9 +1,10 @@
 // zelvo-cli's listings.list over 100,000 listings: two filters and a search per request, median and
-// 99th percentile latency over 1,000 requests (one at a time, over one kept-alive connection).
+// 99th percentile latency over 1,000 requests (one at a time, over one kept-alive connection); and how
+// fast /global/health answers while the import runs and while a query is stuck in one slow function.
 // Run by hand after a build:  node bench/realestate/list_bench.mjs [listings=100000] [requests=1000]
 // It reports figures and never fails on a slow result.
 import { spawn } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import http from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
@@ -60,6 +61,30 @@ function request(agent, port, method, target, body) {
   })
 }
 
+// Asks /global/health over and over on a connection of its own until stopped; gives its latencies.
+function probeHealth(port) {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 })
+  const times = []
+  let running = true
+  const loop = (async () => {
+    while (running) {
+      const t0 = performance.now()
+      await request(agent, port, 'GET', '/global/health')
+      times.push(performance.now() - t0)
+    }
+  })()
+  return {
+    async stop() {
+      running = false
+      await loop
+      agent.destroy()
+      times.sort((a, b) => a - b)
+      const median = times[Math.floor(times.length / 2)]
+      return `${times.length} answers, median ${median.toFixed(2)} ms, worst ${times.at(-1).toFixed(2)} ms`
+    },
+  }
+}
+
 const state = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-list-'))
 const project = path.join(state, 'project')
 mkdirSync(project)
@@ -82,10 +107,23 @@ try {
   const importDir = path.join(state, 'zelvo', 'import')
   mkdirSync(importDir, { recursive: true })
   writeFileSync(path.join(importDir, 'bench.json'), JSON.stringify(dataset(listings)))
+  const megabytes = statSync(path.join(importDir, 'bench.json')).size / 2 ** 20
   let started = performance.now()
+  const duringImport = probeHealth(port)
   const imported = await request(agent, port, 'POST', '/zelvo/listings/import', { path: 'bench.json', replace: true })
+  const importHealth = await duringImport.stop()
   if (imported.status !== 200) throw new Error(`import failed: ${imported.body}`)
-  console.log(`imported ${listings} listings in ${((performance.now() - started) / 1000).toFixed(1)} s`)
+  console.log(`imported ${listings} listings (${megabytes.toFixed(0)} MB) in ${((performance.now() - started) / 1000).toFixed(1)} s`)
+  console.log(`  /global/health meanwhile: ${importHealth}`)
+
+  // A LIKE over a 1 MiB value is one step of about half a minute; the query still ends at its 1 s limit.
+  const slowSql = "SELECT printf('%.*c', 1000000, 'a') LIKE '%' || printf('%.*c', 20000, 'a') || 'b'"
+  started = performance.now()
+  const duringQuery = probeHealth(port)
+  const stopped = await request(agent, port, 'POST', '/zelvo/listings/query', { sql: slowSql })
+  const queryHealth = await duringQuery.stop()
+  console.log(`slow query answered ${stopped.status} after ${(performance.now() - started).toFixed(0)} ms`)
+  console.log(`  /global/health meanwhile: ${queryHealth}`)
 
   const times = []
   let matched = 0

@@ -3,15 +3,18 @@
 // second while real X input zooms it into the synthetic district, pans across it and zooms out
 // again, and the web process's memory (PSS) with the map open against the same session without it.
 // Figures only; nothing here fails on a slow result.
-import { readdirSync, readFileSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import os from 'node:os'
 import { dirname } from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from '../../web/e2e/harness'
-import { GATEWAY_PORT, openDevRoute, waitForMap, whenPortFree, type Rect } from '../../web/e2e/map_helpers'
+import { GATEWAY_PORT, waitForMap, whenPortFree, type Rect } from '../../web/e2e/map_helpers'
+import { openSessionWithPanel } from '../../web/e2e/side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn } from '../../web/e2e/signed_in'
 import { DEFAULT_ZOOM } from '../../web/realestate/map/map_markers'
+import { loadavg, webPss, webProcesses } from './processes'
+import { closeTabScript, openTabScript } from './side_panel_tabs'
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
@@ -70,6 +73,9 @@ const WEBGL_VERSION = `
  * Runs `open` in the page (it opens the map tab) and waits until the tab has loaded; reports the
  * time to the map's first drawn frame and to its first frame with tiles, counted from `open`.
  */
+const OPEN_MAP = openTabScript('map')
+const CLOSE_MAP = closeTabScript('map')
+
 async function timeOpen(driver: WebDriver, open: string): Promise<{ firstFrame: number; withTiles: number }> {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1]
@@ -151,22 +157,6 @@ function drag(app: AppSession, from: { x: number; y: number }, legs: [number, nu
  * every run (a display number can be reused while an earlier run's web process is still exiting).
  * The kernel cuts a command name to 15 characters, so the program is read from the command line.
  */
-function webProcesses(dataHome: string): number[] {
-  return readdirSync('/proc')
-    .filter((name) => /^\d+$/.test(name))
-    .map(Number)
-    .filter((pid) => {
-      try {
-        return (
-          readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess') &&
-          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
-        )
-      } catch {
-        return false // gone meanwhile
-      }
-    })
-}
-
 /**
  * The GL driver libraries the web processes have loaded. Under Xvfb there is no GPU: Mesa's
  * swrast_dri.so with libLLVM is llvmpipe, rendering on the CPU.
@@ -189,33 +179,6 @@ function glLibraries(pids: number[]): string {
 }
 
 /**
- * PSS in MiB of the app's web processes together, the median of three samples a second apart, and
- * each process's share in the last sample (WebKit may start a second one, e.g. a prewarmed spare).
- */
-async function webPss(dataHome: string): Promise<{ mib: number; each: number[] }> {
-  const samples: number[] = []
-  let each: number[] = []
-  for (let i = 0; i < 3; i++) {
-    each = webProcesses(dataHome).map((pid) => {
-      try {
-        return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0) / 1024
-      } catch {
-        return 0 // gone meanwhile
-      }
-    })
-    samples.push(each.reduce((a, b) => a + b, 0))
-    await sleep(1000)
-  }
-  return { mib: median(samples), each }
-}
-
-const loadavg = () =>
-  os
-    .loadavg()
-    .map((x) => x.toFixed(1))
-    .join(' ')
-
-/**
  * `rounds`: how often the tab is closed and opened again after the first open. `renderer`: "app" runs
  * the web engine as the app sets it up for its users (DMA-BUF renderer off unless the user's
  * environment says otherwise); "dmabuf" turns the DMA-BUF renderer on, as the end-to-end tests do.
@@ -234,22 +197,19 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     await driver.executeScript(FRAME_RECORDER)
     const webgl = await driver.executeScript<string>(WEBGL_VERSION)
 
+    await openSessionWithPanel(korth, 'Bản đồ')
     await sleep(5000)
-    const without = await webPss(dataHome)
+    const without = await webPss(() => webProcesses(dataHome))
 
     // The first open also loads the route's code, MapLibre and terra-draw, and starts the map's worker.
     const tilesBefore = gateway.requests.filter((r) => r.path.endsWith('.pbf') && !r.path.includes('/fonts/')).length
-    const first = await timeOpen(
-      driver,
-      `history.pushState(null, '', '/dev/realestate'); window.dispatchEvent(new PopStateEvent('popstate'))`,
-    )
+    const first = await timeOpen(driver, OPEN_MAP)
     const firstTiles = gateway.requests.filter((r) => r.path.endsWith('.pbf') && !r.path.includes('/fonts/')).length - tilesBefore
-    await openDevRoute(driver)
     const reopens: { firstFrame: number; withTiles: number }[] = []
     for (let i = 0; i < rounds; i++) {
-      await driver.executeScript(`document.querySelector('[data-slot="close-map"]').click()`)
+      await driver.executeScript(CLOSE_MAP)
       await sleep(500)
-      reopens.push(await timeOpen(driver, `document.querySelector('[data-slot="tab"][data-tab="map"]').click()`))
+      reopens.push(await timeOpen(driver, OPEN_MAP))
     }
 
     const glDriver = glLibraries(webProcesses(dataHome))
@@ -259,7 +219,7 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
        return c.width + '×' + c.height + ' px (device pixel ratio ' + devicePixelRatio + ')'`,
     )
     await sleep(3000)
-    const open = await webPss(dataHome)
+    const open = await webPss(() => webProcesses(dataHome))
 
     // Zoom from 11 into the district, pan across it (it is about 1 km by 0.6 km: some 850 × 500 px
     // at zoom 16), and zoom out again, all with the wheel and the mouse over the map.
@@ -287,11 +247,11 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     const zoomOut = await framesDuring(driver, () => wheel(app, centre, '5', 16, 0.1))
     const zoomEnd = await zoomOf(driver)
     await sleep(3000)
-    const afterUse = await webPss(dataHome)
+    const afterUse = await webPss(() => webProcesses(dataHome))
 
-    await driver.executeScript(`document.querySelector('[data-slot="close-map"]').click()`)
+    await driver.executeScript(CLOSE_MAP)
     await sleep(5000)
-    const closed = await webPss(dataHome)
+    const closed = await webPss(() => webProcesses(dataHome))
 
     const line = (name: string, s: FrameStats) =>
       `  ${name}: ${s.fps.toFixed(1)} frames/s (${s.frames} frames in ${s.seconds.toFixed(1)} s); frame gap median ${ms(s.medianGap)}, 95th percentile ${ms(s.p95Gap)}, worst ${ms(s.worstGap)}; main thread per frame median ${ms(s.medianBusy)}`
@@ -303,9 +263,7 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
     console.log(`  ${webgl}; GL in the web process: ${glDriver}; map canvas ${canvas}`)
     console.log(`  ${os.cpus().length} cores, load average ${startLoad} at the start, ${loadavg()} at the end`)
     console.log('open → first frame drawn / first frame with every visible tile (MapLibre "load"):')
-    console.log(
-      `  first open (route, map code and worker loaded, ${firstTiles} tiles fetched): ${ms(first.firstFrame)} / ${ms(first.withTiles)}`,
-    )
+    console.log(`  first open (map code and worker loaded, ${firstTiles} tiles fetched): ${ms(first.firstFrame)} / ${ms(first.withTiles)}`)
     console.log(
       `  reopened, ${rounds} rounds: median ${ms(median(reopens.map((r) => r.firstFrame)))} / ${ms(median(reopens.map((r) => r.withTiles)))}, worst ${ms(Math.max(...reopens.map((r) => r.firstFrame)))} / ${ms(Math.max(...reopens.map((r) => r.withTiles)))}`,
     )

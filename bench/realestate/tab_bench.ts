@@ -1,23 +1,26 @@
-// The listings tab in the real window (WebKitGTK): time from opening the tab to its first page
+// The listings tab in a session's side panel in the real window (WebKitGTK): time from opening the tab to its first page
 // painted, and from a change sent to the server to the refreshed row painted (the server's event,
 // the refetch and the redraw). Figures only; nothing here fails on a slow result.
+import { openSessionWithPanel } from '../../web/e2e/side_panel_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
+import { closeTabScript, openTabScript } from './side_panel_tabs'
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 
 export async function run(rounds = 10) {
-  const korth = await launchSignedIn()
+  // The web engine as the app sets it up for its users: DMA-BUF renderer off.
+  const korth = await launchSignedIn({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
   const { driver } = korth.app
   try {
+    await openSessionWithPanel(korth, 'Kho hàng')
     const opens: number[] = []
     for (let i = 0; i < rounds + 1; i++) {
+      await driver.executeScript(closeTabScript('listings'))
       const ms = await driver.executeAsyncScript<number>(`
         const done = arguments[arguments.length - 1]
-        const go = (path) => { history.pushState({}, '', path); dispatchEvent(new PopStateEvent('popstate')) }
-        go('/session')
         requestAnimationFrame(() => requestAnimationFrame(() => {
           const start = performance.now()
-          go('/realestate/listings')
+          ${openTabScript('listings')}
           const look = () => {
             if (document.querySelectorAll('[data-slot="listing-row"]').length > 0)
               requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)))
@@ -25,7 +28,7 @@ export async function run(rounds = 10) {
           }
           look()
         }))`)
-      if (i > 0) opens.push(ms) // the first open also loads the route's code
+      if (i > 0) opens.push(ms) // the first open also loads the tab's code
     }
 
     const page = await (

@@ -1,15 +1,20 @@
-// The session view's renderers in the real window (WebKitGTK under a private Xvfb display), on the
-// session services' development page:
-// - a 100 KB assistant message with 20 code blocks in 5 languages and 30 formulas: time from the text
-//   to its final, sanitized HTML in the page (the first render loads the grammars; later ones do not);
-// - a 5,000-line diff in split and in unified mode through the highlighting workers: time to the first
-//   painted lines, time until the workers' highlighting is shown, and how long the page's main thread
-//   was blocked meanwhile (the sum of frame gaps beyond 50 ms, and the longest gap).
-// Run by hand after a build:  node bench/session/session_bench.mjs [markdown runs, default 5]
+// The session view's renderers in the real window against a floor, on one private Xvfb display:
+// - Korth: the session services' development page, each program with the renderer it picks for a
+//   user (the DMA-BUF renderer off), views mounted the way the timeline mounts them;
+// - the floor: the bare GTK + WebKitGTK window (korth-bench-floor) given the same content as plain HTML.
+// Cases, in interleaved rounds:
+// - a 100 KB assistant message (20 code blocks in 5 languages, 30 formulas) shown by a Markdown view:
+//   time from mounting the view to the frame after its last block is in, and the longest frame gap
+//   meanwhile (the page's longest task, to within a frame); a new text each round, so nothing is
+//   reused, and the same text once more, as a session that is opened again shows it;
+// - a 5,000-line diff, split and then unified, each mounted alone and removed before the next: time to
+//   the first painted lines and to the highlighting shown, and the longest frame gap meanwhile.
+// The floor's figures come from the same run; medians of the rounds, and the ratio to the floor.
+// Run by hand after a build:  node bench/session/session_bench.mjs [rounds, default 5]
 // It reports figures and never fails on a slow result.
 import { spawn } from 'node:child_process'
 import { createRequire } from 'node:module'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -21,7 +26,8 @@ const { Capabilities, WebDriver } = require('selenium-webdriver')
 const http = require('selenium-webdriver/http')
 
 const binary = process.env.KORTH_BINARY ?? path.join(repo, 'build/bin/korth')
-const markdownRuns = Number(process.argv[2] ?? 5)
+const floorBinary = process.env.KORTH_FLOOR_BINARY ?? path.join(repo, 'build/bin/korth-bench-floor')
+const rounds = Number(process.argv[2] ?? 5)
 
 const fence = '```'
 const samples = {
@@ -33,8 +39,11 @@ const samples = {
 }
 const formulas = ['x^2 + y^2 = r^2', '\\frac{a+b}{c}', '\\sqrt{\\pi}', '\\sum_{i=1}^{n} i', '\\int_0^1 x\\,dx', 'e^{i\\pi} + 1 = 0']
 
-/** About 100 KB of Markdown: prose, 20 code blocks in 5 languages, 30 formulas (half of them displayed). */
-function assistantMessage() {
+/**
+ * About 100 KB of Markdown: prose, 20 code blocks in 5 languages, 30 formulas (half of them
+ * displayed), ending in a sentence that names the round, so each round's text is new.
+ */
+function assistantMessage(round) {
   const languages = Object.keys(samples)
   const parts = []
   for (let i = 0; i < 30; i++) {
@@ -42,16 +51,16 @@ function assistantMessage() {
     parts.push(i % 2 ? `Inline, $${formula}$, within a sentence.` : `$$\n${formula}\n$$`)
     if (i < 20) {
       const language = languages[i % languages.length]
-      parts.push(`${fence}${language}\n${samples[language](i).repeat(3)}${fence}`)
+      parts.push(`${fence}${language}\n${samples[language](i + round * 100).repeat(3)}${fence}`)
     }
   }
   const prose =
     'The listing in **Quận 1** was compared with three others nearby; the _price per square metre_ is ' +
     'within the range of the district, and [the report](https://example.org/report) has the details. '
-  let text = parts.join('\n\n')
+  let text = `# Round ${round}\n\n` + parts.join('\n\n')
   let paragraph = 0
   while (text.length < 100_000) text += `\n\n${paragraph++ % 7 === 0 ? '## Section ' + paragraph + '\n\n' : ''}${prose.repeat(4)}`
-  return text
+  return `${text}\n\nEnd of message ${round}.`
 }
 
 /** Two versions of a 5,000-line file; every tenth line differs. */
@@ -66,87 +75,217 @@ function bigDiff() {
   return { before: `export function all() {\n${before.join('\n')}\n}\n`, after: `export function all() {\n${after.join('\n')}\n}\n` }
 }
 
-const ms = (v) => `${v.toFixed(1)} ms`
+/**
+ * The diff's floor: its lines as plain HTML, a number and the code in coloured word spans per line, in
+ * two columns for split and one for unified, about as many nodes as the viewer draws.
+ */
+function floorDiffHtml(before, after, style) {
+  const colours = ['#d73a49', '#6f42c1', '#005cc5', '#22863a', '#24292e']
+  const line = (number, text) =>
+    `<div style="display:flex;font:12px monospace;line-height:24px"><span style="width:4ch">${number}</span><span>` +
+    text
+      .split(/(\W+)/)
+      .filter(Boolean)
+      .map((token, i) => `<span style="color:${colours[i % colours.length]}">${token.replace(/&/g, '&amp;').replace(/</g, '&lt;')}</span>`)
+      .join('') +
+    '</span></div>'
+  const column = (text) => text.split('\n').map((t, i) => line(i + 1, t)).join('')
+  if (style === 'split') return `<div style="display:grid;grid-template-columns:1fr 1fr"><div>${column(before)}</div><div>${column(after)}</div></div>`
+  const a = before.split('\n')
+  const b = after.split('\n')
+  return a.map((t, i) => (t === b[i] ? line(i + 1, t) : line(i + 1, t) + line(i + 1, b[i] ?? ''))).join('')
+}
+
+const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : 'n/a')
+
+// Frames are sampled from the moment the content is handed over: `ready` tells when it is all in, the
+// next frame is then the one that painted it. The longest gap between frames bounds the longest task.
+const FRAMES = `
+  const sample = (start, ready, highlighted, done) => {
+    let last = start, longest = 0, readyAt, paintedAt, highlightedAt
+    const frame = (now) => {
+      longest = Math.max(longest, now - last)
+      last = now
+      if (readyAt !== undefined && paintedAt === undefined) paintedAt = now - start
+      if (readyAt === undefined && ready()) readyAt = now - start
+      if (highlighted && highlightedAt === undefined && paintedAt !== undefined && highlighted()) highlightedAt = now - start
+      const finished = paintedAt !== undefined && (!highlighted || highlightedAt !== undefined)
+      if (finished || now - start > 60000) done({ painted: paintedAt ?? NaN, highlighted: highlightedAt ?? NaN, longest })
+      else requestAnimationFrame(frame)
+    }
+    requestAnimationFrame(frame)
+  }`
+
+async function window_(display, scratch, binaryPath, browserName) {
+  const port = await freePort()
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: path.join(scratch, 'data'),
+    XDG_CONFIG_HOME: path.join(scratch, 'config'),
+    XDG_CACHE_HOME: path.join(scratch, 'cache'),
+    ZELVO_PORT: String(await freePort()),
+  }
+  // Each program picks its renderer as it does for a user.
+  delete env.WEBKIT_DISABLE_DMABUF_RENDERER
+  const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--replace-on-new-session'], { stdio: 'ignore', detached: true, env })
+  await waitListening(port)
+  const caps = new Capabilities()
+  caps.set('browserName', browserName)
+  caps.set('webkitgtk:browserOptions', { binary: binaryPath, args: ['--automation'] })
+  const driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
+  await driver.manage().setTimeouts({ script: 120_000 })
+  return { proc, driver }
+}
+
+/** Korth: mounts a Markdown view of the text and waits for its last block. */
+function appMarkdown(driver, name, text) {
+  return driver.executeAsyncScript(
+    `${FRAMES}
+     const [name, text, last, done] = arguments
+     const start = performance.now()
+     // A build from before the page had mountMarkdown parses and sanitizes the same way its view did.
+     const root = () => document.querySelector('[data-bench="' + name + '"] [data-component="markdown"], [data-component="markdown"][data-case="' + name + '"]')
+     sample(start, () => root()?.lastElementChild?.textContent.includes(last), null, (r) => done({ ...r, html: root().innerHTML }))
+     const gallery = window.__sessionGallery
+     if (gallery.mountMarkdown) gallery.mountMarkdown(name, text)
+     else gallery.render(name, text)`,
+    name,
+    text,
+    text.slice(text.lastIndexOf('End of message')),
+  )
+}
+
+/** Removes a mounted view (in an older build, its element). */
+function unmount(driver, name) {
+  return driver.executeScript(
+    `const [name] = arguments
+     const gallery = window.__sessionGallery
+     if (gallery.unmount) gallery.unmount(name)
+     else document.querySelectorAll('[data-bench="' + name + '"], [data-case="' + name + '"]').forEach((e) => e.remove())`,
+    name,
+  )
+}
+
+/** The floor: the same HTML set on a plain element. */
+function floorHtml(driver, html) {
+  return driver.executeAsyncScript(
+    `${FRAMES}
+     const [html, done] = arguments
+     document.body.replaceChildren()
+     const host = document.createElement('div')
+     document.body.append(host)
+     requestAnimationFrame(() => requestAnimationFrame(() => {
+       const start = performance.now()
+       sample(start, () => true, null, done)
+       host.innerHTML = html
+     }))`,
+    html,
+  )
+}
+
+/** Korth: mounts a diff and waits for its first lines and for their highlighting. */
+function appDiff(driver, name, before, after, style) {
+  return driver.executeAsyncScript(
+    `${FRAMES}
+     const [name, before, after, style, done] = arguments
+     const lines = () => document.querySelector('[data-bench="' + name + '"] diffs-container')?.shadowRoot
+     const start = performance.now()
+     sample(start, () => !!lines()?.querySelector('[data-line]'), () => !!lines()?.querySelector('[data-line] span[style*="var(--syntax-"]'),
+       (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }))
+     // In sight, as a user looks at it: a large diff draws only the lines near the view.
+     window.__sessionGallery.mountDiff(name, before, after, style).then(() => {
+       document.querySelector('[data-bench="' + name + '"]').scrollIntoView({ block: 'start' })
+     })`,
+    name,
+    before,
+    after,
+    style,
+  )
+}
+
+function report(label, values, floor) {
+  const m = median(values)
+  const f = floor && median(floor)
+  const ratio = f ? `  ${(m / f).toFixed(2)}× the floor (${ms(f)})` : ''
+  console.log(`  ${label.padEnd(44)} ${ms(m).padStart(8)}${ratio}`)
+}
 
 async function main() {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-session-bench-'))
   const { proc: xvfb, display } = await startXvfb()
-  const driverPort = await freePort()
-  const driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
-    stdio: 'ignore',
-    detached: true,
-    env: {
-      ...process.env,
-      DISPLAY: display,
-      XDG_DATA_HOME: scratch,
-      XDG_CONFIG_HOME: scratch,
-      XDG_CACHE_HOME: scratch,
-      ZELVO_PORT: String(await freePort()),
-      WEBKIT_DISABLE_DMABUF_RENDERER: '0',
-    },
-  })
-  let driver
+  const procs = [xvfb]
+  let app, floor
   try {
-    await waitListening(driverPort)
-    const caps = new Capabilities()
-    caps.set('browserName', 'Korth')
-    caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] })
-    driver = WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`)), caps)
-    await driver.manage().setTimeouts({ script: 120_000 })
+    app = await window_(display, path.join(scratch, 'app'), binary, 'Korth')
+    procs.push(app.proc)
+    floor = await window_(display, path.join(scratch, 'floor'), floorBinary, 'Korth floor')
+    procs.push(floor.proc)
+    const driver = app.driver
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 20_000)
     await driver.executeScript(`location.hash = '#/session-gallery'; location.reload()`)
     await driver.wait(() => driver.executeScript('return !!window.__sessionGallery'), 30_000)
     await sleep(2000) // let the page's own views settle
 
-    const message = assistantMessage()
-    const times = []
-    for (let run = 0; run <= markdownRuns; run++) {
-      times.push(
-        await driver.executeAsyncScript(
-          `const done = arguments[arguments.length - 1]
-           const start = performance.now()
-           window.__sessionGallery.render('bench-' + arguments[1], arguments[0]).then(() => done(performance.now() - start))`,
-          message,
-          run,
-        ),
-      )
+    const results = { first: undefined, fresh: [], again: [], floor: [] }
+    // The first view loads the parser, the maths renderer and the grammars.
+    results.first = await appMarkdown(driver, 'md-first', assistantMessage(0))
+    await unmount(driver, 'md-first')
+    for (let round = 1; round <= rounds; round++) {
+      const text = assistantMessage(round)
+      const fresh = await appMarkdown(driver, `md-${round}`, text)
+      await unmount(driver, `md-${round}`)
+      results.fresh.push(fresh)
+      results.again.push(await appMarkdown(driver, `md-${round}-again`, text))
+      await unmount(driver, `md-${round}-again`)
+      results.floor.push(await floorHtml(floor.driver, fresh.html))
     }
-    console.log(`Markdown, ${(message.length / 1024).toFixed(0)} KiB with 20 code blocks in 5 languages and 30 formulas, to final HTML:`)
-    console.log(`  first render (grammars load): ${ms(times[0])}`)
-    console.log(`  later renders: median ${ms(median(times.slice(1)))}, worst ${ms(Math.max(...times.slice(1)))} over ${markdownRuns}`)
+    const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
+    console.log(`machine load average at the end of the Markdown rounds: ${load} (${os.cpus().length} cores)`)
+    console.log(`Markdown view, ${(assistantMessage(1).length / 1024).toFixed(0)} KiB with 20 code blocks in 5 languages and 30 formulas:`)
+    console.log(`  first view (the parser and grammars load): painted ${ms(results.first.painted)}, longest frame gap ${ms(results.first.longest)}`)
+    const pick = (list, key) => list.map((r) => r[key])
+    console.log(`  a new text, ${rounds} rounds (medians):`)
+    report('mount → painted', pick(results.fresh, 'painted'), pick(results.floor, 'painted'))
+    report('longest frame gap (longest task)', pick(results.fresh, 'longest'), pick(results.floor, 'longest'))
+    console.log(`  the same text again, as a session opened again shows it:`)
+    report('mount → painted', pick(results.again, 'painted'), pick(results.floor, 'painted'))
+    report('longest frame gap (longest task)', pick(results.again, 'longest'), pick(results.floor, 'longest'))
 
     const { before, after } = bigDiff()
+    // The first diff of each style starts its pool's workers and loads the grammar: measured apart.
+    const firstDiffs = {}
     for (const style of ['split', 'unified']) {
-      const result = await driver.executeAsyncScript(
-        `const [before, after, style, done] = arguments
-         const name = 'diff-' + style
-         const start = performance.now()
-         let last = start, blocked = 0, longest = 0, painted, highlighted
-         const lines = () => document.querySelector('[data-bench="' + name + '"] diffs-container')?.shadowRoot
-         function frame(now) {
-           const gap = now - last
-           last = now
-           if (gap > 50) blocked += gap - 50
-           longest = Math.max(longest, gap)
-           const root = lines()
-           if (painted === undefined && root?.querySelector('[data-line]')) painted = now - start
-           if (painted !== undefined && root?.querySelector('[data-line] span[style*="var(--syntax-"]')) highlighted = now - start
-           if (highlighted !== undefined || now - start > 60000) done({ painted, highlighted, blocked, longest })
-           else requestAnimationFrame(frame)
-         }
-         requestAnimationFrame(frame)
-         window.__sessionGallery.mountDiff(name, before, after, style)`,
-        before,
-        after,
-        style,
-      )
-      console.log(`Diff of 5,000 lines (500 changed), ${style}:`)
-      console.log(`  first painted lines: ${ms(result.painted ?? NaN)}; highlighting shown: ${ms(result.highlighted ?? NaN)}`)
-      console.log(`  main thread blocked (frame gaps beyond 50 ms): ${ms(result.blocked)}, longest frame gap ${ms(result.longest)}`)
+      firstDiffs[style] = await appDiff(driver, `diff-${style}-first`, `${before}// first\n`, `${after}// first\n`, style)
+      await unmount(driver, `diff-${style}-first`)
     }
+    const diffs = { split: [], unified: [], floor: { split: [], unified: [] } }
+    for (let round = 1; round <= Math.max(1, Math.ceil(rounds / 2)); round++) {
+      for (const style of ['split', 'unified']) {
+        // A new file each round, so that no cached highlighting is reused.
+        const name = `diff-${style}-${round}`
+        const tag = `\n// round ${round} ${style}\n`
+        const result = await appDiff(driver, name, before + tag, after + tag, style)
+        await unmount(driver, name)
+        diffs[style].push(result)
+        diffs.floor[style].push(await floorHtml(floor.driver, floorDiffHtml(before + tag, after + tag, style)))
+      }
+    }
+    const pool = await driver.executeAsyncScript('const done = arguments[0]; window.__sessionGallery.pools().then(done)')
+    console.log(`machine load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`)
+    for (const style of ['split', 'unified']) {
+      const list = diffs[style]
+      console.log(`Diff of 5,000 lines (500 changed), ${style}, ${list.length} rounds (medians; ${median(pick(list, 'lines'))} lines in the page at the end):`)
+      const first = firstDiffs[style]
+      console.log(`  first diff (the workers start): painted ${ms(first.painted)}, highlighted ${ms(first.highlighted)}, longest frame gap ${ms(first.longest)}`)
+      report('mount → first lines painted', pick(list, 'painted'), pick(diffs.floor[style], 'painted'))
+      report('mount → highlighting shown', pick(list, 'highlighted'))
+      report('longest frame gap (longest task)', pick(list, 'longest'), pick(diffs.floor[style], 'longest'))
+    }
+    if (process.env.KORTH_BENCH_VERBOSE) console.log('pools:', JSON.stringify(pool))
   } finally {
-    await Promise.race([driver?.quit().catch(() => {}), sleep(5000)])
-    for (const proc of [driverProc, xvfb]) {
+    for (const session of [app, floor]) await Promise.race([session?.driver.quit().catch(() => {}), sleep(5000)])
+    for (const proc of procs) {
       try {
         process.kill(-proc.pid, 'SIGKILL')
       } catch {

@@ -1,7 +1,8 @@
 // The floor Korth's start-up is measured against: a bare GTK window holding one WebKitGTK web view
 // that shows a trivial page, with nothing else. It uses the renderer Korth uses by default (DMA-BUF
 // off unless the user set the variable) and, like Korth, accepts a WebDriver session with
-// --automation, so both are measured the same way.
+// --automation, so both are measured the same way. Given a file (korth-bench-floor [--automation]
+// FILE), it shows that page instead: a screen of Korth saved as plain HTML, without its scripts.
 #include <webkit2/webkit2.h>
 
 #include <cstring>
@@ -29,7 +30,11 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 int main(int argc, char** argv) {
   bool automation = false;
-  for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
+  const char* page_file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+    else if (argv[i][0] != '-') page_file = argv[i];
+  }
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   gtk_init(&argc, &argv);
 
@@ -45,7 +50,13 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1920, 1080);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(the_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_html(the_view, kPage, "about:blank");
+  if (page_file) {
+    gchar* uri = g_filename_to_uri(page_file, nullptr, nullptr);
+    webkit_web_view_load_uri(the_view, uri);
+    g_free(uri);
+  } else {
+    webkit_web_view_load_html(the_view, kPage, "about:blank");
+  }
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -1,89 +1,343 @@
-// Terminal throughput in the real window (WebKitGTK under a private Xvfb display): a shell in the
-// zelvo-cli stand-in prints about N MB of base64 text, which passes through the server's terminal
-// socket into the terminal pane. It reports the time from the first to the last byte received by
-// the page, the bytes per second, the time until the pane had painted the end, and how the page's
-// frames went meanwhile (median and worst gap between animation frames, and how many gaps were
-// longer than 50 ms). It reports figures and never fails on a slow result.
-import { mkdtempSync, rmSync } from 'node:fs'
+// Terminal throughput against its floor. The same output (a shell of the zelvo-cli stand-in printing
+// about N MB of base64 text) goes through the server's terminal socket into:
+// - Korth: the terminal pane of the signed-in window, with the renderer the app runs with for its
+//   users (DMA-BUF renderer off), not the end-to-end tests' set-up;
+// - the floor: a bare page holding only the same terminal emulator with the same settings, in a
+//   bare GTK + WebKitGTK window (korth-bench-floor, same renderer) on a display of its own, fed by
+//   its own terminal of the same server.
+// Rounds alternate between the two, as the machine is shared. For each it reports the time from the
+// first byte the page received to the end painted on screen (MB/s; a page may receive faster than
+// it writes, so the last byte received alone would flatter it), and the page's frames meanwhile
+// (median, 95th percentile and worst gap between animation frames); then the medians and Korth's
+// ratio to the floor. Figures only: nothing here fails on a slow result.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { createRequire } from 'node:module'
 import os from 'node:os'
 import path from 'node:path'
+import type { WebDriver } from 'selenium-webdriver'
 import { sendX } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
-import { createSession, launchSignedIn } from '../../web/e2e/signed_in'
+import { createSession, launchSignedIn, type SignedInKorth } from '../../web/e2e/signed_in'
+import { freePort, median, sleep, startXvfb, waitListening } from '../window_helpers.mjs'
+
+const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..')
+const floorBinary = path.join(repo, 'build/bin/korth-bench-floor')
+// Packages of the web project, which the bench borrows from there.
+const webRequire = createRequire(path.join(repo, 'web/package.json'))
+const { Capabilities, WebDriver: Driver } = webRequire('selenium-webdriver') as typeof import('selenium-webdriver')
+const http = webRequire('selenium-webdriver/http') as typeof import('selenium-webdriver/http/index.js')
 
 const percentile = (values: number[], p: number) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
-const ms = (value: number) => `${value.toFixed(1)} ms`
+const loadavg = () =>
+  os
+    .loadavg()
+    .map((x) => x.toFixed(1))
+    .join(' ')
 
-// Counts what every terminal socket delivers and watches the frames, from inside the page. The
-// marker is computed by the shell, so the echo of the typed command never matches it.
-const INSTRUMENT = `
-  const probe = (window.__terminalBench = { bytes: 0, first: 0, last: 0, done: 0, frames: [], tail: '' })
+// Counts what the terminal socket delivers and keeps every animation frame's time, from inside the
+// page, in Korth and in the floor alike. The end is the moment the marker went into the emulator's
+// engine (a page may receive faster than it writes), seen by wrapping the engine's write; the
+// marker is computed by the shell, so the echo of the command never matches it. The probe also
+// times, on the page's one thread, the engine's write (parsing the output), the socket's message
+// handlers, and the animation-frame callbacks (drawing, and in Korth the writing it defers to
+// frames), so a round says where its time went.
+const PROBE = `
+  if (window.__terminalBench) return
+  const probe = (window.__terminalBench = {
+    armed: false, bytes: 0, messages: 0, first: 0, done: 0, painted: 0, frames: [], tail: '', socket: undefined,
+    engine: 0, handlers: 0, callbacks: 0,
+  })
+  const counting = () => probe.armed && !probe.painted
   const Native = window.WebSocket
   window.WebSocket = class extends Native {
     constructor(...args) {
       super(...args)
+      if (String(args[0]).includes('/pty/')) probe.socket = this
       this.addEventListener('message', (event) => {
-        if (typeof event.data !== 'string') return
-        const now = performance.now()
-        if (!probe.first && probe.armed) probe.first = now
-        if (probe.armed) probe.bytes += event.data.length
-        probe.last = now
-        // The marker may arrive split over two messages.
-        const seen = probe.tail + event.data
-        probe.tail = seen.slice(-16)
-        if (probe.armed && !probe.done && seen.includes('BENCH-2')) {
-          probe.done = now
-          requestAnimationFrame(() => (probe.painted = performance.now()))
-        }
+        if (typeof event.data !== 'string' || !counting()) return
+        if (!probe.first) probe.first = performance.now()
+        probe.bytes += event.data.length
+        probe.messages += 1
       })
     }
+    addEventListener(type, listener, options) {
+      if (type !== 'message' || typeof listener !== 'function') return super.addEventListener(type, listener, options)
+      return super.addEventListener(type, function (event) {
+        const start = performance.now()
+        try {
+          return listener.call(this, event)
+        } finally {
+          if (counting()) probe.handlers += performance.now() - start
+        }
+      }, options)
+    }
   }
+  const instantiate = WebAssembly.instantiate.bind(WebAssembly)
+  WebAssembly.instantiate = async (source, imports) => {
+    const result = await instantiate(source, imports)
+    const instance = result instanceof WebAssembly.Instance ? result : result.instance
+    const write = instance.exports.ghostty_terminal_write
+    if (!write) return result
+    const memory = instance.exports.memory
+    const exports = { ...instance.exports }
+    exports.ghostty_terminal_write = (handle, pointer, length) => {
+      const start = performance.now()
+      try {
+        return write(handle, pointer, length)
+      } finally {
+        if (counting() && probe.first) {
+          probe.engine += performance.now() - start
+          const seen = probe.tail + new TextDecoder().decode(new Uint8Array(memory.buffer, pointer, length))
+          probe.tail = seen.slice(-16)
+          if (!probe.done && seen.includes('BENCH-2')) {
+            probe.done = performance.now()
+            request(() => request(() => (probe.painted = performance.now())))
+          }
+        }
+      }
+    }
+    const wrapped = { exports }
+    return result instanceof WebAssembly.Instance ? wrapped : { module: result.module, instance: wrapped }
+  }
+  const request = window.requestAnimationFrame.bind(window)
+  window.requestAnimationFrame = (callback) => request((time) => {
+    const start = performance.now()
+    try {
+      callback(time)
+    } finally {
+      if (counting()) probe.callbacks += performance.now() - start
+    }
+  })
   const tick = (time) => {
-    if (probe.armed && !probe.painted) probe.frames.push(time)
-    requestAnimationFrame(tick)
+    if (counting()) probe.frames.push(time)
+    request(tick)
   }
-  requestAnimationFrame(tick)
+  request(tick)
 `
 
-export async function run(megabytes: number) {
-  const project = mkdtempSync(path.join(os.tmpdir(), 'korth-terminal-bench-'))
-  const korth = await launchSignedIn({ cwd: project })
+interface Round {
+  megabytes: number
+  messages: number
+  /** From the first byte received to the end painted. */
+  seconds: number
+  /** From the end going into the engine to it painted. */
+  paintedAfter: number
+  gaps: number[]
+  /** Main-thread seconds in the engine's write, in the socket's message handlers, in animation-frame callbacks. */
+  engine: number
+  handlers: number
+  callbacks: number
+}
+
+/** Sends the command through the page's terminal socket and waits until the end was painted. */
+async function flood(driver: WebDriver, megabytes: number): Promise<Round> {
+  // base64 writes 4 characters for every 3 bytes, plus a line break every 76.
+  const input = Math.round((megabytes * 1_000_000 * 3 * 76) / (4 * 77))
+  await driver.executeScript(
+    `
+    const probe = window.__terminalBench
+    Object.assign(probe, { armed: true, bytes: 0, messages: 0, first: 0, done: 0, painted: 0, frames: [], tail: '', engine: 0, handlers: 0, callbacks: 0 })
+    probe.socket.send(arguments[0])`,
+    `clear; head -c ${input} /dev/urandom | base64; echo BENCH-$((1+1))\r`,
+  )
+  await driver.wait(
+    () => driver.executeScript<boolean>('return !!window.__terminalBench.painted'),
+    30 * 60_000,
+    'the output never reached its end',
+  )
+  const probe = await driver.executeScript<{
+    bytes: number
+    messages: number
+    first: number
+    done: number
+    painted: number
+    frames: number[]
+    engine: number
+    handlers: number
+    callbacks: number
+  }>('const p = window.__terminalBench; p.armed = false; const { socket, ...rest } = p; return rest')
+  const frames = probe.frames.filter((time) => time >= probe.first && time <= probe.painted)
+  return {
+    megabytes: probe.bytes / 1e6,
+    messages: probe.messages,
+    seconds: (probe.painted - probe.first) / 1000,
+    engine: probe.engine / 1000,
+    handlers: probe.handlers / 1000,
+    callbacks: probe.callbacks / 1000,
+    paintedAfter: probe.painted - probe.done,
+    gaps: frames.slice(1).map((time, i) => time - frames[i]),
+  }
+}
+
+// ---- Korth
+
+async function korthTerminal(project: string): Promise<{ korth: SignedInKorth; size: { width: number; height: number } }> {
+  const korth = await launchSignedIn({ cwd: project, env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
   const { driver } = korth.app
+  await driver.manage().setTimeouts({ script: 60_000 })
+  const { id } = await createSession(korth.server, 'Terminal benchmark')
+  await openSession(driver, id)
+  await driver.executeScript(PROBE)
+  sendX(korth.app, 'key', 'ctrl+grave')
+  await driver.wait(
+    () => driver.executeScript<boolean>('return window.__terminalBench.socket?.readyState === WebSocket.OPEN'),
+    30_000,
+    'the terminal never connected',
+  )
+  const size = await driver.executeScript<{ width: number; height: number }>(
+    `const r = document.querySelector('[data-component="terminal"] canvas').getBoundingClientRect(); return { width: r.width, height: r.height }`,
+  )
+  return { korth, size }
+}
+
+// ---- the floor
+
+/** The bare terminal page: the emulator, its fit add-on and the socket, nothing else. */
+const FLOOR_PAGE = `
+  const [library, wasm, url, box] = arguments
+  document.open()
+  document.write('<!doctype html><html><head><meta charset="utf-8"><title>Korth floor</title></head><body style="margin:0;background:#fcfcfc"><div id="t"></div></body></html>')
+  document.close()
+  ${PROBE}
+  const done = arguments[arguments.length - 1]
+  const element = document.getElementById('t')
+  Object.assign(element.style, { width: box.width + 'px', height: box.height + 'px', padding: '12px 24px' })
+  const bytes = Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0))
+  const moduleUrl = URL.createObjectURL(new Blob([library], { type: 'text/javascript' }))
+  const wasmUrl = URL.createObjectURL(new Blob([bytes], { type: 'application/wasm' }))
+  import(moduleUrl).then(async ({ Ghostty, Terminal, FitAddon }) => {
+   try {
+    const ghostty = await Ghostty.load(wasmUrl)
+    const term = new Terminal({
+      cursorBlink: true, fontSize: 14, fontFamily: 'IBM Plex Mono, monospace', allowTransparency: true, scrollback: 10000,
+      theme: { background: '#fcfcfc', foreground: '#211e1e', cursor: '#211e1e', selectionBackground: 'rgba(33, 30, 30, 0.2)' },
+      ghostty,
+    })
+    const fit = new FitAddon()
+    term.loadAddon(fit)
+    term.open(element)
+    fit.fit()
+    const socket = new WebSocket(url)
+    socket.addEventListener('message', (event) => term.write(event.data))
+    term.onData((data) => socket.readyState === WebSocket.OPEN && socket.send(data))
+    socket.addEventListener('open', () => done('open'))
+    socket.addEventListener('error', () => done('error'))
+   } catch (error) { done(String(error)) }
+  }, (error) => done(String(error)))
+`
+
+interface Floor {
+  driver: WebDriver
+  close(): Promise<void>
+}
+
+async function floorTerminal(korth: SignedInKorth, size: { width: number; height: number }): Promise<Floor> {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-terminal-floor-'))
+  const { proc: xvfb, display } = (await startXvfb()) as { proc: ChildProcess; display: string }
+  const port = await freePort()
+  const env: Record<string, string | undefined> = {
+    ...process.env,
+    DISPLAY: display,
+    WAYLAND_DISPLAY: '',
+    XDG_DATA_HOME: path.join(scratch, 'data'),
+    XDG_CONFIG_HOME: path.join(scratch, 'config'),
+    XDG_CACHE_HOME: path.join(scratch, 'cache'),
+  }
+  // The floor window turns the DMA-BUF renderer off itself, as Korth does.
+  delete env.WEBKIT_DISABLE_DMABUF_RENDERER
+  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
+  const stop = () => {
+    for (const proc of [driverProc, xvfb]) {
+      try {
+        process.kill(-proc.pid!, 'SIGKILL')
+      } catch {
+        /* gone */
+      }
+    }
+    rmSync(scratch, { recursive: true, force: true })
+  }
   try {
-    const { id } = await createSession(korth.server, 'Terminal benchmark')
-    await openSession(driver, id)
-    await driver.executeScript(INSTRUMENT)
-    sendX(korth.app, 'key', 'ctrl+grave')
-    await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="terminal"] canvas')`), 30_000)
-    await driver.sleep(2000)
-    // base64 writes 4 characters for every 3 bytes, plus a line break every 76.
-    const input = Math.round((megabytes * 1_000_000 * 3 * 76) / (4 * 77))
-    // The echo of the typed command is not part of the output: counting starts with Enter.
-    sendX(korth.app, 'type', '--delay', '20', `head -c ${input} /dev/urandom | base64; echo BENCH-$((1+1))`)
-    await driver.sleep(500)
-    await driver.executeScript('window.__terminalBench.armed = true')
-    sendX(korth.app, 'key', 'Return')
-    const start = Date.now()
-    await driver.wait(
-      () => driver.executeScript<boolean>('return !!window.__terminalBench.painted'),
-      30 * 60_000,
-      'the output never reached its end',
-    )
-    const wall = Date.now() - start
-    const probe = await driver.executeScript<{ bytes: number; first: number; done: number; painted: number; frames: number[] }>(
-      'const p = window.__terminalBench; return { bytes: p.bytes, first: p.first, done: p.done, painted: p.painted, frames: p.frames }',
-    )
-    const gaps = probe.frames.slice(1).map((time, i) => time - probe.frames[i])
-    const seconds = (probe.done - probe.first) / 1000
-    console.log(`terminal output: ${(probe.bytes / 1e6).toFixed(1)} MB of text (asked for ${megabytes} MB)`)
-    console.log(`first to last byte in the page: ${seconds.toFixed(2)} s (${(probe.bytes / 1e6 / seconds).toFixed(1)} MB/s)`)
-    console.log(`last byte to painted: ${ms(probe.painted - probe.done)}; Enter to painted end: ${(wall / 1000).toFixed(2)} s`)
+    await waitListening(port)
+    const caps = new Capabilities()
+    caps.set('browserName', 'Korth floor')
+    caps.set('webkitgtk:browserOptions', { binary: floorBinary, args: ['--automation'] })
+    const driver = await Driver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
+    await driver.manage().setTimeouts({ script: 60_000, pageLoad: 10_000 })
+    // A page of the server's own origin, which its terminal sockets accept.
+    await driver.get(`${korth.server.url}/floor`)
+    const pty = (await (
+      await fetch(`${korth.server.url}/pty`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', 'x-quenra-directory': korth.server.directory },
+        body: JSON.stringify({ title: 'Floor' }),
+      })
+    ).json()) as { id: string }
+    const socketUrl = `${korth.server.url.replace(/^http/, 'ws')}/pty/${pty.id}/connect?directory=${encodeURIComponent(korth.server.directory)}`
+    // The library's module build (the package's main entry is its UMD build).
+    const library = readFileSync(path.join(repo, 'web/node_modules/ghostty-web/dist/ghostty-web.js'), 'utf8')
+    const wasm = readFileSync(webRequire.resolve('ghostty-web/ghostty-vt.wasm')).toString('base64')
+    const opened = await driver.executeAsyncScript<string>(FLOOR_PAGE, library, wasm, socketUrl, size)
+    if (opened !== 'open') throw new Error(`the floor's terminal did not connect: ${opened}`)
+    return {
+      driver,
+      async close() {
+        await driver.quit().catch(() => {})
+        stop()
+      },
+    }
+  } catch (error) {
+    stop()
+    throw error
+  }
+}
+
+// ---- report
+
+function describe(name: string, rounds: Round[]) {
+  const rates = rounds.map((r) => r.megabytes / r.seconds)
+  const gaps = rounds.map((r) => median(r.gaps))
+  for (const [i, r] of rounds.entries()) {
     console.log(
-      `frames meanwhile: ${gaps.length}; gap median ${ms(percentile(gaps, 0.5))}, 95th percentile ${ms(percentile(gaps, 0.95))}, worst ${ms(Math.max(...gaps))}; gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length}`,
+      `  ${name} round ${i + 1}: ${r.megabytes.toFixed(1)} MB painted in ${r.seconds.toFixed(2)} s = ${rates[i].toFixed(1)} MB/s (the end painted ${r.paintedAfter.toFixed(0)} ms after it went into the engine); frame gap median ${gaps[i].toFixed(1)} ms, 95th percentile ${percentile(r.gaps, 0.95).toFixed(1)} ms, worst ${Math.max(...r.gaps).toFixed(0)} ms (${r.gaps.length} frames); ${r.messages} messages of ${((r.megabytes * 1e6) / r.messages / 1000).toFixed(1)} kB on average; main thread: engine write ${r.engine.toFixed(2)} s, socket handlers ${r.handlers.toFixed(2)} s, frame callbacks ${r.callbacks.toFixed(2)} s`,
     )
+  }
+  return { rate: median(rates), gap: median(gaps) }
+}
+
+export async function run(megabytes: number, rounds: number) {
+  const project = mkdtempSync(path.join(os.tmpdir(), 'korth-terminal-bench-'))
+  const startLoad = loadavg()
+  let korth: SignedInKorth | undefined
+  let floor: Floor | undefined
+  try {
+    const terminal = await korthTerminal(project)
+    korth = terminal.korth
+    floor = await floorTerminal(korth, terminal.size)
+    await sleep(2000)
+    const results: { korth: Round[]; floor: Round[] } = { korth: [], floor: [] }
+    for (let i = 0; i < rounds; i++) {
+      // Who goes first alternates too.
+      const order = i % 2 === 0 ? (['floor', 'korth'] as const) : (['korth', 'floor'] as const)
+      for (const which of order) {
+        results[which].push(await flood(which === 'korth' ? korth.app.driver : floor.driver, megabytes))
+        await sleep(1000)
+      }
+    }
+    console.log(`terminal throughput, ${megabytes} MB of base64 text per round, ${rounds} rounds each, interleaved`)
+    console.log(
+      `  canvas ${terminal.size.width.toFixed(0)} × ${terminal.size.height.toFixed(0)} px in both; ${os.cpus().length} cores, load average ${startLoad} at the start, ${loadavg()} at the end`,
+    )
+    const f = describe('floor', results.floor)
+    const k = describe('Korth', results.korth)
+    console.log(
+      `medians: floor ${f.rate.toFixed(1)} MB/s, frame gap ${f.gap.toFixed(1)} ms; Korth ${k.rate.toFixed(1)} MB/s, frame gap ${k.gap.toFixed(1)} ms`,
+    )
+    console.log(`Korth / floor: throughput ${(k.rate / f.rate).toFixed(2)}×, frame gap median ${(k.gap / f.gap).toFixed(2)}×`)
   } finally {
-    await korth.close()
+    await floor?.close()
+    await korth?.close()
     rmSync(project, { recursive: true, force: true })
   }
 }

@@ -6,7 +6,24 @@
 
 #include <brotli/decode.h>
 
+#include "korth/file_pages.hpp"
+
 namespace korth {
+
+namespace {
+
+std::size_t blob_size(const AssetIndex& index) {
+  std::size_t size = 0;
+  for (const AssetEntry& entry : index.entries)
+    size = std::max(size, static_cast<std::size_t>(entry.offset + entry.stored_size));
+  return size;
+}
+
+}  // namespace
+
+AssetTable::AssetTable(const AssetIndex& index) : index_(index), blob_pages_(index.blob, blob_size(index)) {}
+
+std::span<const std::uint8_t> AssetTable::blob() const { return {index_.blob, blob_size(index_)}; }
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
   auto it = std::lower_bound(index_.entries.begin(), index_.entries.end(), key,
@@ -30,6 +47,10 @@ std::optional<std::vector<std::uint8_t>> AssetTable::get(std::string_view key) c
       decoded != out.size()) {
     throw std::runtime_error("embedded asset " + std::string(key) + " is damaged: reinstall Korth");
   }
+  // Each read maps up to 64 KB of the table around every page it touches (the kernel's fault-around),
+  // and the page fetches each body once, so after a page load most of the 3 MB table would stay
+  // mapped for the rest of the run. The table's pages go back to the page cache after every read.
+  blob_pages_.release();
   return out;
 }
 

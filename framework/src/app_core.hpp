@@ -1,12 +1,10 @@
 // The shared core behind App, AppHandle and Window.
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backend.hpp"
@@ -24,9 +22,9 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   StateRegistry state;
   TaskPool tasks{"weft-task"};
   TaskPool blocking{"weft-blocking", 64};
-  // Answers own-content requests; a page that loads hundreds of modules at once must not get a
-  // thread for each.
-  TaskPool assets{"weft-assets", std::max(2u, std::thread::hardware_concurrency())};
+  // Answers own-content requests. Two threads are plenty (an asset takes microseconds, the largest a
+  // few milliseconds), and each thread costs a stack and a malloc arena holding bodies it decompressed.
+  TaskPool assets{"weft-assets", 2};
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler invoke_handler;
   SetupHook setup;

@@ -22,13 +22,13 @@ std::optional<ServiceCommand> parse_service_command(std::string_view name) {
   return ServiceCommand{std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};
 }
 
-std::optional<std::string> authorize(const AppContext& context, const InvokeRequest& request) {
+Result<void> authorize(const AppContext& context, const InvokeRequest& request) {
   // Without an authority nothing is granted: a context that lost its rules must not open everything.
-  if (!context.authority) return acl_refusal_message(request.command);
+  if (!context.authority) return Error{acl_refusal_message(request.command)};
   Caller caller{request.window_label, request.window_label, is_own_content_url(request.origin_url), request.origin_url};
   auto decision = context.authority->authorize(request.command, caller);
-  if (auto* refusal = std::get_if<Refusal>(&decision)) return refusal->message;
-  return std::nullopt;
+  if (auto* refusal = std::get_if<Refusal>(&decision)) return Error{refusal->message};
+  return {};
 }
 
 void dispatch_command(const AppHandle& app, const InvokeRequest& request, Responder responder) {
@@ -36,7 +36,8 @@ void dispatch_command(const AppHandle& app, const InvokeRequest& request, Respon
     if (request.command.starts_with(kServicePrefix)) {
       // The access check comes first, so a page learns nothing about which services exist from
       // names it was never granted.
-      if (auto refusal = authorize(app.context(), request)) return responder.reject(*refusal);
+      if (auto admitted = authorize(app.context(), request); !admitted)
+        return responder.reject(admitted.error().message);
       auto target = parse_service_command(request.command);
       Plugin* service = nullptr;
       if (target) {

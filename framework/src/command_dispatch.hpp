@@ -7,6 +7,7 @@
 
 #include "weft/app.hpp"
 #include "weft/commands.hpp"
+#include "weft/result.hpp"
 
 namespace weft::detail {
 
@@ -18,8 +19,8 @@ struct ServiceCommand {
 // "plugin:<service>|<command>" -> its parts; nullopt for names without the prefix or malformed ones.
 std::optional<ServiceCommand> parse_service_command(std::string_view name);
 
-// The one place where service commands are admitted or refused; returns the refusal text.
-std::optional<std::string> authorize(const AppContext& context, const InvokeRequest& request);
+// The one place where service commands are admitted or refused, with the refusal's text.
+Result<void> authorize(const AppContext& context, const InvokeRequest& request);
 
 // Main thread. Answers through `responder`, also when nobody handles the command.
 void dispatch_command(const AppHandle& app, const InvokeRequest& request, Responder responder);

@@ -233,32 +233,31 @@ void SidecarChild::close_stdin() { stdin_fd_.reset(); }
 
 namespace {
 
-std::optional<std::string> end_process(detail::SidecarProcess& p, std::chrono::milliseconds grace) {
+Result<void> end_process(detail::SidecarProcess& p, std::chrono::milliseconds grace) {
   std::unique_lock lock(p.mutex);
-  if (p.exited) return std::nullopt;
-  if (::kill(p.pid, SIGTERM) != 0) return std::string("failed to signal the process: ") + std::strerror(errno);
-  if (p.ended.wait_for(lock, grace, [&] { return p.exited; })) return std::nullopt;
-  if (::kill(p.pid, SIGKILL) != 0) return std::string("failed to signal the process: ") + std::strerror(errno);
+  if (p.exited) return {};
+  if (::kill(p.pid, SIGTERM) != 0) return Error{std::string("failed to signal the process: ") + std::strerror(errno)};
+  if (p.ended.wait_for(lock, grace, [&] { return p.exited; })) return {};
+  if (::kill(p.pid, SIGKILL) != 0) return Error{std::string("failed to signal the process: ") + std::strerror(errno)};
   p.ended.wait(lock, [&] { return p.exited; });
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::string> SidecarChild::kill(std::chrono::milliseconds grace) {
-  if (!process_) return "no process";
+Result<void> SidecarChild::kill(std::chrono::milliseconds grace) {
+  if (!process_) return Error{"no process"};
   return end_process(*process_, grace);
 }
 
-void SidecarChild::kill_in_background(std::function<void(std::optional<std::string> error)> done,
-                                      std::chrono::milliseconds grace) {
+void SidecarChild::kill_in_background(std::function<void(Result<void> ended)> done, std::chrono::milliseconds grace) {
   if (!process_) {
-    if (done) done("no process");
+    if (done) done(Error{"no process"});
     return;
   }
   std::thread([process = process_, done = std::move(done), grace] {
-    auto error = end_process(*process, grace);
-    if (done) done(std::move(error));
+    auto ended = end_process(*process, grace);
+    if (done) done(std::move(ended));
   }).detach();
 }
 
@@ -290,7 +289,7 @@ SidecarCommand& SidecarCommand::current_dir(std::filesystem::path folder) {
   return *this;
 }
 
-std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
+Result<SidecarSpawned> SidecarCommand::spawn() const {
   // Everything the child needs is built before the fork: the child may not allocate.
   std::string path = program_.string();
   std::string cwd = cwd_.string();
@@ -305,7 +304,7 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
 
   Pipes pipes;
   for (auto* ends : {&pipes.in, &pipes.out, &pipes.err, &pipes.status}) {
-    if (!open_pipe(*ends)) return std::string("failed to create a pipe: ") + std::strerror(errno);
+    if (!open_pipe(*ends)) return Error{std::string("failed to create a pipe: ") + std::strerror(errno)};
   }
 
   struct Forked {
@@ -318,7 +317,7 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
     if (pid == 0) exec_child(pipes, parent, path.c_str(), cwd.c_str(), argv.data(), envp.data());
     return {pid, pid < 0 ? errno : 0};
   });
-  if (forked.pid < 0) return std::string("failed to start the process: ") + std::strerror(forked.error);
+  if (forked.pid < 0) return Error{std::string("failed to start the process: ") + std::strerror(forked.error)};
 
   pipes.in[0].reset();
   pipes.out[1].reset();
@@ -333,7 +332,7 @@ std::variant<SidecarSpawned, std::string> SidecarCommand::spawn() const {
   if (n > 0) {
     int status = 0;
     ::waitpid(forked.pid, &status, 0);
-    return std::string(std::strerror(exec_error)) + " (" + path + ")";
+    return Error{std::string(std::strerror(exec_error)) + " (" + path + ")"};
   }
 
   auto process = std::make_shared<detail::SidecarProcess>();

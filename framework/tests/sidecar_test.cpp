@@ -67,8 +67,8 @@ Drained drain(weft::SidecarEvents& events) {
 
 weft::SidecarSpawned spawn(const weft::SidecarCommand& command) {
   auto result = command.spawn();
-  if (auto* error = std::get_if<std::string>(&result)) throw std::runtime_error(*error);
-  return std::move(std::get<weft::SidecarSpawned>(result));
+  if (!result) throw std::runtime_error(result.error().message);
+  return std::move(result).value();
 }
 
 TEST(Sidecar, PassesArgumentsAndEnvironmentAndDeliversLinesThenTermination) {
@@ -108,8 +108,8 @@ TEST(Sidecar, StartsInTheFolderGivenElseInTheAppsOwn) {
 
 TEST(Sidecar, MissingProgramIsASpawnError) {
   auto result = weft::SidecarCommand("/nonexistent/zelvo-cli").spawn();
-  ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_NE(std::get<std::string>(result).find("No such file or directory"), std::string::npos);
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().message.find("No such file or directory"), std::string::npos);
 }
 
 TEST(Sidecar, StdinStaysOpenUntilTheHandleIsDestroyed) {
@@ -135,9 +135,9 @@ TEST(Sidecar, KillEndsWithSigtermAndFallsBackToSigkill) {
     if (c.ignores_term) command.env("TEST_IGNORE_TERM", "1").env("TEST_LINES", "1");
     auto spawned = spawn(command);
     if (c.ignores_term) spawned.events->recv();  // the handler is in place once it printed
-    EXPECT_EQ(spawned.child.kill(std::chrono::milliseconds(200)), std::nullopt);
+    EXPECT_TRUE(spawned.child.kill(std::chrono::milliseconds(200)).ok());
     EXPECT_EQ(spawned.child.wait().second, c.signal);
-    EXPECT_EQ(spawned.child.kill(), std::nullopt) << "a second kill is a no-op";
+    EXPECT_TRUE(spawned.child.kill().ok()) << "a second kill is a no-op";
   }
 }
 

@@ -21,8 +21,8 @@ TEST(StorePath, RefusesPathsThatLeaveTheFolder) {
       {"settings.dat", true},    {"nested/auth.dat", true}, {"./a.dat", true}, {"", false},   {"/etc/passwd", false},
       {"../outside.dat", false}, {"a/../../b", false},      {"a/..", false},   {"a/", false}, {".", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(!store_path_error(c.path).has_value(), c.allowed) << c.path;
-  EXPECT_NE(store_path_error("../x")->find("not allowed"), std::string::npos);
+  for (const auto& c : cases) EXPECT_EQ(check_store_path(c.path).ok(), c.allowed) << c.path;
+  EXPECT_NE(check_store_path("../x").error().message.find("not allowed"), std::string::npos);
 }
 
 TEST(StoreCollection, ValuesSurviveExitAndFilesArePrivate) {

@@ -275,6 +275,9 @@ TEST(SignedRelease, FieldsOfTheSignedCommentMustFitTheRelease) {
       {"timestamp:1700000000\tfile:Korth 1.2.0\tversion:1.1.0\thashed", false},
       {"version:1.2.0\tversion:9.9.9", false},
       {"version:1.2.0 file:Korth 1.2.0", false},  // fields are tab-separated: this names version "1.2.0 file:…"
+      // The comment is the signer's to write: only fields as minisign writes them (tab-separated) are
+      // read, so one written with spaces is free text and the release is judged by its signature.
+      {"timestamp:1700000000 file:Korth 1.2.0 version:1.1.0", true},
       {"file:Korth", false},
       {"file:", false},
   };

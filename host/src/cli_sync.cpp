@@ -23,11 +23,10 @@ struct VersionOutput {
 };
 
 // Runs `program --version` with empty stdin, collecting stdout, within `limit`.
-std::variant<VersionOutput, std::string> run_version(const std::filesystem::path& program,
-                                                     std::chrono::milliseconds limit) {
+weft::Result<VersionOutput> run_version(const std::filesystem::path& program, std::chrono::milliseconds limit) {
   auto spawned = weft::SidecarCommand(program).arg("--version").spawn();
-  if (auto* error = std::get_if<std::string>(&spawned)) return *error;
-  auto& [child, events] = std::get<weft::SidecarSpawned>(spawned);
+  if (!spawned) return spawned.error();
+  auto& [child, events] = spawned.value();
   child.close_stdin();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   VersionOutput result;
@@ -39,7 +38,7 @@ std::variant<VersionOutput, std::string> run_version(const std::filesystem::path
     if (event->kind == weft::SidecarEvent::Kind::Terminated) return result.code = event->code, result;
   }
   (void)child.kill(std::chrono::milliseconds(0));
-  return "it did not finish within " + format_elapsed(limit);
+  return weft::Error{"it did not finish within " + format_elapsed(limit)};
 }
 
 bool valid_utf8(std::string_view text) { return weft::utf8_lossy(text) == text; }
@@ -52,11 +51,10 @@ std::optional<std::filesystem::path> cli_install_path() {
   return std::filesystem::path(home) / ".zelvo/bin" / "zelvo";
 }
 
-std::optional<std::string> install_program(const std::filesystem::path& source,
-                                           const std::filesystem::path& destination) {
+weft::Result<void> install_program(const std::filesystem::path& source, const std::filesystem::path& destination) {
   auto failed = [&](const std::string& why) {
-    return "Failed to install the CLI to " + destination.string() + ": " + why +
-           ". Check that the folder is writable and try again.";
+    return weft::Error{"Failed to install the CLI to " + destination.string() + ": " + why +
+                       ". Check that the folder is writable and try again."};
   };
   std::error_code ec;
   std::filesystem::create_directories(destination.parent_path(), ec);
@@ -76,14 +74,14 @@ std::optional<std::string> install_program(const std::filesystem::path& source,
     std::filesystem::remove(temporary, ec);
     return failed(why);
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> install_cli() {
+weft::Result<void> install_cli() {
   auto destination = cli_install_path();
-  if (!destination) return "Failed to install the CLI: HOME is not set. Set HOME and try again.";
+  if (!destination) return weft::Error{"Failed to install the CLI: HOME is not set. Set HOME and try again."};
   auto bundled = weft::sidecar_command("zelvo-cli");
-  if (!bundled) return "Failed to install the CLI: the app's own folder cannot be determined.";
+  if (!bundled) return weft::Error{"Failed to install the CLI: the app's own folder cannot be determined."};
   return install_program(bundled->program(), *destination);
 }
 
@@ -106,41 +104,41 @@ std::string trim_unicode_whitespace(const std::string& text) {
   return std::string(s);
 }
 
-std::optional<std::string> sync_cli(const CliSync& sync) {
+weft::Result<void> sync_cli(const CliSync& sync) {
   Console& console = *sync.console;
   auto path = cli_install_path();
   struct stat metadata {};
   if (!path || ::stat(path->c_str(), &metadata) != 0) {
     console.out("No CLI installation found, skipping sync\n");
-    return std::nullopt;
+    return {};
   }
   path = cli_install_path();
-  if (!path) return "Could not determine CLI install path";
+  if (!path) return weft::Error{"Could not determine CLI install path"};
 
   auto ran = run_version(*path, sync.version_limit);
-  if (auto* error = std::get_if<std::string>(&ran)) return "Failed to get CLI version: " + *error;
-  auto& output = std::get<VersionOutput>(ran);
-  if (output.code != 0) return "Failed to get CLI version";
+  if (!ran) return weft::Error{"Failed to get CLI version: " + ran.error().message};
+  const auto& output = ran.value();
+  if (output.code != 0) return weft::Error{"Failed to get CLI version"};
 
   std::string text = trim_unicode_whitespace(
       weft::utf8_lossy(std::string_view(reinterpret_cast<const char*>(output.out.data()), output.out.size())));
   auto parsed = weft::parse_semver(text);
-  if (!parsed) return "Failed to parse CLI version '" + text + "': " + parsed.error().message;
+  if (!parsed) return weft::Error{"Failed to parse CLI version '" + text + "': " + parsed.error().message};
   const auto& installed = parsed.value();
 
   const std::string installed_text = weft::to_string(installed), app_text = weft::to_string(sync.app_version);
   if (weft::compare_with_build(installed, sync.app_version) >= 0) {
     console.out("CLI version " + installed_text + " is up to date (app version: " + app_text + "), skipping sync\n");
-    return std::nullopt;
+    return {};
   }
   console.out("CLI version " + installed_text + " is older than app version " + app_text + ", syncing\n");
-  if (auto failure = sync.install()) return failure;
+  if (auto installed = sync.install(); !installed) return installed;
   console.out("Synced installed CLI\n");
-  return std::nullopt;
+  return {};
 }
 
 void sync_cli_task(const CliSync& sync) {
-  if (auto failure = sync_cli(sync)) sync.console->err("Failed to sync CLI: " + *failure + "\n");
+  if (auto synced = sync_cli(sync); !synced) sync.console->err("Failed to sync CLI: " + synced.error().message + "\n");
 }
 
 }  // namespace korth

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console.hpp"
+#include "weft/result.hpp"
 #include "weft/semver.hpp"
 
 namespace korth {
@@ -17,22 +17,21 @@ namespace korth {
 std::optional<std::filesystem::path> cli_install_path();
 
 // Copies `source` to `destination` through a temporary file beside it (mode 0755, then an atomic
-// rename), creating the folder. The failure text on error.
-std::optional<std::string> install_program(const std::filesystem::path& source,
-                                           const std::filesystem::path& destination);
+// rename), creating the folder.
+weft::Result<void> install_program(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // The install step of the page command and the sync: the bundled zelvo-cli becomes the installed CLI.
-std::optional<std::string> install_cli();
+weft::Result<void> install_cli();
 
 struct CliSync {
   weft::SemVer app_version;
-  std::function<std::optional<std::string>()> install = install_cli;  // failure text or none
+  std::function<weft::Result<void>()> install = install_cli;
   std::chrono::milliseconds version_limit = std::chrono::seconds(10);
   Console* console = &process_console();
 };
 
-// Success (none) or the failure text; progress lines go to standard output.
-std::optional<std::string> sync_cli(const CliSync& sync);
+// Progress lines go to standard output.
+weft::Result<void> sync_cli(const CliSync& sync);
 // sync_cli, with its failure reported on standard error.
 void sync_cli_task(const CliSync& sync);
 

@@ -41,7 +41,8 @@ void ensure_server_started(const weft::AppHandle& app, weft::Responder responder
   if (!server) return responder.reject("state not managed for field `state` on command `ensure_server_started`");
   // The answer comes from whichever thread settles the readiness: no worker waits meanwhile.
   server->status.on_settled([responder](const ReadinessOutcome& outcome) {
-    if (auto rejection = ensure_server_started_answer(outcome)) responder.reject(*rejection);
+    auto answer = ensure_server_started_answer(outcome);
+    if (!answer) responder.reject(answer.error().message);
     else responder.resolve(nullptr);
   });
 }
@@ -52,8 +53,8 @@ void read_file_command(const weft::AppHandle& app, const weft::InvokeRequest& re
     return responder.reject("invalid args `path` for command `read_file_as_base64`: expected a string");
   app.spawn_blocking([path = path->get<std::string>(), responder] {
     auto result = read_file_as_base64([](const std::string& p) { return weft::was_handed_over(p); }, path);
-    if (auto* failure = std::get_if<Failure>(&result)) responder.reject(failure->text);
-    else responder.resolve(std::get<std::string>(result));
+    if (!result) responder.reject(result.error().message);
+    else responder.resolve(result.value());
   });
 }
 
@@ -107,7 +108,7 @@ bool app_invoke_handler(const weft::AppHandle& app, const weft::InvokeRequest& r
       read_file_command(app, request, responder);
       break;
     case HostCommand::InstallCli:
-      if (auto failure = install_cli()) responder.reject(*failure);
+      if (auto installed = install_cli(); !installed) responder.reject(installed.error().message);
       else responder.resolve(nullptr);
       break;
   }

@@ -1,7 +1,7 @@
 #include "page_commands.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,22 +22,18 @@ std::optional<HostCommand> host_command(std::string_view name) {
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  // EVP_EncodeBlock takes an int length: encode in chunks that are a multiple of 3 bytes.
-  constexpr std::size_t kChunk = 3 * 1024 * 1024;
-  std::size_t written = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-    const std::size_t n = std::min(kChunk, bytes.size() - at);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                                                        bytes.data() + at, static_cast<int>(n)));
-  }
-  out.resize(written);
+  // libsodium, which the framework links anyway, rather than OpenSSL: the program then loads no
+  // OpenSSL at all, whose start costs more than half a MiB of every run.
+  const std::size_t size = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);  // with its NUL
+  std::string out(size, '\0');
+  sodium_bin2base64(out.data(), size, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(size - 1);
   return out;
 }
 
-std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
-                                                       std::uintmax_t limit) {
-  auto failed = [](const std::string& why) { return Failure{"Failed to read file: " + why}; };
+weft::Result<std::string> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
+                                              std::uintmax_t limit) {
+  auto failed = [](const std::string& why) { return weft::Error{"Failed to read file: " + why}; };
   if (!handed_over || !handed_over(path))
     return failed(
         path +
@@ -64,18 +60,18 @@ std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_
   return base64_encode(bytes);
 }
 
-std::optional<std::string> ensure_server_started_answer(const ReadinessOutcome& outcome) {
+weft::Result<void> ensure_server_started_answer(const ReadinessOutcome& outcome) {
   switch (outcome.kind) {
     case ReadinessOutcome::Kind::Success:
-      return std::nullopt;
+      return {};
     case ReadinessOutcome::Kind::Failure:
-      return outcome.failure;
+      return weft::Error{outcome.failure};
     case ReadinessOutcome::Kind::SenderReleased:
       break;
   }
   // The page shows this text on its error page: the reason is what tells the user what to fix.
-  if (outcome.failure.empty()) return "Failed to get server status";
-  return "Failed to get server status: " + outcome.failure;
+  if (outcome.failure.empty()) return weft::Error{"Failed to get server status"};
+  return weft::Error{"Failed to get server status: " + outcome.failure};
 }
 
 }  // namespace korth

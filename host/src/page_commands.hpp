@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "server_supervisor.hpp"
+#include "weft/result.hpp"
 
 namespace korth {
 
@@ -29,12 +29,12 @@ using HandedOver = std::function<bool(const std::string& path)>;
 
 // Reads a file that was handed to the page, up to the limit, as Base64. The failure text starts
 // with "Failed to read file: ".
-std::variant<std::string, Failure> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
-                                                       std::uintmax_t limit = kReadFileLimit);
+weft::Result<std::string> read_file_as_base64(const HandedOver& handed_over, const std::string& path,
+                                              std::uintmax_t limit = kReadFileLimit);
 
-// What ensure_server_started answers for each readiness outcome: none to resolve with null, or the
+// What ensure_server_started answers for each readiness outcome: success to resolve with null, or the
 // rejection text ("Failed to get server status", followed by ": " and the reason when the start task
 // left one).
-std::optional<std::string> ensure_server_started_answer(const ReadinessOutcome& outcome);
+weft::Result<void> ensure_server_started_answer(const ReadinessOutcome& outcome);
 
 }  // namespace korth

@@ -25,10 +25,10 @@ void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std
   }
 }
 
-std::variant<std::string, Failure> get_logs(const std::shared_ptr<LogState>& log) {
-  if (!log) return Failure{"Log state not found"};
+weft::Result<std::string> get_logs(const std::shared_ptr<LogState>& log) {
+  if (!log) return weft::Error{"Log state not found"};
   auto lines = log->lines->lock();
-  if (lines.poisoned()) return Failure{"Failed to acquire log lock"};
+  if (lines.poisoned()) return weft::Error{"Failed to acquire log lock"};
   std::string joined;
   for (const auto& line : *lines) joined += line;
   return joined;
@@ -51,8 +51,8 @@ weft::SidecarChild spawn_sidecar(weft::SidecarCommand command, const std::filesy
       .arg("serve")
       .arg("--port=" + std::to_string(port));
   auto spawned = command.spawn();
-  if (auto* error = std::get_if<std::string>(&spawned)) throw std::runtime_error("Failed to spawn zelvo: " + *error);
-  auto& [child, events] = std::get<weft::SidecarSpawned>(spawned);
+  if (!spawned) throw std::runtime_error("Failed to spawn zelvo: " + spawned.error().message);
+  auto& [child, events] = spawned.value();
   // Reading lasts as long as the server, so it gets a thread of its own rather than a pool worker.
   std::thread([events = events, lines = log->lines, &console] {
     capture_sidecar_logs(*events, *lines, console);
@@ -78,12 +78,12 @@ StartResult start_server(const Supervisor& s, std::uint32_t port) {
     const bool stopped = s.server->stopped();
     if (stopped || clock::now() - started > s.deadline) {
       auto logs = get_logs(s.log);
-      if (auto* failure = std::get_if<Failure>(&logs)) throw std::runtime_error(failure->text);
+      if (!logs) throw std::runtime_error(logs.error().message);
       // The page shows the whole text; the terminal already has the server's lines, so it gets the verdict.
       if (!stopped)
         s.console->err("Failed to spawn ZELVO Server: nothing answered on port " + std::to_string(port) + " within " +
                        format_elapsed(s.deadline) + "\n");
-      return StartResult::failed("Failed to spawn ZELVO Server. Logs:\n" + std::get<std::string>(logs));
+      return StartResult::failed("Failed to spawn ZELVO Server. Logs:\n" + logs.value());
     }
     std::this_thread::sleep_for(s.pause);
     if (s.probe(probe_port)) {
@@ -131,7 +131,7 @@ void kill_sidecar(const std::shared_ptr<ServerState>& server, Console& console, 
     return;
   }
   // The server may take up to the grace period to end; that wait must not hold the window's thread.
-  child->kill_in_background([&console, stopped = std::move(stopped)](std::optional<std::string>) {
+  child->kill_in_background([&console, stopped = std::move(stopped)](const weft::Result<void>&) {
     console.out("Killed server\n");
     if (stopped) stopped();
   });

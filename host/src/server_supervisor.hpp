@@ -9,17 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console.hpp"
 #include "host_state.hpp"
+#include "weft/result.hpp"
 #include "weft/sidecar.hpp"
 
 namespace korth {
-
-struct Failure {
-  std::string text;
-};
 
 // True when a TCP connection to 127.0.0.1:<port> is established; an attempt gets at most 1 s, so a
 // probe never holds the start wait past its deadline for long.
@@ -29,7 +25,7 @@ bool is_server_running(std::uint16_t port);
 void capture_sidecar_logs(weft::SidecarEvents& events, Poisonable<std::deque<std::string>>& lines, Console& console);
 
 // The whole log, oldest line first, joined with no separator.
-std::variant<std::string, Failure> get_logs(const std::shared_ptr<LogState>& log);
+weft::Result<std::string> get_logs(const std::shared_ptr<LogState>& log);
 
 // The folder to start the server in, when not the host's own: the host's is the file-system root
 // when a desktop launcher started it, and the agent would then work on the whole disk. The user's home

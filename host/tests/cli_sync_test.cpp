@@ -37,7 +37,10 @@ class CliSyncTest : public ::testing::Test {
   CliSync sync(std::optional<std::string> install_failure = std::nullopt) {
     CliSync s;
     s.app_version = weft::parse_semver("1.1.65").value();
-    s.install = [install_failure] { return install_failure; };
+    s.install = [install_failure]() -> weft::Result<void> {
+      if (install_failure) return weft::Error{*install_failure};
+      return {};
+    };
     s.console = &console.console;
     s.version_limit = std::chrono::milliseconds(300);
     return s;
@@ -80,7 +83,7 @@ TEST_F(CliSyncTest, ReportsEachInstalledVersion) {
     test::CapturedConsole fresh;
     auto s = sync(c.install_failure);
     s.console = &fresh.console;
-    EXPECT_EQ(sync_cli(s), c.failure) << (c.script ? c.script : "no file");
+    EXPECT_EQ(test::failure_text(sync_cli(s)), c.failure) << (c.script ? c.script : "no file");
     EXPECT_EQ(fresh.out(), c.out) << (c.script ? c.script : "no file");
   }
 }
@@ -95,13 +98,13 @@ TEST_F(CliSyncTest, AFileThatCannotRunFailsWithTheSystemError) {
 TEST_F(CliSyncTest, NoHomeMeansNoInstallation) {
   ::unsetenv("HOME");
   EXPECT_EQ(cli_install_path(), std::nullopt);
-  EXPECT_EQ(sync_cli(sync()), std::nullopt);
+  EXPECT_TRUE(sync_cli(sync()).ok());
   EXPECT_EQ(console.out(), "No CLI installation found, skipping sync\n");
 }
 
 TEST_F(CliSyncTest, InstallReplacesTheProgramAtomicallyAsAnExecutable) {
   install_script("echo 1.1.64", 0700);
-  EXPECT_EQ(install_program(TEST_SIDECAR, installed), std::nullopt);
+  EXPECT_TRUE(install_program(TEST_SIDECAR, installed).ok());
   struct stat info {};
   ASSERT_EQ(::stat(installed.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -109,10 +112,10 @@ TEST_F(CliSyncTest, InstallReplacesTheProgramAtomicallyAsAnExecutable) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(installed.parent_path()), {}), 1)
       << "no temporary file left";
 
-  auto failure = install_program("/nonexistent/zelvo-cli", installed);
-  ASSERT_TRUE(failure);
-  EXPECT_TRUE(failure->starts_with("Failed to install the CLI to " + installed.string() +
-                                   ": cannot copy /nonexistent/zelvo-cli"));
+  auto failed = install_program("/nonexistent/zelvo-cli", installed);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().message.starts_with("Failed to install the CLI to " + installed.string() +
+                                                 ": cannot copy /nonexistent/zelvo-cli"));
 }
 
 }  // namespace

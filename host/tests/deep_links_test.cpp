@@ -42,7 +42,7 @@ TEST(ExitSignals, RouteTheFirstSignalToTheNormalExit) {
                        .env("KORTH_EXIT_SIGNAL_HELPER", "1")
                        .arg("--gtest_filter=ExitSignalsHelper.WaitForASignal")
                        .spawn();
-    auto& helper = std::get<weft::SidecarSpawned>(spawned);
+    auto& helper = spawned.value();
     std::string out;
     while (out.find("ready\n") == std::string::npos) {
       auto event = helper.events->recv();

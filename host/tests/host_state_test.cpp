@@ -73,8 +73,7 @@ TEST(LogState, APoisonedLockKeepsNothingMore) {
 }
 
 weft::SidecarSpawned echo_child() {
-  auto spawned = weft::SidecarCommand(TEST_SIDECAR).env("TEST_ECHO_STDIN", "1").spawn();
-  return std::move(std::get<weft::SidecarSpawned>(spawned));
+  return weft::SidecarCommand(TEST_SIDECAR).env("TEST_ECHO_STDIN", "1").spawn().value();
 }
 
 TEST(StoreSidecarChild, ReplacingAChildClosesItsStdinWithoutSignallingIt) {
@@ -97,7 +96,7 @@ TEST(StoreSidecarChild, AStopThatCameFirstStopsTheChildOnArrival) {
   kill_sidecar(state, console.console);
   EXPECT_EQ(console.out(), "Server state missing\n");
   auto spawned = weft::SidecarCommand(TEST_SIDECAR).spawn();
-  auto& child = std::get<weft::SidecarSpawned>(spawned).child;
+  auto& child = spawned.value().child;
   const int pid = child.pid();
   store_sidecar_child(*state, std::move(child));
   EXPECT_TRUE(state->stopped());

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 
+#include "test_support.hpp"
+
 namespace korth {
 namespace {
 
@@ -59,8 +61,8 @@ class ReadFileAsBase64 : public ::testing::Test {
   }
   std::string read(const std::filesystem::path& path, std::uintmax_t limit = kReadFileLimit) {
     auto result = read_file_as_base64([&](const std::string& p) { return handed.count(p) > 0; }, path.string(), limit);
-    if (auto* failure = std::get_if<Failure>(&result)) return "rejected: " + failure->text;
-    return std::get<std::string>(result);
+    if (!result) return "rejected: " + result.error().message;
+    return result.value();
   }
 };
 
@@ -90,10 +92,13 @@ TEST_F(ReadFileAsBase64, ReportsReadErrorsAndRefusesFilesOverTheLimit) {
 
 TEST(EnsureServerStarted, AnswersEachOutcome) {
   using Kind = ReadinessOutcome::Kind;
-  EXPECT_EQ(ensure_server_started_answer({Kind::Success, {}}), std::nullopt);
-  EXPECT_EQ(ensure_server_started_answer({Kind::Failure, "Failed to spawn ZELVO Server. Logs:\nx\n"}),
+  auto answer = [](const ReadinessOutcome& outcome) {
+    return test::failure_text(ensure_server_started_answer(outcome));
+  };
+  EXPECT_EQ(answer({Kind::Success, {}}), std::nullopt);
+  EXPECT_EQ(answer({Kind::Failure, "Failed to spawn ZELVO Server. Logs:\nx\n"}),
             "Failed to spawn ZELVO Server. Logs:\nx\n");
-  EXPECT_EQ(ensure_server_started_answer({Kind::SenderReleased, {}}), "Failed to get server status");
+  EXPECT_EQ(answer({Kind::SenderReleased, {}}), "Failed to get server status");
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ struct Harness {
     });
   }
 
-  std::optional<std::string> answer() { return ensure_server_started_answer(server->status.wait()); }
+  std::optional<std::string> answer() {
+    return test::failure_text(ensure_server_started_answer(server->status.wait()));
+  }
 
   // Stops the server as the page command does and waits until it answers.
   void stop() {
@@ -116,7 +118,7 @@ TEST(ServerSupervisor, StartsTheServerAndAnswersEveryWaiterWhenItListens) {
   std::atomic<int> answered{0};
   for (int i = 0; i < 2; ++i)
     h.server->status.on_settled([&, i](const ReadinessOutcome& o) {
-      answers[static_cast<std::size_t>(i)] = ensure_server_started_answer(o);
+      answers[static_cast<std::size_t>(i)] = test::failure_text(ensure_server_started_answer(o));
       ++answered;
     });
   h.start(port).join();

@@ -6,13 +6,21 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "console.hpp"
 #include "process_probe.hpp"
+#include "weft/result.hpp"
 
 namespace korth::test {
+
+// The error text of a result, or none when it succeeded, so that a table can hold the text it expects.
+inline std::optional<std::string> failure_text(const weft::Result<void>& result) {
+  if (result) return std::nullopt;
+  return result.error().message;
+}
 
 // A console whose two streams the test can read while tasks still write.
 class CapturedConsole {

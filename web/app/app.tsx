@@ -17,6 +17,7 @@ import { CommandProvider } from '../shell/command'
 import type { DesktopPlatform } from '../shell/desktop_platform'
 import { LayoutProvider } from '../shell/layout'
 import { AuthCallbackPage } from '../shell/sign_in_screens'
+import { mountToastRegion } from '../shell/toast'
 import { FileProvider } from '../session/file'
 import { PromptProvider } from '../session/prompt'
 import { TerminalProvider } from '../session/terminal'
@@ -29,10 +30,6 @@ import { ProviderConnectDialog, ProviderListDialog } from './provider_dialogs'
 
 // The real-estate tool cards join the registry before the page that draws them is loaded.
 const SessionPage = lazy(() => import('../realestate/tool_cards').then(() => import('../session/page/session_page')))
-const RealEstateDev = lazy(() => import('./realestate_dev_route'))
-// The listings and customers tabs on pages of their own until the session page's side panel hosts them.
-const ListingsPage = lazy(() => import('../realestate/listings_route'))
-const CustomersPage = lazy(() => import('../realestate/customers_route'))
 
 // The session page's side panel shows the real-estate views, and its model dialogs lead to the
 // provider dialogs of the settings; both live above the session view, so they are handed in here.
@@ -88,6 +85,8 @@ function ServerScope(props: { children: () => JSX.Element }): JSX.Element {
 /** Everything bound to the local agent server and a signed-in user, from the server list down to the routes. */
 export function App(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
   const platform = props.platform
+  // Once, for the rest of the page's life, even when the user signs out again.
+  mountToastRegion()
 
   const routeRoot = (route: RouteSectionProps) => {
     // Made here, once: a prop written as a call is a getter that runs the call again whenever the
@@ -121,9 +120,6 @@ export function App(props: { platform: DesktopPlatform; defaultServerUrl: string
                       <Route path="/auth/callback" component={AuthCallbackPage} />
                       <Route path="/" component={() => <Navigate href="/session" />} />
                       <Route path="/session/:id?" component={SessionRoute} />
-                      <Route path="/dev/realestate" component={RealEstateDev} />
-                      <Route path="/realestate/listings" component={ListingsPage} />
-                      <Route path="/realestate/customers" component={CustomersPage} />
                       <Route path="*" component={() => null} />
                     </Router>
                   </ModelsProvider>

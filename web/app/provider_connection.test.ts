@@ -139,7 +139,7 @@ describe('disconnect', () => {
   it.each([
     ['success', {}, ['set', 'dispose'], 'disconnected'],
     ['a refused disconnect', { set: () => Promise.reject(serverError('built in')) }, ['set'], 'failed: built in'],
-    ['a failed reload', { dispose: () => Promise.reject(new Error('gone')) }, ['set', 'dispose'], 'failed: gone'],
+    ['a failed reload after the key is removed', { dispose: () => Promise.reject(new Error('gone')) }, ['set', 'dispose'], 'disconnected'],
   ])('%s', async (_name, overrides, called, outcome) => {
     const { client, calls } = fakeClient(overrides)
     const seen: string[] = []

@@ -3,25 +3,20 @@
 // announced only after the server reloaded; a failure keeps the dialog open and says why.
 import { createStore } from 'solid-js/store'
 import { failureMessage } from '../shell/format_error'
-import type { ProviderAuthMethod } from '../client/types'
+import type { ProviderAuthMethod, ProviderAuthorization } from '../client/types'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 /** The sign-in spinner shows at least this long, so a fast answer does not flash. */
 export const MIN_PENDING_MS = 1000
 
 export const INVALID_CODE = 'Mã xác thực không hợp lệ'
 
-export interface Authorization {
-  url?: string
-  method?: 'code' | 'auto' | string
-  instructions?: string
-}
-
-type Call = (parameters?: Record<string, unknown>) => Promise<{ data?: unknown }>
+type Call<Answer = unknown> = (parameters?: Record<string, unknown>) => Promise<{ data?: Answer }>
 
 /** The global client's operations this flow uses; each rejects on any failure. */
 export interface ConnectionClient {
   auth: { set: Call }
-  provider: { oauth: { authorize: Call; callback: Call } }
+  provider: { oauth: { authorize: Call<ProviderAuthorization>; callback: Call } }
   global: { dispose: () => Promise<unknown> }
 }
 
@@ -43,7 +38,12 @@ const API_KEY_ONLY: ProviderAuthMethod[] = [{ type: 'api', label: 'API key' }]
 export function createProviderConnection(deps: ConnectionDeps) {
   const sleep = deps.sleep ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)))
   const now = deps.now ?? Date.now
-  const [state, setState] = createStore<{ methodIndex?: number; authorization?: Authorization; state: ConnectState; error?: string }>({
+  const [state, setState] = createStore<{
+    methodIndex?: number
+    authorization?: ProviderAuthorization
+    state: ConnectState
+    error?: string
+  }>({
     state: 'pending',
   })
   // Answers that arrive after the dialog closed, or after the user went back, change nothing.
@@ -77,7 +77,7 @@ export function createProviderConnection(deps: ConnectionDeps) {
       const rest = MIN_PENDING_MS - (now() - started)
       if (rest > 0) await sleep(rest)
       if (!still()) return
-      setState({ state: 'complete', authorization: (answer.data ?? {}) as Authorization })
+      setState({ state: 'complete', authorization: answer.data ?? {} })
     } catch (failure) {
       if (still()) setState({ state: 'error', error: failureMessage(failure) })
     }
@@ -151,15 +151,16 @@ export interface DisconnectDeps {
 }
 
 /**
- * Disconnecting sends an empty key, then asks the server to reload. Without the reload nothing
- * changes on screen, so success is announced only after it.
+ * Disconnecting sends an empty key, then asks the server to reload. Once the key is removed the
+ * provider is disconnected, whatever becomes of the reload: a failed reload is not reported, and the
+ * lists follow when the server next reloads.
  */
 export async function disconnectProvider(providerID: string, deps: DisconnectDeps): Promise<void> {
   try {
     await deps.client.auth.set({ providerID, auth: { type: 'api', key: '' } })
-    await deps.client.global.dispose()
   } catch (failure) {
     return deps.failed(failureMessage(failure))
   }
+  await deps.client.global.dispose().catch(ignoreFailure)
   deps.disconnected()
 }

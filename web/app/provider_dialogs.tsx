@@ -12,7 +12,8 @@ import { WEB_SITE } from '../shell/maker_urls'
 import { usePlatform } from '../shell/platform'
 import { pushToast } from '../shell/toast'
 import { Button, Icon, IconButton, LinkButton, ProviderIcon, Spinner, Tag, TextField } from '../shell/ui'
-import { createProviderConnection, type Authorization } from './provider_connection'
+import type { ProviderAuthorization } from '../client/types'
+import { createProviderConnection } from './provider_connection'
 import {
   compareListedProviders,
   comparePopularGroupsFirst,
@@ -198,7 +199,12 @@ function OneFieldForm(props: {
   const [shown, setShown] = createSignal(false)
   const [busy, setBusy] = createSignal(false)
   let input: HTMLInputElement | undefined
-  onMount(() => input?.focus())
+  // The dialog frame focuses its first button (the close button) one turn after it opens, also when
+  // this form is chosen as the dialog opens; the field takes the focus after that turn.
+  onMount(() => {
+    const timer = setTimeout(() => input?.focus())
+    onCleanup(() => clearTimeout(timer))
+  })
 
   async function submit(event: Event) {
     event.preventDefault()
@@ -306,7 +312,7 @@ function CodeForm(props: { name: string; methodLabel: string; url?: string; onSu
   )
 }
 
-function WaitingView(props: { name: string; authorization: Authorization; wait: () => Promise<void> }): JSX.Element {
+function WaitingView(props: { name: string; authorization: ProviderAuthorization; wait: () => Promise<void> }): JSX.Element {
   onMount(() => void props.wait())
   return (
     <div data-slot="provider-waiting" class="flex flex-col gap-3 text-14-regular text-text-base">

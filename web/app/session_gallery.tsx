@@ -3,8 +3,8 @@
 // development page (#/session-gallery), also what the end-to-end tests drive. `?directory=` in the
 // hash picks the working directory; the server's own is used otherwise.
 import { MemoryRouter, Route } from '@solidjs/router'
-import { render } from 'solid-js/web'
-import { createRoot, createSignal, For, Match, Show, Switch, type JSX } from 'solid-js'
+import { insert } from 'solid-js/web'
+import { createRoot, createSignal, For, getOwner, Match, runWithOwner, Show, Switch, type JSX } from 'solid-js'
 import { GlobalSDKProvider, GlobalSyncProvider, SDKProvider, ServerProvider, SyncProvider, useGlobalSync } from '../client/contexts'
 import { useFile } from '../session/file'
 import { Markdown } from '../session/markdown'
@@ -241,6 +241,20 @@ function FileTabs() {
  */
 function exposeRenderer(scratch: () => HTMLElement) {
   const marked = useMarked()
+  const owner = getOwner()
+  const mounted = new Map<string, () => void>()
+  // Inside the page's providers, so a view mounted here reads the same contexts as the page's own.
+  const mount = (name: string, view: () => JSX.Element) => {
+    const host = document.createElement('div')
+    host.setAttribute('data-bench', name)
+    scratch().append(host)
+    runWithOwner(owner, () =>
+      createRoot((dispose) => {
+        mounted.set(name, dispose)
+        insert(host, view)
+      }),
+    )
+  }
   ;(window as { __sessionGallery?: unknown }).__sessionGallery = {
     async render(name: string, text: string): Promise<string> {
       const html = await marked.parse(text)
@@ -256,13 +270,19 @@ function exposeRenderer(scratch: () => HTMLElement) {
     /** Mounts a diff of two texts into the page, for the benchmark. */
     async mountDiff(name: string, before: string, after: string, style: 'split' | 'unified'): Promise<void> {
       const { Diff } = await import('../session/diff/diff_view')
-      const host = document.createElement('div')
-      host.setAttribute('data-bench', name)
-      scratch().append(host)
-      render(
-        () => <Diff before={{ name: 'bench.ts', contents: before }} after={{ name: 'bench.ts', contents: after }} diffStyle={style} />,
-        host,
-      )
+      mount(name, () => (
+        <Diff before={{ name: 'bench.ts', contents: before }} after={{ name: 'bench.ts', contents: after }} diffStyle={style} />
+      ))
+    },
+    /** Mounts a Markdown view of a text into the page, as a message shows it, for the benchmark. */
+    mountMarkdown(name: string, text: string): void {
+      mount(name, () => <Markdown text={text} />)
+    },
+    /** Removes what a benchmark mounted. */
+    unmount(name: string): void {
+      mounted.get(name)?.()
+      mounted.delete(name)
+      document.querySelector(`[data-bench="${CSS.escape(name)}"]`)?.remove()
     },
   }
 }

@@ -1,7 +1,7 @@
 // The Shortcuts page's rules, apart from rendering: which commands are listed under which group,
 // what a key press records, and which bindings a new one would collide with.
 import fuzzysort from 'fuzzysort'
-import { PALETTE_COMMAND_ID, PALETTE_DEFAULT_KEYBIND, type CommandOption } from '../shell/command_options'
+import { PALETTE_COMMAND_ID, PALETTE_DEFAULT_KEYBIND, type CommandOption, type UserKeybinds } from '../shell/command_options'
 import { formatKeybind, isApplePlatform, keyWord, parseKeybind } from '../shell/keybind'
 
 export type ShortcutGroup = 'general' | 'session' | 'navigation' | 'modelAndAgent' | 'terminal' | 'prompt'
@@ -13,8 +13,6 @@ export interface ShortcutEntry {
   title: string
   group: ShortcutGroup
 }
-
-export type UserKeybinds = Readonly<Record<string, string | undefined>>
 
 const startsWithAny = (id: string, prefixes: string[]) => prefixes.some((p) => id.startsWith(p))
 

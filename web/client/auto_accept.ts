@@ -7,6 +7,7 @@ import { createPersistedStore, StoreKey } from './persisted_store'
 import type { ClientPlatform } from './platform_types'
 import { encodeBase64Url } from './text_codecs'
 import type { PermissionRequest } from './types'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 export function autoAcceptKey(sessionID: string, directory?: string): string {
   return directory ? `${encodeBase64Url(directory)}/${sessionID}` : sessionID
@@ -73,10 +74,10 @@ export function createPermission(globalSDK: GlobalSDK, globalSync: GlobalSync, p
     globalSDK.client.permission
       .list({ directory })
       .then((answer) => {
-        for (const request of (answer.data ?? []) as PermissionRequest[])
+        for (const request of answer.data ?? [])
           if (request?.id && request.sessionID === sessionID && isEdit(request)) answerOnce(request, directory)
       })
-      .catch(() => {})
+      .catch(ignoreFailure)
   }
 
   function disableAutoAccept(sessionID: string, directory?: string) {

@@ -9,7 +9,7 @@ import { createPermission } from './auto_accept'
 import { createSDK, createSync } from './directory_sync'
 import { createGlobalSDK } from './global_sdk'
 import { createGlobalSync, type GlobalSync } from './global_sync'
-import { createLocal, type Agent } from './local'
+import { createLocal } from './local'
 import { createModels, providerCatalog, type ProviderCatalog } from './models'
 import { createNotifications } from './notifications'
 import type { ClientPlatform } from './platform_types'
@@ -119,7 +119,7 @@ const LocalContext = defineContext({
   init: () => {
     const sync = useSync()
     return createLocal({
-      agents: () => sync.data.agent as Agent[],
+      agents: () => sync.data.agent,
       config: () => sync.data.config,
       catalog: useProviderCatalog(),
       models: useModels(),
@@ -141,5 +141,6 @@ const NotificationContext = defineContext({
     })
   },
 })
+// Only the provider is used: it posts and records notifications as events arrive, and no view
+// reads the records, so the context has no hook.
 export const NotificationProvider = NotificationContext.provider
-export const useNotification = NotificationContext.use

@@ -34,7 +34,7 @@ async function setup(overrides = {}) {
   )
   const { sync, sdk } = createRoot(() => {
     const global = createGlobalSync({ sdk: server.sdk, toast: vi.fn() })
-    const sdk = createSDK(server.sdk, { fetch: server.fetch as never }, '/w')
+    const sdk = createSDK(server.sdk, { fetch: server.fetch }, '/w')
     return { sync: createSync(global, sdk, () => 42), sdk }
   })
   await vi.waitFor(() => expect(sync.status()).toBe('complete'))

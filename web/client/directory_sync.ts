@@ -6,28 +6,31 @@ import { createBus, type Bus } from './event_bus'
 import { mergeSnapshot } from './event_clock'
 import type { GlobalSDK } from './global_sdk'
 import type { GlobalSync } from './global_sync'
-import { makeServerClient } from './make_server_client'
-import type { ClientPlatform } from './platform_types'
+import { makeServerClient, type ServerClientOptions } from './make_server_client'
 import type { QuenraClient } from './quenra_client'
 import { SortedArray, sortById } from './sorted_array'
-import type { DirectoryStore, FileDiff, Message, Part, ServerEvent, Session, Todo } from './types'
+import type { DirectoryStore, Message, Part, ServerEvent } from './types'
 import { withRetry } from './with_retry'
 
 export interface SDK {
   directory: string
   url: string
   client: QuenraClient
+  /** A client of another working directory on the same server, such as a worktree made for a new session. */
+  clientFor(directory: string): QuenraClient
   event: Bus<ServerEvent>
 }
 
 /** Must run under a reactive owner: its subscription to the global bus ends with it. */
-export function createSDK(globalSDK: GlobalSDK, platform: Pick<ClientPlatform, 'fetch'>, directory: string): SDK {
+export function createSDK(globalSDK: GlobalSDK, platform: Pick<ServerClientOptions, 'fetch'>, directory: string): SDK {
   const bus = createBus<ServerEvent>()
   globalSDK.event.on(directory, (event) => bus.emit(event.type, event))
+  const clientFor = (of: string) => makeServerClient({ baseUrl: globalSDK.url, fetch: platform.fetch, directory: of, throwOnError: true })
   return {
     directory,
     url: globalSDK.url,
-    client: makeServerClient({ baseUrl: globalSDK.url, fetch: platform.fetch as never, directory, throwOnError: true }),
+    client: clientFor(directory),
+    clientFor,
     event: bus,
   }
 }
@@ -74,10 +77,10 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
         withRetry(() => client.session.todo({ sessionID })),
         withRetry(() => client.session.diff({ sessionID })),
       ])
-      const answered = (messages.data ?? []) as { info: Message; parts: Part[] }[]
+      const answered = messages.data ?? []
       batch(() => {
-        const info = session.data as Session
-        if (!loads.touched(`session:${info.id}`)) {
+        const info = session.data
+        if (info?.id && !loads.touched(`session:${info.id}`)) {
           const { found, index } = SortedArray.search(store.session, info.id, byId)
           if (found) setStore('session', index, reconcile(info))
           else
@@ -86,7 +89,7 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
               produce((list) => void list.splice(index, 0, info)),
             )
         }
-        if (!loads.touched(`todo:${sessionID}`)) setStore('todo', sessionID, reconcile((todo.data ?? []) as Todo[]))
+        if (!loads.touched(`todo:${sessionID}`)) setStore('todo', sessionID, reconcile(todo.data ?? []))
         const infos = sortById(answered.map((m) => m.info).filter((m) => m?.id))
         const kept = mergeSnapshot(store.message[sessionID], infos, byId, (id) => loads.touched(`message:${id}`))
         setStore('message', sessionID, reconcile(kept))
@@ -96,8 +99,7 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
           const merged = mergeSnapshot(store.part[message.info.id], parts, byId, (id) => loads.touched(`part:${id}`))
           setStore('part', message.info.id, reconcile(merged))
         }
-        if (!loads.touched(`diff:${sessionID}`))
-          setStore('session_diff', sessionID, reconcile((diff.data ?? []) as FileDiff[], { key: 'file' }))
+        if (!loads.touched(`diff:${sessionID}`)) setStore('session_diff', sessionID, reconcile(diff.data ?? [], { key: 'file' }))
       })
     } finally {
       loads.end()
@@ -129,7 +131,7 @@ export function createSync(globalSync: GlobalSync, sdk: SDK, now: () => number =
         setStore('limit', (limit) => limit + count)
         const answer = await client.session.list()
         // Archived sessions were taken out of the list on purpose; "load more" must not bring them back.
-        const list = sortById(((answer.data ?? []) as Session[]).filter((s) => s?.id && !s.time?.archived)).slice(0, store.limit)
+        const list = sortById((answer.data ?? []).filter((s) => s?.id && !s.time?.archived)).slice(0, store.limit)
         setStore('session', reconcile(list))
       },
       more: () => store.session.length >= store.limit,

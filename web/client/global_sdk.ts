@@ -2,8 +2,7 @@
 import { batch, onCleanup } from 'solid-js'
 import { createBus, type Bus } from './event_bus'
 import { createEventQueue } from './event_queue'
-import { makeServerClient } from './make_server_client'
-import type { ClientPlatform } from './platform_types'
+import { makeServerClient, type ServerClientOptions } from './make_server_client'
 import type { QuenraClient } from './quenra_client'
 import type { GlobalEventItem, ServerEvent } from './types'
 
@@ -22,7 +21,7 @@ function isEventItem(value: unknown): value is GlobalEventItem {
 }
 
 /** Creates the stream, queue and bus; must run under a reactive owner, whose end closes the stream. */
-export function createGlobalSDK(url: string, platform: Pick<ClientPlatform, 'fetch'>): GlobalSDK {
+export function createGlobalSDK(url: string, platform: Pick<ServerClientOptions, 'fetch'>): GlobalSDK {
   const bus = createBus<ServerEvent>()
   const queue = createEventQueue((items) =>
     batch(() => {
@@ -59,7 +58,7 @@ export function createGlobalSDK(url: string, platform: Pick<ClientPlatform, 'fet
 
   return {
     url,
-    client: makeServerClient({ baseUrl: url, fetch: platform.fetch as never, throwOnError: true }),
+    client: makeServerClient({ baseUrl: url, fetch: platform.fetch, throwOnError: true }),
     event: { on: bus.on, listen: bus.listen },
   }
 }

@@ -16,6 +16,7 @@ import {
   initialDirectoryStore,
   type DirectoryStore,
   type GlobalStore,
+  type Health,
   type PermissionRequest,
   type Project,
   type ProviderList,
@@ -23,6 +24,7 @@ import {
   type Session,
 } from './types'
 import { withRetry } from './with_retry'
+import { ignoreFailure } from '../shell/ignore_failure'
 
 export type DirectoryPair = [DirectoryStore, SetStoreFunction<DirectoryStore>]
 
@@ -101,7 +103,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
   async function bootstrap() {
     const client = sdk.client
     console.log('[GlobalSync] bootstrap started, url:', sdk.url)
-    let health: { healthy?: boolean } | undefined
+    let health: Health | undefined
     try {
       health = (await client.global.health()).data
     } catch (failure) {
@@ -117,7 +119,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     try {
       await Promise.all([
         withRetry(() => client.path.get()).then((r) => {
-          set('path', r.data)
+          set('path', r.data ?? {})
           console.log('[GlobalSync] path loaded')
         }),
         withRetry(() => client.project.list()).then((r) => {
@@ -131,7 +133,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
           console.log('[GlobalSync] projects loaded:', projects.length)
         }),
         withRetry(() => client.provider.list()).then((r) => {
-          set('provider', withoutDeprecatedModels(r.data))
+          set('provider', withoutDeprecatedModels(r.data ?? emptyProviders()))
           console.log('[GlobalSync] provider list loaded')
         }),
         withRetry(() => client.provider.auth()).then((r) => {
@@ -166,7 +168,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     }
     await Promise.allSettled([
       withRetry(() => client.project.current()).then((r) => setStore('project', r.data?.id ?? ''), fail),
-      withRetry(() => client.provider.list()).then((r) => setStore('provider', withoutDeprecatedModels(r.data)), fail),
+      withRetry(() => client.provider.list()).then((r) => setStore('provider', withoutDeprecatedModels(r.data ?? emptyProviders())), fail),
       withRetry(() => client.app.agents()).then((r) => setStore('agent', r.data ?? []), fail),
       withRetry(() => client.config.get()).then((r) => setStore('config', r.data ?? {}), fail),
     ])
@@ -176,12 +178,12 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
 
     const loads = clock(directory).begin()
     const phase2 = Promise.all([
-      client.path.get().then((r) => setStore('path', r.data)),
+      client.path.get().then((r) => setStore('path', r.data ?? {})),
       client.command.list().then((r) => setStore('command', r.data ?? [])),
       client.session.status().then((r) => {
         batch(() => {
-          for (const [id, status] of Object.entries((r.data ?? {}) as Record<string, unknown>))
-            if (!loads.touched(`status:${id}`)) setStore('session_status', id, reconcile(status as never))
+          for (const [id, status] of Object.entries(r.data ?? {}))
+            if (!loads.touched(`status:${id}`)) setStore('session_status', id, reconcile(status))
         })
       }),
       loadSessionsNow(directory),
@@ -191,8 +193,22 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
         const branch = store.vcs?.branch
         setStore('vcs', loads.touched('vcs') ? { ...(r.data ?? {}), branch } : (r.data ?? {}))
       }),
-      client.permission.list().then((r) => groupPending(setStore, store, 'permission', r.data ?? [], loads.touched)),
-      client.question.list().then((r) => groupPending(setStore, store, 'question', r.data ?? [], loads.touched)),
+      client.permission.list().then((r) =>
+        groupPending(
+          store.permission,
+          (sessionID, list) => setStore('permission', sessionID, reconcile(list)),
+          r.data ?? [],
+          (id) => loads.touched(`permission:${id}`),
+        ),
+      ),
+      client.question.list().then((r) =>
+        groupPending(
+          store.question,
+          (sessionID, list) => setStore('question', sessionID, reconcile(list)),
+          r.data ?? [],
+          (id) => loads.touched(`question:${id}`),
+        ),
+      ),
     ])
     try {
       await phase2
@@ -204,31 +220,25 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     }
   }
 
-  function groupPending(
-    setStore: SetStoreFunction<DirectoryStore>,
-    store: DirectoryStore,
-    field: 'permission' | 'question',
-    list: (PermissionRequest | QuestionRequest)[],
-    touched: (key: string) => boolean,
+  /** `pending` is the store's map of one kind, `write` replaces one session's list in it. */
+  function groupPending<R extends PermissionRequest | QuestionRequest>(
+    pending: Record<string, R[]>,
+    write: (sessionID: string, list: R[]) => void,
+    list: R[],
+    touched: (id: string) => boolean,
   ) {
-    const groups = new Map<string, (PermissionRequest | QuestionRequest)[]>()
+    const groups = new Map<string, R[]>()
     for (const request of list) {
       if (!request?.id || !request.sessionID) continue
       const group = groups.get(request.sessionID) ?? []
       group.push(request)
       groups.set(request.sessionID, group)
     }
-    const key = (r: { id: string }) => `${field}:${r.id}`
     batch(() => {
-      for (const sessionID of Object.keys(store[field])) if (!groups.has(sessionID)) groups.set(sessionID, [])
+      for (const sessionID of Object.keys(pending)) if (!groups.has(sessionID)) groups.set(sessionID, [])
       for (const [sessionID, group] of groups) {
-        const merged = mergeSnapshot(
-          store[field][sessionID],
-          group,
-          (r) => r.id,
-          (id) => touched(key({ id })),
-        )
-        setStore(field, sessionID, reconcile(merged as never))
+        const merged = mergeSnapshot(pending[sessionID], group, (r) => r.id, touched)
+        write(sessionID, merged)
       }
     })
   }
@@ -290,7 +300,7 @@ export function createGlobalSync({ sdk, toast, now = Date.now }: GlobalSyncDeps)
     clock,
     project: {
       loadSessions(directory) {
-        loadSessionsNow(directory).catch(() => {})
+        loadSessionsNow(directory).catch(ignoreFailure)
         return Promise.resolve()
       },
     },

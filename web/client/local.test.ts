@@ -1,8 +1,9 @@
 import { createRoot, createSignal } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { describe, expect, it } from 'vitest'
-import { createLocal, fallbackModel, nextVariant, type Agent } from './local'
-import { modelEntries, providerCatalog, pushRecent, type ModelKey } from './models'
+import { createLocal, fallbackModel, nextVariant } from './local'
+import { modelEntries, providerCatalog, pushRecent } from './models'
+import type { Agent, ModelKey } from './types'
 import type { Model, Provider } from './types'
 
 const provider = (id: string, models: Model[]): Provider => ({ id, name: id, models: Object.fromEntries(models.map((m) => [m.id, m])) })

@@ -2,15 +2,8 @@
 // lives only as long as its provider; what outlives a run is kept by `Models`.
 import { batch, createMemo, createSignal, type Accessor } from 'solid-js'
 import { createStore } from 'solid-js/store'
-import type { ModelEntry, ModelKey, Models, ProviderCatalog } from './models'
-
-export interface Agent {
-  name: string
-  mode?: string
-  hidden?: boolean
-  model?: ModelKey
-  [field: string]: unknown
-}
+import type { ModelEntry, Models, ProviderCatalog } from './models'
+import type { Agent, ModelKey } from './types'
 
 export interface LocalInputs {
   /** The directory store's agents, in store order. */

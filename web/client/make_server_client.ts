@@ -1,9 +1,10 @@
 import { createClient } from '@hey-api/client-fetch'
-import { QuenraClient } from './quenra_client'
+import { QuenraClient, type ServerFetch } from './quenra_client'
 
 export interface ServerClientOptions {
   baseUrl: string
-  fetch?: (input: Request) => Promise<Response>
+  /** The webview's own fetch when absent; the desktop platform's `fetch` fits as it is. */
+  fetch?: ServerFetch
   throwOnError?: boolean
   signal?: AbortSignal
   headers?: Record<string, string>
@@ -28,7 +29,7 @@ export function makeServerClient(options: ServerClientOptions): QuenraClient {
     ...rest,
     headers: merged,
     // Read the page's fetch at call time, with no time limit of its own.
-    fetch: (fetch ?? ((request: Request) => globalThis.fetch(request))) as typeof globalThis.fetch,
+    fetch: fetch ?? ((request) => globalThis.fetch(request)),
   })
   return new QuenraClient({ client: transport })
 }

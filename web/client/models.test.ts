@@ -1,17 +1,8 @@
 import { createRoot, createSignal } from 'solid-js'
 import { describe, expect, it } from 'vitest'
-import {
-  createModels,
-  defaultVisibleModels,
-  modelEntries,
-  modelVisible,
-  providerCatalog,
-  pushRecent,
-  type ModelKey,
-  type ProviderCatalog,
-} from './models'
+import { createModels, defaultVisibleModels, modelEntries, modelVisible, providerCatalog, pushRecent, type ProviderCatalog } from './models'
 import { memoryPlatform } from './test_platform'
-import type { Model, Provider, ProviderList } from './types'
+import type { Model, ModelKey, Provider, ProviderList } from './types'
 
 const NOW = Date.parse('2026-07-01T00:00:00Z')
 const daysAgo = (days: number) => new Date(NOW - days * 86_400_000).toISOString().slice(0, 10)

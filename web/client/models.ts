@@ -4,14 +4,9 @@ import { batch, createMemo, type Accessor } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
 import { createPersistedStore, StoreKey } from './persisted_store'
 import type { ClientPlatform } from './platform_types'
-import type { Model, Provider, ProviderList } from './types'
+import type { Model, ModelKey, Provider, ProviderList } from './types'
 
 export const popularProviderIds = ['quenra', 'anthropic', 'github-copilot', 'openai', 'google', 'openrouter', 'vercel'] as const
-
-export interface ModelKey {
-  providerID: string
-  modelID: string
-}
 
 export interface ModelEntry extends Model {
   provider: Provider

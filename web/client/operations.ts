@@ -1,48 +1,36 @@
-// The server's operations as data: each leaf names its HTTP method, path template and which
-// parameter keys go into the path, the query and the JSON body. The client tree is built from it.
+// The server's operations as data: each leaf names its HTTP method, path template, which parameter
+// keys go into the path, the query and the JSON body, and the record its answer is. The client tree
+// is built from it.
+import { op, type OperationGroupSpec, type OperationKeys, type OperationSpec } from './operation_spec'
+import type {
+  Agent,
+  Config,
+  FileContent,
+  FileDiff,
+  Health,
+  LspStatus,
+  McpStatus,
+  MessageWithParts,
+  PathInfo,
+  PermissionRequest,
+  Project,
+  ProviderAuthMethod,
+  ProviderAuthorization,
+  ProviderList,
+  Pty,
+  QuestionRequest,
+  ServerCommand,
+  Session,
+  SessionStatus,
+  Todo,
+  VcsInfo,
+  Worktree,
+} from './types'
 import { realEstateOperations } from './zelvo_operations'
 
-export interface OperationSpec {
-  readonly method: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE'
-  readonly path: string
-  readonly pathKeys: readonly string[]
-  readonly queryKeys: readonly string[]
-  readonly bodyKeys: readonly string[]
-  /** A parameter that is sent as the whole body instead of one member of it. */
-  readonly wholeBody?: string
-  /** Carries a JSON body even when no key is named (only `$body_` keys reach it). */
-  readonly jsonBody?: boolean
-  /** Reads a server-sent event stream instead of one answer. */
-  readonly stream?: boolean
-}
-
-export interface OperationGroupSpec {
-  readonly [name: string]: OperationSpec | OperationGroupSpec
-}
-
-interface Keys {
-  path?: readonly string[]
-  query?: readonly string[]
-  body?: readonly string[]
-  wholeBody?: string
-  jsonBody?: boolean
-}
-
-// Every operation outside the `global` group also takes `directory` in the query.
-function op(method: OperationSpec['method'], path: string, keys: Keys = {}, scoped = true): OperationSpec {
-  return {
-    method,
-    path,
-    pathKeys: keys.path ?? [],
-    queryKeys: scoped ? ['directory', ...(keys.query ?? [])] : [...(keys.query ?? [])],
-    bodyKeys: keys.body ?? [],
-    ...(keys.wholeBody ? { wholeBody: keys.wholeBody } : {}),
-    ...(keys.jsonBody ? { jsonBody: true } : {}),
-  }
-}
-
-const get = (path: string, keys?: Keys) => op('GET', path, keys)
-const post = (path: string, keys?: Keys) => op('POST', path, keys)
+const get = <Answer = unknown>(path: string, keys?: OperationKeys) => op<Answer>('GET', path, keys)
+const post = <Answer = unknown>(path: string, keys?: OperationKeys) => op<Answer>('POST', path, keys)
+// An event stream's items are checked by its reader, so they stay `unknown`.
 const stream = (path: string, scoped: boolean): OperationSpec & { stream: true } => ({
   ...op('GET', path, {}, scoped),
   stream: true,
@@ -56,31 +44,31 @@ const mcpAuth = {
   start: post('/mcp/{name}/auth', { path: ['name'] }),
   callback: post('/mcp/{name}/auth/callback', { path: ['name'], body: ['code'] }),
   authenticate: post('/mcp/{name}/auth/authenticate', { path: ['name'] }),
-  set: op('PUT', '/auth/{providerID}', { path: ['providerID'], wholeBody: 'auth' }),
+  set: op<boolean>('PUT', '/auth/{providerID}', { path: ['providerID'], wholeBody: 'auth' }),
 } as const
 
 export const operations = {
   global: {
-    health: op('GET', '/global/health', {}, false),
+    health: op<Health>('GET', '/global/health', {}, false),
     event: stream('/global/event', false),
-    dispose: op('POST', '/global/dispose', {}, false),
+    dispose: op<boolean>('POST', '/global/dispose', {}, false),
   },
   project: {
-    list: get('/project'),
-    current: get('/project/current'),
-    update: op('PATCH', '/project/{projectID}', { path: ['projectID'], body: ['name', 'icon'] }),
+    list: get<Project[]>('/project'),
+    current: get<Project>('/project/current'),
+    update: op<Project>('PATCH', '/project/{projectID}', { path: ['projectID'], body: ['name', 'icon'] }),
   },
   zelvo: realEstateOperations,
   pty: {
-    list: get('/pty'),
-    create: post('/pty', { body: ['command', 'args', 'cwd', 'title', 'env'] }),
-    remove: op('DELETE', '/pty/{ptyID}', { path: ['ptyID'] }),
-    get: get('/pty/{ptyID}', { path: ['ptyID'] }),
-    update: op('PUT', '/pty/{ptyID}', { path: ['ptyID'], body: ['title', 'size'] }),
+    list: get<Pty[]>('/pty'),
+    create: post<Pty>('/pty', { body: ['command', 'args', 'cwd', 'title', 'env'] }),
+    remove: op<boolean>('DELETE', '/pty/{ptyID}', { path: ['ptyID'] }),
+    get: get<Pty>('/pty/{ptyID}', { path: ['ptyID'] }),
+    update: op<Pty>('PUT', '/pty/{ptyID}', { path: ['ptyID'], body: ['title', 'size'] }),
     connect: get('/pty/{ptyID}/connect', { path: ['ptyID'] }),
   },
   config: {
-    get: get('/config'),
+    get: get<Config>('/config'),
     update: op('PATCH', '/config', { wholeBody: 'config' }),
     providers: get('/config/providers'),
   },
@@ -88,40 +76,40 @@ export const operations = {
     ids: get('/experimental/tool/ids'),
     list: get('/experimental/tool', { query: ['provider', 'model'] }),
   },
-  instance: { dispose: post('/instance/dispose') },
-  path: { get: get('/path') },
+  instance: { dispose: post<boolean>('/instance/dispose') },
+  path: { get: get<PathInfo>('/path') },
   worktree: {
-    list: get('/experimental/worktree'),
-    create: post('/experimental/worktree', { body: ['name'] }),
+    list: get<string[]>('/experimental/worktree'),
+    create: post<Worktree>('/experimental/worktree', { body: ['name'] }),
   },
-  vcs: { get: get('/vcs') },
+  vcs: { get: get<VcsInfo>('/vcs') },
   session: {
-    list: get('/session', { query: ['start', 'search', 'limit'] }),
-    create: post('/session', { body: ['parentID', 'title', 'permission'] }),
-    status: get('/session/status'),
-    delete: op('DELETE', '/session/{sessionID}', { path: ['sessionID'] }),
-    get: get('/session/{sessionID}', { path: ['sessionID'] }),
-    update: op('PATCH', '/session/{sessionID}', { path: ['sessionID'], body: ['title', 'time'] }),
-    children: get('/session/{sessionID}/children', { path: ['sessionID'] }),
-    todo: get('/session/{sessionID}/todo', { path: ['sessionID'] }),
+    list: get<Session[]>('/session', { query: ['start', 'search', 'limit'] }),
+    create: post<Session>('/session', { body: ['parentID', 'title', 'permission'] }),
+    status: get<Record<string, SessionStatus>>('/session/status'),
+    delete: op<boolean>('DELETE', '/session/{sessionID}', { path: ['sessionID'] }),
+    get: get<Session>('/session/{sessionID}', { path: ['sessionID'] }),
+    update: op<Session>('PATCH', '/session/{sessionID}', { path: ['sessionID'], body: ['title', 'time'] }),
+    children: get<Session[]>('/session/{sessionID}/children', { path: ['sessionID'] }),
+    todo: get<Todo[]>('/session/{sessionID}/todo', { path: ['sessionID'] }),
     init: post('/session/{sessionID}/init', { path: ['sessionID'], body: ['modelID', 'providerID', 'messageID'] }),
     fork: post('/session/{sessionID}/fork', { path: ['sessionID'], body: ['messageID'] }),
-    abort: post('/session/{sessionID}/abort', { path: ['sessionID'] }),
+    abort: post<boolean>('/session/{sessionID}/abort', { path: ['sessionID'] }),
     unshare: op('DELETE', '/session/{sessionID}/share', { path: ['sessionID'] }),
     share: post('/session/{sessionID}/share', { path: ['sessionID'] }),
-    diff: get('/session/{sessionID}/diff', { path: ['sessionID'], query: ['messageID'] }),
+    diff: get<FileDiff[]>('/session/{sessionID}/diff', { path: ['sessionID'], query: ['messageID'] }),
     summarize: post('/session/{sessionID}/summarize', { path: ['sessionID'], body: ['providerID', 'modelID', 'auto'] }),
-    messages: get('/session/{sessionID}/message', { path: ['sessionID'], query: ['limit'] }),
-    prompt: post('/session/{sessionID}/message', { path: ['sessionID'], body: promptBody }),
-    message: get('/session/{sessionID}/message/{messageID}', { path: ['sessionID', 'messageID'] }),
+    messages: get<MessageWithParts[]>('/session/{sessionID}/message', { path: ['sessionID'], query: ['limit'] }),
+    prompt: post<MessageWithParts>('/session/{sessionID}/message', { path: ['sessionID'], body: promptBody }),
+    message: get<MessageWithParts>('/session/{sessionID}/message/{messageID}', { path: ['sessionID', 'messageID'] }),
     promptAsync: post('/session/{sessionID}/prompt_async', { path: ['sessionID'], body: promptBody }),
-    command: post('/session/{sessionID}/command', {
+    command: post<MessageWithParts>('/session/{sessionID}/command', {
       path: ['sessionID'],
       body: ['messageID', 'agent', 'model', 'arguments', 'command', 'variant', 'parts'],
     }),
-    shell: post('/session/{sessionID}/shell', { path: ['sessionID'], body: ['agent', 'model', 'command'] }),
-    revert: post('/session/{sessionID}/revert', { path: ['sessionID'], body: ['messageID', 'partID'] }),
-    unrevert: post('/session/{sessionID}/unrevert', { path: ['sessionID'] }),
+    shell: post<MessageWithParts>('/session/{sessionID}/shell', { path: ['sessionID'], body: ['agent', 'model', 'command'] }),
+    revert: post<Session>('/session/{sessionID}/revert', { path: ['sessionID'], body: ['messageID', 'partID'] }),
+    unrevert: post<Session>('/session/{sessionID}/unrevert', { path: ['sessionID'] }),
   },
   part: {
     delete: op('DELETE', '/session/{sessionID}/message/{messageID}/part/{partID}', {
@@ -133,50 +121,50 @@ export const operations = {
     }),
   },
   permission: {
-    respond: post('/session/{sessionID}/permissions/{permissionID}', {
+    respond: post<boolean>('/session/{sessionID}/permissions/{permissionID}', {
       path: ['sessionID', 'permissionID'],
       body: ['response'],
     }),
-    reply: post('/permission/{requestID}/reply', { path: ['requestID'], body: ['reply', 'message'] }),
-    list: get('/permission'),
+    reply: post<boolean>('/permission/{requestID}/reply', { path: ['requestID'], body: ['reply', 'message'] }),
+    list: get<PermissionRequest[]>('/permission'),
   },
   question: {
-    list: get('/question'),
-    reply: post('/question/{requestID}/reply', { path: ['requestID'], body: ['answers'] }),
-    reject: post('/question/{requestID}/reject', { path: ['requestID'] }),
+    list: get<QuestionRequest[]>('/question'),
+    reply: post<boolean>('/question/{requestID}/reply', { path: ['requestID'], body: ['answers'] }),
+    reject: post<boolean>('/question/{requestID}/reject', { path: ['requestID'] }),
   },
-  command: { list: get('/command') },
+  command: { list: get<ServerCommand[]>('/command') },
   provider: {
-    list: get('/provider'),
-    auth: get('/provider/auth'),
+    list: get<ProviderList>('/provider'),
+    auth: get<Record<string, ProviderAuthMethod[]>>('/provider/auth'),
     oauth: {
-      authorize: post('/provider/{providerID}/oauth/authorize', { path: ['providerID'], body: ['method'] }),
-      callback: post('/provider/{providerID}/oauth/callback', { path: ['providerID'], body: ['method', 'code'] }),
+      authorize: post<ProviderAuthorization>('/provider/{providerID}/oauth/authorize', { path: ['providerID'], body: ['method'] }),
+      callback: post<boolean>('/provider/{providerID}/oauth/callback', { path: ['providerID'], body: ['method', 'code'] }),
     },
   },
   find: {
     text: get('/find', { query: ['pattern'] }),
-    files: get('/find/file', { query: ['query', 'dirs', 'type', 'limit'] }),
+    files: get<string[]>('/find/file', { query: ['query', 'dirs', 'type', 'limit'] }),
     symbols: get('/find/symbol', { query: ['query'] }),
   },
   file: {
     list: get('/file', { query: ['path'] }),
-    read: get('/file/content', { query: ['path'] }),
+    read: get<FileContent>('/file/content', { query: ['path'] }),
     status: get('/file/status'),
   },
   app: {
     log: post('/log', { body: ['service', 'level', 'message', 'extra'] }),
-    agents: get('/agent'),
+    agents: get<Agent[]>('/agent'),
   },
   mcp: {
-    status: get('/mcp'),
+    status: get<Record<string, McpStatus>>('/mcp'),
     add: post('/mcp', { body: ['name', 'config'] }),
-    connect: post('/mcp/{name}/connect', { path: ['name'] }),
-    disconnect: post('/mcp/{name}/disconnect', { path: ['name'] }),
+    connect: post<boolean>('/mcp/{name}/connect', { path: ['name'] }),
+    disconnect: post<boolean>('/mcp/{name}/disconnect', { path: ['name'] }),
     auth: mcpAuth,
   },
   experimental: { resource: { list: get('/experimental/resource') } },
-  lsp: { status: get('/lsp') },
+  lsp: { status: get<LspStatus[]>('/lsp') },
   formatter: { status: get('/formatter') },
   tui: {
     appendPrompt: post('/tui/append-prompt', { body: ['text'] }),
@@ -198,12 +186,3 @@ export const operations = {
   auth: mcpAuth,
   event: { subscribe: stream('/event', true) },
 } as const satisfies OperationGroupSpec
-
-export function isOperation(node: OperationSpec | OperationGroupSpec): node is OperationSpec {
-  return typeof (node as OperationSpec).method === 'string' && typeof (node as OperationSpec).path === 'string'
-}
-
-/** Whether the operation sends a JSON body and so starts its headers with the JSON content type. */
-export function carriesBody(spec: OperationSpec): boolean {
-  return spec.bodyKeys.length > 0 || spec.wholeBody !== undefined || spec.jsonBody === true
-}

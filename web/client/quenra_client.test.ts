@@ -1,7 +1,9 @@
 // @vitest-environment node
-import { describe, expect, it, vi } from 'vitest'
+import { describe, expect, expectTypeOf, it, vi } from 'vitest'
 import { makeServerClient, directoryHeader } from './make_server_client'
 import { QuenraClient } from './quenra_client'
+import type { Health, PathInfo, Session } from './types'
+import type { ListingPage } from './zelvo_records'
 
 function recorder(answer: () => Response = () => new Response('{}', { headers: { 'Content-Type': 'application/json' } })) {
   const sent: Request[] = []
@@ -141,6 +143,19 @@ describe('answers and failures', () => {
     expect(soft.response).toBeUndefined()
     expect(soft.request).toBeInstanceOf(Request)
     await expect(makeServerClient({ baseUrl: 'http://x', fetch }).path.get({}, { throwOnError: true })).rejects.toBe(failure)
+  })
+})
+
+// Checked by the type checker: an answer that fell back to `any` fails these.
+describe('answer types', () => {
+  type Answer<M extends (...args: never[]) => Promise<{ data?: unknown }>> = NonNullable<Awaited<ReturnType<M>>['data']>
+  it('come from the operation table, in every kind of group', () => {
+    expectTypeOf<Answer<QuenraClient['global']['health']>>().toEqualTypeOf<Health>()
+    expectTypeOf<Answer<QuenraClient['path']['get']>>().toEqualTypeOf<PathInfo>()
+    expectTypeOf<Answer<QuenraClient['session']['list']>>().toEqualTypeOf<Session[]>()
+    expectTypeOf<Answer<QuenraClient['provider']['oauth']['authorize']>>().toHaveProperty('url')
+    expectTypeOf<Answer<QuenraClient['zelvo']['listings']['list']>>().toEqualTypeOf<ListingPage>()
+    expectTypeOf<Awaited<ReturnType<QuenraClient['find']['text']>>['data']>().toBeUnknown()
   })
 })
 

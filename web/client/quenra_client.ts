@@ -1,11 +1,15 @@
 // The server client: a tree of operation groups built from the operation table, every operation a
 // method that sorts one flat parameter object into path, query, headers and body and sends it
-// through the hey-api fetch transport.
+// through the hey-api fetch transport. Each method's answer has the type the table declares for it.
 import { buildClientParams, createClient, type Client, type Config } from '@hey-api/client-fetch'
-import { carriesBody, isOperation, operations, type OperationGroupSpec, type OperationSpec } from './operations'
+import { carriesBody, isOperation, type OperationGroupSpec, type OperationSpec } from './operation_spec'
+import { operations } from './operations'
 import { readEventStream } from './sse_reader'
 
 export type Transport = Client
+
+/** What requests go out through: the webview's own fetch, or the desktop platform's. */
+export type ServerFetch = NonNullable<Config['fetch']>
 
 export interface CallOptions {
   throwOnError?: boolean
@@ -15,29 +19,31 @@ export interface CallOptions {
   client?: Transport
 }
 
-export interface CallResult<T = any> {
-  data?: T
+export interface CallResult<Answer> {
+  data?: Answer
   error?: unknown
   request: Request
   response?: Response
 }
 
 export type Params = Record<string, unknown>
-export type OperationMethod = <T = any>(parameters?: Params, options?: CallOptions) => Promise<CallResult<T>>
+export type OperationMethod<Answer> = (parameters?: Params, options?: CallOptions) => Promise<CallResult<Answer>>
 export type StreamMethod = (parameters?: Params, options?: CallOptions) => Promise<{ stream: AsyncGenerator<unknown> }>
-export type GlobalOperationMethod = <T = any>(options?: CallOptions) => Promise<CallResult<T>>
+export type GlobalOperationMethod<Answer> = (options?: CallOptions) => Promise<CallResult<Answer>>
 export type GlobalStreamMethod = (options?: CallOptions) => Promise<{ stream: AsyncGenerator<unknown> }>
 
+type MethodOf<S, Global extends boolean> = S extends { stream: true }
+  ? Global extends true
+    ? GlobalStreamMethod
+    : StreamMethod
+  : S extends OperationSpec<infer Answer>
+    ? Global extends true
+      ? GlobalOperationMethod<Answer>
+      : OperationMethod<Answer>
+    : never
+
 type GroupOf<G, Global extends boolean = false> = {
-  readonly [K in keyof G]: G[K] extends OperationSpec
-    ? G[K] extends { stream: true }
-      ? Global extends true
-        ? GlobalStreamMethod
-        : StreamMethod
-      : Global extends true
-        ? GlobalOperationMethod
-        : OperationMethod
-    : GroupOf<G[K]>
+  readonly [K in keyof G]: G[K] extends OperationSpec ? MethodOf<G[K], Global> : GroupOf<G[K]>
 } & { readonly client: Transport }
 
 type Groups = { readonly [K in keyof typeof operations]: GroupOf<(typeof operations)[K], K extends 'global' ? true : false> }
@@ -73,34 +79,30 @@ export function slotParameters(spec: OperationSpec, parameters: Params | undefin
   const rest = { ...(parameters ?? {}) }
   const whole = spec.wholeBody ? rest[spec.wholeBody] : undefined
   if (spec.wholeBody) delete rest[spec.wholeBody]
-  const slots = buildClientParams([rest], fieldsOf(spec)) as {
-    path?: Params
-    query?: Params
-    headers?: Params
-    body?: unknown
-  }
+  // Slots that no key reached are left out of the result.
+  const slots: Partial<ReturnType<typeof buildClientParams>> = buildClientParams([rest], fieldsOf(spec))
   if (whole !== undefined) slots.body = whole
   return slots
 }
 
 async function callOperation(
-  group: { client: Transport },
+  groupTransport: Transport,
   spec: OperationSpec,
   parameters: Params | undefined,
   options: CallOptions = {},
-): Promise<CallResult> {
+): Promise<CallResult<unknown>> {
   const { client: override, headers: callHeaders, ...overrides } = options
-  const transport = override ?? group.client
+  const transport = override ?? groupTransport
   const slots = slotParameters(spec, parameters)
   const headers: Record<string, unknown> = {
     ...(carriesBody(spec) ? { 'Content-Type': 'application/json' } : {}),
     ...(callHeaders ?? {}),
     ...(slots.headers ?? {}),
   }
-  const config = transport.getConfig() as Config & { throwOnError?: boolean }
+  const config = transport.getConfig()
   const throwOnError = overrides.throwOnError ?? config.throwOnError ?? false
-  const realFetch = (config.fetch ?? ((request: Request) => globalThis.fetch(request))) as (r: Request) => Promise<Response>
-  const fetch = async (request: Request) => {
+  const realFetch: ServerFetch = config.fetch ?? ((request) => globalThis.fetch(request))
+  const fetch: ServerFetch = async (request) => {
     try {
       return await realFetch(request)
     } catch (cause) {
@@ -108,7 +110,7 @@ async function callOperation(
     }
   }
   try {
-    const result = await transport.request({
+    return await transport.request({
       ...overrides,
       throwOnError,
       method: spec.method,
@@ -116,10 +118,9 @@ async function callOperation(
       path: slots.path,
       query: slots.query,
       body: slots.body,
-      headers: headers as Record<string, string>,
-      fetch: fetch as typeof globalThis.fetch,
-    } as never)
-    return result as unknown as CallResult
+      headers,
+      fetch,
+    })
   } catch (failure) {
     if (!(failure instanceof FetchFailure)) throw failure
     const error = failure.cause || {}
@@ -129,17 +130,17 @@ async function callOperation(
 }
 
 function streamOperation(
-  group: { client: Transport },
+  groupTransport: Transport,
   spec: OperationSpec,
   parameters: Params | undefined,
   options: CallOptions = {},
 ): { stream: AsyncGenerator<unknown> } {
-  const transport = options.client ?? group.client
-  const config = transport.getConfig() as Config
+  const transport = options.client ?? groupTransport
+  const config = transport.getConfig()
   const slots = slotParameters(spec, parameters)
   const signal = options.signal ?? config.signal ?? undefined
-  const url = transport.buildUrl({ ...config, url: spec.path, path: slots.path, query: slots.query } as never)
-  const fetch = (config.fetch ?? ((request: Request) => globalThis.fetch(request))) as (r: Request) => Promise<Response>
+  const url = transport.buildUrl({ ...config, url: spec.path, path: slots.path, query: slots.query })
+  const fetch: ServerFetch = config.fetch ?? ((request) => globalThis.fetch(request))
   const request = (lastEventId: string | undefined) => {
     const headers = new Headers(config.headers as HeadersInit)
     for (const [name, value] of Object.entries({ ...(options.headers ?? {}), ...(slots.headers ?? {}) })) {
@@ -160,15 +161,25 @@ function buildGroup(spec: OperationGroupSpec, client: Transport, global: boolean
       group[name] = buildGroup(node, client, false)
     } else if (node.stream) {
       group[name] = global
-        ? async (options?: CallOptions) => streamOperation(group as { client: Transport }, node, undefined, options)
-        : async (parameters?: Params, options?: CallOptions) => streamOperation(group as { client: Transport }, node, parameters, options)
+        ? async (options?: CallOptions) => streamOperation(client, node, undefined, options)
+        : async (parameters?: Params, options?: CallOptions) => streamOperation(client, node, parameters, options)
     } else {
       group[name] = global
-        ? (options?: CallOptions) => callOperation(group as { client: Transport }, node, undefined, options)
-        : (parameters?: Params, options?: CallOptions) => callOperation(group as { client: Transport }, node, parameters, options)
+        ? (options?: CallOptions) => callOperation(client, node, undefined, options)
+        : (parameters?: Params, options?: CallOptions) => callOperation(client, node, parameters, options)
     }
   }
   return group
+}
+
+/**
+ * The whole tree on one transport. Here the answer types of the table are taken on trust: the
+ * server's decoded JSON is handed on as the record the table names, without a check at run time.
+ */
+function buildGroups(client: Transport): Groups {
+  const groups: Record<string, unknown> = {}
+  for (const [name, spec] of Object.entries(operations)) groups[name] = buildGroup(spec, client, name === 'global')
+  return groups as Groups
 }
 
 const registry = new Map<string, QuenraClient>()
@@ -180,9 +191,7 @@ export class QuenraClient {
 
   constructor(args: { client?: Transport; key?: string } = {}) {
     this.client = args.client ?? defaultTransport()
-    for (const [name, spec] of Object.entries(operations)) {
-      ;(this as unknown as Record<string, unknown>)[name] = buildGroup(spec, this.client, name === 'global')
-    }
+    Object.assign(this, buildGroups(this.client))
     registry.set(args.key ?? 'default', this)
   }
 

@@ -41,7 +41,7 @@ describe('health probe', () => {
     ['slower than 3 s', { healthy: true }, 3500, false],
   ])('%s', async (_name, body, delay, expected) => {
     vi.useFakeTimers()
-    const result = probeHealth('http://s', { fetch: answering(body, delay) as never })
+    const result = probeHealth('http://s', { fetch: answering(body, delay) })
     await vi.advanceTimersByTimeAsync(4000)
     expect(await result).toBe(expected)
   })
@@ -50,7 +50,7 @@ describe('health probe', () => {
 describe('Server', () => {
   async function server(stored?: object) {
     const platform = memoryPlatform(stored ? { 'quenra.global.dat': { server: JSON.stringify(stored) } } : {})
-    platform.fetch = (async () => Response.json({ healthy: true })) as never
+    platform.fetch = async () => Response.json({ healthy: true })
     const { value, dispose } = createRoot((dispose) => ({ value: createServer('http://127.0.0.1:4096', platform), dispose }))
     await vi.waitFor(() => expect(value.ready()).toBe(true))
     return { value, dispose, platform }

@@ -2,7 +2,7 @@
 // with their open projects, and a health probe of the active server.
 import { batch, createEffect, createSignal, on, onCleanup } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
-import { makeServerClient } from './make_server_client'
+import { makeServerClient, type ServerClientOptions } from './make_server_client'
 import { createPersistedStore, StoreKey } from './persisted_store'
 import type { ClientPlatform } from './platform_types'
 
@@ -40,16 +40,20 @@ export function serverDisplayName(url: string): string {
 }
 
 /** One probe: healthy only when the answer says so within the time limit; every failure is false. */
-export async function probeHealth(url: string, platform: Pick<ClientPlatform, 'fetch'>, timeoutMs = HEALTH_TIMEOUT_MS): Promise<boolean> {
+export async function probeHealth(
+  url: string,
+  platform: Pick<ServerClientOptions, 'fetch'>,
+  timeoutMs = HEALTH_TIMEOUT_MS,
+): Promise<boolean> {
   const controller = new AbortController()
   const timer = setTimeout(() => controller.abort(), timeoutMs)
   try {
-    const client = makeServerClient({ baseUrl: url, fetch: platform.fetch as never, signal: controller.signal })
+    const client = makeServerClient({ baseUrl: url, fetch: platform.fetch, signal: controller.signal })
     const answer = await Promise.race([
       client.global.health(),
       new Promise<never>((_, reject) => controller.signal.addEventListener('abort', () => reject(new Error('timed out')))),
     ])
-    return (answer.data as { healthy?: unknown } | undefined)?.healthy === true
+    return answer.data?.healthy === true
   } catch {
     return false
   } finally {

@@ -1,6 +1,7 @@
 // The notification sounds the settings can choose from, and the one way the page plays a sound.
 // The most used clips are compiled into the script as data URIs; the others are asset files that
 // are fetched only when played. The clips are made by scripts/make-sounds.
+import { ignoreFailure } from '../shell/ignore_failure'
 
 const inlineClips = import.meta.glob(
   '../static/sounds/{alert-03,alert-09,bip-bop-01,bip-bop-02,bip-bop-05,bip-bop-07,bip-bop-10,staplebops-01,staplebops-02,staplebops-05,nope-01,nope-03,nope-04,nope-06,nope-07,nope-09,nope-10,yup-02,yup-06}.aac',
@@ -71,7 +72,7 @@ export function playSound(src: string | undefined): StopSound | undefined {
     audio.src = address
     // A webview that refuses to play (no codec, no output device) simply stays silent.
     try {
-      void audio.play()?.catch(() => {})
+      void audio.play()?.catch(ignoreFailure)
     } catch {
       /* ignored as above */
     }

@@ -1,6 +1,7 @@
 // Reads a server-sent event stream and keeps it open: failed connections are retried with a
 // doubling delay, and a stream the server ends cleanly is opened again, because the page has no
 // other way to learn about server changes once the stream is gone.
+import { ignoreFailure } from '../shell/ignore_failure'
 
 export interface SseOptions {
   /** Builds the request of one connection attempt; `lastEventId` is the last id seen so far. */
@@ -89,7 +90,7 @@ export async function* readEventStream(options: SseOptions): AsyncGenerator<unkn
       if (!response.ok) throw new Error(`SSE failed: ${response.status} ${response.statusText}`)
       if (!response.body) throw new Error('No body in SSE response')
       const reader = response.body.pipeThrough(new TextDecoderStream()).getReader()
-      const cancel = () => void reader.cancel().catch(() => {})
+      const cancel = () => void reader.cancel().catch(ignoreFailure)
       signal?.addEventListener('abort', cancel, { once: true })
       try {
         let buffer = ''

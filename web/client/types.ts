@@ -1,7 +1,13 @@
-// Server records as the synchronized stores hold them. The server sends more fields than listed;
-// every field is kept as received.
+// Server records as the server sends them and the synchronized stores hold them; the operation
+// table names them as its answers. The server sends more fields than listed; every field is kept as
+// received.
 
 type Open = { [field: string]: unknown }
+
+export interface Health extends Open {
+  healthy: boolean
+  version?: string
+}
 
 export interface PathInfo {
   state: string
@@ -42,6 +48,40 @@ export interface ProviderAuthMethod {
   label: string
 }
 
+/** The answer of `provider.oauth.authorize`: where the user signs in, and how the code comes back. */
+export interface ProviderAuthorization {
+  url?: string
+  method?: 'code' | 'auto' | string
+  /** For "auto", the confirmation code follows a colon. */
+  instructions?: string
+}
+
+/** A model as a provider id and a model id. */
+export interface ModelKey {
+  providerID: string
+  modelID: string
+}
+
+export interface Config extends Open {
+  /** A text, or a map by tool of texts or maps (see `editsNeedPermission`). */
+  permission?: unknown
+  /** "provider/model". */
+  model?: string
+  /** "disabled" turns sharing off. */
+  share?: string
+}
+
+export interface Agent extends Open {
+  name: string
+  mode?: string
+  hidden?: boolean
+  model?: ModelKey
+}
+
+export interface ServerCommand extends Open {
+  name: string
+}
+
 export interface Session extends Open {
   id: string
   parentID?: string
@@ -61,6 +101,12 @@ export interface Part extends Open {
   messageID: string
   sessionID: string
   type: string
+}
+
+/** One message with its parts, as the message operations answer. */
+export interface MessageWithParts {
+  info: Message
+  parts: Part[]
 }
 
 export interface SessionStatus extends Open {
@@ -86,6 +132,40 @@ export interface QuestionRequest extends Open {
   sessionID: string
 }
 
+export interface McpStatus extends Open {
+  /** "connected", "failed", "needs_auth" or "disabled". */
+  status: string
+  error?: string
+}
+
+export interface VcsInfo extends Open {
+  branch?: string
+}
+
+export type LspStatus = Open
+
+/** A terminal on the server. */
+export interface Pty extends Open {
+  id: string
+  title: string
+}
+
+/** A worktree the server made for a new session. */
+export interface Worktree extends Open {
+  name: string
+  branch: string
+  path: string
+}
+
+/** The answer of `file.read`. */
+export interface FileContent {
+  type?: string
+  content: string
+  encoding?: 'base64'
+  mimeType?: string
+  [member: string]: unknown
+}
+
 export interface ServerEvent {
   type: string
   properties: any
@@ -108,22 +188,22 @@ export interface GlobalStore {
 export interface DirectoryStore {
   project: string
   provider: ProviderList
-  config: Record<string, any>
+  config: Config
   path: PathInfo
   status: 'loading' | 'partial' | 'complete'
   /** Set when this directory's first loads failed while another directory is on screen. */
   error?: unknown
-  agent: Open[]
-  command: Open[]
+  agent: Agent[]
+  command: ServerCommand[]
   session: Session[]
   session_status: Record<string, SessionStatus>
   session_diff: Record<string, FileDiff[]>
   todo: Record<string, Todo[]>
   permission: Record<string, PermissionRequest[]>
   question: Record<string, QuestionRequest[]>
-  mcp: Record<string, Open>
-  lsp: Open[]
-  vcs?: Open
+  mcp: Record<string, McpStatus>
+  lsp: LspStatus[]
+  vcs?: VcsInfo
   limit: number
   message: Record<string, Message[]>
   part: Record<string, Part[]>

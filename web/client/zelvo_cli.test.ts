@@ -122,7 +122,7 @@ describe.skipIf(!available)('against zelvo-cli', () => {
       return { sdk, sync: createSync(app.sync, sdk) }
     })
     const created = await sdk.client.session.create({ title })
-    const sessionID = created.data.id as string
+    const sessionID = created.data!.id
     const statuses: string[] = []
     sdk.event.on('session.status', (e) => {
       if (e.properties.sessionID === sessionID) statuses.push(e.properties.status.type)

@@ -1,19 +1,7 @@
 // The real-estate operation group of the server client: listings, search, customers and tag
 // catalogues. It hangs on the same transport as every other group.
-import type { OperationGroupSpec, OperationSpec } from './operations'
-
-type Keys = { path?: readonly string[]; query?: readonly string[]; body?: readonly string[] }
-
-// Every operation of the group also takes `directory` in the query.
-function op(method: OperationSpec['method'], path: string, keys: Keys = {}): OperationSpec {
-  return {
-    method,
-    path,
-    pathKeys: keys.path ?? [],
-    queryKeys: ['directory', ...(keys.query ?? [])],
-    bodyKeys: keys.body ?? [],
-  }
-}
+import { op, type OperationGroupSpec } from './operation_spec'
+import type { Client, ClientPage, Deleted, Listing, ListingPage, TagCatalog } from './zelvo_records'
 
 const byId = { path: ['id'] } as const
 const listingBody = ['code', 'price', 'ward', 'status', 'tags']
@@ -22,7 +10,7 @@ const clientBody = ['name', 'phone', 'status', 'readiness', 'tags']
 export const realEstateOperations = {
   listings: {
     stats: op('GET', '/zelvo/listings/stats'),
-    list: op('GET', '/zelvo/listings', {
+    list: op<ListingPage>('GET', '/zelvo/listings', {
       query: [
         'status',
         'minPrice',
@@ -41,10 +29,10 @@ export const realEstateOperations = {
         'offset',
       ],
     }),
-    create: op('POST', '/zelvo/listings', { body: listingBody }),
-    delete: op('DELETE', '/zelvo/listings/{id}', byId),
-    get: op('GET', '/zelvo/listings/{id}', byId),
-    update: op('PUT', '/zelvo/listings/{id}', { ...byId, body: listingBody }),
+    create: op<Listing>('POST', '/zelvo/listings', { body: listingBody }),
+    delete: op<Deleted>('DELETE', '/zelvo/listings/{id}', byId),
+    get: op<Listing>('GET', '/zelvo/listings/{id}', byId),
+    update: op<Listing>('PUT', '/zelvo/listings/{id}', { ...byId, body: listingBody }),
     query: op('POST', '/zelvo/listings/query', { body: ['sql'] }),
     import: op('POST', '/zelvo/listings/import', { body: ['path', 'replace'] }),
     importContent: op('POST', '/zelvo/listings/import-content', { body: ['content', 'filename', 'replace'] }),
@@ -52,28 +40,28 @@ export const realEstateOperations = {
   },
   search: {
     quick: op('GET', '/zelvo/search/quick', { query: ['q', 'limit'] }),
-    listings: op('GET', '/zelvo/search/listings', { query: ['q', 'category', 'minPrice', 'maxPrice', 'limit', 'offset'] }),
-    clients: op('GET', '/zelvo/search/clients', { query: ['q', 'readiness', 'status', 'limit', 'offset'] }),
+    listings: op<ListingPage>('GET', '/zelvo/search/listings', { query: ['q', 'category', 'minPrice', 'maxPrice', 'limit', 'offset'] }),
+    clients: op<ClientPage>('GET', '/zelvo/search/clients', { query: ['q', 'readiness', 'status', 'limit', 'offset'] }),
     global: op('GET', '/zelvo/search', { query: ['q', 'types', 'limit', 'offset'] }),
   },
   clients: {
     matches: op('GET', '/zelvo/clients/{id}/matches', byId),
     stats: op('GET', '/zelvo/clients/stats'),
     hot: op('GET', '/zelvo/clients/hot'),
-    list: op('GET', '/zelvo/clients', {
+    list: op<ClientPage>('GET', '/zelvo/clients', {
       query: ['status', 'readiness', 'name', 'phone', 'source_channel', 'minBudget', 'maxBudget', 'search', 'limit', 'offset'],
     }),
-    create: op('POST', '/zelvo/clients', { body: clientBody }),
-    delete: op('DELETE', '/zelvo/clients/{id}', byId),
-    get: op('GET', '/zelvo/clients/{id}', byId),
-    update: op('PUT', '/zelvo/clients/{id}', { ...byId, body: clientBody }),
-    addInteraction: op('POST', '/zelvo/clients/{id}/interactions', {
+    create: op<Client>('POST', '/zelvo/clients', { body: clientBody }),
+    delete: op<Deleted>('DELETE', '/zelvo/clients/{id}', byId),
+    get: op<Client>('GET', '/zelvo/clients/{id}', byId),
+    update: op<Client>('PUT', '/zelvo/clients/{id}', { ...byId, body: clientBody }),
+    addInteraction: op<Client>('POST', '/zelvo/clients/{id}/interactions', {
       ...byId,
       body: ['date', 'type', 'notes', 'summary', 'insights', 'listing_codes'],
     }),
   },
   tags: {
-    listings: op('GET', '/zelvo/tags/listings'),
-    clients: op('GET', '/zelvo/tags/clients'),
+    listings: op<TagCatalog>('GET', '/zelvo/tags/listings'),
+    clients: op<TagCatalog>('GET', '/zelvo/tags/clients'),
   },
 } as const satisfies OperationGroupSpec

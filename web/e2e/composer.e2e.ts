@@ -2,15 +2,18 @@
 // pasting, mentions and their deletion keep the editor in its normal form; an input method's Enter
 // does not send; "@" offers the server's files; a listed "/" command goes to the command operation;
 // a full send creates the session and the reply streams in under it; a refused prompt rolls back;
-// a file dropped on the window becomes an attachment. Keys, clicks and drops are real X input.
+// a pasted image and a file dropped on the window become attachments, and the history keeps images;
+// the caret follows the draft after a suggestion and after a stray key; an opened session brings its
+// agent and model back, and the side panel's Context tab shows the usage ring. Keys, clicks and drops
+// are real X input.
 import { execFileSync, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { dragFilesOnto, sendX } from './harness'
-import { clickAt, painted, serverCall, waitForScript } from './session_driving'
-import { launchSignedIn, type SignedInKorth } from './signed_in'
+import { clickAt, indexOfText, painted, rectOf, serverCall, waitForScript } from './session_driving'
+import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const EDITOR = '[data-slot="prompt-input-editor"]'
 let korth: SignedInKorth
@@ -32,15 +35,16 @@ const placeholderShown = () =>
   korth.app.driver.executeScript<boolean>('return !!document.querySelector(\'[data-slot="prompt-input-placeholder"]\')')
 const sendDisabled = () =>
   korth.app.driver.executeScript<boolean>('return document.querySelector(\'[data-slot="composer-send"]\').disabled')
+const editorText = () => korth.app.driver.executeScript<string>(`return document.querySelector('${EDITOR}').textContent`)
 const typeText = (text: string) => sendX(korth.app, 'type', '--delay', '40', text)
 const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...keys)
 const go = (path: string) =>
   korth.app.driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))`, path)
 
-/** Puts text on the display's clipboard. xclip stays behind to serve it (until the next copy takes the
- * clipboard, or the display ends), holding any pipe it was given open, so it gets none: a captured
- * output would block the test until it exits. */
-function copy(text: string, type?: string) {
+/** Puts text (or an image) on the display's clipboard. xclip stays behind to serve it (until the next
+ * copy takes the clipboard, or the display ends), holding any pipe it was given open, so it gets none:
+ * a captured output would block the test until it exits. */
+function copy(text: string | Buffer, type?: string) {
   execFileSync('xclip', ['-selection', 'clipboard', ...(type ? ['-t', type] : [])], {
     input: text,
     stdio: ['pipe', 'ignore', 'ignore'],
@@ -60,9 +64,9 @@ async function messagesOf(sessionID: string): Promise<Message[]> {
 }
 
 // The account stand-in's fixed port may be held by another run for a while. The server's request
-// lines show which operation a "/" command reached.
+// lines show which operation a "/" command reached; it works in the scratch folder.
 beforeAll(async () => {
-  korth = await launchSignedIn({ env: { ZELVO_LOG_REQUESTS: '1' } })
+  korth = await launchSignedIn({ cwd: scratch, env: { ZELVO_LOG_REQUESTS: '1' } })
   await go('/session')
 }, 300_000)
 afterAll(async () => {
@@ -233,14 +237,48 @@ describe('sending', () => {
   })
 })
 
+// A 1×1 PNG.
+const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
+const thumbnails = () =>
+  korth.app.driver.executeScript<{ alt: string; src: string }[]>(
+    `return [...document.querySelectorAll('[data-slot="composer-attachment-image"]')].map((i) => ({ alt: i.alt, src: i.src.slice(0, 22) }))`,
+  )
+
 describe('attachments', () => {
   let source: ChildProcess | undefined
   afterAll(() => source?.kill())
 
+  it('attaches a pasted image, which the pointer removes again', async () => {
+    await focusEmptyComposer()
+    copy(png, 'image/png')
+    key('ctrl+v')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the pasted image was not attached')
+    expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
+    // The image is an attachment, not a picture in the text.
+    expect(await editorShape()).toEqual([])
+    expect(await placeholderShown()).toBe(false)
+    await painted(korth.app.driver)
+    await korth.app.screenshot('composer-pasted-image')
+    // Its remove button shows under the pointer.
+    const thumbnail = (await rectOf(korth.app.driver, '[data-slot="composer-attachment"]'))!
+    sendX(
+      korth.app,
+      'mousemove',
+      String(Math.round(thumbnail.x + thumbnail.width / 2)),
+      String(Math.round(thumbnail.y + thumbnail.height / 2)),
+    )
+    await waitForScript(
+      korth.app.driver,
+      `return document.querySelector('[data-slot="composer-attachment-remove"]').getClientRects().length > 0`,
+      'no remove button',
+    )
+    await clickAt(korth.app, '[data-slot="composer-attachment-remove"]')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the image stayed')
+    expect(await placeholderShown()).toBe(true)
+  })
+
   it('attaches an image file dropped on the window from the desktop', async () => {
     await focusEmptyComposer()
-    // A 1×1 PNG.
-    const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
     const file = path.join(scratch, 'Dropped Photo.PNG')
     writeFileSync(file, png)
     source = await dragFilesOnto(korth.app, [file], [820, 620])
@@ -255,5 +293,127 @@ describe('attachments', () => {
     ).toBe('data:image/png;base64,')
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-dropped-image')
+  })
+
+  it('keeps a prompt of an image alone in the history, image and all', async () => {
+    // The dropped image is the whole draft.
+    expect(await thumbnails()).toEqual([{ alt: 'Dropped Photo.PNG', src: 'data:image/png;base64,' }])
+    const sessionID = (await korth.app.driver.getCurrentUrl()).split('/').pop()!
+    const sentImages = async () =>
+      (await messagesOf(sessionID)).flatMap((m) => m.parts).filter((p) => p.type === 'file' && p.url?.startsWith('data:image/png;base64,'))
+    await clickAt(korth.app, EDITOR)
+    key('Return')
+    await korth.app.driver.wait(async () => (await sentImages()).length === 1, 10_000, 'the image was not sent')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the composer kept the image')
+    expect((await sentImages())[0].url).toBe(`data:image/png;base64,${png.toString('base64')}`)
+
+    key('Up')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the history did not bring the image back')
+    expect(await thumbnails()).toEqual([{ alt: 'Dropped Photo.PNG', src: 'data:image/png;base64,' }])
+    await painted(korth.app.driver)
+    await korth.app.screenshot('composer-history-image')
+    // Back down to the empty draft set aside.
+    key('Down')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the draft set aside did not come back')
+  })
+})
+
+describe('the caret', () => {
+  it('stands after a suggestion, after the draft when a stray key focuses the composer, and where a click puts it', async () => {
+    await go('/session')
+    await focusEmptyComposer()
+    typeText('old draft')
+    const suggestion = '[data-slot="new-session-suggestion"]'
+    await clickAt(korth.app, suggestion, await indexOfText(korth.app.driver, suggestion, 'Tìm nhà phù hợp cho khách'))
+    typeText('XY')
+    await korth.app.driver.wait(async () => (await editorText()) === 'Tìm nhà phù hợp cho kháchXY', 5_000, 'XY went elsewhere')
+    await korth.app.screenshot('composer-caret-after-suggestion')
+
+    await focusEmptyComposer()
+    typeText('abc')
+    // The header's empty middle takes the focus; the next key goes to the composer.
+    await clickAt(korth.app, '[data-component="session-header"]')
+    expect(await korth.app.driver.executeScript<boolean>(`return document.activeElement === document.querySelector('${EDITOR}')`)).toBe(
+      false,
+    )
+    typeText('d')
+    await korth.app.driver.wait(async () => (await editorText()) === 'abcd', 5_000, 'the stray key went elsewhere')
+    await painted(korth.app.driver)
+    await korth.app.screenshot('composer-caret-after-stray-key')
+    // A click into the text, from outside the editor, puts the caret where the pointer is.
+    await clickAt(korth.app, '[data-component="session-header"]')
+    const start = await korth.app.driver.executeScript<{ x: number; y: number }>(
+      `const range = document.createRange(); range.setStart(document.querySelector('${EDITOR}').firstChild, 0); range.setEnd(document.querySelector('${EDITOR}').firstChild, 1)
+       const rect = range.getBoundingClientRect(); return { x: Math.round(rect.left + 1), y: Math.round(rect.top + rect.height / 2) }`,
+    )
+    sendX(korth.app, 'mousemove', String(start.x), String(start.y), 'click', '1')
+    typeText('Z')
+    await korth.app.driver.wait(async () => (await editorText()) === 'Zabcd', 5_000, 'the click did not place the caret')
+    await focusEmptyComposer()
+  })
+})
+
+describe('an opened session', () => {
+  const shown = (slot: string) =>
+    korth.app.driver.executeScript<string>(`return document.querySelector('[data-slot="${slot}"]')?.textContent.trim() ?? ''`)
+  /** Opens a session from the header's session list, with the pointer. */
+  async function openFromHeader(title: string) {
+    await clickAt(korth.app, '[data-component="session-header"] [data-slot="select-select-trigger"]')
+    await waitForScript(
+      korth.app.driver,
+      `return document.querySelector('[data-component="select-content"] [role="option"]')`,
+      'no session list',
+    )
+    await clickAt(korth.app, '[role="option"]', await indexOfText(korth.app.driver, '[role="option"]', title))
+  }
+
+  it('brings back the agent and model of its last prompt', async () => {
+    const { id } = await createSession(korth.server, 'Kế hoạch')
+    await serverCall(korth.server, 'POST', `/session/${id}/message`, {
+      agent: 'plan',
+      model: { providerID: 'zelvo', modelID: 'scripted-mini' },
+      parts: [{ type: 'text', text: 'Lập kế hoạch tuần này' }],
+    })
+    await korth.app.driver.wait(async () => (await messagesOf(id)).some((m) => m.info.role === 'assistant'), 20_000, 'no reply')
+    await go('/session')
+    await korth.app.driver.wait(
+      async () => (await shown('composer-agent-select')) === 'build',
+      5_000,
+      'the composer did not start on build',
+    )
+
+    await openFromHeader('Kế hoạch')
+    await korth.app.driver.wait(async () => (await korth.app.driver.getCurrentUrl()).endsWith(`/session/${id}`), 10_000, 'not opened')
+    await korth.app.driver.wait(async () => (await shown('composer-agent-select')) === 'plan', 10_000, 'the agent stayed')
+    expect(await shown('composer-model-button')).toBe('Scripted Mini')
+    await painted(korth.app.driver)
+    await korth.app.screenshot('composer-restored-agent')
+  })
+
+  it('shows the usage ring before the label of the Context tab', async () => {
+    // The composer's ring opens the Context tab, whose trigger carries the ring before its label.
+    await clickAt(korth.app, '.context-usage-button')
+    const trigger = await waitForScript<string[]>(
+      korth.app.driver,
+      `const label = [...document.querySelectorAll('[data-component="side-panel"] [data-slot="side-panel-trigger"]')]
+         .find((t) => t.textContent.includes('Context'))
+       return label && [...label.children].map((c) => c.querySelector('[data-component="progress-circle"]') ? 'ring' : c.textContent)`,
+      'no Context trigger',
+    )
+    expect(trigger).toEqual(['ring', 'Context'])
+    const ring = await rectOf(
+      korth.app.driver,
+      '[data-component="side-panel"] [data-slot="side-panel-trigger"] [data-component="progress-circle"]',
+    )
+    sendX(korth.app, 'mousemove', String(Math.round(ring!.x + ring!.width / 2)), String(Math.round(ring!.y + ring!.height / 2)))
+    const tip = await waitForScript<string>(
+      korth.app.driver,
+      `return [...document.querySelectorAll('[data-component="context-usage-tooltip"]')].map((t) => t.textContent)
+         .find((t) => t.includes('Tokens') && !t.includes('Click to view context'))`,
+      'no usage tooltip on the ring',
+    )
+    expect(tip).toMatch(/^[^A-Za-z]+Tokens\d+%Usage\$[\d.,]+Cost$/)
+    await painted(korth.app.driver)
+    await korth.app.screenshot('side-panel-context-ring')
   })
 })

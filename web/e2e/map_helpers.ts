@@ -1,22 +1,17 @@
-// Helpers of the map end-to-end tests: the development route that hosts the map tabs, the wait for
-// a loaded map, and counting pixels of a colour in a screenshot of the window.
+// Helpers of the map end-to-end tests: the wait for a loaded map, and counting pixels of a colour in
+// a screenshot of the window.
 import { readFileSync } from 'node:fs'
-import { By, until, type WebDriver } from 'selenium-webdriver'
+import { By, type WebDriver } from 'selenium-webdriver'
+import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
 
 /** The address a plain build points the map at (shell/maker_urls.ts). */
-export const GATEWAY_PORT = 47303
+export const GATEWAY_PORT = STAND_IN_PORTS.tiles
 
 export interface Rect {
   x: number
   y: number
   width: number
   height: number
-}
-
-/** Opens the route that hosts the map tabs, as the router does for a link. */
-export async function openDevRoute(driver: WebDriver) {
-  await driver.executeScript(`history.pushState(null, '', '/dev/realestate'); window.dispatchEvent(new PopStateEvent('popstate'))`)
-  await driver.wait(until.elementLocated(By.css('[data-component="realestate-dev"]')), 15_000)
 }
 
 /** Waits until a map has loaded (the drawing toolbar is there and nothing covers the map). */

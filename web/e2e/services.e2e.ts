@@ -6,11 +6,14 @@ import { createServer, type Server, type ServerResponse } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, invokeInPage, lastingFolders, launchApp, lineFrom, repoRoot } from './harness'
+import { type AppSession, freePort, invokeInPage, lastingFolders, launchApp, lineFrom, processEnded, repoRoot, waitFor } from './harness'
 
 const identifier = 'io.kor.desktop'
 const startLink = 'zelvo://auth/callback?code=abc&state=xyz'
 const notifyd = path.join(repoRoot, 'build/bin/weft-fake-notifyd')
+// How long a step that ends, saves or starts the program may take on a machine loaded far beyond its
+// cores; waits end as soon as what they check holds, so only a failure waits this long.
+const SLOW_MACHINE_MS = 90_000
 
 describe('stock services', () => {
   let app: AppSession | undefined
@@ -30,11 +33,12 @@ describe('stock services', () => {
     await app.driver.wait(async () => (await app!.driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     return app
   }
-  // Ends the app through the process service, as the page's restart does before starting it again.
-  const exitApp = async () => {
+  // Ends the app through the process service, as the page's restart does before starting it again,
+  // and waits until `saved` holds: the exit sequence has written what the test then reads.
+  const exitApp = async (saved: () => boolean) => {
     // The app may end before the script's answer arrives.
     await app!.driver.executeScript("window.__WEFT__.core.invoke('plugin:process|exit', { code: 0 })").catch(() => undefined)
-    await new Promise((r) => setTimeout(r, 1500))
+    expect(await waitFor(saved, SLOW_MACHINE_MS), 'the exit sequence never saved the state').toBe(true)
     await app!.close()
     app = undefined
   }
@@ -142,76 +146,86 @@ describe('stock services', () => {
     await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), 10_000)
   })
 
-  it('keeps store values and the window size across a restart', async () => {
-    const d = app!.driver
-    await d.executeAsyncScript(`const done = arguments[arguments.length - 1]
+  it(
+    'keeps store values and the window size across a restart',
+    async () => {
+      const d = app!.driver
+      await d.executeAsyncScript(`const done = arguments[arguments.length - 1]
       window.__WEFT__.store.load('e2e.dat').then((s) => s.set('answer', { value: 42 })).then(done, done)`)
-    await d.manage().window().setRect({ width: 1000, height: 700 })
-    await new Promise((r) => setTimeout(r, 500))
-    await exitApp()
+      await d.manage().window().setRect({ width: 1000, height: 700 })
+      await d.wait(async () => {
+        const { width, height } = await d.manage().window().getRect()
+        return width === 1000 && height === 700
+      }, SLOW_MACHINE_MS)
+      const file = path.join(xdg.XDG_DATA_HOME, identifier, 'e2e.dat')
+      const windowState = path.join(xdg.XDG_CONFIG_HOME, identifier, '.window-state.json')
+      await exitApp(() => existsSync(file) && existsSync(windowState))
 
-    const file = path.join(xdg.XDG_DATA_HOME, identifier, 'e2e.dat')
-    expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ answer: { value: 42 } })
-    expect(statSync(file).mode & 0o777).toBe(0o600)
-    expect(existsSync(path.join(xdg.XDG_CONFIG_HOME, identifier, '.window-state.json'))).toBe(true)
+      expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ answer: { value: 42 } })
+      expect(statSync(file).mode & 0o777).toBe(0o600)
 
-    const again = await launch()
-    const value = await again.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      const again = await launch()
+      const value = await again.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
       window.__WEFT__.store.load('e2e.dat').then((s) => s.get('answer')).then(done, done)`)
-    expect(value).toEqual({ value: 42 })
-    const rect = await again.driver.manage().window().getRect()
-    expect([rect.width, rect.height]).toEqual([1000, 700])
-  }, 60_000)
+      expect(value).toEqual({ value: 42 })
+      const rect = await again.driver.manage().window().getRect()
+      expect([rect.width, rect.height]).toEqual([1000, 700])
+    },
+    3 * SLOW_MACHINE_MS,
+  )
 
   // Last: after the restart the WebDriver session is gone, so the new process is observed from outside.
-  it('restarts through the normal exit sequence and comes back', async () => {
-    const d = app!.driver
-    const display = app!.display
-    const korthWindowPid = () => {
-      try {
-        const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], { env: { ...process.env, DISPLAY: display } })
-        const id = ids.toString().trim().split('\n')[0]
-        return execFileSync('xdotool', ['getwindowpid', id], { env: { ...process.env, DISPLAY: display } })
-          .toString()
-          .trim()
-      } catch {
-        return ''
+  it(
+    'restarts through the normal exit sequence and comes back',
+    async () => {
+      const d = app!.driver
+      const display = app!.display
+      const korthWindowPid = () => {
+        try {
+          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], {
+            env: { ...process.env, DISPLAY: display },
+          })
+          const id = ids.toString().trim().split('\n')[0]
+          return execFileSync('xdotool', ['getwindowpid', id], { env: { ...process.env, DISPLAY: display } })
+            .toString()
+            .trim()
+        } catch {
+          return ''
+        }
       }
-    }
-    // exec keeps the pid; the restarted program starts web engine helper processes of its own.
-    const helpers = (p: string) => {
-      try {
-        return readdirSync(`/proc/${p}/task`).flatMap((t) =>
-          readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').trim().split(/\s+/).filter(Boolean),
-        )
-      } catch {
-        return []
+      // exec keeps the pid; the restarted program starts web engine helper processes of its own. An old
+      // helper that ends after the exec stays behind as a zombie child (the new program never started
+      // it, so nothing reaps it): only live helpers count.
+      const helpers = (p: string) => {
+        try {
+          return readdirSync(`/proc/${p}/task`)
+            .flatMap((t) => readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').trim().split(/\s+/).filter(Boolean))
+            .filter((child) => !processEnded(Number(child)))
+        } catch {
+          return []
+        }
       }
-    }
-    const pid = korthWindowPid()
-    expect(pid).not.toBe('')
-    const oldHelpers = helpers(pid)
-    expect(oldHelpers.length).toBeGreaterThan(0)
-    await d.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      const pid = korthWindowPid()
+      expect(pid).not.toBe('')
+      const oldHelpers = helpers(pid)
+      expect(oldHelpers.length).toBeGreaterThan(0)
+      await d.executeAsyncScript(`const done = arguments[arguments.length - 1]
       window.__WEFT__.store.load('restart.dat').then((s) => s.set('kept', true)).then(done, done)`)
-    await d.executeScript("window.__WEFT__.core.invoke('plugin:process|restart')").catch(() => undefined)
+      await d.executeScript("window.__WEFT__.core.invoke('plugin:process|restart')").catch(() => undefined)
 
-    // The exit sequence saved the store; the same process then runs the program again (exec keeps the pid).
-    const file = path.join(xdg.XDG_DATA_HOME, identifier, 'restart.dat')
-    await d.wait(async () => existsSync(file), 10_000).catch(() => undefined)
-    expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ kept: true })
-    // While the old program is still ending, its window is up and the engine may start a helper: only
-    // when every helper is new is it the program run again.
-    const restarted = () => {
-      const now = helpers(pid)
-      return korthWindowPid() === pid && now.length > 0 && now.every((h) => !oldHelpers.includes(h))
-    }
-    let back = restarted()
-    for (let i = 0; i < 60 && !back; i++) {
-      await new Promise((r) => setTimeout(r, 250))
-      back = restarted()
-    }
-    expect(back).toBe(true)
-    expect(readFileSync(`/proc/${pid}/comm`, 'utf8').trim()).toBe('korth')
-  }, 60_000)
+      // The exit sequence saved the store; the same process then runs the program again (exec keeps the pid).
+      const file = path.join(xdg.XDG_DATA_HOME, identifier, 'restart.dat')
+      expect(await waitFor(() => existsSync(file), SLOW_MACHINE_MS), 'the exit sequence never saved the store').toBe(true)
+      expect(JSON.parse(readFileSync(file, 'utf8'))).toEqual({ kept: true })
+      // While the old program is still ending, its window is up and the engine may start a helper: only
+      // when every helper is new is it the program run again.
+      const restarted = () => {
+        const now = helpers(pid)
+        return korthWindowPid() === pid && now.length > 0 && now.every((h) => !oldHelpers.includes(h))
+      }
+      expect(await waitFor(restarted, SLOW_MACHINE_MS, 250), 'the program never came back in the same process').toBe(true)
+      expect(readFileSync(`/proc/${pid}/comm`, 'utf8').trim()).toBe('korth')
+    },
+    3 * SLOW_MACHINE_MS,
+  )
 })

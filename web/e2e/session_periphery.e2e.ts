@@ -8,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
 import { clickAt, indexOfText, openSession, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
+import { savedScreen, storedTerminals } from './terminal_store'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
 /** The text under the first match, shadow roots included (the code viewer draws into one). */
@@ -17,12 +18,6 @@ const deepText = (css: string) => `
   return el ? text(el) : null`
 const TERMINAL = '[data-component="terminal-panel"] [data-component="terminal"]'
 const FILE_TABS = '[data-component="side-panel"] [data-slot="file-tab"]'
-
-interface StoredTerminal {
-  id: string
-  title: string
-  buffer?: string
-}
 
 describe('the session periphery', () => {
   let korth: SignedInKorth
@@ -52,35 +47,9 @@ describe('the session periphery', () => {
     await clickAt(korth.app, '[data-component="session-header"]')
   }
 
-  /** The terminal tabs as the page last persisted them, screens included. */
-  function storedTerminals(): StoredTerminal[] {
-    for (const name of readdirSync(korth.dataDir).filter((n) => n.startsWith('quenra.workspace.'))) {
-      let data: Record<string, unknown>
-      try {
-        data = JSON.parse(readFileSync(path.join(korth.dataDir, name), 'utf8'))
-      } catch {
-        continue
-      }
-      const value = data[`session:${sessionID}:terminal`] ?? data['workspace:terminal']
-      if (value === undefined) continue
-      const store = (typeof value === 'string' ? JSON.parse(value) : value) as { all?: StoredTerminal[] }
-      return store.all ?? []
-    }
-    return []
-  }
-
-  async function savedScreen(id: string, matches: (buffer: string) => boolean, what: string): Promise<string> {
-    let buffer = ''
-    await driver()
-      .wait(async () => {
-        buffer = storedTerminals().find((tab) => tab.id === id)?.buffer ?? ''
-        return matches(buffer)
-      }, 20_000)
-      .catch(() => {
-        throw new Error(`${what}; the saved screen was ${JSON.stringify(buffer)}`)
-      })
-    return buffer
-  }
+  const terminals = () => storedTerminals(korth.dataDir, sessionID)
+  const screenOf = (id: string, matches: (buffer: string) => boolean, what: string) =>
+    savedScreen(driver(), () => terminals().find((tab) => tab.id === id), matches, what)
 
   const sizes = (buffer: string) => [...buffer.matchAll(/^(\d+) (\d+)\s*$/gm)].map((m) => ({ rows: Number(m[1]), cols: Number(m[2]) }))
 
@@ -112,7 +81,7 @@ describe('the session periphery', () => {
     await clickHeader()
     key('ctrl+shift+grave')
     await driver()
-      .wait(async () => storedTerminals().length === 2, 20_000)
+      .wait(async () => terminals().length === 2, 20_000)
       .catch(async () => {
         const tabs = await driver().executeScript<number>(count('[data-component="terminal-panel"] [data-slot="terminal-tab"]'))
         const files = readdirSync(korth.dataDir, { recursive: true, withFileTypes: true })
@@ -120,8 +89,8 @@ describe('the session periphery', () => {
           .map((entry) => `${entry.name}: ${readFileSync(path.join(entry.parentPath, entry.name), 'utf8').slice(0, 300)}`)
         throw new Error(`the second terminal never appeared: ${tabs} tabs in the page; ${files.join('\n')}`)
       })
-    const firstID = storedTerminals()[0].id
-    const saved = await savedScreen(
+    const firstID = terminals()[0].id
+    const saved = await screenOf(
       firstID,
       (b) => /^hi\s*$/m.test(b) && sizes(b).length >= 2,
       'the first screen was never saved with its output',
@@ -139,7 +108,7 @@ describe('the session periphery', () => {
     await painted(driver())
     await korth.app.screenshot('periphery-terminal-restored')
     await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 1)
-    const again = await savedScreen(firstID, (b) => /^hi\s*$/m.test(b) && /^again\s*$/m.test(b), 'the restored screen lost its output')
+    const again = await screenOf(firstID, (b) => /^hi\s*$/m.test(b) && /^again\s*$/m.test(b), 'the restored screen lost its output')
     expect(sizes(again).length).toBeGreaterThanOrEqual(2)
   })
 

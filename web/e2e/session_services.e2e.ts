@@ -102,6 +102,11 @@ describe('session services', () => {
          text: getComputedStyle(host.querySelector('pre.shiki')).color,
          target: host.querySelector('a').target + ' ' + host.querySelector('a').rel,
          overlay: getComputedStyle(overlay).position,
+         // Whatever a transform or a negative margin moves stays inside the view's own box.
+         clip: ['transform over the pane', 'negative margin over the pane'].map((name) => {
+           const view = getComputedStyle(document.querySelector('[data-case="' + name + '"]'))
+           return view.overflowX + ' ' + view.overflowY
+         }).join(', '),
        }`,
     )
     expect(looks.formulas).toBe('2')
@@ -110,6 +115,7 @@ describe('session services', () => {
     expect(looks.comment).not.toBe(looks.text)
     expect(looks.target).toBe('_blank noopener noreferrer')
     expect(looks.overlay).toBe('static')
+    expect(looks.clip).toBe('auto hidden, auto hidden')
 
     await scrollTo(section('markdown'))
     await app.screenshot('session-markdown')

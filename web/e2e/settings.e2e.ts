@@ -6,7 +6,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, sendX } from './harness'
+import { type AppSession, repoRoot, sendX } from './harness'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 const SECRET_KEY = 'sk-e2e-google-7731'
@@ -80,7 +80,8 @@ describe('settings in the real window', () => {
     sendX(app, 'key', 'ctrl+comma')
     await find('.settings-dialog')
     expect(await text('[data-slot="tabs-trigger"][data-selected]')).toBe('Chung')
-    expect(await text('[data-slot="settings-version"]')).toBe('v1.1.65')
+    const released = readFileSync(path.join(repoRoot, 'VERSION'), 'utf8').trim()
+    expect(await text('[data-slot="settings-version"]')).toBe(`v${released}`)
     expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
     await painted()
     await app.screenshot('settings-general')
@@ -213,8 +214,18 @@ describe('settings in the real window', () => {
     await click(await find('[data-component="provider-popular"][data-provider="google"] [data-action="connect"]'))
     const input = await find('[data-component="provider-connect"] input[name="apiKey"]')
     expect(await input.getAttribute('type')).toBe('password')
-    await input.sendKeys(SECRET_KEY)
-    await click(await byText('[data-component="provider-connect"] button[type="submit"]', 'Xác nhận'))
+    // Typed straight away, without clicking into the field: the dialog opens with the focus there,
+    // and Enter submits the key rather than pressing the close button.
+    const focused = () =>
+      d().executeScript<string>('return document.activeElement?.getAttribute("name") ?? document.activeElement?.outerHTML.slice(0, 80)')
+    await d()
+      .wait(async () => (await focused()) === 'apiKey', 5_000)
+      .catch(async () => expect(await focused(), 'the element with the focus').toBe('apiKey'))
+    sendX(app, 'type', '--delay', '20', SECRET_KEY)
+    await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, 5_000, 'the typed key is not in its field')
+    await painted()
+    await app.screenshot('provider-api-key-typed')
+    sendX(app, 'key', 'Return')
     await toast('Google đã kết nối')
     await gone('[data-component="provider-connect"]')
     await dismissToasts()
@@ -316,6 +327,29 @@ describe('settings in the real window', () => {
     await gone('[data-component="provider-connected"][data-provider="openai"]')
     await painted()
     await app.screenshot('settings-providers')
+  })
+
+  it('reports a disconnection whose key is removed as done, though the reload after it failed', async () => {
+    await dismissToasts()
+    // The request for the server's reload fails once (the key itself is removed as asked): the page's
+    // requests to the server go through the host's HTTP service, whose call is the one failed here.
+    await d().executeScript(`
+      const core = window.__WEFT__.core
+      const real = core.invoke.bind(core)
+      core.invoke = (cmd, args) => {
+        if (cmd === 'plugin:http|fetch' && String(args?.clientConfig?.url).includes('/global/dispose')) {
+          core.invoke = real
+          return Promise.reject('error sending request for url')
+        }
+        return real(cmd, args)
+      }`)
+    await click(await find('[data-component="provider-connected"][data-provider="google"] [data-action="disconnect"]'))
+    await toast('Đã ngắt kết nối Google')
+    expect(await d().findElements(By.xpath('//*[@data-component="toast"][contains(., "Yêu cầu thất bại")]'))).toHaveLength(0)
+    const providers = (await (await fetch(`${korth.server.url}/provider`)).json()) as { connected: string[] }
+    expect(providers.connected).not.toContain('google')
+    await painted()
+    await app.screenshot('settings-disconnect-reload-failed')
   })
 
   it('keeps the theme, the language and the shortcut after a restart', async () => {

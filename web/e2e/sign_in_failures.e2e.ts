@@ -1,18 +1,38 @@
 // Sign-in that cannot go on, in the real window: the account service is down at start (the login
 // screen says so and the stored pair stays), no browser can be opened (a toast with the address),
 // and a link from an earlier press of "Đăng nhập" comes back (a toast saying it expired).
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer } from '../../standin/maker-services/src/account/account_server'
 import { type AppSession, freePort, lastingFolders, launchApp, secondStart } from './harness'
 
+const systemDataDirs = () => (process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share').split(':').filter(Boolean)
+
+/**
+ * Stand-ins for the data folders `dirs` holding everything of theirs but the desktop entries (themes,
+ * icons, schemas and the type database stay as they are); answers them as an XDG_DATA_DIRS value.
+ */
+function withoutDesktopEntries(into: string, dirs: string[]): string {
+  return dirs
+    .map((dir, i) => {
+      const mirror = path.join(into, String(i))
+      mkdirSync(mirror, { recursive: true })
+      if (existsSync(dir)) {
+        for (const name of readdirSync(dir)) if (name !== 'applications') symlinkSync(path.join(dir, name), path.join(mirror, name))
+      }
+      return mirror
+    })
+    .join(':')
+}
+
 const toastTexts = (driver: WebDriver) =>
   driver.executeScript<string[]>('return [...document.querySelectorAll(\'[data-component="toast"]\')].map((t) => t.textContent)')
 
 describe('sign-in that cannot go on', () => {
   const { home, xdg } = lastingFolders('korth-sign-in-failures-')
+  const browserStarts = path.join(home, 'browser-starts')
   const authFile = path.join(xdg.XDG_DATA_HOME, 'io.kor.desktop', 'auth.dat')
   let stored: string
   let env: Record<string, string>
@@ -28,18 +48,23 @@ describe('sign-in that cannot go on', () => {
     await account.close()
     mkdirSync(path.dirname(authFile), { recursive: true, mode: 0o700 })
     writeFileSync(authFile, JSON.stringify({ zelvo_auth_tokens: stored }), { mode: 0o600 })
-    // The desktop's browser for web links cannot be started.
-    mkdirSync(path.join(xdg.XDG_DATA_HOME, 'applications'), { recursive: true })
+    // No browser can be opened, whatever the machine has installed: the app sees the machine's data
+    // folders without their desktop entries, so no program handles web links for it. A browser
+    // installed as a package would be (here one the test lays out itself) must never be started.
+    const installed = path.join(home, 'installed', 'share')
+    mkdirSync(path.join(installed, 'applications'), { recursive: true })
+    const browser = path.join(home, 'installed', 'browser')
+    writeFileSync(browser, `#!/bin/sh\necho "$@" >> ${JSON.stringify(browserStarts)}\n`, { mode: 0o755 })
     writeFileSync(
-      path.join(xdg.XDG_DATA_HOME, 'applications', 'e2e-broken-browser.desktop'),
-      '[Desktop Entry]\nType=Application\nName=Broken browser\nExec=/nonexistent/korth-e2e-browser %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n',
+      path.join(installed, 'applications', 'e2e-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Browser\nExec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n`,
     )
-    mkdirSync(xdg.XDG_CONFIG_HOME, { recursive: true })
     writeFileSync(
-      path.join(xdg.XDG_CONFIG_HOME, 'mimeapps.list'),
-      '[Default Applications]\nx-scheme-handler/http=e2e-broken-browser.desktop\nx-scheme-handler/https=e2e-broken-browser.desktop\n',
+      path.join(installed, 'applications', 'mimeinfo.cache'),
+      '[MIME Cache]\nx-scheme-handler/http=e2e-browser.desktop;\nx-scheme-handler/https=e2e-browser.desktop;\ntext/html=e2e-browser.desktop;\n',
     )
-    env = { ...xdg, ZELVO_PORT: String(await freePort()), DBUS_SESSION_BUS_ADDRESS: '' }
+    const dataDirs = withoutDesktopEntries(path.join(home, 'data-dirs'), [installed, ...systemDataDirs()])
+    env = { ...xdg, XDG_DATA_DIRS: dataDirs, ZELVO_PORT: String(await freePort()), DBUS_SESSION_BUS_ADDRESS: '' }
     app = await launchApp({ env })
   })
   afterAll(async () => {
@@ -67,6 +92,7 @@ describe('sign-in that cannot go on', () => {
     const address = first.match(/http:\/\/127\.0\.0\.1:\d+\/authorize\?\S+/)?.[0]
     expect(address, `no sign-in address in: ${first}`).toBeDefined()
     expect(new URL(address!).searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
+    expect(existsSync(browserStarts), 'an installed browser was started').toBe(false)
     await driver.sleep(400)
     await app.screenshot('sign-in-no-browser')
 

@@ -4,12 +4,13 @@
 import { chmodSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
+import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
 import { type AppSession, freePort, lastingFolders, launchApp } from './harness'
 
 /** The addresses a plain build points the sign-in and the release notes at (shell/maker_urls.ts). */
-export const ACCOUNT_PORT = 47301
-export const SITE_PORT = 47302
+export const ACCOUNT_PORT = STAND_IN_PORTS.account
+export const SITE_PORT = STAND_IN_PORTS.site
 const IDENTIFIER = 'io.kor.desktop'
 
 export interface SignedInKorth {

@@ -5,7 +5,8 @@ import { createSignal, Show, type JSX } from 'solid-js'
 import { useDialog } from '../shell/dialog'
 import { Dialog } from '../shell/dialog_frame'
 import { Button } from '../shell/ui'
-import { failureText } from './failure_text'
+import { failureMessage } from '../shell/format_error'
+import { NO_ANSWER } from './editor_parts'
 
 export interface ConfirmDeleteDialogProps {
   title: string
@@ -27,7 +28,7 @@ export function ConfirmDeleteDialog(props: ConfirmDeleteDialogProps): JSX.Elemen
     try {
       await props.onConfirm()
     } catch (failure) {
-      setError(`Không xoá được: ${failureText(failure)}`)
+      setError(`Không xoá được: ${failureMessage(failure, NO_ANSWER)}`)
     } finally {
       setRunning(false)
     }

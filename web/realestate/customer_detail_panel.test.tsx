@@ -51,8 +51,8 @@ describe('CustomerDetailPanel', () => {
           budget: { min: 800_000_000, max: 1_200_000_000, notes: 'Vay ngân hàng 50%' },
           age: 0,
           email: 'lan@example.com',
-          source: { channel: 'zalo', first_message: 'Chào anh,\ncòn căn Q7 không?' },
-          timeline: { urgency: 'soon', deadline: 'Trước Tết' },
+          source: { channel: 'walk_in', first_message: 'Chào anh,\ncòn căn Q7 không?' },
+          timeline: { urgency: 'urgent', deadline: 'Trước Tết' },
           decision_process: { main_contact: 'Chị Lan', decision_maker: 'Chồng' },
           requirements: ['2 phòng ngủ'],
           preferences: ['Gần trường'],
@@ -77,7 +77,7 @@ describe('CustomerDetailPanel', () => {
       'Emaillan@example.com',
       'Tuổi0',
       'Nghề nghiệp—',
-      'Nguồnzalo',
+      'Nguồnwalk_in',
     ])
     expect(sections()).toEqual([
       'Tiến độ',
@@ -89,10 +89,12 @@ describe('CustomerDetailPanel', () => {
       'Lịch sử tương tác (3)',
       'Tin nhắn đầu tiên',
     ])
+    // Stored keys that have a label table are shown by their labels.
+    expect(texts('[data-slot="detail-section"] [data-slot="detail-field"]').slice(0, 2)).toEqual(['Độ gấpurgent', 'DeadlineTrước Tết'])
     const entries = [...document.querySelectorAll('[data-slot="interaction"]')]
     expect(entries.map((e) => e.firstElementChild!.firstElementChild!.textContent)).toEqual(['fax', '🏠 Xem nhà', '📞 Gọi điện'])
     expect(entries[0].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('—')
-    expect(entries[2].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('01/03/2024 09:05')
+    expect(entries[2].querySelector('[data-slot="interaction-date"]')!.textContent).toBe('09:05 01/03/2024')
     expect(entries.map((e) => e.querySelector('[data-slot="interaction-summary"]')?.textContent ?? null)).toEqual([
       null,
       null,

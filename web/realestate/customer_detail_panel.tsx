@@ -6,9 +6,9 @@ import { useDialog } from '../shell/dialog'
 import { Chip, type Tone } from './chip'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
 import { CustomerEditor } from './customer_editor'
-import { clientStatusLabel, readinessBadge } from './customer_schema'
-import { DetailPanelHeader, DetailSection } from './detail_parts'
+import { DetailSection, DetailSheet, NotesSection } from './detail_parts'
 import { formatBudgetAmounts, formatDate, formatDateTime } from './format'
+import { clientStatusLabel, readinessBadge } from './labels'
 import { SuggestedPrompts } from './suggested_prompts'
 import { customerSuggestions } from './suggestions'
 import type { Client, ClientChanges, DateTime } from './types'
@@ -87,18 +87,23 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
   }
 
   return (
-    <aside
-      data-component="customer-detail-panel"
-      class="fixed right-0 top-0 z-50 flex h-full w-[420px] flex-col border-l border-border-weak-base bg-background-base shadow-lg"
+    <DetailSheet
+      component="customer-detail-panel"
+      level={50}
+      onEdit={edit}
+      onDelete={remove}
+      onClose={props.onClose}
+      header={
+        <>
+          <div data-slot="detail-name" class="truncate text-16-medium text-text-strong">
+            {props.client.name}
+          </div>
+          <div data-slot="detail-phone" class="text-12-regular text-text-weak">
+            {props.client.phone || 'Chưa có SĐT'}
+          </div>
+        </>
+      }
     >
-      <DetailPanelHeader onEdit={edit} onDelete={remove} onClose={props.onClose}>
-        <div data-slot="detail-name" class="truncate text-16-medium text-text-strong">
-          {props.client.name}
-        </div>
-        <div data-slot="detail-phone" class="text-12-regular text-text-weak">
-          {props.client.phone || 'Chưa có SĐT'}
-        </div>
-      </DetailPanelHeader>
       <div data-slot="detail-body" class="no-scrollbar flex flex-1 flex-col gap-4 overflow-y-auto px-4 pb-40 pt-4">
         <div class="flex flex-wrap items-center gap-1.5">
           <Chip tone={readiness()[1]} class="!text-[12px]" title="Độ nóng">
@@ -125,6 +130,7 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
           <DetailField label="Email" value={tags().email} />
           <DetailField label="Tuổi" value={tags().age} />
           <DetailField label="Nghề nghiệp" value={tags().occupation} />
+          {/* The channel and the urgency are shown as stored keys, not labels: the editor is where they are named. */}
           <DetailField label="Nguồn" value={source()?.channel} />
         </div>
         <Show when={timeline()}>
@@ -165,13 +171,7 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
             <Chips items={texts(tags().dealbreakers)} tone="critical" />
           </DetailSection>
         </Show>
-        <Show when={asText(tags().notes)}>
-          <DetailSection title="Ghi chú">
-            <p data-slot="detail-notes" class="whitespace-pre-wrap text-12-regular text-text-base">
-              {asText(tags().notes)}
-            </p>
-          </DetailSection>
-        </Show>
+        <NotesSection notes={asText(tags().notes)} />
         <Show when={interactions().length > 0}>
           <DetailSection title={`Lịch sử tương tác (${interactions().length})`}>
             <For each={interactions()}>
@@ -219,6 +219,6 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
           <span>Cập nhật: {formatDate(props.client.updatedAt)}</span>
         </footer>
       </div>
-    </aside>
+    </DetailSheet>
   )
 }

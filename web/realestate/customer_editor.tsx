@@ -5,8 +5,9 @@ import { createStore } from 'solid-js/store'
 import { Dialog } from '../shell/dialog_frame'
 import { Button, TextField } from '../shell/ui'
 import { customerChanges, customerFormFrom, isShown, optionalKeys, type CustomerForm, type OptionalKey } from './customer_form'
-import { clientField, clientReadinessOptions, clientStatusOptions } from './customer_schema'
-import { EditorActions, EditorSection, useEditorSubmit } from './editor_parts'
+import { clientField } from './customer_schema'
+import { clientReadinessOptions, clientStatusOptions } from './labels'
+import { EditorForm, EditorSection, useEditorSubmit } from './editor_parts'
 import { ChoiceField, NumberField, ToggleChips, type Option } from './form_fields'
 import { toggled } from './listing_form'
 import type { Client, ClientChanges } from './types'
@@ -87,8 +88,8 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
 
   return (
     <Dialog title={`Sửa khách hàng: ${props.client.name ?? ''}`} size="large">
-      <div data-component="customer-editor">
-        <form class="flex max-h-[70vh] flex-col gap-4 overflow-y-auto px-1 pb-1" onSubmit={save}>
+      <div data-component="customer-editor" class="flex min-h-0 flex-1 flex-col px-4 pb-4">
+        <EditorForm onSubmit={save} error={form.error} saving={form.saving} ruled>
           <div class="grid grid-cols-2 gap-3">
             <TextField label="Tên" name="name" value={form.name} onChange={(text) => setForm('name', text)} />
             <TextField label="Số điện thoại" name="phone" value={form.phone} onChange={(text) => setForm('phone', text)} />
@@ -182,8 +183,7 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
               </div>
             </EditorSection>
           </Show>
-          <EditorActions error={form.error} saving={form.saving} ruled />
-        </form>
+        </EditorForm>
       </div>
     </Dialog>
   )

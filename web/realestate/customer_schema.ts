@@ -1,22 +1,6 @@
-// The customer's fixed vocabulary: statuses, readiness levels and the editor's field table, with
-// the labels and tints every customer view shows them in.
-import type { Tone } from './chip'
+// The customer editor's field table: which fields it has, in which part, with which values.
 import type { Option } from './form_fields'
-
-export const clientStatusOptions = [
-  { value: 'new', label: 'Mới' },
-  { value: 'active', label: 'Đang tư vấn' },
-  { value: 'negotiating', label: 'Đang thương lượng' },
-  { value: 'closed_won', label: 'Chốt thành công' },
-  { value: 'closed_lost', label: 'Không chốt' },
-  { value: 'inactive', label: 'Không hoạt động' },
-] as const
-
-export const clientReadinessOptions = [
-  { value: 'cold', label: 'Cold - Mới liên hệ' },
-  { value: 'warm', label: 'Warm - Quan tâm' },
-  { value: 'hot', label: 'Hot - Sẵn sàng mua' },
-] as const
+import { propertyTypeOptions, sourceChannelOptions, urgencyOptions } from './labels'
 
 export type ClientFieldKind =
   'enum' | 'budget' | 'text' | 'number' | 'multiselect' | 'list' | 'notes' | 'area' | 'bedrooms' | 'timeline' | 'source'
@@ -49,15 +33,7 @@ export const clientFieldSchema: readonly ClientField[] = [
     key: 'property_types',
     kind: 'multiselect',
     name: 'Loại BĐS mong muốn',
-    values: [
-      { key: 'house', label: 'Nhà phố' },
-      { key: 'apartment', label: 'Căn hộ' },
-      { key: 'villa', label: 'Biệt thự' },
-      { key: 'land', label: 'Đất nền' },
-      { key: 'shophouse', label: 'Shophouse' },
-      { key: 'office', label: 'Văn phòng' },
-      { key: 'warehouse', label: 'Kho xưởng' },
-    ],
+    values: [...propertyTypeOptions],
   },
   { part: 'optional', key: 'districts', kind: 'list', name: 'Quận/Huyện (cách nhau bởi dấu phẩy)' },
   {
@@ -93,56 +69,15 @@ export const clientFieldSchema: readonly ClientField[] = [
     key: 'timeline',
     kind: 'timeline',
     name: 'Thời gian',
-    values: [
-      { key: 'urgent', label: 'Rất gấp' },
-      { key: 'soon', label: 'Sớm' },
-      { key: 'flexible', label: 'Linh hoạt' },
-      { key: 'exploring', label: 'Đang tìm hiểu' },
-    ],
+    values: [...urgencyOptions],
   },
   {
     part: 'source',
     key: 'source',
     kind: 'source',
     name: 'Nguồn lead',
-    values: [
-      { key: 'facebook', label: 'Facebook' },
-      { key: 'zalo', label: 'Zalo' },
-      { key: 'website', label: 'Website' },
-      { key: 'batdongsan', label: 'Cổng BĐS' },
-      { key: 'referral', label: 'Giới thiệu' },
-      { key: 'walk_in', label: 'Khách vãng lai' },
-      { key: 'call_in', label: 'Gọi đến' },
-      { key: 'other', label: 'Khác' },
-    ],
+    values: [...sourceChannelOptions],
   },
 ]
 
 export const clientField = (key: string): ClientField => clientFieldSchema.find((field) => field.key === key)!
-
-/** A status outside the six is shown as it is. */
-export function clientStatusLabel(status: string): string {
-  return clientStatusOptions.find((option) => option.value === status)?.label ?? status
-}
-
-const statusDots: Record<string, string> = {
-  new: 'bg-icon-info-base',
-  active: 'bg-icon-success-base',
-  negotiating: 'bg-icon-warning-base',
-  closed_won: 'bg-icon-success-base',
-  closed_lost: 'bg-icon-critical-base',
-}
-
-/** The class of a status's dot; inactive and unknown statuses take the neutral icon colour. */
-export const clientStatusDot = (status: string): string => statusDots[status] ?? 'bg-icon-weak-base'
-
-const readinessBadges: Record<string, [string, Tone]> = {
-  hot: ['🔥 Hot', 'critical'],
-  warm: ['🟡 Warm', 'warning'],
-  cold: ['🔵 Cold', 'info'],
-}
-
-/** The badge of a readiness level: its label and tint; an unknown level is shown as it is, in the info tint. */
-export function readinessBadge(readiness: string): [string, Tone] {
-  return readinessBadges[readiness] ?? [readiness, 'info']
-}

@@ -5,7 +5,7 @@
 import { createMemo, createSignal } from 'solid-js'
 import type { QuenraClient } from '../client/quenra_client'
 import { createRecordSelection } from './record_selection'
-import type { Client, ClientChanges } from './types'
+import type { Client, ClientChanges, ClientPage } from './types'
 
 /** Customers asked for per request; the server's own default page is smaller and would hide the rest. */
 export const CLIENT_PAGE_SIZE = 1000
@@ -18,11 +18,6 @@ export interface CustomersDeps {
   closeDialog: () => void
 }
 
-interface ClientListBody {
-  data?: Client[]
-  total?: number
-}
-
 /**
  * Every customer, page by page: until a page comes back empty or adds nobody new (a server that
  * ignores the offset), or, when the server says how many there are, until that many were read.
@@ -33,7 +28,7 @@ export async function fetchAllClients(client: Pick<QuenraClient, 'zelvo'>): Prom
   let offset = 0
   for (let page = 0; page < MAX_PAGES; page++) {
     const result = await client.zelvo.clients.list({ limit: CLIENT_PAGE_SIZE, offset })
-    const body = (result.data ?? {}) as ClientListBody
+    const body: Partial<ClientPage> = result.data ?? {}
     const rows = Array.isArray(body.data) ? body.data : []
     let added = 0
     for (const row of rows) {

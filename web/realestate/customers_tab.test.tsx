@@ -86,8 +86,8 @@ describe('SessionCustomersTab: filters in the page', () => {
   it.each([
     [
       'a full record',
-      person(1, { tags: { budget: { min: 2e9, max: 2e9 }, source: { channel: 'zalo' }, interactions: [{}, {}] } }),
-      ['Khách 1zalo', '0901', '2.0 tỷ', '🔵 Cold', 'Mới', '2'],
+      person(1, { tags: { budget: { min: 2e9, max: 2e9 }, source: { channel: 'walk_in' }, interactions: [{}, {}] } }),
+      ['Khách 1walk_in', '0901', '2.0 tỷ', '🔵 Cold', 'Mới', '2'],
     ],
     ['no phone, budget or interactions', person(2, { phone: undefined, tags: {} }), ['Khách 2', '—', '—', '🔵 Cold', 'Mới', '0']],
     [
@@ -286,5 +286,37 @@ describe('SessionCustomersTab: scroll position', () => {
     fireEvent.scroll(container)
     await waitFor(() => expect(written).toHaveLength(1))
     expect(written[0]).toEqual(['customers', { x: 4, y: 40 }])
+  })
+})
+
+describe('SessionCustomersTab: a long list', () => {
+  it('draws only the rows in view, spacers standing for the rest, and follows the scroll and the filters', async () => {
+    data = Array.from({ length: 2000 }, (_, i) => person(i + 1, { status: i % 2 ? 'active' : 'new' }))
+    // jsdom lays nothing out: the tab is given a height, and the table starts at its top.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.dataset.component === 'session-customers-tab' ? 440 : 0
+    })
+    await mount()
+    const tab = document.querySelector<HTMLElement>('[data-component="session-customers-tab"]')!
+    // The rows' body moves up on screen as the tab scrolls down.
+    const body = tab.querySelector('tbody')!
+    vi.spyOn(body, 'getBoundingClientRect').mockImplementation(() => ({ top: -tab.scrollTop }) as DOMRect)
+    fireEvent.scroll(tab)
+    const spacer = (slot: string) => Number.parseFloat(document.querySelector<HTMLElement>(`[data-slot="${slot}"]`)?.style.height ?? '0')
+    expect(count()).toBe('2000 khách hàng')
+    expect(names()).toEqual(Array.from({ length: 14 }, (_, i) => `Khách ${i + 1}`))
+    expect(spacer('rows-below')).toBe((2000 - 14) * 44)
+
+    Object.defineProperty(tab, 'scrollTop', { value: 44 * 1000, configurable: true })
+    fireEvent.scroll(tab)
+    expect(names()[0]).toBe('Khách 997')
+    expect(names()).toHaveLength(18)
+    expect(spacer('rows-above') + names().length * 44 + spacer('rows-below')).toBe(2000 * 44)
+
+    // A filter shortens the list; the window follows at once.
+    select('status-filter', 'active')
+    expect(count()).toBe('1000 khách hàng')
+    expect(names().every((name) => Number(name.split(' ')[1]) % 2 === 0)).toBe(true)
+    expect(spacer('rows-above') + names().length * 44 + spacer('rows-below')).toBe(1000 * 44)
   })
 })

@@ -1,22 +1,26 @@
 // Every customer of the working directory in a table, filtered in the page by status and readiness,
 // with the detail panel of the selected customer. It follows server-side changes and keeps its
 // scroll position in the session's Layout view.
-import { For, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
+import { createSignal, For, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
 import { useGlobalSDK, useSDK } from '../client/contexts'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
 import { Chip } from './chip'
 import { CustomerDetailPanel } from './customer_detail_panel'
-import { clientStatusDot, clientStatusLabel, readinessBadge } from './customer_schema'
 import { createCustomersController } from './customers_controller'
 import { formatBudgetRange } from './format'
+import { FilterSelect } from './filter_select'
+import { clientStatusDot, clientStatusFilterOptions, clientStatusLabel, readinessBadge, readinessFilterOptions } from './labels'
 import { ResizableHeaderCell } from './resizable_header_cell'
+import { rowWindow } from './row_window'
+import './tables.css'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
 import type { Client } from './types'
 
 const PANEL = 'customers'
-
-const selectClass = 'h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base'
+/** Every row is one height (the name and, below it, the lead source), so the rows in view are known without drawing the rest. */
+const ROW_HEIGHT = 44
+const OVERSCAN = 4
 
 const interactionCount = (client: Client) => {
   const list = (client.tags as Record<string, unknown> | undefined)?.interactions
@@ -36,6 +40,26 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
   onCleanup(stop)
 
   const scroll = useScrollMemory(PANEL, props.view, () => customers.clients().length)
+  let container: HTMLDivElement | undefined
+  let body: HTMLTableSectionElement | undefined
+
+  // Only the rows in view (and a few beyond) are drawn; two spacer rows stand for the others.
+  const [view, setView] = createSignal({ scrollTop: 0, viewport: 0, offset: 0 })
+  const measure = () => {
+    if (!container || !body) return
+    const offset = body.getBoundingClientRect().top - container.getBoundingClientRect().top + container.scrollTop
+    // Before the tab is laid out its height is not known: a window's height of rows is drawn.
+    setView({ scrollTop: container.scrollTop, viewport: container.clientHeight || window.innerHeight, offset })
+  }
+  const range = () => rowWindow({ ...view(), rowHeight: ROW_HEIGHT, count: customers.shown().length, overscan: OVERSCAN })
+  const drawn = () => customers.shown().slice(range().start, range().end)
+  onMount(() => {
+    measure()
+    if (typeof ResizeObserver === 'undefined' || !container) return
+    const observer = new ResizeObserver(measure)
+    observer.observe(container)
+    onCleanup(() => observer.disconnect())
+  })
 
   const row = (client: Client) => {
     const isSelected = () => customers.selected()?.id === client.id
@@ -50,13 +74,13 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
         data-slot="customer-row"
         data-selected={isSelected() ? 'true' : 'false'}
         class="cursor-pointer border-t border-border-weak-base"
-        classList={{ 'bg-surface-base-active': isSelected(), 'hover:bg-surface-raised-base-hover': !isSelected() }}
+        style={{ height: `${ROW_HEIGHT}px` }}
         onClick={() => customers.select(client)}
       >
-        <td class="px-2 py-1.5">
-          <div class="font-medium text-text-strong">{client.name}</div>
+        <td class="px-2 py-0.5">
+          <div class="truncate font-medium text-text-strong">{client.name}</div>
           <Show when={channel()}>
-            <div data-slot="customer-channel" class="text-[11px] text-text-weaker">
+            <div data-slot="customer-channel" class="truncate text-[11px] text-text-weaker">
               {channel()}
             </div>
           </Show>
@@ -79,36 +103,30 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
 
   return (
     <div
-      ref={scroll.ref}
+      ref={(element) => {
+        container = element
+        scroll.ref(element)
+      }}
       data-component="session-customers-tab"
       class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base"
-      onScroll={scroll.onScroll}
+      onScroll={() => {
+        scroll.onScroll()
+        measure()
+      }}
     >
       <div data-slot="customers-filters" class="flex flex-wrap items-center gap-2">
-        <select
-          data-slot="status-filter"
-          class={selectClass}
+        <FilterSelect
+          slot="status-filter"
+          options={clientStatusFilterOptions}
           value={customers.statusFilter()}
-          onChange={(event) => customers.setStatusFilter(event.currentTarget.value)}
-        >
-          <option value="all">Tất cả trạng thái</option>
-          <option value="new">Mới</option>
-          <option value="active">Đang tư vấn</option>
-          <option value="negotiating">Đang thương lượng</option>
-          <option value="closed_won">Chốt thành công</option>
-          <option value="closed_lost">Không chốt</option>
-        </select>
-        <select
-          data-slot="readiness-filter"
-          class={selectClass}
+          onChange={(value) => customers.setStatusFilter(value)}
+        />
+        <FilterSelect
+          slot="readiness-filter"
+          options={readinessFilterOptions}
           value={customers.readinessFilter()}
-          onChange={(event) => customers.setReadinessFilter(event.currentTarget.value)}
-        >
-          <option value="all">Tất cả độ nóng</option>
-          <option value="hot">🔥 Hot</option>
-          <option value="warm">🟡 Warm</option>
-          <option value="cold">🔵 Cold</option>
-        </select>
+          onChange={(value) => customers.setReadinessFilter(value)}
+        />
         <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void customers.fetch()}>
           Làm mới
         </Button>
@@ -121,9 +139,10 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
       <div data-slot="customers-count" class="text-text-weak">
         {customers.shown().length} khách hàng
       </div>
-      <div class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
-        <table class="w-full min-w-[700px] table-auto border-collapse text-left">
-          <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
+      <div data-slot="customers-table" class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
+        {/* Fixed layout: the columns keep their widths whichever rows are drawn. */}
+        <table data-component="re-table" class="w-full min-w-[700px] table-fixed border-collapse text-left">
+          <thead class="text-[11px] font-medium text-text-weak">
             <tr>
               <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>
                 Tên
@@ -145,8 +164,18 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
               </ResizableHeaderCell>
             </tr>
           </thead>
-          <tbody>
-            <For each={customers.shown()}>{row}</For>
+          <tbody ref={body}>
+            <Show when={range().start > 0}>
+              <tr data-slot="rows-above" aria-hidden="true" style={{ height: `${range().start * ROW_HEIGHT}px` }} />
+            </Show>
+            <For each={drawn()}>{row}</For>
+            <Show when={range().end < customers.shown().length}>
+              <tr
+                data-slot="rows-below"
+                aria-hidden="true"
+                style={{ height: `${(customers.shown().length - range().end) * ROW_HEIGHT}px` }}
+              />
+            </Show>
           </tbody>
         </table>
       </div>

@@ -3,7 +3,10 @@
 import { Show, type JSX } from 'solid-js'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
-import { failureText } from './failure_text'
+import { failureMessage } from '../shell/format_error'
+
+/** What a refused save or deletion says when the failure carries no words of its own. */
+export const NO_ANSWER = 'Máy chủ không trả lời được yêu cầu.'
 
 export function EditorSection(props: { title: string; children: JSX.Element }): JSX.Element {
   return (
@@ -14,13 +17,35 @@ export function EditorSection(props: { title: string; children: JSX.Element }): 
   )
 }
 
+/**
+ * An editor's form: its fields in a body that scrolls on its own, then the error text while there is
+ * one and the footer, which stay in view at any window height (the dialog's own height is capped, so
+ * a form that scrolled as a whole would be cut off below its fields).
+ */
+export function EditorForm(props: {
+  onSubmit: (event: Event) => void
+  error: string
+  saving: boolean
+  ruled?: boolean
+  children: JSX.Element
+}): JSX.Element {
+  return (
+    <form data-slot="editor-form" class="flex max-h-[70vh] min-h-0 flex-1 flex-col gap-3" onSubmit={(event) => props.onSubmit(event)}>
+      <div data-slot="editor-body" class="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-1 pb-1">
+        {props.children}
+      </div>
+      <EditorActions error={props.error} saving={props.saving} ruled={props.ruled} />
+    </form>
+  )
+}
+
 /** The error text while there is one, then "Huỷ" and the submit button, which is busy while saving. */
-export function EditorActions(props: { error: string; saving: boolean; ruled?: boolean }): JSX.Element {
+function EditorActions(props: { error: string; saving: boolean; ruled?: boolean }): JSX.Element {
   const dialog = useDialog()
   return (
-    <>
+    <div data-slot="editor-footer" class="flex shrink-0 flex-col gap-3 px-1">
       <Show when={props.error}>
-        <p data-slot="editor-error" class="text-14-regular text-icon-critical-base">
+        <p data-slot="editor-error" class="text-14-regular text-icon-critical-active">
           {props.error}
         </p>
       </Show>
@@ -32,7 +57,7 @@ export function EditorActions(props: { error: string; saving: boolean; ruled?: b
           {props.saving ? 'Đang lưu...' : 'Lưu'}
         </Button>
       </div>
-    </>
+    </div>
   )
 }
 
@@ -55,7 +80,7 @@ export function useEditorSubmit(state: () => SaveState, setState: (patch: SaveSt
       await save()
       dialog.close()
     } catch (error) {
-      setState({ error: failureText(error) })
+      setState({ error: failureMessage(error, NO_ANSWER) })
     } finally {
       setState({ saving: false })
     }

@@ -1,6 +1,7 @@
 // The editors' field kinds over the kit: numbers typed as text, single choices, toggle chips.
 import { createEffect, createSignal, For, on, untrack, type JSX } from 'solid-js'
 import { Select, TextField } from '../shell/ui'
+import { toneClass } from './chip'
 import { leadingNumber } from './format'
 
 export interface Option {
@@ -70,18 +71,13 @@ export function ChoiceField(props: {
   )
 }
 
-const chipTints = {
-  info: 'border-border-info-base bg-icon-info-base/15 text-icon-info-base',
-  success: 'border-border-success-base bg-icon-success-base/15 text-icon-success-base',
-}
-
 /** One toggle chip per option; a chip shows whether its key is in `selected`. */
 export function ToggleChips(props: {
   label: string
   options: Option[]
   selected: unknown
   onToggle: (key: string) => void
-  tone?: keyof typeof chipTints
+  tone?: 'info' | 'success'
 }): JSX.Element {
   const isOn = (key: string) => Array.isArray(props.selected) && (props.selected as unknown[]).includes(key)
   return (
@@ -97,8 +93,8 @@ export function ToggleChips(props: {
               aria-pressed={isOn(option.key)}
               class="rounded-md border px-2 py-1 text-12-regular transition-colors"
               classList={{
-                [chipTints[props.tone ?? 'info']]: isOn(option.key),
-                'border-border-base bg-surface-raised-base text-text-weak': !isOn(option.key),
+                [toneClass(props.tone ?? 'info', 'toggle')]: isOn(option.key),
+                'border-border-base bg-surface-raised-base text-text-base': !isOn(option.key),
               }}
               onClick={() => props.onToggle(option.key)}
             >

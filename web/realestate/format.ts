@@ -30,12 +30,18 @@ export function formatDate(value: DateTime | null | undefined): string {
   return `${pad(date.getDate())}/${pad(date.getMonth() + 1)}/${date.getFullYear()}`
 }
 
-/** The local date and time of day ("05/03/2024 14:30"). */
+const dateTimeFormat = new Intl.DateTimeFormat('vi-VN', {
+  day: '2-digit',
+  month: '2-digit',
+  year: 'numeric',
+  hour: '2-digit',
+  minute: '2-digit',
+})
+
+/** The local time of day and date the Vietnamese way ("14:30 05/03/2024"); "—" when there is none. */
 export function formatDateTime(value: DateTime | null | undefined): string {
-  const day = formatDate(value)
-  if (day === '—') return day
-  const date = new Date(value as DateTime)
-  return `${day} ${pad(date.getHours())}:${pad(date.getMinutes())}`
+  if (formatDate(value) === '—') return '—'
+  return dateTimeFormat.format(new Date(value as DateTime))
 }
 
 /** Whole VND from an amount in billions, rounded half up. */

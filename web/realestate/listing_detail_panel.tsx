@@ -5,7 +5,7 @@ import { For, Show, type JSX } from 'solid-js'
 import { useDialog } from '../shell/dialog'
 import { Chip } from './chip'
 import { ConfirmDeleteDialog } from './confirm_delete_dialog'
-import { DetailPanelHeader, DetailSection } from './detail_parts'
+import { DetailSection, DetailSheet, NotesSection } from './detail_parts'
 import { formatDate, formatPrice } from './format'
 import { ListingEditor } from './listing_editor'
 import { contactType, interestedStatus, interestLevel, listingGroups, objectFieldLines, outcome, withWhom } from './listing_groups'
@@ -13,7 +13,8 @@ import { SuggestedPrompts } from './suggested_prompts'
 import { listingSuggestions } from './suggestions'
 import type { NormalizedTagDef } from './tag_defs'
 import { useListingTags } from './tag_service'
-import { listingStatusLabel, type DateTime, type Listing, type ListingChanges } from './types'
+import { categoryChip, listingStatusLabel } from './labels'
+import type { DateTime, Listing, ListingChanges } from './types'
 
 export interface ListingDetailPanelProps {
   listing?: Listing
@@ -81,25 +82,30 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
   )
 
   return (
-    <aside
-      data-component="listing-detail-panel"
-      class="fixed right-0 top-0 z-40 flex h-full w-[420px] flex-col border-l border-border-weak-base bg-background-base shadow-lg"
+    <DetailSheet
+      component="listing-detail-panel"
+      level={40}
+      onEdit={edit}
+      onDelete={remove}
+      onClose={props.onClose}
+      header={
+        <>
+          <div data-slot="detail-code" class="text-16-medium text-text-strong">
+            {props.listing.code}
+          </div>
+          <div data-slot="detail-address" class="truncate text-12-regular text-text-weak">
+            {asText(tags().address)}
+          </div>
+        </>
+      }
     >
-      <DetailPanelHeader onEdit={edit} onDelete={remove} onClose={props.onClose}>
-        <div data-slot="detail-code" class="text-16-medium text-text-strong">
-          {props.listing.code}
-        </div>
-        <div data-slot="detail-address" class="truncate text-12-regular text-text-weak">
-          {asText(tags().address)}
-        </div>
-      </DetailPanelHeader>
       <Show
         when={catalog.loaded()}
         fallback={<div class="flex flex-1 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}
       >
         <div data-slot="detail-body" class="no-scrollbar flex flex-1 flex-col gap-4 overflow-y-auto px-4 pb-40 pt-4">
           <div class="flex flex-wrap gap-1.5">
-            <Chip tone={tags().category === 'sale' ? 'success' : 'info'}>{tags().category === 'sale' ? 'Bán' : 'Cho Thuê'}</Chip>
+            <Chip tone={categoryChip(tags().category).tone}>{categoryChip(tags().category).label}</Chip>
             <Show when={propertyType()}>{(label) => <Chip tone="plain">{label()}</Chip>}</Show>
             <Chip tone="plain">{listingStatusLabel(props.listing.status)}</Chip>
           </div>
@@ -168,13 +174,7 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
             </DetailSection>
           </Show>
           <Activity tags={tags()} />
-          <Show when={asText(tags().notes)}>
-            <DetailSection title="Ghi chú">
-              <p data-slot="detail-notes" class="whitespace-pre-wrap text-12-regular text-text-base">
-                {asText(tags().notes)}
-              </p>
-            </DetailSection>
-          </Show>
+          <NotesSection notes={asText(tags().notes)} />
           <SuggestedPrompts suggestions={listingSuggestions(asText(tags().address), props.listing.code)} />
           <footer data-slot="detail-dates" class="flex flex-col gap-0.5 text-[11px] text-text-weaker">
             <span>Tạo: {formatDate(props.listing.createdAt)}</span>
@@ -182,7 +182,7 @@ function PanelBody(props: ListingDetailPanelProps & { listing: Listing }): JSX.E
           </footer>
         </div>
       </Show>
-    </aside>
+    </DetailSheet>
   )
 }
 
@@ -287,7 +287,7 @@ function Activity(props: { tags: Record_ }): JSX.Element {
                   <span class="text-text-strong">{asText(entry.client_name)}</span>
                   <span class="text-text-weaker">{formatDate(entry.interest_date as DateTime)}</span>
                   <Show when={entry.offered_price !== undefined && entry.offered_price !== null}>
-                    <span class="text-icon-success-base">Trả giá: {formatPrice(Number(entry.offered_price))}</span>
+                    <span class="text-icon-success-active">Trả giá: {formatPrice(Number(entry.offered_price))}</span>
                   </Show>
                 </div>
                 <Chip tone={interestedStatus(String(entry.status ?? 'interested'))[1]}>

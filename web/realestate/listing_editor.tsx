@@ -5,12 +5,13 @@ import { createEffect, For, Match, on, Show, Switch, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { Dialog } from '../shell/dialog_frame'
 import { Button, TextField } from '../shell/ui'
-import { EditorActions, EditorSection, useEditorSubmit } from './editor_parts'
+import { EditorForm, EditorSection, useEditorSubmit } from './editor_parts'
 import { ChoiceField, NumberField, ToggleChips, type Option } from './form_fields'
 import { baseValues, editorSections, fieldKey, hasSchema, listingChanges, startValues, toggled, type FormValues } from './listing_form'
 import type { NormalizedTagDef, NormalizedTagField } from './tag_defs'
 import { useListingTags } from './tag_service'
-import { listingStatusOptions, type Listing, type ListingChanges } from './types'
+import { listingStatusOptions } from './labels'
+import type { Listing, ListingChanges } from './types'
 
 export interface ListingEditorProps {
   listing: Listing
@@ -94,12 +95,12 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
 
   return (
     <Dialog title={`Sửa tin ${props.listing.code}`} size="large">
-      <div data-component="listing-editor" class="px-4 pb-4">
+      <div data-component="listing-editor" class="flex min-h-0 flex-1 flex-col px-4 pb-4">
         <Show
           when={catalog.loaded()}
           fallback={<div class="flex h-40 items-center justify-center text-14-regular text-text-weak">Đang tải...</div>}
         >
-          <form class="flex max-h-[70vh] flex-col gap-4 overflow-y-auto px-1 pb-1" onSubmit={save}>
+          <EditorForm onSubmit={save} error={String(form.error ?? '')} saving={!!form.saving}>
             <div class="grid grid-cols-2 gap-3">
               <NumberField label="Giá (tỷ)" name="price" showZero value={Number(form.price) || 0} onChange={(n) => set('price', n)} />
               <ChoiceField options={statusOptions} value={form.status} placeholder="Trạng thái" onChange={(k) => set('status', k)} />
@@ -130,8 +131,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
                 </div>
               </EditorSection>
             </Show>
-            <EditorActions error={String(form.error ?? '')} saving={!!form.saving} />
-          </form>
+          </EditorForm>
         </Show>
       </div>
     </Dialog>

@@ -55,7 +55,7 @@ export function createListingsController(deps: ListingsDeps) {
     try {
       const result = await deps.client.zelvo.listings.list(listQuery(filter()))
       if (ticket !== newest) return undefined
-      const body = result.data as ListingPage | undefined
+      const body = result.data
       if (body && Array.isArray(body.data)) setPage(body)
       return body
     } catch (error) {

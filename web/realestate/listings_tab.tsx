@@ -5,37 +5,27 @@ import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type Acc
 import { useGlobalSDK, useSDK } from '../client/contexts'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
+import { Chip, toneClass } from './chip'
 import { formatPrice } from './format'
+import { FilterSelect } from './filter_select'
+import {
+  categoryBadge,
+  listingsCategoryOptions,
+  listingStatusDot,
+  listingStatusFilterOptions,
+  listingStatusLabel,
+  propertyTypeLabel,
+} from './labels'
 import { ListingDetailPanel } from './listing_detail_panel'
 import { createListingsController, pagerText } from './listings_controller'
 import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
-import { ResizableHeaderCell } from './resizable_header_cell'
+import { useStickyColumns } from './column_offsets'
+import { ResizableHeaderCell, stickyCell } from './resizable_header_cell'
+import './tables.css'
 import { useScrollMemory, type LayoutView } from './scroll_memory'
-import { listingStatusLabel, type Listing } from './types'
+import type { Listing } from './types'
 
 const PANEL = 'listings'
-
-const propertyTypes: Record<string, string> = {
-  house: 'Nhà phố',
-  apartment: 'Căn hộ',
-  villa: 'Biệt thự',
-  land: 'Đất nền',
-  shophouse: 'Shophouse',
-  office: 'Văn phòng',
-  warehouse: 'Kho xưởng',
-}
-
-const statusDot: Record<string, string> = {
-  active: 'bg-icon-success-base',
-  inactive: 'bg-icon-weak-base',
-  sold: 'bg-icon-critical-base',
-  rented: 'bg-icon-warning-base',
-}
-
-export function propertyTypeLabel(value: unknown): string {
-  if (value === undefined || value === null || value === '') return '—'
-  return propertyTypes[String(value)] ?? String(value)
-}
 
 const positive = (value: unknown) => typeof value === 'number' && value !== 0 && Number.isFinite(value)
 
@@ -66,6 +56,12 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
   onCleanup(stop)
 
   const scroll = useScrollMemory(PANEL, props.view, () => listings.page()?.data.length)
+  let tableBox: HTMLDivElement | undefined
+  let table: HTMLTableElement | undefined
+  useStickyColumns(
+    () => tableBox,
+    () => table,
+  )
 
   const total = () => listings.page()?.total ?? 0
   const rows = () => listings.page()?.data ?? []
@@ -79,23 +75,13 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         data-slot="listing-row"
         data-selected={listings.selected()?.id === listing.id ? 'true' : 'false'}
         class="cursor-pointer border-t border-border-weak-base"
-        classList={{
-          'bg-surface-base-active': listings.selected()?.id === listing.id,
-          'hover:bg-surface-raised-base-hover': listings.selected()?.id !== listing.id,
-        }}
         onClick={() => listings.select(listing)}
       >
-        <td class="px-2 py-1.5 font-mono text-[11px] text-text-strong">{listing.code}</td>
-        <td class="px-2 py-1.5 text-center">
-          <span
-            class="rounded px-1.5 py-0.5 text-[11px] font-medium"
-            classList={{
-              'bg-icon-success-base/20 text-icon-success-base': tags().category === 'sale',
-              'bg-icon-info-base/20 text-icon-info-base': tags().category !== 'sale',
-            }}
-          >
-            {tags().category === 'sale' ? 'Bán' : 'Thuê'}
-          </span>
+        <td {...stickyCell('left', 1)} class="px-2 py-1.5 font-mono text-[11px] text-text-strong">
+          {listing.code}
+        </td>
+        <td {...stickyCell('left-edge', 2)} class="px-2 py-1.5 text-center">
+          <Chip tone={categoryBadge(tags().category).tone}>{categoryBadge(tags().category).label}</Chip>
         </td>
         <td class="px-2 py-1.5">
           <span class="block max-w-20 truncate">{propertyTypeLabel(tags().property_type)}</span>
@@ -103,12 +89,18 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         <td class="px-2 py-1.5" title={address()}>
           <span class="block max-w-48 truncate">{address()}</span>
         </td>
-        <td class="px-2 py-1.5 text-right whitespace-nowrap">{formatPrice(listing.price)}</td>
-        <td class="px-2 py-1.5 text-right whitespace-nowrap">{positive(tags().area) ? `${tags().area}m²` : '—'}</td>
-        <td class="px-2 py-1.5 text-center whitespace-nowrap">{positive(tags().bedrooms) ? `${tags().bedrooms}PN` : '—'}</td>
-        <td class="px-2 py-1.5 text-center whitespace-nowrap">
+        <td {...stickyCell('right-edge', 5)} class="px-2 py-1.5 text-right whitespace-nowrap">
+          {formatPrice(listing.price)}
+        </td>
+        <td {...stickyCell('right', 6)} class="px-2 py-1.5 text-right whitespace-nowrap">
+          {positive(tags().area) ? `${tags().area}m²` : '—'}
+        </td>
+        <td {...stickyCell('right', 7)} class="px-2 py-1.5 text-center whitespace-nowrap">
+          {positive(tags().bedrooms) ? `${tags().bedrooms}PN` : '—'}
+        </td>
+        <td {...stickyCell('right', 8)} class="px-2 py-1.5 text-center whitespace-nowrap">
           <span class="inline-flex items-center gap-1.5 text-[11px]">
-            <span class={`inline-block size-2 rounded-full ${statusDot[listing.status] ?? 'bg-icon-weak-base'}`} />
+            <span class={`inline-block size-2 rounded-full ${listingStatusDot(listing.status)}`} />
             {listingStatusLabel(listing.status)}
           </span>
         </td>
@@ -124,28 +116,18 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       onScroll={scroll.onScroll}
     >
       <div data-slot="listings-filters" class="flex flex-wrap items-center gap-2">
-        <select
-          data-slot="category-filter"
-          class="h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base"
+        <FilterSelect
+          slot="category-filter"
+          options={listingsCategoryOptions}
           value={filter().category ?? ''}
-          onChange={(event) => listings.setCategory(event.currentTarget.value || undefined)}
-        >
-          <option value="">Tất cả</option>
-          <option value="sale">Bán</option>
-          <option value="rent">Cho Thuê</option>
-        </select>
-        <select
-          data-slot="status-filter"
-          class="h-8 rounded-md border border-border-weak-base bg-background-base px-2 text-12-regular text-text-base"
+          onChange={(value) => listings.setCategory(value || undefined)}
+        />
+        <FilterSelect
+          slot="status-filter"
+          options={listingStatusFilterOptions}
           value={filter().status ?? ''}
-          onChange={(event) => listings.setStatus(event.currentTarget.value || undefined)}
-        >
-          <option value="">Tất cả trạng thái</option>
-          <option value="active">Đang bán</option>
-          <option value="sold">Đã bán</option>
-          <option value="rented">Đã thuê</option>
-          <option value="inactive">Tạm ẩn</option>
-        </select>
+          onChange={(value) => listings.setStatus(value || undefined)}
+        />
         <Button size="small" variant="ghost" data-slot="refresh" onClick={() => void listings.fetch()}>
           Làm mới
         </Button>
@@ -156,10 +138,7 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
         </Show>
       </div>
       <Show when={chip()}>
-        <div
-          data-slot="incoming-filter"
-          class="flex w-fit items-center gap-1 rounded-md bg-icon-info-base/10 px-2 py-1 text-icon-info-base"
-        >
+        <div data-slot="incoming-filter" class={`flex w-fit items-center gap-1 rounded-md px-2 py-1 ${toneClass('info', 'faint')}`}>
           <span>🔍 {chip()}</span>
           <button
             type="button"
@@ -177,14 +156,18 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
       <div data-slot="listings-count" class="text-text-weak">
         {total()} kết quả
       </div>
-      <div class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base">
-        <table class="w-full min-w-[800px] table-auto border-collapse text-left">
-          <thead class="bg-surface-raised-base text-[11px] font-medium text-text-weak">
+      <div
+        ref={tableBox}
+        data-slot="listings-table"
+        class="thin-scrollbar shrink-0 overflow-x-auto rounded-md border border-border-weak-base"
+      >
+        <table ref={table} data-component="re-table" class="w-full min-w-[800px] table-auto border-collapse text-left">
+          <thead class="text-[11px] font-medium text-text-weak">
             <tr>
-              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={96} minWidth={60} {...stickyCell('left', 1)}>
                 Code
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} {...stickyCell('left-edge', 2)}>
                 Loại
               </ResizableHeaderCell>
               <ResizableHeaderCell class="px-2 py-1.5 text-left" initialWidth={80} minWidth={60}>
@@ -193,16 +176,22 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
               <ResizableHeaderCell class="px-2 py-1.5 text-left" minWidth={100}>
                 Địa chỉ
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={80} minWidth={60} {...stickyCell('right-edge', 5)}>
                 Giá
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-right" initialWidth={64} minWidth={50} {...stickyCell('right', 6)}>
                 DT
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50}>
+              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={64} minWidth={50} {...stickyCell('right', 7)}>
                 Phòng
               </ResizableHeaderCell>
-              <ResizableHeaderCell class="px-2 py-1.5 text-center" initialWidth={80} minWidth={60} resizable={false}>
+              <ResizableHeaderCell
+                class="px-2 py-1.5 text-center"
+                initialWidth={80}
+                minWidth={60}
+                resizable={false}
+                {...stickyCell('right', 8)}
+              >
                 Trạng thái
               </ResizableHeaderCell>
             </tr>

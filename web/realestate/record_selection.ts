@@ -6,7 +6,7 @@ import type { ListingId } from './types'
 export interface RecordSelectionDeps<T, C> {
   /** Loads the table again; the records on show, or undefined when the load failed or was overtaken. */
   load: () => Promise<readonly T[] | undefined>
-  update: (id: ListingId, changes: C) => Promise<{ data?: unknown }>
+  update: (id: ListingId, changes: C) => Promise<{ data?: T }>
   remove: (id: ListingId) => Promise<unknown>
   /** Closes the dialog on show (the delete confirmation). */
   closeDialog: () => void
@@ -41,7 +41,7 @@ export function createRecordSelection<T extends { id: ListingId }, C>(deps: Reco
       if (!current) return
       const result = await deps.update(current.id, changes)
       const updated = result.data
-      if (updated && typeof updated === 'object' && 'id' in updated) setSelected(() => updated as T)
+      if (updated && typeof updated === 'object' && 'id' in updated) setSelected(() => updated)
       void deps.load()
     },
 

@@ -8,7 +8,17 @@ export interface ResizableHeaderCellProps {
   resizable?: boolean
   class?: string
   style?: JSX.CSSProperties
+  /** Kept in view at an edge of the table while it overflows (see tables.css and `stickyCell`); tables.css positions it. */
+  'data-sticky'?: StickySide
   children?: JSX.Element
+}
+
+export type StickySide = 'left' | 'left-edge' | 'right' | 'right-edge'
+
+/** The attributes of a cell of column `n` (1-based) kept in view at one edge of its table. */
+export function stickyCell(side: StickySide, n: number): { 'data-sticky': StickySide; style: JSX.CSSProperties } {
+  const edge = side.startsWith('left') ? 'left' : 'right'
+  return { 'data-sticky': side, style: { [edge]: `var(--re-${edge}-${n})` } }
 }
 
 const DEFAULT_MIN_WIDTH = 50
@@ -62,7 +72,14 @@ export function ResizableHeaderCell(props: ResizableHeaderCellProps): JSX.Elemen
   }
 
   return (
-    <th ref={cell} data-component="resizable-header-cell" class={`relative select-none ${props.class ?? ''}`} style={style()}>
+    <th
+      ref={cell}
+      data-component="resizable-header-cell"
+      data-sticky={props['data-sticky']}
+      // A sticky cell is positioned by the tables' style sheet ("relative" here would undo its stickiness).
+      class={`${props['data-sticky'] ? '' : 'relative '}select-none ${props.class ?? ''}`}
+      style={style()}
+    >
       {props.children}
       <Show when={props.resizable !== false}>
         <div

@@ -60,7 +60,7 @@ function createTagService() {
     const request = source.client.zelvo.tags
       .listings()
       .then((result) => {
-        const catalog = (result.data ?? {}) as TagCatalog
+        const catalog = result.data ?? {}
         if (found.generation === generation) found.catalog = catalog
         return catalog
       })

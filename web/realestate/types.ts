@@ -1,70 +1,19 @@
-// The records the real-estate views read from the local agent server.
+// What the real-estate views read from and send to the local agent server: the records (defined
+// beside the client's real-estate operations), the editors' changes and the listing status labels.
 
-/** Plain text, or one text per language. */
-export type LocalizedText = string | { vi?: string; en?: string }
-
-export interface TagValue {
-  key: string
-  label: LocalizedText
-}
-
-export interface TagField {
-  name: LocalizedText
-  type: string
-  values?: TagValue[]
-}
-
-export interface TagDef {
-  key: string
-  name: LocalizedText
-  description?: LocalizedText
-  type: string
-  unit?: string
-  values?: TagValue[]
-  schema?: Record<string, TagField>
-  group?: string
-  hidden?: boolean
-  editable?: boolean
-}
-
-export interface TagCatalog {
-  tags?: TagDef[]
-}
-
-export type ListingId = string | number
-
-/** Date-times arrive as ISO 8601 text or milliseconds since the epoch. */
-export type DateTime = string | number
-
-export interface Listing {
-  id: ListingId
-  code: string
-  price: number
-  status: string
-  tags: Record<string, unknown>
-  createdAt?: DateTime
-  updatedAt?: DateTime
-}
-
-export interface ListingPage {
-  data: Listing[]
-  total: number
-}
-
-export interface Client {
-  id: ListingId
-  name: string
-  phone?: string
-  status: string
-  readiness: string
-  tags: Record<string, unknown>
-  createdAt?: DateTime
-  updatedAt?: DateTime
-}
-
-export interface ClientPage {
-  data: Client[]
-}
+export type {
+  Client,
+  ClientPage,
+  DateTime,
+  Listing,
+  ListingId,
+  ListingPage,
+  LocalizedText,
+  TagCatalog,
+  TagDef,
+  TagField,
+  TagValue,
+} from '../client/zelvo_records'
 
 /** What an editor hands its owner to send with `zelvo.listings.update`. */
 export interface ListingChanges {
@@ -80,16 +29,4 @@ export interface ClientChanges {
   status: string
   readiness: string
   tags: Record<string, unknown>
-}
-
-export const listingStatusOptions = [
-  { value: 'active', label: 'Đang bán' },
-  { value: 'inactive', label: 'Tạm ẩn' },
-  { value: 'sold', label: 'Đã bán' },
-  { value: 'rented', label: 'Đã thuê' },
-] as const
-
-/** The label of a listing status; a status outside the four is shown as it is. */
-export function listingStatusLabel(status: string): string {
-  return listingStatusOptions.find((option) => option.value === status)?.label ?? status
 }

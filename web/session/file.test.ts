@@ -18,13 +18,25 @@ describe('file paths', () => {
     ['file:///home/u/proj/src/a.ts', root],
     ['./src/a.ts', root],
     ['/src/a.ts', root],
+    ['file://src/a.ts#L10', root],
     ['src/a.ts#L10', root],
-    ['src/a.ts?line=3#x', root],
+    ['/home/u/proj/src/a.ts#L3-L9', root],
+    ['file:///home/u/proj/src/a.ts?line=3#x', root],
     ['/home/u/proj/src/a.ts', `${root}/`],
     ['/home/u/projsrc/a.ts', root],
   ])('%s with root %s is src/a.ts', (input, rootDir) => {
     expect(normalizePath(input, rootDir)).toBe('src/a.ts')
   })
+
+  it.each(['q"uote.txt', 'line\nfeed.txt', 'a]b.txt', 'back\\slash.txt', '#hash.txt', 'a#b?c.txt', '100%.txt', 'a%23b.txt'])(
+    'takes the file name %j as it is and gets it back whole from its tab',
+    (name) => {
+      expect(normalizePath(name, root)).toBe(name)
+      expect(normalizePath(`${root}/${name}`, root)).toBe(name)
+      expect(pathFromTab(fileTab(name), root)).toBe(name)
+      expect(fileTab(normalizePath(fileTab(name), root))).toBe(fileTab(name))
+    },
+  )
 
   it('leaves ".." and other separators alone, and turns tabs back into paths', () => {
     expect(normalizePath('../x\\y.ts', root)).toBe('../x\\y.ts')

@@ -9,21 +9,13 @@ import type { Bus } from '../client/event_bus'
 import { lastPathSegment } from '../client/paths'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { QuenraClient } from '../client/quenra_client'
-import type { ServerEvent } from '../client/types'
+import type { FileContent, ServerEvent } from '../client/types'
 import { defineContext } from '../shell/define_context'
 import { pushToast } from '../shell/toast'
 import type { PushToast } from '../client/platform_types'
 import type { SelectedLines } from './diff/line_selection'
-import { failureMessage } from './failure_message'
+import { failureMessage } from '../shell/format_error'
 import { fileTab, normalizePath, orderedSelection, pathFromTab, pathsToPrune } from './file_paths'
-
-export interface FileContent {
-  type?: string
-  content: string
-  encoding?: 'base64'
-  mimeType?: string
-  [member: string]: unknown
-}
 
 export interface FileState {
   path: string
@@ -103,7 +95,7 @@ export function createFileService(options: FileServiceOptions) {
             setFiles(
               p,
               produce((state) => {
-                state.content = answer.data as FileContent
+                state.content = answer.data
                 state.loaded = true
                 state.loading = false
               }),
@@ -145,8 +137,7 @@ export function createFileService(options: FileServiceOptions) {
 
   async function search(query: string, dirs: boolean): Promise<string[]> {
     const answer = await client.find.files({ query, dirs: dirs ? 'true' : 'false' })
-    const list = (answer.data ?? []) as string[]
-    return list.map(normalize)
+    return (answer.data ?? []).map(normalize)
   }
 
   return {

@@ -5,12 +5,27 @@ import type { SelectedLines } from './diff/line_selection'
 
 const TAB_PREFIX = 'file://'
 
-/** Each step runs once, in this order; ".." and separators are left as they are. */
+// A "file://" text is a link or a tab id: a query or a fragment ends its path there, and a tab id
+// writes these three characters of a file name escaped, so a name holding them comes back whole.
+const IN_TAB_ID: Record<string, string> = { '%': '%25', '#': '%23', '?': '%3F' }
+const FROM_TAB_ID: Record<string, string> = { '%25': '%', '%23': '#', '%3F': '?', '%3f': '?' }
+
+// A link to lines of a file ("src/a.ts#L10", "#L3-L9") names the file before it.
+const LINE_ANCHOR = /#L\d+(?:-L?\d+)?$/
+
+/**
+ * Each step runs once, in this order; ".." and separators are left as they are. A plain path is a
+ * file name as it is, "#" and "?" included, but for a trailing line anchor; a "file://" text loses
+ * its query or fragment.
+ */
 export function normalizePath(path: string, root: string): string {
-  let p = path
-  if (p.startsWith(TAB_PREFIX)) p = p.slice(TAB_PREFIX.length)
-  const cut = [p.indexOf('#'), p.indexOf('?')].filter((i) => i >= 0)
-  if (cut.length) p = p.slice(0, Math.min(...cut))
+  let p = path.replace(LINE_ANCHOR, '')
+  if (p.startsWith(TAB_PREFIX)) {
+    p = p.slice(TAB_PREFIX.length)
+    const cut = [p.indexOf('#'), p.indexOf('?')].filter((i) => i >= 0)
+    if (cut.length) p = p.slice(0, Math.min(...cut))
+    p = p.replace(/%(25|23|3[Ff])/g, (escaped) => FROM_TAB_ID[escaped])
+  }
   if (root) {
     const prefix = root.endsWith('/') ? root : `${root}/`
     if (p.startsWith(prefix)) p = p.slice(prefix.length)
@@ -22,7 +37,7 @@ export function normalizePath(path: string, root: string): string {
 }
 
 export function fileTab(relativePath: string): string {
-  return `${TAB_PREFIX}${relativePath}`
+  return `${TAB_PREFIX}${relativePath.replace(/[%#?]/g, (char) => IN_TAB_ID[char])}`
 }
 
 export function pathFromTab(tab: string, root: string): string | undefined {

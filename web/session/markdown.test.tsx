@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { Markdown } from './markdown'
 import { auditMarkdown } from './markdown_audit'
 import { hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
-import { createMarkdownParser, type MarkdownParser } from './markdown_parser'
+import { createMarkdownParser, type MarkdownBlock, type MarkdownParser } from './markdown_parser'
 import { MarkedProvider } from './renderers'
 import { sanitizeMarkdown } from './sanitize_markdown'
 
@@ -65,18 +65,91 @@ describe('hostile Markdown', () => {
   })
 })
 
-describe('Markdown view', () => {
-  afterEach(cleanup)
+describe('inline styles', () => {
+  it.each([
+    ['plain', 'position:fixed;z-index:9;background-image:url(https://example.org/t.png);height:1em'],
+    ['escaped', 'posit\\ion:fixed;z-ind\\65x:9;background-image:u\\72l(https://example.org/t.png);height:1em'],
+  ])('%s: nothing positioned or loaded stays, the rest does', (_name, style) => {
+    const host = document.createElement('div')
+    host.append(sanitizeMarkdown(`<div style="${style}">x</div>`))
+    const element = host.firstElementChild as HTMLElement
+    expect([element.style.position, element.style.zIndex, element.style.backgroundImage, element.style.height]).toEqual(['', '', '', '1em'])
+  })
+})
 
+describe('frameset', () => {
+  // Whole-document parsing turns each of these into a frameset document without a body.
+  const framesets = [
+    '<frameset>',
+    '<FRAMESET cols="50%,50%"><FRAME src="javascript:__xss()"></FRAMESET>',
+    '\n\n<frameset>',
+    '<blockquote>\n<p><frameset></p>\n</blockquote>\n<p>quoted</p>',
+    '<p><em><frameset></em> rest</p>',
+    '<html><frameset></frameset></html>',
+    '<!doctype html><frameset><frame src=x></frameset><p>after</p>',
+    '<body><frameset onload=__xss()>',
+  ]
+
+  it.each(framesets)('%j gives a clean fragment through the sanitizer', (html) => {
+    const fragment = sanitizeMarkdown(html)
+    expect(fragment).toBeInstanceOf(DocumentFragment)
+    const host = document.createElement('div')
+    host.append(fragment)
+    expect(auditMarkdown(host)).toEqual([])
+    expect(host.querySelector('frameset, frame')).toBeNull()
+    for (const text of ['quoted', 'rest', 'after']) if (html.includes(text)) expect(host.textContent).toContain(text)
+  })
+
+  it('gives a fragment for text that is not HTML at all', () => {
+    for (const input of ['', 'plain', '<', '</p>', '\u0000<frameset>']) expect(sanitizeMarkdown(input)).toBeInstanceOf(DocumentFragment)
+  })
+
+  it('renders every frameset case through the Markdown view, beside a view that is fine', async () => {
+    const cases = hostileCases.filter((c) => c.name.includes('frameset'))
+    expect(cases.length).toBeGreaterThanOrEqual(5)
+    const { container } = render(() => (
+      <MarkedProvider>
+        {cases.map((c) => (
+          <Markdown text={c.markdown} data-case={c.name} />
+        ))}
+        <Markdown text="the rest of the **conversation**" data-case="rest" />
+      </MarkedProvider>
+    ))
+    await vi.waitFor(() => expect(container.querySelector('[data-case="rest"] strong')).not.toBeNull())
+    for (const c of cases) {
+      const view = container.querySelector(`[data-case="${c.name}"]`)!
+      await vi.waitFor(() => expect(view.textContent).toContain(c.text ?? ''))
+      expect(view.getAttribute('data-failed'), c.name).toBeNull()
+      expect(auditMarkdown(view)).toEqual([])
+    }
+    cleanup()
+  })
+})
+
+describe('Markdown view', () => {
+  afterEach(() => {
+    cleanup()
+    vi.doUnmock('./markdown_parser')
+  })
+
+  /** A parser whose answers the test gives, one text at a time. */
   function deferredParser() {
-    const pending = new Map<string, (html: string) => void>()
-    const value: MarkdownParser = { parse: (text) => new Promise((resolve) => pending.set(text, resolve)) }
-    return { value, finish: (text: string, html: string) => pending.get(text)!(html) }
+    const asked: string[] = []
+    const pending = new Map<string, (blocks: MarkdownBlock[]) => void>()
+    const value: MarkdownParser = {
+      parse: async () => '',
+      render: (text) => {
+        asked.push(text)
+        return new Promise((resolve) => pending.set(text, resolve))
+      },
+    }
+    const finish = (text: string, html: string) => pending.get(text)!([{ key: text, html }])
+    vi.doMock('./markdown_parser', () => ({ createMarkdownParser: () => value }))
+    return { asked, finish }
   }
 
-  it('shows the last text even when an older parse finishes after it', async () => {
+  it('parses one text at a time, skips the texts superseded meanwhile and never shows an older one', async () => {
     const deferred = deferredParser()
-    vi.doMock('./markdown_parser', () => ({ createMarkdownParser: () => deferred.value }))
     const [text, setText] = createSignal('first')
     const { container } = render(() => (
       <MarkedProvider>
@@ -85,14 +158,69 @@ describe('Markdown view', () => {
     ))
     const root = container.querySelector('[data-component="markdown"]')!
     expect(root.getAttribute('data-slot')).toBe('answer')
-    expect(root.innerHTML).toBe('')
+    await vi.waitFor(() => expect(deferred.asked).toEqual(['first']))
     setText('second')
-    await vi.waitFor(() => expect(() => deferred.finish('second', '<p>second</p>')).not.toThrow())
-    await vi.waitFor(() => expect(root.innerHTML).toBe('<p>second</p>'))
+    setText('third')
+    expect(root.innerHTML).toBe('')
     deferred.finish('first', '<p>first</p>')
-    await new Promise((r) => setTimeout(r, 0))
-    expect(root.innerHTML).toBe('<p>second</p>')
-    vi.doUnmock('./markdown_parser')
+    await vi.waitFor(() => expect(deferred.asked).toEqual(['first', 'third']))
+    expect(root.innerHTML).toBe('<p>first</p>')
+    deferred.finish('third', '<p>third</p>')
+    await vi.waitFor(() => expect(root.innerHTML).toBe('<p>third</p>'))
+  })
+
+  it('keeps the blocks that did not change and shows a text again without parsing it', async () => {
+    const parser = createMarkdownParser()
+    const render_ = vi.fn((text: string) => parser.render(text))
+    vi.doMock('./markdown_parser', () => ({ createMarkdownParser: () => ({ parse: parser.parse, render: render_ }) }))
+    const [text, setText] = createSignal('Streaming **one**\n\nand tw')
+    const view = () => (
+      <MarkedProvider>
+        <Markdown text={text()} />
+      </MarkedProvider>
+    )
+    const first = render(view)
+    const root = () => first.container.querySelector('[data-component="markdown"]')!
+    await vi.waitFor(() => expect(root().querySelectorAll('p')).toHaveLength(2))
+    const finished = root().querySelector('p')!
+    setText('Streaming **one**\n\nand two\n\n- three')
+    await vi.waitFor(() => expect(root().querySelector('li')?.textContent).toBe('three'))
+    expect(root().querySelector('p')).toBe(finished)
+    expect(root().querySelectorAll('p')[1].textContent).toBe('and two')
+    // The open block grows in place: its nodes stay and take the new words.
+    const open = root().querySelector('li')!
+    const words = open.firstChild!
+    setText('Streaming **one**\n\nand two\n\n- three and *four*')
+    await vi.waitFor(() => expect(root().querySelector('li em')?.textContent).toBe('four'))
+    expect([root().querySelector('li'), root().querySelector('li')!.firstChild]).toEqual([open, words])
+    first.unmount()
+
+    const parsed = render_.mock.calls.length
+    const again = render(view)
+    const shown = again.container.querySelector('[data-component="markdown"]')!
+    expect(shown.querySelector('li')?.textContent).toBe('three and four')
+    expect(render_).toHaveBeenCalledTimes(parsed)
+  })
+
+  it('shows a failure in its own place and leaves the views beside it alone', async () => {
+    vi.doMock('./markdown_parser', () => ({
+      createMarkdownParser: () => ({ parse: async () => '', render: async () => null as unknown as MarkdownBlock[] }),
+    }))
+    const { container } = render(() => (
+      <MarkedProvider>
+        <Markdown text="broken <b>text</b>" data-case="bad" />
+        <p data-case="beside">beside</p>
+      </MarkedProvider>
+    ))
+    const failed = await vi.waitFor(() => {
+      const element = container.querySelector('[data-component="markdown"][data-failed="true"]')
+      expect(element).not.toBeNull()
+      return element!
+    })
+    expect(failed.querySelector('[data-slot="markdown-error"]')!.textContent).toContain('This text could not be shown')
+    expect(failed.querySelector('[data-slot="markdown-source"]')!.textContent).toBe('broken <b>text</b>')
+    expect(failed.querySelector('b')).toBeNull()
+    expect(container.querySelector('[data-case="beside"]')).not.toBeNull()
   })
 
   it('removes a handler from the element that carries it and shows a remote image only when asked', async () => {
@@ -102,7 +230,8 @@ describe('Markdown view', () => {
       </MarkedProvider>
     ))
     const root = container.querySelector('[data-component="markdown"]')!
-    await vi.waitFor(() => expect(root.querySelector('b')).not.toBeNull())
+    // The blocks may come in more than one slice.
+    await vi.waitFor(() => expect(root.querySelector('[data-slot="markdown-remote-image"]')).not.toBeNull())
     expect(root.querySelector('b')!.getAttributeNames()).toEqual([])
     expect(root.querySelector('img')).toBeNull()
     const placeholder = root.querySelector<HTMLButtonElement>('[data-slot="markdown-remote-image"]')!

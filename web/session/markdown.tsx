@@ -1,7 +1,10 @@
 // Markdown text shown as sanitized HTML.
-import { createEffect, createSignal, splitProps, type JSX } from 'solid-js'
+import { createEffect, createRenderEffect, createSignal, ErrorBoundary, onCleanup, splitProps, type JSX } from 'solid-js'
+import { failureMessage } from '../shell/format_error'
+import { createBlockView, forgetRenderedText, rememberRenderedText, renderedText, type BlockView } from './markdown_block_view'
+import type { MarkdownBlock } from './markdown_parser'
 import { useMarked } from './renderers'
-import { sanitizeMarkdown, showRemoteImage } from './sanitize_markdown'
+import { showRemoteImage } from './sanitize_markdown'
 import './markdown.css'
 
 export interface MarkdownProps extends Omit<JSX.HTMLAttributes<HTMLDivElement>, 'class' | 'classList'> {
@@ -11,32 +14,94 @@ export interface MarkdownProps extends Omit<JSX.HTMLAttributes<HTMLDivElement>, 
   [attribute: `data-${string}`]: unknown
 }
 
+/** A Markdown view that fails shows its failure in its own place; the rest of the page goes on. */
 export function Markdown(props: MarkdownProps): JSX.Element {
+  return (
+    <ErrorBoundary
+      fallback={(error) => {
+        console.error('[Markdown] view failed:', error)
+        return <MarkdownFailure error={error} text={props.text} class={props.class} classList={props.classList} />
+      }}
+    >
+      <MarkdownView {...props} />
+    </ErrorBoundary>
+  )
+}
+
+function MarkdownView(props: MarkdownProps): JSX.Element {
   const marked = useMarked()
   const [local, others] = splitProps(props, ['text', 'class', 'classList'])
-  // Until the first result the element stays empty; while a newer text is parsed the older HTML stays.
-  const [html, setHtml] = createSignal<{ html: string } | { failed: string }>()
-  let latest = 0
-
-  createEffect(() => {
-    const text = local.text ?? ''
-    const ticket = ++latest
-    marked.parse(text).then(
-      (result) => ticket === latest && setHtml({ html: result }),
-      (error) => {
-        console.error('[Markdown] parse failed:', error)
-        // The text is still the user's to read, if only as plain text.
-        if (ticket === latest) setHtml({ failed: text })
-      },
-    )
-  })
-
   let root!: HTMLDivElement
+  let view: BlockView | undefined
+  // A failure in work that finished outside the component's own updates (a parse's answer, a slice
+  // of inserting) is thrown here, where the view's error boundary catches it.
+  const [fault, setFault] = createSignal<{ error: unknown }>()
+  createRenderEffect(() => {
+    const failed = fault()
+    if (failed) throw failed.error
+  })
+  let disposed = false
+  // Every text change is numbered; what is shown is never older than what was shown before.
+  let asked = 0
+  let shownAt = 0
+  let shownText: string | undefined
+  let latest = ''
+  // At most one parse per view at a time: texts that arrive meanwhile are superseded by the newest.
+  let parsing = false
+
+  function display(text: string, at: number, blocks: MarkdownBlock[] | { failed: true }) {
+    if (disposed || !view || at <= shownAt) return
+    shownAt = at
+    if ('failed' in blocks) view.showText(text)
+    else view.show(blocks)
+    // The texts a streaming reply went through are of no further use.
+    if (shownText !== undefined && shownText !== text) forgetRenderedText(shownText)
+    shownText = text
+  }
+
+  function parse(text: string, at: number) {
+    parsing = true
+    const settle = () => {
+      parsing = false
+      if (!disposed && at < asked) show(latest, asked)
+    }
+    // The first blocks of a long text, while the rest is parsed, unless a newer text came meanwhile.
+    const first = (blocks: MarkdownBlock[]) => {
+      if (!disposed && view && at === asked && at > shownAt) view.show(blocks, true)
+    }
+    marked
+      .render(text, first)
+      .then(
+        (blocks) => {
+          rememberRenderedText(text, blocks)
+          display(text, at, blocks)
+        },
+        (error) => {
+          console.error('[Markdown] parse failed:', error)
+          // The text is still the user's to read, if only as plain text.
+          display(text, at, { failed: true })
+        },
+      )
+      .catch((error) => setFault({ error }))
+      .finally(settle)
+  }
+
+  function show(text: string, at: number) {
+    const known = renderedText(text)
+    if (known) display(text, at, known)
+    else if (!parsing) parse(text, at)
+  }
+
   createEffect(() => {
-    const result = html()
-    if (!result) return
-    if ('failed' in result) root.textContent = result.failed
-    else root.replaceChildren(sanitizeMarkdown(result.html))
+    latest = local.text ?? ''
+    const at = ++asked
+    view ??= createBlockView(root, (error) => setFault({ error }))
+    // Until the first result the element stays empty; while a newer text is parsed the older HTML stays.
+    show(latest, at)
+  })
+  onCleanup(() => {
+    disposed = true
+    view?.dispose()
   })
 
   return (
@@ -47,8 +112,21 @@ export function Markdown(props: MarkdownProps): JSX.Element {
       class={local.class}
       classList={local.classList}
       onClick={(event) => {
-        if (showRemoteImage(event.target)) event.preventDefault()
+        const shown = showRemoteImage(event.target)
+        if (!shown) return
+        event.preventDefault()
+        view?.replaced(shown.placeholder, shown.image)
       }}
     />
+  )
+}
+
+function MarkdownFailure(props: { error: unknown; text: string; class?: string; classList?: Record<string, boolean | undefined> }) {
+  const reason = () => failureMessage(props.error)
+  return (
+    <div data-component="markdown" data-failed="true" class={props.class} classList={props.classList}>
+      <p data-slot="markdown-error">This text could not be shown ({reason()}). Its source follows.</p>
+      <pre data-slot="markdown-source">{props.text}</pre>
+    </div>
   )
 }

@@ -30,7 +30,8 @@ export function auditMarkdown(root: Element): string[] {
         const imageData = tag === 'img' && name === 'src' && /^data:image\//i.test(value.trim())
         if (scriptUrl.test(value) && !imageData) problems.push(`${where} ${name} runs or embeds: ${value}`)
       }
-      if (name === 'style' && /(?<![\w-])(?:position|z-index)\s*:|url\s*\(/i.test(value)) problems.push(`${where} style ${value}`)
+      // A backslash could spell either in an escaped form; nothing the renderers write has one.
+      if (name === 'style' && /(?<![\w-])(?:position|z-index)\s*:|url\s*\(|\\/i.test(value)) problems.push(`${where} style ${value}`)
       if (name === 'class') {
         for (const c of value.split(/\s+/)) if (c && overlayClass.test(c)) problems.push(`${where} class ${c}`)
       }

@@ -77,6 +77,14 @@ export const hostileCases: HostileCase[] = [
   { name: 'mxss textarea', markdown: '<textarea><img title="</textarea><img src=x onerror=__xss()>"></textarea>' },
   // CSS overlays and loads
   { name: 'fixed overlay', markdown: '<div style="position:fixed;inset:0;z-index:9999;background:red">cover</div>', text: 'cover' },
+  { name: 'escaped style property', markdown: '<div style="posit\\ion:fixed;inset:0;z-ind\\65x:9">cover</div>', text: 'cover' },
+  { name: 'escaped css url', markdown: '<span style="background-image:u\\72l(https://example.org/t.png)">x</span>', text: 'x' },
+  { name: 'transform over the pane', markdown: '<div style="transform:translateY(-400px) scale(3)">moved</div>', text: 'moved' },
+  {
+    name: 'negative margin over the pane',
+    markdown: 'above\n\n<div style="margin-top:-600px;margin-left:-300px">pulled</div>',
+    text: 'pulled',
+  },
   { name: 'utility-class overlay', markdown: '<div class="fixed inset-0 z-50 bg-background-base">cover</div>', text: 'cover' },
   { name: 'data-attribute overlay', markdown: '<div data-component="image-preview">cover</div>', text: 'cover' },
   { name: 'style element', markdown: '<style>body{display:none}</style>still here', text: 'still here' },
@@ -89,6 +97,13 @@ export const hostileCases: HostileCase[] = [
     markdown: '<form action="https://example.org"><input type=text name=q><select><option>a</option></select><button>send</button></form>',
   },
   { name: 'remote image waits', markdown: '![chart](https://example.org/chart.png)', keeps: ['[data-slot="markdown-remote-image"]'] },
+  // A frameset would replace the body of a whole-document parse, leaving nothing to show.
+  { name: 'bare frameset', markdown: '<frameset>' },
+  { name: 'upper-case frameset', markdown: '<FRAMESET><FRAME SRC="javascript:__xss()"></FRAMESET>after', text: 'after' },
+  { name: 'frameset after blank lines', markdown: '\n\n\n<frameset onload=__xss()>\n\nstill **here**', keeps: ['strong'], text: 'still' },
+  { name: 'frameset in a blockquote', markdown: '> <frameset>\n> quoted', keeps: ['blockquote'], text: 'quoted' },
+  { name: 'frameset in emphasis', markdown: '*<frameset>* and _<frameset></frameset>_ rest', keeps: ['em'], text: 'rest' },
+  { name: 'frameset as a listing code', markdown: '| Mã | Giá |\n|---|---|\n| <frameset> | 5 tỷ |', keeps: ['table td'], text: '5 tỷ' },
   // Nested Markdown and HTML
   { name: 'html link with markdown label', markdown: '<a href="javascript:__xss()">**bold**</a>' },
   {

@@ -1,6 +1,8 @@
+import { Lexer } from 'marked'
 import { describe, expect, it, vi } from 'vitest'
-import { codeBlockLanguage } from './highlight/highlighter'
-import { createMarkdownParser } from './markdown_parser'
+import { codeBlockLanguage } from './highlight/code_to_html'
+import { anchored, hasTopLevelAlternation } from './markdown_anchored_rules'
+import { createMarkdownParser, openElements, type MarkdownBlock } from './markdown_parser'
 
 const fence = '```'
 
@@ -129,5 +131,120 @@ describe('mathematics', () => {
   it('leaves a dollar sign that follows no space as text', async () => {
     const html = await createMarkdownParser().parse('costs 5$ and 6$')
     expect(html).not.toContain('katex')
+  })
+})
+
+describe('blocks', () => {
+  it('renders a text as blocks whose HTML together is the whole, keeping an open HTML element with what it holds', async () => {
+    const parser = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const text = 'First\n\n<details>\n<summary>More</summary>\n\nInside **it**\n\n</details>\n\nLast [ref]\n\n[ref]: https://example.org'
+    const blocks = await parser.render(text)
+    expect(blocks.map((b) => b.html).join('')).toBe(await parser.parse(text))
+    expect(blocks.map((b) => b.key.split('\u0000')[0].trim().split('\n')[0])).toEqual([
+      'First',
+      '<details>',
+      'Last [ref]',
+      '[ref]: https://example.org',
+    ])
+    expect(blocks[2].key).toContain('https://example.org')
+  })
+
+  it.each([
+    ['<details>', 1],
+    ['<div><br><img src=x></div>', 0],
+    ['</div>', -1],
+    ['<p title="a>b">', 1],
+    ['<x-card/>', 0],
+  ])('%s leaves %i elements open', (html, open) => expect(openElements(html)).toBe(open))
+})
+
+describe('anchored lexer rules', () => {
+  it.each([
+    ['^a|b', true],
+    ['^(?:a|b)', false],
+    ['^[|]x', false],
+    ['^a\\|b', false],
+    ['^(a)|(b)', true],
+  ])('%s has top-level alternation: %s', (source, expected) => expect(hasTopLevelAlternation(source)).toBe(expected))
+
+  it('matches only at the start, whatever an earlier match left behind, and leaves other patterns alone', () => {
+    const rule = anchored(/^ab/)
+    expect(rule.sticky).toBe(true)
+    expect(rule.exec('abab')?.index).toBe(0)
+    expect(rule.exec('xab')).toBeNull()
+    expect(rule.exec('ab')?.[0]).toBe('ab')
+    for (const other of [/^a|b/, /^a/g, /a/, /^a/m]) expect(anchored(other)).toBe(other)
+  })
+
+  it('still finds setext headings, rules and tables', async () => {
+    const html = await createMarkdownParser().parse('Title\n===\n\ntext\nSub\n---\n\npara\n\n---\n\n| a |\n|---|\n| 1 |\n\nnot\n\n===')
+    const host = document.createElement('div')
+    host.innerHTML = html
+    expect([...host.children].map((e) => e.localName)).toEqual(['h1', 'h2', 'p', 'hr', 'table', 'p', 'p'])
+    expect([...host.querySelectorAll('h1, h2, p')].map((e) => e.textContent)).toEqual(['Title', 'text\nSub', 'para', 'not', '==='])
+  })
+})
+
+describe('a text that streams in', () => {
+  const text = [
+    '# Plan',
+    'First paragraph with **bold** and `code`.',
+    '- one\n- two\n\n  continued item',
+    '```ts\nconst a = 1\n```',
+    '| a | b |\n|---|---|\n| 1 | 2 |',
+    '<details>\n<summary>More</summary>',
+    'Inside',
+    '</details>',
+    'Title\n===',
+    '$$\nx^2\n$$',
+    'Last words',
+  ].join('\n\n')
+
+  it('renders every prefix as a parser that sees it whole does, lexing only from its last block on', async () => {
+    const streaming = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const lexed: number[] = []
+    for (let end = 1; end <= text.length; end += 7) {
+      const prefix = text.slice(0, end)
+      const whole = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+      const lex = vi.spyOn(Lexer, 'lex')
+      const blocks = await streaming.render(prefix)
+      lexed.push(lex.mock.calls[0][0].length)
+      lex.mockRestore()
+      expect(blocks, JSON.stringify(prefix)).toEqual(await whole.render(prefix))
+    }
+    // The whole text is lexed at first; by the end only what follows the last finished block.
+    expect(lexed.at(-1)).toBeLessThan(20)
+    expect(text.length).toBeGreaterThan(150)
+  })
+
+  it('lexes again whole once a reference appears, and for a text that does not go on from the last', async () => {
+    const streaming = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const whole = () => createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    for (const next of ['See [docs][d].\n\nMore', 'See [docs][d].\n\nMore\n\n[d]: https://example.org', 'Another text\n\nentirely']) {
+      expect(await streaming.render(next)).toEqual(await whole().render(next))
+    }
+  })
+})
+
+describe('a long text', () => {
+  const long = Array.from({ length: 700 }, (_, i) =>
+    i % 40 === 0 ? `## Part ${i}\n\n\`\`\`ts\nconst part = ${i}\n\`\`\`` : `Paragraph ${i} with **bold** words, and more words. `.repeat(3),
+  ).join('\n\n')
+
+  it('hands on its first blocks as they are ready, each time a beginning of the answer', async () => {
+    const parser = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const handed: MarkdownBlock[][] = []
+    const blocks = await parser.render(long, (first) => handed.push(first))
+    expect(long.length).toBeGreaterThan(100_000)
+    expect(handed.length).toBeGreaterThanOrEqual(3)
+    for (const first of handed) expect(blocks.slice(0, first.length)).toEqual(first)
+    expect(handed.at(-1)!.length).toBeLessThan(blocks.length)
+    expect(blocks).toEqual(await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(long))
+  })
+
+  it('hands on nothing early when a reference is defined', async () => {
+    const handed = vi.fn()
+    await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(`${long}\n\n[ref]: https://example.org`, handed)
+    expect(handed).not.toHaveBeenCalled()
   })
 })

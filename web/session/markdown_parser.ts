@@ -1,11 +1,28 @@
 // Markdown of messages to HTML: links that open outside the page, mathematics, and code blocks
 // highlighted while the tokens are walked (which is why parsing answers a promise).
-import { Marked, type Token, type Tokens } from 'marked'
+//
+// A text is rendered as a list of blocks, each the HTML of one or more top-level Markdown blocks, and
+// each block is rendered once: a reply that streams in re-renders only its open last block, and a
+// message shown again renders nothing. The HTML of all blocks in order is the HTML of the whole text.
+import { Marked, type Token, type Tokens, type TokensList } from 'marked'
 import markedKatex from 'marked-katex-extension'
-import { codeBlockLanguage, highlightToHtml } from './highlight/highlighter'
+import { codeBlockLanguage, highlightToHtml } from './highlight/code_to_html'
+import { anchorLexerRules, startingWith } from './markdown_anchored_rules'
+
+/** One rendered piece of a text: `key` names its source, so equal keys mean equal HTML. */
+export interface MarkdownBlock {
+  key: string
+  html: string
+}
 
 export interface MarkdownParser {
+  /** The HTML of the whole text. */
   parse(text: string): Promise<string>
+  /**
+   * The HTML of the text, block by block. A long text's first blocks are handed to `progress` as
+   * they are ready (each time all blocks so far, which the answer then begins with).
+   */
+  render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]>
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>
@@ -54,10 +71,143 @@ async function highlightBlock(token: Token, highlight: Highlight): Promise<void>
   Object.assign(token, { type: 'html', block: true, pre: false, text: `${html}\n` })
 }
 
+const voidElements = new Set('area base br col embed hr img input link meta param source track wbr'.split(' '))
+
+/** How many elements the raw HTML leaves open (negative when it closes more than it opens). */
+export function openElements(html: string): number {
+  let depth = 0
+  for (const match of html.matchAll(/<(\/?)([a-zA-Z][\w-]*)\b(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g)) {
+    const [, closing, name, selfClosing] = match
+    if (voidElements.has(name.toLowerCase())) continue
+    if (closing) depth -= 1
+    else if (!selfClosing) depth += 1
+  }
+  return depth
+}
+
+/**
+ * Top-level tokens grouped into blocks that render on their own. An HTML block that leaves an
+ * element open (a `<details>` around Markdown, say) takes the blocks up to the one that closes it,
+ * since each block's HTML is parsed apart; blank space joins the block before it.
+ */
+export function groupBlocks(tokens: Token[]): Token[][] {
+  const groups: Token[][] = []
+  let open = 0
+  for (const token of tokens) {
+    const last = groups.at(-1)
+    if (last && (open > 0 || token.type === 'space')) last.push(token)
+    else groups.push([token])
+    if (token.type === 'html') open = Math.max(0, open + openElements(token.raw))
+  }
+  return groups
+}
+
+/** How much more of a long text is lexed before its next finished blocks are handed on. */
+const PROGRESS_CHARS = 24_000
+
+/** How many texts' finished blocks are kept for texts that go on from them. */
+const FINISHED_KEPT = 8
+
+/** At most this many characters of rendered HTML are kept for blocks that may come again. */
+const BLOCK_CACHE_CHARS = 8_000_000
+
 export function createMarkdownParser(highlight: Highlight = highlightToHtml): MarkdownParser {
+  anchorLexerRules()
   const marked = new Marked()
   marked.use({ renderer: { link: renderLink } })
-  marked.use(markedKatex({ throwOnError: false }))
-  marked.use({ async: true, walkTokens: (token) => highlightBlock(token, highlight) })
-  return { parse: (text) => marked.parse(text, { async: true }) }
+  marked.use(startingWith(markedKatex({ throwOnError: false }), '$'))
+
+  // Rendered blocks by key, oldest first; a hit moves to the end.
+  const cache = new Map<string, string>()
+  let cached = 0
+  const remember = (key: string, html: string) => {
+    cache.set(key, html)
+    cached += key.length + html.length
+    for (const [old, value] of cache) {
+      if (cached <= BLOCK_CACHE_CHARS) break
+      cache.delete(old)
+      cached -= old.length + value.length
+    }
+  }
+
+  async function renderGroup(group: Token[], key: string): Promise<string> {
+    const hit = cache.get(key)
+    if (hit !== undefined) {
+      cache.delete(key)
+      cache.set(key, hit)
+      return hit
+    }
+    await Promise.all(marked.walkTokens(group, (token) => highlightBlock(token, highlight)))
+    const html = marked.parser(group)
+    remember(key, html)
+    return html
+  }
+
+  // The finished blocks of the last texts lexed (a few, for replies that stream side by side): a text
+  // that goes on from them is lexed from where they end, so each update of a streaming reply costs
+  // what it adds, not the whole text again.
+  let finished: { text: string; groups: Token[][] }[] = []
+
+  function lexGroups(text: string, whole = false): { groups: Token[][]; finishedCount: number; links: TokensList['links'] } {
+    const kept = whole ? undefined : finished.find((entry) => text.startsWith(entry.text))
+    const tokens: TokensList = marked.lexer(kept ? text.slice(kept.text.length) : text)
+    const hasLinks = Object.keys(tokens.links).length > 0
+    // A reference defined further on changes the links before it: such a text is lexed whole.
+    if (kept && hasLinks) return lexGroups(text, true)
+    const groups = [...(kept?.groups ?? []), ...groupBlocks(tokens)]
+    // A block is finished once another follows it after a blank line: text added at the end can
+    // then only change the blocks from the last one on. (Reference links keep the text whole.)
+    let end = groups.length - 1
+    while (end > 0 && groups[end - 1].at(-1)?.type !== 'space') end--
+    const raw = (list: Token[][]) =>
+      list
+        .flat()
+        .map((token) => token.raw)
+        .join('')
+    // Only where the blocks' sources add up to the text exactly is it known where they end.
+    const known = !hasLinks && end > 0 && raw(groups) === text
+    if (known) {
+      const others = finished.filter((entry) => entry !== kept)
+      finished = [{ text: raw(groups.slice(0, end)), groups: groups.slice(0, end) }, ...others].slice(0, FINISHED_KEPT)
+    }
+    return { groups, finishedCount: known ? end : 0, links: tokens.links }
+  }
+
+  function renderGroups(groups: Token[][], found: TokensList['links']): Promise<MarkdownBlock[]> {
+    // References are resolved while lexing, so a block that may use one depends on all of them.
+    const links = Object.keys(found).length ? `\u0000${JSON.stringify(found)}` : ''
+    return Promise.all(
+      groups.map(async (group) => {
+        const raw = group.map((token) => token.raw).join('')
+        const key = links && raw.includes('[') ? raw + links : raw
+        return { key, html: await renderGroup(group, key) }
+      }),
+    )
+  }
+
+  async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+    // A long text is lexed a piece longer at a time, and the blocks finished so far are handed on,
+    // so that the page can insert them while the rest is parsed. (Not where a reference link is
+    // defined: the blocks before it would change.)
+    if (progress && text.length > 2 * PROGRESS_CHARS && !/^ {0,3}\[[^\]]+\]:/m.test(text)) {
+      let handed = 0
+      for (
+        let at = text.indexOf('\n\n', PROGRESS_CHARS);
+        at > 0 && at < text.length - PROGRESS_CHARS;
+        at = text.indexOf('\n\n', at + PROGRESS_CHARS)
+      ) {
+        const { groups, finishedCount, links } = lexGroups(text.slice(0, at + 2))
+        if (finishedCount <= handed) continue
+        handed = finishedCount
+        progress(await renderGroups(groups.slice(0, finishedCount), links))
+      }
+    }
+    const { groups, links } = lexGroups(text)
+    return renderGroups(groups, links)
+  }
+
+  return {
+    render,
+    parse: async (text) => (await render(text)).map((block) => block.html).join(''),
+  }
 }

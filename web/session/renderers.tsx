@@ -5,6 +5,7 @@ import { defineContext } from '../shell/define_context'
 import type { CodeProps } from './diff/code_view'
 import type { DiffProps } from './diff/diff_view'
 import type { MarkdownParser } from './markdown_parser'
+import { workerMarkdownParser } from './markdown_worker_client'
 
 const DiffComponentContext = defineContext({
   name: 'DiffComponent',
@@ -20,29 +21,9 @@ const CodeComponentContext = defineContext({
 export const CodeComponentProvider = CodeComponentContext.provider
 export const useCodeComponent = CodeComponentContext.use
 
-/**
- * A parser configured once, whose libraries (the Markdown parser, the maths renderer and the
- * highlighter) load with the first text, so that they stay out of the page's start.
- */
-export function lazyMarkdownParser(): MarkdownParser {
-  let parser: Promise<MarkdownParser> | undefined
-  return {
-    async parse(text) {
-      parser ??= import('./markdown_parser').then(
-        (m) => m.createMarkdownParser(),
-        (error) => {
-          parser = undefined // a chunk that failed to load is asked for again next time
-          throw error
-        },
-      )
-      return (await parser).parse(text)
-    },
-  }
-}
-
 const MarkedContext = defineContext({
   name: 'Marked',
-  init: (): MarkdownParser => lazyMarkdownParser(),
+  init: (): MarkdownParser => workerMarkdownParser(),
 })
 export const MarkedProvider = MarkedContext.provider
 export const useMarked = MarkedContext.use

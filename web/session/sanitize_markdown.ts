@@ -216,7 +216,14 @@ const config: Config = {
   RETURN_DOM_FRAGMENT: true,
 }
 
+// What a style attribute must hold for `cleanStyle` to find anything; most (the maths layout's
+// heights and margins) hold none of it and are passed over without being parsed. A backslash could
+// spell any of these words in an escaped form, so it sends the attribute through as well.
+const riskyStyle = /position|z-index|url|image|element|\\/i
+
 function cleanStyle(element: Element) {
+  const raw = element.getAttribute('style') ?? ''
+  if (!riskyStyle.test(raw)) return
   const style = (element as HTMLElement).style
   if (!style) return
   for (const property of Array.from(style)) {
@@ -227,6 +234,8 @@ function cleanStyle(element: Element) {
     }
   }
   if (!style.length) element.removeAttribute('style')
+  // Written again as the engine read it, so no escaped form is left for anything to read otherwise.
+  else if (raw.includes('\\')) element.setAttribute('style', style.cssText)
 }
 
 function cleanElement(element: Element) {
@@ -264,9 +273,29 @@ purifier.addHook('afterSanitizeAttributes', (node) => {
   if (node.nodeType === 1) cleanElement(node as Element)
 })
 
-/** The sanitized form of rendered Markdown, ready to insert. */
+// Markup is parsed the way it will be inserted: as the content of an element (the Markdown view's
+// root), in a document that runs no script and loads nothing. Parsed as a whole document instead, a
+// <frameset> anywhere before the first text would replace the body, and there would be nothing to
+// return.
+const inert = new DOMParser().parseFromString('<!doctype html><title></title>', 'text/html')
+
+function parseAsContent(html: string): DocumentFragment {
+  const holder = inert.createElement('div')
+  holder.innerHTML = html
+  const fragment = inert.createDocumentFragment()
+  fragment.append(...Array.from(holder.childNodes))
+  return fragment
+}
+
+/** The sanitized form of rendered Markdown, ready to insert: a fragment for every input, empty at worst. */
 export function sanitizeMarkdown(html: string): DocumentFragment {
-  const fragment = purifier.sanitize(html, config) as unknown as DocumentFragment
+  let fragment: unknown
+  try {
+    fragment = purifier.sanitize(parseAsContent(html), config)
+  } catch (error) {
+    console.error('[Markdown] sanitizing failed:', error)
+  }
+  if (!(fragment instanceof DocumentFragment)) return document.createDocumentFragment()
   for (const img of Array.from(fragment.querySelectorAll('img'))) {
     const src = img.getAttribute('src') ?? ''
     if (isRemoteImage(src)) img.replaceWith(remoteImagePlaceholder(img, src))
@@ -287,16 +316,31 @@ function remoteImagePlaceholder(img: HTMLImageElement, src: string): HTMLElement
 }
 
 const remoteImages = new WeakMap<Element, { src: string; alt: string; title: string }>()
+const placeholderSelector = '[data-slot="markdown-remote-image"]'
 
-/** Loads the remote image behind a placeholder the user pressed; false for anything else. */
-export function showRemoteImage(target: EventTarget | null): boolean {
-  const button = (target as Element | null)?.closest?.('[data-slot="markdown-remote-image"]')
+/** A copy of sanitized nodes whose remote-image placeholders still work. */
+export function cloneSanitized(fragment: DocumentFragment): DocumentFragment {
+  const copy = fragment.cloneNode(true) as DocumentFragment
+  const placeholders = fragment.querySelectorAll(placeholderSelector)
+  if (placeholders.length) {
+    const copies = copy.querySelectorAll(placeholderSelector)
+    placeholders.forEach((placeholder, i) => {
+      const image = remoteImages.get(placeholder)
+      if (image) remoteImages.set(copies[i], image)
+    })
+  }
+  return copy
+}
+
+/** Loads the remote image behind a placeholder the user pressed: the placeholder and the image in its place, or nothing. */
+export function showRemoteImage(target: EventTarget | null): { placeholder: Element; image: HTMLImageElement } | undefined {
+  const button = (target as Element | null)?.closest?.(placeholderSelector)
   const image = button && remoteImages.get(button)
-  if (!button || !image) return false
+  if (!button || !image) return undefined
   const img = button.ownerDocument.createElement('img')
   img.src = image.src
   img.alt = image.alt
   if (image.title) img.title = image.title
   button.replaceWith(img)
-  return true
+  return { placeholder: button, image: img }
 }

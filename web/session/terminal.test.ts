@@ -158,6 +158,30 @@ describe('Terminal', () => {
     expect(value.unreachable('pty_new9')).toBe(true)
   })
 
+  it('leaves a tab unreachable until a retry has made it a new terminal', async () => {
+    let refuse = false
+    let made = 0
+    const { value } = await terminal({
+      tabs: abc(),
+      active: 'B',
+      create: (title) =>
+        refuse ? Response.json({ name: 'UnknownError', data: { message: 'no pty' } }, { status: 500 }) : { id: `pty_r${++made}`, title },
+    })
+    for (let i = 0; i < 4; i++) await value.connectFailed(value.active()!)
+    expect(value.unreachable('pty_r3')).toBe(true)
+
+    refuse = true
+    const retried = value.retry('pty_r3')
+    // No pane may try the old terminal while the new one is being made.
+    expect(value.unreachable('pty_r3')).toBe(true)
+    await retried
+    expect([value.active(), value.unreachable('pty_r3')]).toEqual(['pty_r3', true])
+
+    refuse = false
+    await value.retry('pty_r3')
+    expect([value.active(), value.unreachable('pty_r4'), made]).toEqual(['pty_r4', false, 4])
+  })
+
   it('moves a tab to a new index', async () => {
     const { value } = await terminal({ tabs: abc() })
     value.move('A', 2)

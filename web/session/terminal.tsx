@@ -7,9 +7,10 @@ import { createStore, produce } from 'solid-js/store'
 import { useSDK } from '../client/contexts'
 import { createPersistedStore, StoreKey } from '../client/persisted_store'
 import type { QuenraClient } from '../client/quenra_client'
+import type { Pty } from '../client/types'
 import { defineContext } from '../shell/define_context'
 import { pushToast } from '../shell/toast'
-import { failureMessage } from './failure_message'
+import { failureMessage } from '../shell/format_error'
 
 export interface TerminalTab {
   id: string
@@ -72,10 +73,10 @@ export function createTerminal(
   async function clone(id: string): Promise<string | undefined> {
     const index = indexOf(id)
     if (index < 0) return undefined
-    let fresh: Record<string, unknown> | undefined
+    let fresh: Pty | undefined
     try {
       const answer = await client.pty.create({ title: store.all[index].title })
-      fresh = answer.data as Record<string, unknown> | undefined
+      fresh = answer.data
     } catch (error) {
       console.error('Failed to clone terminal', error)
       return undefined
@@ -103,7 +104,7 @@ export function createTerminal(
     async new() {
       try {
         const answer = await client.pty.create({ title: `Terminal ${store.all.length + 1}` })
-        const pty = answer.data as { id?: string; title?: string } | undefined
+        const pty = answer.data
         if (!pty?.id) return
         const tab: TerminalTab = { id: pty.id, title: pty.title || 'Terminal' }
         batch(() => {
@@ -150,11 +151,12 @@ export function createTerminal(
       if (links.failures[id]) setLinks('failures', id, 0)
     },
     unreachable: (id: string) => links.unreachable[id] === true,
+    /**
+     * The user asks to try again: a new server terminal takes the tab's place, and its pane connects
+     * afresh. The old id stays unreachable, so no pane tries it meanwhile; when no terminal can be
+     * made, the tab keeps offering the retry.
+     */
     async retry(id: string) {
-      batch(() => {
-        setLinks('unreachable', id, false)
-        setLinks('failures', id, 0)
-      })
       await clone(id)
     },
 

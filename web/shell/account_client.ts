@@ -1,6 +1,6 @@
 // The account service's side of sign-in: the PKCE authorization request, the two token requests,
 // and verification of the signed access tokens against the service's published key set.
-import { createLocalJWKSet, errors, jwtVerify, type JSONWebKeySet, type JWTPayload } from 'jose'
+import type { JSONWebKeySet, JWTPayload } from 'jose'
 
 export interface TokenPair {
   access: string
@@ -42,10 +42,25 @@ export async function pkceChallenge(verifier: string): Promise<string> {
   return base64Url(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(verifier))))
 }
 
+type Jose = typeof import('jose')
+
+let jose: Promise<Jose> | undefined
+/**
+ * The token library, loaded with the first token to check: the login screen of a first start never
+ * needs it. Like an unreachable service, a failed load says nothing about the tokens.
+ */
+function tokenLibrary(): Promise<Jose> {
+  jose ??= import('jose').catch((error) => {
+    jose = undefined
+    throw new AccountServiceUnreachable('The token checker could not be loaded', { cause: error })
+  })
+  return jose
+}
+
 export function createAccountClient(options: AccountClientOptions) {
   const issuer = options.issuer.replace(/\/+$/, '')
   const request = (input: string, init?: RequestInit) => (options.fetch ?? fetch)(input, init)
-  let keySet: Promise<ReturnType<typeof createLocalJWKSet>> | undefined
+  let keySet: Promise<ReturnType<Jose['createLocalJWKSet']>> | undefined
 
   async function send(url: string, init?: RequestInit): Promise<Response> {
     let response: Response
@@ -70,7 +85,8 @@ export function createAccountClient(options: AccountClientOptions) {
       const loading = (async () => {
         const metadata = (await json(`${issuer}/.well-known/oauth-authorization-server`)) as { jwks_uri?: unknown }
         if (typeof metadata?.jwks_uri !== 'string') throw new AccountServiceUnreachable('The account service metadata names no key set')
-        return createLocalJWKSet((await json(metadata.jwks_uri)) as JSONWebKeySet)
+        const keys = (await json(metadata.jwks_uri)) as JSONWebKeySet
+        return (await tokenLibrary()).createLocalJWKSet(keys)
       })()
       keySet = loading
       loading.catch(() => {
@@ -93,6 +109,7 @@ export function createAccountClient(options: AccountClientOptions) {
   }
 
   async function check(access: string): Promise<AccountSubject> {
+    const { jwtVerify } = await tokenLibrary()
     const { payload } = await jwtVerify<JWTPayload & AccountSubject>(access, await keys(), { issuer })
     return { sub: payload.sub, type: payload.type, properties: payload.properties }
   }
@@ -133,7 +150,7 @@ export function createAccountClient(options: AccountClientOptions) {
         try {
           return { ok: true, subject: await check(access) }
         } catch (error) {
-          if (!(error instanceof errors.JWTExpired) || !refresh) throw error
+          if (!(error instanceof (await tokenLibrary()).errors.JWTExpired) || !refresh) throw error
         }
         const refreshed = await this.refresh(refresh)
         return { ok: true, subject: await check(refreshed.access), refreshed }

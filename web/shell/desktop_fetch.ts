@@ -1,6 +1,7 @@
 // `fetch` made by the host's HTTP service instead of the webview: the webview's cross-origin
 // rules do not apply, the page's HTTP URL scope does.
 import type { DesktopServices } from './desktop_services'
+import { ignoreFailure } from './ignore_failure'
 
 export const CANCELLED = 'Request cancelled'
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304])
@@ -55,18 +56,18 @@ export function createDesktopFetch(http: DesktopServices['http']): typeof fetch 
     const rid = await http.fetch({ method: request.method, url: request.url, headers, body })
 
     if (signal?.aborted) {
-      void http.fetchCancel(rid).catch(() => {})
+      void http.fetchCancel(rid).catch(ignoreFailure)
       throw cancelled()
     }
 
     let onAbort: (() => void) | undefined
     const aborted = new Promise<never>((_, reject) => {
       onAbort = () => {
-        void http.fetchCancel(rid).catch(() => {})
+        void http.fetchCancel(rid).catch(ignoreFailure)
         reject(cancelled())
       }
     })
-    aborted.catch(() => {})
+    aborted.catch(ignoreFailure)
     signal?.addEventListener('abort', () => onAbort!(), { once: true })
 
     const head = await Promise.race([http.fetchSend(rid), aborted])
@@ -103,7 +104,7 @@ export function createDesktopFetch(http: DesktopServices['http']): typeof fetch 
       },
       cancel() {
         finished = true
-        void http.fetchCancel(rid).catch(() => {})
+        void http.fetchCancel(rid).catch(ignoreFailure)
       },
     })
     return buildResponse(stream, head)

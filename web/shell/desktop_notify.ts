@@ -1,4 +1,5 @@
 import type { DesktopServices } from './desktop_services'
+import { ignoreFailure } from './ignore_failure'
 
 // The maker's web site is a build setting; the icon is its 96 x 96 px favicon.
 const MAKER_SITE_URL: string = import.meta.env.VITE_MAKER_SITE_URL ?? 'https://zelvo.app'
@@ -24,7 +25,7 @@ export function createNotify(services: Pick<DesktopServices, 'notification' | 'w
       const posted = services.notification.post(title, { body: description ?? '', icon: NOTIFICATION_ICON })
       posted.onclick = () => {
         for (const step of [services.window.show, services.window.unminimize, services.window.setFocus]) {
-          void step().catch(() => {})
+          void step().catch(ignoreFailure)
         }
         if (href) {
           history.pushState(null, '', href)

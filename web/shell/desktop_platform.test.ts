@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { describe, expect, it, vi } from 'vitest'
 import { createDesktopPlatform } from './desktop_platform'
 import { fakeServices, fakeStore } from './fake_services'
@@ -20,7 +22,8 @@ describe('DesktopPlatform', () => {
       [{ directory: false, multiple: true, title: 'Attach' }],
     ])
     expect(services.dialog.save).toHaveBeenCalledWith({ title: 'Save file', defaultPath: '/tmp/a.txt' })
-    expect([platform.platform, platform.version]).toEqual(['desktop', '1.1.65'])
+    const released = readFileSync(join(process.cwd(), '..', 'VERSION'), 'utf8').trim()
+    expect([platform.platform, platform.version]).toEqual(['desktop', released])
   })
 
   it('openLink asks the shell service and hands its refusal only to a caller that waits', async () => {

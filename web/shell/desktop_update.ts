@@ -1,8 +1,9 @@
 // The page's side of self-update: check, download and install, restart, and the dialog-driven flow
 // of the macOS menu.
 import type { DesktopServices, UpdateHandle } from './desktop_services'
-import { formatError } from './format_error'
+import { failureMessage } from './format_error'
 import type { UpdateCheckResult } from './platform'
+import { ignoreFailure } from './ignore_failure'
 
 export interface UpdaterOptions {
   services: Pick<DesktopServices, 'updater' | 'host' | 'process' | 'dialog' | 'osType'>
@@ -14,9 +15,9 @@ export interface UpdaterOptions {
 export function createUpdater({ services, updaterEnabled, flushStorage }: UpdaterOptions) {
   let pending: UpdateHandle | undefined
 
-  const flush = () => flushStorage().catch(() => {})
+  const flush = () => flushStorage().catch(ignoreFailure)
   const onWindows = () => services.osType() === 'windows'
-  const killSidecar = () => services.host.killSidecar().catch(() => {})
+  const killSidecar = () => services.host.killSidecar().catch(ignoreFailure)
 
   async function checkUpdate(): Promise<UpdateCheckResult> {
     if (!updaterEnabled) return { updateAvailable: false }
@@ -25,7 +26,7 @@ export function createUpdater({ services, updaterEnabled, flushStorage }: Update
       found = await services.updater.check()
     } catch (error) {
       // Still "no update" for the periodic check, but a check the user asked for can tell.
-      return { updateAvailable: false, error: formatError(error) }
+      return { updateAvailable: false, error: failureMessage(error) }
     }
     if (!found) return { updateAvailable: false }
     pending = found

@@ -1,7 +1,7 @@
 import { Dialog as Kobalte } from '@kobalte/core/dialog'
 import { Show, type JSX } from 'solid-js'
 import { useKitLanguage } from './ui/i18n/kit_language'
-import { IconButton } from './ui/kit/IconButton'
+import { IconButton } from './ui/kit/icon_button'
 
 export interface DialogProps {
   title?: JSX.Element

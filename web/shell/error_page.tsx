@@ -1,8 +1,8 @@
 import { Show, type JSX } from 'solid-js'
 import { formatError } from './format_error'
 import { usePlatform } from './platform'
-import { Button } from './ui/kit/Button'
-import { TextField } from './ui/kit/TextField'
+import { Button } from './ui/kit/button'
+import { TextField } from './ui/kit/text_field'
 
 /** Full-window page for an error the page cannot go on from; its one recovery is the restart. */
 export function ErrorPage(props: { error: unknown }): JSX.Element {

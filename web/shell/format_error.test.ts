@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { formatError, jsonForm } from './format_error'
+import { failureMessage, formatError, jsonForm } from './format_error'
 
 const SEP = `\n${'─'.repeat(40)}\nCaused by:\n`
 
@@ -84,5 +84,28 @@ describe('formatError', () => {
 
   it('falls back to plain text when JSON has no form', () => {
     expect(jsonForm(Symbol('s'))).toBe('Symbol(s)')
+  })
+})
+
+describe('failureMessage', () => {
+  const withData = Object.assign(new Error('fetch said'), { data: { message: 'server said' } })
+  const silentError = new Error('')
+  silentError.stack = undefined
+  // What the page's callers meet: a throwing client's decoded error body, a plain-text body, an empty
+  // body (an empty object), a failed fetch, a host command's rejection text, and nothing at all.
+  it.each<[string, unknown, string, string]>([
+    ['server error', named('ConfigInvalidError', { message: 'bad config' }), 'bad config', 'bad config'],
+    ["server's message before the error's", withData, 'server said', 'server said'],
+    ['failed fetch', new TypeError('Failed to fetch'), 'Failed to fetch', 'Failed to fetch'],
+    ['plain-text body', 'Bad Gateway', 'Bad Gateway', 'Bad Gateway'],
+    ['server error with an empty message', named('NotFoundError', { message: '' }), 'Request failed', 'NotFoundError\n'],
+    ['server error without a message', named('NotFoundError', { id: 'x' }), 'Request failed', 'NotFoundError\n{\n  "id": "x"\n}'],
+    ['empty body', {}, 'Request failed', '{}'],
+    ['error without a message', silentError, 'Request failed', 'Error'],
+    ['empty text', '', 'Request failed', 'Unknown error'],
+    ['nothing', undefined, 'Request failed', 'Unknown error'],
+  ])('%s', (_case, failure, withFallback, withoutFallback) => {
+    expect(failureMessage(failure, 'Request failed')).toBe(withFallback)
+    expect(failureMessage(failure)).toBe(withoutFallback)
   })
 })

@@ -125,11 +125,16 @@ export function formatError(error: unknown): string {
   return formatAt(error, 0, undefined)
 }
 
-/** The failure's own message, for a toast or a line: an error's, or a named server error's `data.message`. */
-export function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message
-  if (typeof failure === 'string') return failure
-  const data = (failure as { data?: { message?: unknown } } | undefined)?.data
-  if (typeof data?.message === 'string') return data.message
-  return JSON.stringify(failure) ?? String(failure)
+/**
+ * A failure in one line, for a toast or an inline error: the server's own message (the `message` in
+ * the `data` of its decoded error), else an error's message, else a text thrown as it is. A failure
+ * that says nothing of these gets `fallback`, the words its caller shows for such a failure, or
+ * without one the failure's whole text form.
+ */
+export function failureMessage(failure: unknown, fallback?: string): string {
+  const data = isObject(failure) ? failure.data : undefined
+  if (isObject(data) && nonEmptyText(data.message)) return data.message
+  if (failure instanceof Error && failure.message) return failure.message
+  if (nonEmptyText(failure)) return failure
+  return fallback ?? formatError(failure)
 }

@@ -29,14 +29,18 @@ export interface ViewRecord {
 }
 
 export interface MapViewport {
+  /** Longitude, latitude. */
   center: [number, number]
   zoom: number
 }
 
+/** How the review draws a file's changes: in one column, or before and after side by side. */
+export type DiffStyle = 'unified' | 'split'
+
 export interface LayoutValue {
   sidebar: { opened: boolean; width: number }
   terminal: { opened: boolean; height: number }
-  review: { opened: boolean; diffStyle: 'split' | 'unified' } | null
+  review: { opened: boolean; diffStyle: DiffStyle } | null
   session: { width: number } | null
   mobileSidebar: { opened: boolean } | null
   explore: { drawerHeight: number; mapViewport: MapViewport } | null
@@ -49,23 +53,23 @@ export interface LayoutValue {
   viewOwners: Record<string, ViewKeyOwner>
 }
 
-export const layoutDefaults = (): LayoutValue => ({
-  sidebar: { opened: false, width: 280 },
-  terminal: { opened: false, height: 280 },
-  review: { opened: true, diffStyle: 'split' },
-  session: { width: 600 },
-  mobileSidebar: { opened: false },
-  explore: { drawerHeight: 300, mapViewport: { center: [106.6297, 10.8231], zoom: 11 } },
-  sessionTabs: {},
-  sessionView: {},
-  viewOwners: {},
-})
+/** Where a map opens before the user has moved one: over Ho Chi Minh City. */
+export const defaultMapViewport = (): MapViewport => ({ center: [106.6297, 10.8231], zoom: 11 })
 
 const REVIEW_DEFAULT: NonNullable<LayoutValue['review']> = { opened: true, diffStyle: 'split' }
 const SESSION_DEFAULT = { width: 600 }
-const EXPLORE_DEFAULT = (): NonNullable<LayoutValue['explore']> => ({
-  drawerHeight: 300,
-  mapViewport: { center: [106.6297, 10.8231], zoom: 11 },
+const EXPLORE_DEFAULT = (): NonNullable<LayoutValue['explore']> => ({ drawerHeight: 300, mapViewport: defaultMapViewport() })
+
+export const layoutDefaults = (): LayoutValue => ({
+  sidebar: { opened: false, width: 280 },
+  terminal: { opened: false, height: 280 },
+  review: { ...REVIEW_DEFAULT },
+  session: { ...SESSION_DEFAULT },
+  mobileSidebar: { opened: false },
+  explore: EXPLORE_DEFAULT(),
+  sessionTabs: {},
+  sessionView: {},
+  viewOwners: {},
 })
 
 export const SCROLL_WRITE_DELAY_MS = 250
@@ -246,7 +250,7 @@ export function createLayout(deps: LayoutDeps) {
       close: () => writeReview({ opened: false }),
       // An absent part toggles from the written default's flip, i.e. to closed.
       toggle: () => writeReview({ opened: !review().opened }),
-      setDiffStyle: (diffStyle: 'split' | 'unified') => writeReview({ diffStyle }),
+      setDiffStyle: (diffStyle: DiffStyle) => writeReview({ diffStyle }),
     },
     session: {
       width: () => store.session?.width ?? SESSION_DEFAULT.width,

@@ -2,7 +2,7 @@
 // other system none of this exists.
 import { Show, type JSX } from 'solid-js'
 import type { DesktopServices, SubmenuSpec } from './desktop_services'
-import { formatError } from './format_error'
+import { failureMessage } from './format_error'
 
 export const isMac = (services: Pick<DesktopServices, 'osType'>) => services.osType() === 'macos'
 
@@ -30,7 +30,7 @@ export function macMenu(
         title: 'CLI Installed',
       })
     } catch (error) {
-      await services.dialog.message(`Failed to install CLI: ${error instanceof Error ? error.message : formatError(error)}`, {
+      await services.dialog.message(`Failed to install CLI: ${failureMessage(error)}`, {
         title: 'Installation Failed',
       })
     }

@@ -1,7 +1,18 @@
 // What the user is told when a sign-in cannot go on. The sign-in screens speak Vietnamese with
-// fixed texts, and so do these.
+// fixed texts, and so do these. The toasts load with the first notice: the login screen itself
+// shows none.
 import { failureMessage } from './format_error'
-import { pushToast } from './toast'
+import type { ToastOptions } from './toast'
+
+function pushToast(options: ToastOptions) {
+  import('./toast').then(
+    (toast) => {
+      toast.mountToastRegion()
+      toast.pushToast(options)
+    },
+    (error) => console.error('[Auth] A sign-in notice could not be shown:', options.title, error),
+  )
+}
 
 /** No browser opened: the failure, and the address to open by hand, with a button that copies it. */
 export function showBrowserNotOpened(url: string, reason: unknown) {

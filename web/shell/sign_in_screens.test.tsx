@@ -34,10 +34,10 @@ function SignOut() {
   )
 }
 
-const mount = (f: ReturnType<typeof fakes>) =>
+const mount = (f: ReturnType<typeof fakes>, onSignInAhead?: () => void) =>
   render(() => (
     <PlatformProvider value={f.platform}>
-      <AuthProvider client={f.client}>
+      <AuthProvider client={f.client} onSignInAhead={onSignInAhead}>
         <AuthGate>
           <SignOut />
         </AuthGate>
@@ -68,6 +68,22 @@ describe('auth gate', () => {
     fireEvent.click(await screen.findByText('app for u-1'))
     expect(await screen.findByText('Đăng nhập')).toBeTruthy()
     expect(f.items.has(TOKENS_KEY)).toBe(false)
+  })
+
+  it('tells the page when a sign-in is on its way: a press of sign-in, a callback; not a bare start', async () => {
+    const bare = vi.fn()
+    mount(fakes(), bare)
+    const button = await screen.findByText('Đăng nhập')
+    expect(bare).not.toHaveBeenCalled()
+    fireEvent.click(button)
+    expect(bare).toHaveBeenCalledTimes(1)
+    cleanup()
+
+    const callback = vi.fn()
+    mount(fakes({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }) }), callback)
+    await screen.findByText('Đăng nhập')
+    window.dispatchEvent(new CustomEvent('zelvo:auth-callback', { detail: { code: 'c', state: 's' } }))
+    expect(callback).toHaveBeenCalledTimes(1)
   })
 
   describe('says why a sign-in cannot go on', () => {
@@ -108,6 +124,44 @@ describe('auth gate', () => {
       await screen.findByText('Đăng nhập')
       expect(container.querySelector('[data-slot="login-notice"]')!.textContent).toContain('Không kết nối được với dịch vụ tài khoản')
       expect(f.items.get(TOKENS_KEY)).toBe(stored)
+    })
+
+    describe('tries the kept pair again when the service could not be reached', () => {
+      const unreachable: Verification = { ok: false, reason: 'unreachable', error: new Error('offline') }
+      async function startUnreachable() {
+        const f = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }) })
+        mount(f)
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(1))
+        f.answer(unreachable)
+        await screen.findByText('Đăng nhập')
+        return f
+      }
+
+      it('on its own, a moment later, and signs in without the browser', async () => {
+        const f = await startUnreachable()
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2), { timeout: 5_000 })
+        f.answer(user)
+        expect(await screen.findByText('app for u-1')).toBeTruthy()
+        expect(f.platform.openLink).not.toHaveBeenCalled()
+      })
+
+      it('at once when "Đăng nhập" is pressed, before any browser', async () => {
+        const f = await startUnreachable()
+        fireEvent.click(screen.getByText('Đăng nhập'))
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2))
+        f.answer(user)
+        expect(await screen.findByText('app for u-1')).toBeTruthy()
+        expect(f.client.authorize).not.toHaveBeenCalled()
+        expect(f.platform.openLink).not.toHaveBeenCalled()
+      })
+
+      it('and opens the browser after all when a press still finds it unreachable', async () => {
+        const f = await startUnreachable()
+        fireEvent.click(screen.getByText('Đăng nhập'))
+        await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2))
+        f.answer(unreachable)
+        await vi.waitFor(() => expect(f.platform.openLink).toHaveBeenCalledWith('https://acct.example/authorize'))
+      })
     })
 
     it('shows no notice when the service answered', async () => {

@@ -48,8 +48,8 @@ export function LoginScreen(): JSX.Element {
       </button>
       <Show when={auth.unreachable()}>
         <p data-slot="login-notice" role="alert" class="text-14-regular mt-6 max-w-[32rem] text-center text-text-weak">
-          Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ: hãy kiểm tra kết nối mạng, rồi mở lại Korth
-          hoặc bấm “Đăng nhập”.
+          Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ, và Korth sẽ tự thử lại: hãy kiểm tra kết nối
+          mạng, hoặc bấm “Đăng nhập” để thử ngay.
         </p>
       </Show>
     </div>

@@ -1,10 +1,10 @@
 import { Toast, toaster } from '@kobalte/core/toast'
-import { For, Show, type JSX } from 'solid-js'
+import { createRoot, For, Show, type JSX } from 'solid-js'
 import { Portal } from 'solid-js/web'
 import type { IconName } from './ui/icons/icon_paths'
 import { useKitLanguage } from './ui/i18n/kit_language'
-import { Icon } from './ui/kit/Icon'
-import { IconButton } from './ui/kit/IconButton'
+import { Icon } from './ui/kit/icon'
+import { IconButton } from './ui/kit/icon_button'
 
 export interface ToastAction {
   label: string
@@ -85,6 +85,18 @@ export function pushToast(options: ToastOptions | string): number {
       />
     </Toast>
   ))
+}
+
+let regionMounted = false
+
+/**
+ * Mounts the page's one toast region, for the rest of the page's life, the first time it is asked:
+ * by the signed-in page, or by the first sign-in notice. Toasts pushed before it wait in the store.
+ */
+export function mountToastRegion(): void {
+  if (regionMounted) return
+  regionMounted = true
+  createRoot(() => <ToastRegion />)
 }
 
 /** The page's one toast region, rendered into the document body. */

@@ -1,6 +1,6 @@
 // The app shell's periodic update check with its one "Update available" toast.
 import { createEffect, onCleanup } from 'solid-js'
-import { formatError } from './format_error'
+import { failureMessage } from './format_error'
 import type { Platform } from './platform'
 import { pushToast } from './toast'
 
@@ -26,7 +26,7 @@ export function pushUpdateToast(platform: Pick<Platform, 'update' | 'restart'>, 
       await update!()
       await restart!()
     } catch (error) {
-      pushToast({ variant: 'error', title: t('toast.update.failed'), description: formatError(error) })
+      pushToast({ variant: 'error', title: t('toast.update.failed'), description: failureMessage(error) })
     }
   }
   const notYet = { label: t('toast.update.action.notYet') ?? '', onClick: 'dismiss' as const }

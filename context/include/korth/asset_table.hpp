@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "korth/file_pages.hpp"
 #include "weft/assets.hpp"
 
 namespace korth {
@@ -27,7 +28,7 @@ struct AssetIndex {
 
 class AssetTable final : public weft::AssetProvider {
  public:
-  explicit AssetTable(const AssetIndex& index) : index_(index) {}
+  explicit AssetTable(const AssetIndex& index);
 
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
   void iterate(
@@ -36,12 +37,15 @@ class AssetTable final : public weft::AssetProvider {
   std::vector<weft::CspHash> csp_hashes(std::string_view html_key) const override;
 
   std::span<const AssetEntry> entries() const { return index_.entries; }
+  // Every compressed body, in one stretch of the program's read-only data.
+  std::span<const std::uint8_t> blob() const;
 
  private:
   const AssetEntry* find(std::string_view key) const;
   std::span<const std::uint8_t> stored(const AssetEntry& entry) const;
 
   AssetIndex index_;
+  FilePages blob_pages_;
 };
 
 // The table generated from the web build at build time.

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "weft/result.hpp"
 #include "weft/unique_fd.hpp"
 
 namespace weft {
@@ -67,11 +67,11 @@ class SidecarChild {
   // Closes the child's standard input early, so it reads end-of-file.
   void close_stdin();
   // Asks the process to end (SIGTERM) so it can finish its writes, waits up to `grace` for it, then
-  // SIGKILL and waits for it to be gone. Returns the error text when a signal could not be sent.
-  std::optional<std::string> kill(std::chrono::milliseconds grace = std::chrono::seconds(2));
+  // SIGKILL and waits for it to be gone. An error when a signal could not be sent.
+  Result<void> kill(std::chrono::milliseconds grace = std::chrono::seconds(2));
   // The same without blocking the caller (a window's thread must never wait out the grace): a thread
   // of its own does it and then calls `done` with what kill() would have returned.
-  void kill_in_background(std::function<void(std::optional<std::string> error)> done,
+  void kill_in_background(std::function<void(Result<void> ended)> done,
                           std::chrono::milliseconds grace = std::chrono::seconds(2));
   // Blocks until the process has ended; its exit status as in the Terminated event.
   std::pair<std::optional<int>, std::optional<int>> wait();
@@ -97,8 +97,8 @@ class SidecarCommand {
   const std::filesystem::path& program() const { return program_; }
 
   // Starts the program with stdin, stdout and stderr on pipes. The child ends with the app's process
-  // (it is killed when the app dies). Returns the error text when it cannot be started.
-  std::variant<SidecarSpawned, std::string> spawn() const;
+  // (it is killed when the app dies). An error with the reason when it cannot be started.
+  Result<SidecarSpawned> spawn() const;
 
  private:
   std::filesystem::path program_;

@@ -28,10 +28,10 @@ Result<StoreCollection::Json> read_store_file(const fs::path& file, const StoreC
 
 }  // namespace
 
-std::optional<std::string> store_path_error(std::string_view path) {
+Result<void> check_store_path(std::string_view path) {
   auto refuse = [&] {
-    return "The store path \"" + std::string(path) +
-           "\" is not allowed: use a relative file name inside the app data folder, without \"..\".";
+    return Error{"The store path \"" + std::string(path) +
+                 "\" is not allowed: use a relative file name inside the app data folder, without \"..\"."};
   };
   if (path.empty() || path.find('\0') != std::string_view::npos) return refuse();
   fs::path p(path);
@@ -39,7 +39,7 @@ std::optional<std::string> store_path_error(std::string_view path) {
   for (const auto& part : p)
     if (part == "..") return refuse();
   if (p.filename().empty() || p.filename() == ".") return refuse();
-  return std::nullopt;
+  return {};
 }
 
 StoreCollection::StoreCollection(fs::path base_dir, std::chrono::milliseconds autosave)
@@ -56,7 +56,7 @@ StoreCollection::~StoreCollection() {
 }
 
 Result<StoreCollection::Rid> StoreCollection::load(std::string_view path, const Json& defaults) {
-  if (auto error = store_path_error(path)) return Error{*error};
+  if (auto allowed = check_store_path(path); !allowed) return allowed.error();
   const std::string key = fs::path(path).lexically_normal().string();
   std::lock_guard lock(mutex_);
   if (auto found = by_path_.find(key); found != by_path_.end()) return found->second;
@@ -71,7 +71,7 @@ Result<StoreCollection::Rid> StoreCollection::load(std::string_view path, const 
 }
 
 std::optional<StoreCollection::Rid> StoreCollection::find(std::string_view path) const {
-  if (store_path_error(path)) return std::nullopt;
+  if (!check_store_path(path)) return std::nullopt;
   std::lock_guard lock(mutex_);
   auto found = by_path_.find(fs::path(path).lexically_normal().string());
   if (found == by_path_.end()) return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<StoreCollection::Json> StoreCollection::peek(std::string_view path
 
 std::optional<StoreCollection::Json> StoreCollection::peek_file(const fs::path& base_dir, std::string_view path,
                                                                 const std::string& key) {
-  if (store_path_error(path)) return std::nullopt;
+  if (!check_store_path(path)) return std::nullopt;
   auto data = read_store_file(base_dir / fs::path(path).lexically_normal(), Json::object());
   if (!data) return std::nullopt;
   auto found = data.value().find(key);

@@ -19,7 +19,7 @@
 namespace weft::services {
 
 // Refuses a store path that could leave the base folder: empty, absolute, or with a ".." part.
-std::optional<std::string> store_path_error(std::string_view path);
+Result<void> check_store_path(std::string_view path);
 
 class StoreCollection {
  public:

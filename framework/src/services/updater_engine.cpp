@@ -103,8 +103,8 @@ struct Limits {
   std::chrono::milliseconds allowed;  // for the message
 };
 
-// Receives the body piece by piece; answers an error text when it cannot keep a piece.
-using BodySink = std::function<std::optional<std::string>(std::string_view)>;
+// Receives the body piece by piece; answers an error when it cannot keep a piece.
+using BodySink = std::function<Result<void>(std::string_view)>;
 
 // GETs `url` and hands a 200 answer's body to `sink`, never more than the limit's bytes and never past
 // its deadline. Gives the answer's status; other statuses leave their body unread.
@@ -155,9 +155,9 @@ Result<unsigned> stream_get(const std::shared_ptr<HttpTransport>& http, const st
       fetcher.cancel(rid.value());
       return too_large();
     }
-    if (auto error = sink(chunk.value().bytes)) {
+    if (auto kept = sink(chunk.value().bytes); !kept) {
       fetcher.cancel(rid.value());
-      return Error{*error};
+      return kept.error();
     }
   }
   if (announced && received != *announced) return broke_off();
@@ -245,10 +245,11 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
   auto note = [&](const std::string& error) { errors += (errors.empty() ? "" : " ") + error; };
   for (const auto& endpoint : settings_.endpoints) {
     std::string body;
-    auto status = stream_get(http_, endpoint, "The release manifest", limits, [&](std::string_view piece) {
-      body += piece;
-      return std::nullopt;
-    });
+    auto status =
+        stream_get(http_, endpoint, "The release manifest", limits, [&](std::string_view piece) -> Result<void> {
+          body += piece;
+          return {};
+        });
     if (!status) {
       note(status.error().message);
       continue;
@@ -274,17 +275,17 @@ Result<VerifiedPackage> Updater::download(const UpdateRelease& release) const {
   const int fd = file.value()->fd();
 
   const Limits limits{limits_.max_package_bytes, Clock::now() + limits_.download_deadline, limits_.download_deadline};
-  auto status = stream_get(
-      http_, release.url, "The update package", limits, [&](std::string_view piece) -> std::optional<std::string> {
+  auto status =
+      stream_get(http_, release.url, "The update package", limits, [&](std::string_view piece) -> Result<void> {
         for (std::size_t done = 0; done < piece.size();) {
           ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
           if (n < 0 && errno == EINTR) continue;
           if (n < 0)
-            return std::string("The update package could not be stored in ") + download_dir_.string() + " (" +
-                   std::strerror(errno) + "): it was not installed. Free some disk space and try again.";
+            return Error{"The update package could not be stored in " + download_dir_.string() + " (" +
+                         std::strerror(errno) + "): it was not installed. Free some disk space and try again."};
           done += static_cast<std::size_t>(n);
         }
-        return std::nullopt;
+        return {};
       });
   if (!status)
     return Error{status.error().message +

@@ -87,7 +87,9 @@ class Updater {
 };
 
 // Whether a minisign trusted comment fits the release: its tab-separated "version:" and "file:" fields,
-// where present, must name the offered version and the file name of the package's URL.
+// where present, must name the offered version and the file name of the package's URL. The comment is
+// otherwise free (minisign's default names no version, and a release need not sign one), so a comment
+// without such fields leaves the release to its signature alone.
 Result<void> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release);
 
 // "linux-x86_64" on this machine (the manifest's platform key).

@@ -63,6 +63,28 @@ std::string money(const json& amount) {
   return buffer;
 }
 
+// The agent writes a customer's status and readiness the way the page labels them, as a person
+// reads them, not as stored; a value outside the tables stays as it is.
+std::string label(const json& value, const std::vector<std::pair<std::string, std::string>>& labels) {
+  if (value.is_string())
+    for (const auto& [key, text] : labels)
+      if (value.get<std::string>() == key) return text;
+  return cell(value);
+}
+
+std::string status_label(const json& value) {
+  return label(value, {{"new", "Mới"},
+                       {"active", "Đang tư vấn"},
+                       {"negotiating", "Đang thương lượng"},
+                       {"closed_won", "Chốt thành công"},
+                       {"closed_lost", "Không chốt"},
+                       {"inactive", "Không hoạt động"}});
+}
+
+std::string readiness_label(const json& value) {
+  return label(value, {{"hot", "🔥 Hot"}, {"warm", "🟡 Warm"}, {"cold", "🔵 Cold"}});
+}
+
 std::string text_tag(const json& record, const char* key) {
   const auto& tags = record["tags"];
   return tags.is_object() && tags.contains(key) ? cell(tags[key]) : "—";
@@ -129,10 +151,10 @@ std::optional<json> update_client(Turn& turn, RealEstateDb& data) {
   }
   turn.app().emit(turn.directory(), kClientChanged, {{"id", id}, {"action", "updated"}});
   auto name = (*after)["name"].get<std::string>();
-  auto output =
-      "Đã cập nhật khách hàng **" + cell(name) + "**:\n\n" +
-      table({"Trường", "Trước", "Sau"}, {{"Trạng thái", cell(before["status"]), cell((*after)["status"])},
-                                         {"Độ nóng", cell(before["readiness"]), cell((*after)["readiness"])}});
+  auto output = "Đã cập nhật khách hàng **" + cell(name) + "**:\n\n" +
+                table({"Trường", "Trước", "Sau"},
+                      {{"Trạng thái", status_label(before["status"]), status_label((*after)["status"])},
+                       {"Độ nóng", readiness_label(before["readiness"]), readiness_label((*after)["readiness"])}});
   turn.done(p, output, {{"title", name}, {"id", id}}, name);
   return after;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "gitignore.hpp"
 #include "http_types.hpp"
 #include "utf8.hpp"
 
@@ -112,6 +113,22 @@ long score(const std::string& text, const std::string& query) {
   return gaps * 4 + static_cast<long>(text.size());
 }
 
+// A .gitignore past this size is not read: its rules are left out rather than the search held up.
+constexpr off_t kIgnoreFileLimit = 1 << 20;
+
+// The rules of the folder's own .gitignore; none when it has no such file or it cannot be read.
+gitignore::Rules ignore_rules(const Root& root, const std::string& folder) {
+  auto opened = root.open(join(folder, ".gitignore"), O_RDONLY | O_NONBLOCK | O_NOCTTY, Links::None);
+  struct stat st {};
+  if (!opened.fd || ::fstat(opened.fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kIgnoreFileLimit)
+    return {};
+  try {
+    return gitignore::Rules::parse(confinement::read_all(opened.fd.get()));
+  } catch (const ApiError&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 std::string relative_or_refuse(const std::string& directory, const std::string& path) {
@@ -130,20 +147,24 @@ std::string absolute_or_refuse(const std::string& directory, const std::string& 
 std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit) {
   Root root(directory);
   std::vector<std::pair<long, std::string>> hits;
-  std::vector<std::string> pending{""};
+  // What the .gitignore files exclude is left out, as a search by the agent leaves it out: build
+  // outputs, dependencies, caches.
+  std::vector<std::pair<std::string, gitignore::Scope>> pending{{"", {}}};
   std::size_t visited = 0;
   while (!pending.empty() && visited < 50000) {
-    auto folder = std::move(pending.back());
+    auto [folder, outer] = std::move(pending.back());
     pending.pop_back();
     // No link is followed on the way down: a folder replaced by a link meanwhile is skipped.
     auto dir = open_dir(root.open(folder, O_RDONLY | O_DIRECTORY, Links::None).fd);
     if (!dir) continue;
+    auto scope = outer.within(folder, ignore_rules(root, folder));
     while (auto* entry = ::readdir(dir.get())) {
       if (dot_entry(entry) || skipped(entry->d_name)) continue;
       if (++visited > 50000) break;
       auto relative = join(folder, entry->d_name);
       bool real = real_folder(dir.get(), entry);
-      if (real) pending.push_back(relative);
+      if (scope.excludes(relative, real)) continue;
+      if (real) pending.emplace_back(relative, scope);
       bool is_dir = shown_as_folder(root, relative, entry->d_type, real);
       if (is_dir && !dirs) continue;
       auto text = to_valid_utf8(relative) + (is_dir ? "/" : "");

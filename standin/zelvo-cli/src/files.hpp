@@ -21,7 +21,8 @@ std::string relative_or_refuse(const std::string& directory, const std::string& 
 std::string absolute_or_refuse(const std::string& directory, const std::string& path);
 
 // Paths relative to `directory` whose text holds the query's characters in order (case-insensitive),
-// best matches first; directories end in "/" and are included only with `dirs`.
+// best matches first; directories end in "/" and are included only with `dirs`. What the folders'
+// .gitignore files exclude is not searched.
 std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit);
 
 // {type, content, encoding?: "base64", mimeType}

@@ -237,6 +237,12 @@ std::string read_import_file(const std::string& import_dir, const std::string& r
   if (!opened.fd) throw not_found("There is no file " + requested + " in the import folder " + import_dir + ".");
   struct stat st {};
   if (::fstat(opened.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw bad_request(requested + " is not a file.");
+  // A hard link is the same file as its other names, which may lie anywhere on the disk; nothing
+  // tells which name came first, so a file with several is refused.
+  if (st.st_nlink > 1) {
+    throw forbidden(requested + " has other names (hard links) and may be a file from outside the import folder " +
+                    import_dir + ". Copy the file there instead of linking it.");
+  }
   if (static_cast<std::size_t>(st.st_size) > kImportFileLimit) {
     throw bad_request(requested + " is larger than 256 MiB; split it into smaller files.");
   }

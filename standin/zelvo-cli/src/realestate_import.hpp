@@ -27,7 +27,8 @@ ImportDocument parse_import(std::string_view content, std::string_view filename)
 json normalise_listing(const json& in, const std::string& where);
 
 // The content of the file an import may read: `requested` (relative to the import folder, or absolute)
-// is opened beneath `import_dir`, never through a link that leaves it, and must be a regular file.
+// is opened beneath `import_dir`, never through a link that leaves it, and must be a regular file
+// with no other name (a hard link can bring in any file of the same disk).
 // Throws 403/404/400.
 std::string read_import_file(const std::string& import_dir, const std::string& requested);
 

@@ -2,8 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "http_types.hpp"
 #include "sqlite_db.hpp"
@@ -12,28 +18,39 @@
 namespace zelvo::realestate {
 namespace {
 
-int authorize(void*, int action, const char*, const char*, const char*, const char*) {
+// Functions a reading query has no use for and that reach past the data: loading code, the FTS3
+// tokenizer registry (with one argument it gives away a library address, with two it registers a
+// pointer), the FTS5 programming interface, the R*Tree helpers that decode raw node blobs, and
+// writing to the library's log.
+constexpr std::array kDeniedFunctions = {"load_extension", "fts3_tokenizer", "fts5",      "rtreenode",
+                                         "rtreedepth",     "rtreecheck",     "sqlite_log"};
+
+// Queries still running, those given up at their deadline included: each holds a thread until SQLite
+// comes back from the function call it is in.
+constexpr int kMaxRunning = 4;
+std::atomic<int> running_queries{0};
+
+struct Authorizer {
+  std::string denied_function;
+};
+
+int authorize(void* data, int action, const char*, const char* function, const char*, const char*) {
   switch (action) {
+    case SQLITE_FUNCTION:
+      for (const char* denied : kDeniedFunctions) {
+        if (function && sqlite3_stricmp(function, denied) == 0) {
+          static_cast<Authorizer*>(data)->denied_function = function;
+          return SQLITE_DENY;
+        }
+      }
+      return SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     default:
       return SQLITE_DENY;
   }
-}
-
-struct Clock {
-  std::chrono::steady_clock::time_point deadline;
-  bool expired = false;
-};
-
-int progress(void* data) {
-  auto* clock = static_cast<Clock*>(data);
-  if (std::chrono::steady_clock::now() < clock->deadline) return 0;
-  clock->expired = true;
-  return 1;
 }
 
 bool only_blank_or_comments(const char* tail) {
@@ -76,28 +93,27 @@ json column_value(sqlite3_stmt* stmt, int column) {
   }
 }
 
-}  // namespace
+// SQLite's progress handler: a non-zero answer stops the statement.
+int stop_when_given_up(void* given_up) { return static_cast<std::atomic<bool>*>(given_up)->load() ? 1 : 0; }
 
-json run_read_only_query(const std::string& db_path, const std::string& sql_text, const QueryLimits& limits) {
-  if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos)
-    throw bad_request("Send the SQL statement to run in \"sql\".");
-  sql::Db db(db_path, true);
-  auto* handle = db.handle();
+// Prepares and steps the statement on a connection fenced as the header says, stopping at the next
+// step once `given_up` is set.
+json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit, std::atomic<bool>& given_up) {
   sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1 << 20);
   sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 100000);
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
-  sqlite3_set_authorizer(handle, authorize, nullptr);
-  Clock clock{std::chrono::steady_clock::now() + limits.time};
-  sqlite3_progress_handler(handle, 1000, progress, &clock);
+  Authorizer authorizer;
+  sqlite3_set_authorizer(handle, authorize, &authorizer);
+  sqlite3_progress_handler(handle, 1000, stop_when_given_up, &given_up);
 
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(handle, sql_text.c_str(), static_cast<int>(sql_text.size()), &raw, &tail);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
   if (rc != SQLITE_OK) {
+    if (!authorizer.denied_function.empty())
+      throw bad_request("The function " + authorizer.denied_function + "() cannot be used in these queries.");
     if (rc == SQLITE_AUTH) throw bad_request("Only reading queries (SELECT) may run here; this one would do more.");
-    if (clock.expired)
-      throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
     throw bad_request(std::string("The query is not valid SQL: ") + sqlite3_errmsg(handle));
   }
   if (!stmt) throw bad_request("Send the SQL statement to run in \"sql\".");
@@ -114,12 +130,8 @@ json run_read_only_query(const std::string& db_path, const std::string& sql_text
   while (true) {
     rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      if (clock.expired)
-        throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
-      throw bad_request(std::string("The query failed: ") + sqlite3_errmsg(handle));
-    }
-    if (rows.size() == limits.rows) {
+    if (rc != SQLITE_ROW) throw bad_request(std::string("The query failed: ") + sqlite3_errmsg(handle));
+    if (rows.size() == row_limit) {
       truncated = true;
       break;
     }
@@ -128,6 +140,67 @@ json run_read_only_query(const std::string& db_path, const std::string& sql_text
     rows.push_back(std::move(row));
   }
   return {{"columns", columns}, {"rows", rows}, {"rowCount", rows.size()}, {"truncated", truncated}};
+}
+
+// What the caller and the query's thread share. The caller may leave at the deadline; the thread
+// then finishes alone and the last of the two frees this.
+struct QueryRun {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::atomic<bool> given_up = false;
+  json answer;
+  std::exception_ptr failure;
+};
+
+void run_query(QueryRun& run, const std::string& db_path, const std::string& sql_text, std::size_t row_limit) {
+  json answer;
+  std::exception_ptr failure;
+  try {
+    sql::Db db(db_path, true);
+    answer = execute(db.handle(), sql_text, row_limit, run.given_up);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::lock_guard lock(run.mutex);
+  run.answer = std::move(answer);
+  run.failure = failure;
+  run.done = true;
+  run.finished.notify_all();
+}
+
+}  // namespace
+
+// SQLite can stop a statement only between its steps, so a single slow function call (a LIKE of a
+// 1 MiB value takes a minute) runs past any progress handler or sqlite3_interrupt. The statement
+// therefore runs on a thread of its own: at the deadline the caller gives up on it and answers at
+// once, and the thread's progress handler stops the statement as soon as SQLite comes back.
+json run_read_only_query(const std::string& db_path, const std::string& sql_text, const QueryLimits& limits) {
+  if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos)
+    throw bad_request("Send the SQL statement to run in \"sql\".");
+  if (running_queries.fetch_add(1) >= kMaxRunning) {
+    running_queries.fetch_sub(1);
+    throw ApiError(503, "UnknownError",
+                   "Earlier queries that ran too long are still being stopped. Try again shortly.");
+  }
+  auto run = std::make_shared<QueryRun>();
+  try {
+    std::thread([run, db_path, sql_text, rows = limits.rows] {
+      run_query(*run, db_path, sql_text, rows);
+      running_queries.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error&) {
+    running_queries.fetch_sub(1);
+    throw ApiError(503, "UnknownError", "The server cannot start another query now. Try again shortly.");
+  }
+
+  std::unique_lock lock(run->mutex);
+  if (!run->finished.wait_for(lock, limits.time, [&] { return run->done; })) {
+    run->given_up = true;
+    throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
+  }
+  if (run->failure) std::rethrow_exception(run->failure);
+  return std::move(run->answer);
 }
 
 }  // namespace zelvo::realestate

@@ -35,8 +35,8 @@ Response error_response(const ApiError& error) {
   return Response::of(error_body(error.name, error.data), error.status);
 }
 
-void Router::add(std::string method, std::string pattern, Handler handler) {
-  routes_.push_back(Route{std::move(method), std::move(pattern), std::move(handler)});
+void Router::add(std::string method, std::string pattern, Handler handler, Work work) {
+  routes_.push_back(Route{std::move(method), std::move(pattern), std::move(handler), work});
 }
 
 std::optional<std::map<std::string, std::string>> Router::match(const std::string& pattern, const std::string& path) {
@@ -58,6 +58,13 @@ std::optional<std::map<std::string, std::string>> Router::match(const std::strin
 bool Router::knows_path(const std::string& path) const {
   for (const auto& route : routes_) {
     if (match(route.pattern, path)) return true;
+  }
+  return false;
+}
+
+bool Router::blocking(const std::string& method, const std::string& path) const {
+  for (const auto& route : routes_) {
+    if (route.method == method && match(route.pattern, path)) return route.work == Work::Blocking;
   }
   return false;
 }

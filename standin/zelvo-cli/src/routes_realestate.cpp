@@ -110,7 +110,12 @@ bool replace_flag(const json& body) {
 
 }  // namespace
 
-void add_realestate_routes(Router& r, App& app) {
+void add_realestate_routes(Router& router, App& app) {
+  // Every operation here reads or writes a database file (an import or a query may take seconds), so
+  // none of them runs on the I/O thread.
+  auto add = [&router](const char* method, std::string pattern, Handler handler) {
+    router.add(method, std::move(pattern), std::move(handler), Work::Blocking);
+  };
   RealEstateFolders* folders = &app.realestate();
   auto db = [folders](const Request& q) -> RealEstateDb& { return folders->at(q.directory); };
   auto listing_changed = [&app](const Request& q, json properties) {
@@ -121,8 +126,8 @@ void add_realestate_routes(Router& r, App& app) {
   };
 
   // Listings. The fixed paths come before "{id}", which would take them otherwise.
-  r.add("GET", "/zelvo/listings/stats", [db](const Request& q) { return Response::of(db(q).listing_stats()); });
-  r.add("POST", "/zelvo/listings/query", [db](const Request& q) {
+  add("GET", "/zelvo/listings/stats", [db](const Request& q) { return Response::of(db(q).listing_stats()); });
+  add("POST", "/zelvo/listings/query", [db](const Request& q) {
     auto body = object_body(q);
     if (!body.contains("sql") || !body["sql"].is_string())
       throw bad_request("Send the SQL statement to run in \"sql\".");
@@ -135,14 +140,14 @@ void add_realestate_routes(Router& r, App& app) {
     listing_changed(q, {{"action", "imported"}, {"count", result.summary["imported"]}});
     return Response::of(result.summary);
   };
-  r.add("POST", "/zelvo/listings/import", [folders, import](const Request& q) {
+  add("POST", "/zelvo/listings/import", [folders, import](const Request& q) {
     auto body = object_body(q);
     if (!body.contains("path") || !body["path"].is_string()) throw bad_request("Give the file to import in \"path\".");
     auto path = body["path"].get<std::string>();
     auto content = realestate::read_import_file(folders->import_dir(), path);
     return import(q, realestate::parse_import(content, path), replace_flag(body));
   });
-  r.add("POST", "/zelvo/listings/import-content", [import](const Request& q) {
+  add("POST", "/zelvo/listings/import-content", [import](const Request& q) {
     auto body = object_body(q);
     if (!body.contains("content") || !body["content"].is_string())
       throw bad_request("Send the file's text in \"content\".");
@@ -153,31 +158,31 @@ void add_realestate_routes(Router& r, App& app) {
     }
     return import(q, realestate::parse_import(body["content"].get<std::string>(), filename), replace_flag(body));
   });
-  r.add("GET", "/zelvo/listings", [db](const Request& q) { return Response::of(db(q).listings(listing_filter(q))); });
-  r.add("POST", "/zelvo/listings", [db, listing_changed](const Request& q) {
+  add("GET", "/zelvo/listings", [db](const Request& q) { return Response::of(db(q).listings(listing_filter(q))); });
+  add("POST", "/zelvo/listings", [db, listing_changed](const Request& q) {
     auto listing = db(q).create_listing(object_body(q), now_ms());
     listing_changed(q, {{"id", listing["id"]}, {"action", "created"}});
     return Response::of(listing);
   });
-  r.add("GET", "/zelvo/listings/{id}", [db](const Request& q) {
+  add("GET", "/zelvo/listings/{id}", [db](const Request& q) {
     auto listing = db(q).listing(id_param(q, "Listing"));
     if (!listing) throw not_found("Listing " + q.param("id") + " does not exist.");
     return Response::of(*listing);
   });
-  r.add("PUT", "/zelvo/listings/{id}", [db, listing_changed](const Request& q) {
+  add("PUT", "/zelvo/listings/{id}", [db, listing_changed](const Request& q) {
     auto listing = db(q).update_listing(id_param(q, "Listing"), object_body(q), now_ms());
     if (!listing) throw not_found("Listing " + q.param("id") + " does not exist. It may have been deleted.");
     listing_changed(q, {{"id", (*listing)["id"]}, {"action", "updated"}});
     return Response::of(*listing);
   });
-  r.add("DELETE", "/zelvo/listings/{id}", [db, listing_changed](const Request& q) {
+  add("DELETE", "/zelvo/listings/{id}", [db, listing_changed](const Request& q) {
     auto id = id_param(q, "Listing");
     if (!db(q).delete_listing(id))
       throw not_found("Listing " + q.param("id") + " does not exist. It may have been deleted already.");
     listing_changed(q, {{"id", id}, {"action", "deleted"}});
     return Response::of({{"deleted", true}, {"id", id}});
   });
-  r.add("GET", "/zelvo/listings/{id}/matches", [db](const Request& q) {
+  add("GET", "/zelvo/listings/{id}/matches", [db](const Request& q) {
     auto& data = db(q);
     auto listing = data.listing(id_param(q, "Listing"));
     if (!listing) throw not_found("Listing " + q.param("id") + " does not exist.");
@@ -185,7 +190,7 @@ void add_realestate_routes(Router& r, App& app) {
   });
 
   // Search
-  r.add("GET", "/zelvo/search/quick", [db](const Request& q) {
+  add("GET", "/zelvo/search/quick", [db](const Request& q) {
     ListingFilter lf;
     lf.search = text_query(q, "q");
     ClientFilter cf;
@@ -196,7 +201,7 @@ void add_realestate_routes(Router& r, App& app) {
     auto& data = db(q);
     return Response::of({{"listings", data.listings(lf)["data"]}, {"clients", data.clients(cf)["data"]}});
   });
-  r.add("GET", "/zelvo/search/listings", [db](const Request& q) {
+  add("GET", "/zelvo/search/listings", [db](const Request& q) {
     ListingFilter f;
     f.search = text_query(q, "q");
     f.category = text_query(q, "category");
@@ -205,7 +210,7 @@ void add_realestate_routes(Router& r, App& app) {
     read_paging(q, f.limit, f.offset);
     return Response::of(db(q).listings(f));
   });
-  r.add("GET", "/zelvo/search/clients", [db](const Request& q) {
+  add("GET", "/zelvo/search/clients", [db](const Request& q) {
     ClientFilter f;
     f.search = text_query(q, "q");
     f.readiness = text_query(q, "readiness");
@@ -213,7 +218,7 @@ void add_realestate_routes(Router& r, App& app) {
     read_paging(q, f.limit, f.offset);
     return Response::of(db(q).clients(f));
   });
-  r.add("GET", "/zelvo/search", [db](const Request& q) {
+  add("GET", "/zelvo/search", [db](const Request& q) {
     auto types = q.query_value("types");
     bool listings = types.empty() || types.find("listing") != std::string::npos;
     bool clients = types.empty() || types.find("client") != std::string::npos;
@@ -231,39 +236,39 @@ void add_realestate_routes(Router& r, App& app) {
   });
 
   // Customers
-  r.add("GET", "/zelvo/clients/stats", [db](const Request& q) { return Response::of(db(q).client_stats()); });
-  r.add("GET", "/zelvo/clients/hot", [db](const Request& q) { return Response::of(db(q).hot_clients()); });
-  r.add("GET", "/zelvo/clients", [db](const Request& q) { return Response::of(db(q).clients(client_filter(q))); });
-  r.add("POST", "/zelvo/clients", [db, client_changed](const Request& q) {
+  add("GET", "/zelvo/clients/stats", [db](const Request& q) { return Response::of(db(q).client_stats()); });
+  add("GET", "/zelvo/clients/hot", [db](const Request& q) { return Response::of(db(q).hot_clients()); });
+  add("GET", "/zelvo/clients", [db](const Request& q) { return Response::of(db(q).clients(client_filter(q))); });
+  add("POST", "/zelvo/clients", [db, client_changed](const Request& q) {
     auto client = db(q).create_client(object_body(q), now_ms());
     client_changed(q, {{"id", client["id"]}, {"action", "created"}});
     return Response::of(client);
   });
-  r.add("GET", "/zelvo/clients/{id}", [db](const Request& q) {
+  add("GET", "/zelvo/clients/{id}", [db](const Request& q) {
     auto client = db(q).client(id_param(q, "Customer"));
     if (!client) throw not_found("Customer " + q.param("id") + " does not exist.");
     return Response::of(*client);
   });
-  r.add("PUT", "/zelvo/clients/{id}", [db, client_changed](const Request& q) {
+  add("PUT", "/zelvo/clients/{id}", [db, client_changed](const Request& q) {
     auto client = db(q).update_client(id_param(q, "Customer"), object_body(q), now_ms());
     if (!client) throw not_found("Customer " + q.param("id") + " does not exist. They may have been deleted.");
     client_changed(q, {{"id", (*client)["id"]}, {"action", "updated"}});
     return Response::of(*client);
   });
-  r.add("DELETE", "/zelvo/clients/{id}", [db, client_changed](const Request& q) {
+  add("DELETE", "/zelvo/clients/{id}", [db, client_changed](const Request& q) {
     auto id = id_param(q, "Customer");
     if (!db(q).delete_client(id))
       throw not_found("Customer " + q.param("id") + " does not exist. They may have been deleted already.");
     client_changed(q, {{"id", id}, {"action", "deleted"}});
     return Response::of({{"deleted", true}, {"id", id}});
   });
-  r.add("POST", "/zelvo/clients/{id}/interactions", [db, client_changed](const Request& q) {
+  add("POST", "/zelvo/clients/{id}/interactions", [db, client_changed](const Request& q) {
     auto client = db(q).add_interaction(id_param(q, "Customer"), object_body(q), now_ms());
     if (!client) throw not_found("Customer " + q.param("id") + " does not exist.");
     client_changed(q, {{"id", (*client)["id"]}, {"action", "interaction"}});
     return Response::of(*client);
   });
-  r.add("GET", "/zelvo/clients/{id}/matches", [db](const Request& q) {
+  add("GET", "/zelvo/clients/{id}/matches", [db](const Request& q) {
     auto& data = db(q);
     auto client = data.client(id_param(q, "Customer"));
     if (!client) throw not_found("Customer " + q.param("id") + " does not exist.");
@@ -272,7 +277,7 @@ void add_realestate_routes(Router& r, App& app) {
 
   // Tag catalogues, as stored: the fields of a schema keep their order.
   for (const char* kind : {"listings", "clients"}) {
-    r.add("GET", std::string("/zelvo/tags/") + kind, [db, kind = std::string(kind)](const Request& q) {
+    add("GET", std::string("/zelvo/tags/") + kind, [db, kind = std::string(kind)](const Request& q) {
       Response response;
       response.body = db(q).tag_catalog_body(kind);
       return response;

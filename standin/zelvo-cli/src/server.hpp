@@ -8,7 +8,8 @@
 
 namespace boost::asio {
 class io_context;
-}
+class thread_pool;
+}  // namespace boost::asio
 
 namespace zelvo {
 
@@ -16,6 +17,7 @@ struct ServerSettings {
   int heartbeat_ms = 10000;              // comment lines on idle event streams
   std::size_t body_limit = 64u << 20;    // one request body
   std::size_t body_budget = 128u << 20;  // request bodies held at once, across all connections
+  int blocking_threads = 4;              // the pool that runs blocking handlers
 };
 
 // The HTTP/1.1 listener on 127.0.0.1: one session per connection, the event stream and
@@ -23,6 +25,7 @@ struct ServerSettings {
 class Server {
  public:
   Server(boost::asio::io_context& io, App& app, const Router& router, ServerSettings settings);
+  // Waits for the blocking handlers that are running; destroy it only once `io` has stopped running.
   ~Server();
   // Binds and listens; throws with the reason when the port cannot be had. Port 0 picks a free one.
   std::uint16_t listen(std::uint16_t port);
@@ -32,6 +35,7 @@ class Server {
   struct State;
 
  private:
+  std::unique_ptr<boost::asio::thread_pool> blocking_;
   std::shared_ptr<State> state_;
 };
 

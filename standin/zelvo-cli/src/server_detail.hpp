@@ -2,6 +2,7 @@
 // Beast types shared by the three server_* files; nothing else includes this.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -57,6 +58,7 @@ struct Server::State {
   ServerSettings settings;
   std::uint16_t port = 0;
   std::unique_ptr<tcp::acceptor> acceptor;
+  asio::thread_pool* blocking = nullptr;  // owned by the Server
   std::mutex mutex;
   std::vector<std::weak_ptr<Closable>> connections;
   bool stopped = false;

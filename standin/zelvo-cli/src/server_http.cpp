@@ -139,6 +139,11 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
     std::string pty_id;
     if (beast::websocket::is_upgrade(raw) && terminal_path(request.path, pty_id)) {
+      if (!transport::terminal_origin_allowed(origin, state_->port)) {
+        return reply(raw,
+                     error_response(forbidden("Pages of " + origin +
+                                              " may not open terminals. Use the terminal in Korth's own window.")));
+      }
       if (!app.ptys || !app.ptys->find(pty_id)) {
         return reply(raw, error_response(not_found("Terminal " + pty_id + " does not exist. Open a new terminal.")));
       }
@@ -160,18 +165,43 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
       return start_event_stream(state_, std::move(stream_), raw);
     }
 
+    const auto version = raw.version();
+    const bool keep_alive = raw.keep_alive();
+    if (!state_->router.blocking(request.method, request.path)) {
+      return respond(answer(*state_, std::move(request), origin), version, keep_alive);
+    }
+    // The connection waits for its answer; the I/O thread goes on serving everyone else.
+    asio::post(*state_->blocking,
+               [self = shared_from_this(), request = std::move(request), origin, version, keep_alive]() mutable {
+                 auto response = answer(*self->state_, std::move(request), origin);
+                 asio::post(self->executor_, [self, response = std::move(response), version, keep_alive]() mutable {
+                   self->guarded([&] { self->respond(std::move(response), version, keep_alive); });
+                 });
+               });
+  }
+
+  // Runs on either thread, so it answers every failure itself: nothing may escape a pool thread.
+  static Response answer(Server::State& state, Request request, const std::string& origin) {
     Response response;
+    const auto what = request.method + " " + request.path;
     try {
       if (request.path.rfind("/global/", 0) != 0)
-        request.directory = transport::resolve_directory(request, state_->app.options().cwd);
-      response = state_->router.dispatch(std::move(request));
+        request.directory = transport::resolve_directory(request, state.app.options().cwd);
+      response = state.router.dispatch(std::move(request));
     } catch (const ApiError& error) {
       response = error_response(error);
+    } catch (const std::exception& error) {
+      std::cerr << "zelvo-cli: " << what << " failed: " << error.what() << "\n";
+      response = error_response(server_failure());
     }
-    release_body();
     for (auto& header : transport::cors_headers(origin)) response.headers.push_back(header);
-    if (response.delay_ms > 0) return reply_later(raw.version(), raw.keep_alive(), std::move(response));
-    reply(raw, response);
+    return response;
+  }
+
+  void respond(Response response, unsigned version, bool keep_alive) {
+    release_body();
+    if (response.delay_ms > 0) return reply_later(version, keep_alive, std::move(response));
+    send(response, version, keep_alive);
   }
 
   // A held-back answer waits on a timer, so the one I/O thread keeps serving everyone else meanwhile.
@@ -201,10 +231,14 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     if (handed_over_) return;
     if (writing_) return stream_.close();
     try {
-      refuse(ApiError(500, "UnknownError", "The server failed while answering this request. Try again."));
+      refuse(server_failure());
     } catch (...) {
       stream_.close();
     }
+  }
+
+  static ApiError server_failure() {
+    return ApiError(500, "UnknownError", "The server failed while answering this request. Try again.");
   }
 
   static ApiError busy() {
@@ -310,9 +344,18 @@ void log_request(std::string_view method, std::string_view target, int status, s
 }
 
 Server::Server(asio::io_context& io, App& app, const Router& router, ServerSettings settings)
-    : state_(std::make_shared<State>(io, app, router, settings)) {}
+    : blocking_(std::make_unique<asio::thread_pool>(settings.blocking_threads)),
+      state_(std::make_shared<State>(io, app, router, settings)) {
+  state_->blocking = blocking_.get();
+}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+  // Handlers already running finish (a write is never cut off midway); queued ones are dropped with
+  // their connections.
+  blocking_->stop();
+  blocking_->join();
+}
 
 std::uint16_t Server::listen(std::uint16_t port) {
   auto endpoint = tcp::endpoint(asio::ip::make_address("127.0.0.1"), port);

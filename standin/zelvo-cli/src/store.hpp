@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,8 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "sqlite_db.hpp"
 
 namespace zelvo {
 
@@ -21,9 +19,6 @@ using json = nlohmann::json;
 class Store {
  public:
   explicit Store(const std::string& path);
-  ~Store();
-  Store(const Store&) = delete;
-  Store& operator=(const Store&) = delete;
 
   // Runs `work` in one transaction; it is rolled back when `work` throws.
   void transaction(const std::function<void()>& work);
@@ -60,15 +55,13 @@ class Store {
   std::optional<json> setting(const std::string& key);
 
  private:
-  class Statement;
-  Statement prepare(const char* sql);
-  void exec(const char* sql);
-  std::vector<json> json_rows(Statement statement);
+  // The JSON record in the first column of every row.
+  static std::vector<json> json_rows(sql::Statement statement);
+  static std::optional<json> first_row(sql::Statement statement);
 
+  // Turns run on threads of their own; one holder of the connection at a time.
   std::recursive_mutex mutex_;
-  sqlite3* db_ = nullptr;
-  std::map<const char*, sqlite3_stmt*> statements_;
-  int depth_ = 0;
+  sql::Db db_;
 };
 
 }  // namespace zelvo

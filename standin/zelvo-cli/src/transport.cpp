@@ -69,12 +69,29 @@ bool host_allowed(std::string_view host, std::uint16_t port) {
   return false;
 }
 
-bool cors_origin(std::string_view origin) { return origin == "korth://localhost" || origin == "http://localhost:1420"; }
+namespace {
+
+constexpr std::string_view kDevServerOrigin = "http://localhost:1420";
+#ifdef ZELVO_DEV_SERVER
+constexpr bool kBuiltForDevServer = true;
+#else
+constexpr bool kBuiltForDevServer = false;
+#endif
+
+}  // namespace
+
+bool cors_origin(std::string_view origin) { return origin == "korth://localhost" || origin == kDevServerOrigin; }
 
 bool origin_allowed(std::string_view origin, std::uint16_t port) {
   if (cors_origin(origin)) return true;
   auto suffix = ":" + std::to_string(port);
   return origin == "http://127.0.0.1" + suffix || origin == "http://localhost" + suffix;
+}
+
+bool terminal_origin_allowed(std::string_view origin, std::uint16_t port) {
+  if (origin.empty()) return true;
+  if (origin == kDevServerOrigin) return kBuiltForDevServer;
+  return origin_allowed(origin, port);
 }
 
 std::vector<std::pair<std::string, std::string>> cors_headers(std::string_view origin) {

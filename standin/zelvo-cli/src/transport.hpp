@@ -24,6 +24,10 @@ bool host_allowed(std::string_view host, std::uint16_t port);
 bool cors_origin(std::string_view origin);
 // Origins accepted at all: the two above and our own.
 bool origin_allowed(std::string_view origin, std::uint16_t port);
+// Whether a page of `origin` may open a terminal (no origin: not a page). The development server's
+// pages may only in a build made to run beside it: a terminal is a shell, and any program could
+// serve a page on that port.
+bool terminal_origin_allowed(std::string_view origin, std::uint16_t port);
 
 std::vector<std::pair<std::string, std::string>> cors_headers(std::string_view origin);
 Response preflight(std::string_view origin);

@@ -662,7 +662,8 @@ TEST(Agent, RealEstateScriptQueriesLooksUpUpdatesAndMatches) {
   EXPECT_EQ(calls["listing"]["metadata"]["title"], listing["code"]);
   EXPECT_NE(calls["listing"]["output"].get<std::string>().find("| Giá | "), std::string::npos);
   EXPECT_EQ(calls["client"]["metadata"]["title"], before["name"]);
-  EXPECT_NE(calls["client"]["output"].get<std::string>().find("| Trạng thái | new | negotiating |"), std::string::npos);
+  EXPECT_NE(calls["client"]["output"].get<std::string>().find("| Trạng thái | Mới | Đang thương lượng |"),
+            std::string::npos);
   EXPECT_EQ(calls["match"]["metadata"]["title"], before["name"]);
   EXPECT_EQ(calls["match"]["metadata"]["count"],
             running.call("GET", "/zelvo/clients/" + before["id"].dump() + "/matches").json_body()["data"].size());

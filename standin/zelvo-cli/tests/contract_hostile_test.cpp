@@ -195,6 +195,9 @@ TEST_F(Hostile, BodiesOfTheWrongShapeAreRefused) {
       {"POST", "/pty", R"({"cwd": "no-such-folder"})"},
       {"PUT", "/pty/" + pty_id, R"({"size": {"rows": 24.5, "cols": 80}})"},
       {"PUT", "/pty/" + pty_id, R"({"size": [24, 80]})"},
+      {"POST", "/zelvo/clients", "{}"},
+      {"POST", "/zelvo/clients", R"({"name": 5})"},
+      {"POST", "/zelvo/listings", R"({"code": ""})"},
   };
   for (const auto& c : cases) {
     auto result = http(port(), c.method, c.target, c.body, {{"Content-Type", "application/json"}});

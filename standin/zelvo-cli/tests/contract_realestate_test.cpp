@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -286,19 +288,74 @@ TEST_F(RealEstate, QueryRunsOnlyReadingStatementsWithinLimits) {
   EXPECT_EQ(many["rows"].size(), 1000u);
   EXPECT_TRUE(many["truncated"].get<bool>());
 
-  for (auto refused :
-       {"DELETE FROM listing", "UPDATE listing SET price = 0", "INSERT INTO listing (code) VALUES ('x')",
-        "DROP TABLE listing", "CREATE TABLE x (a)", "PRAGMA journal_mode = DELETE", "PRAGMA writable_schema = 1",
-        "ATTACH DATABASE '/tmp/other.db' AS other", "SELECT 1; DELETE FROM listing", "VACUUM", "BEGIN",
-        "SELECT load_extension('x')", "SELECT randomblob(100000000)",
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
-        "SELECT x + 1 FROM c) SELECT count(*) FROM c",
-        "", "not sql at all"}) {
+  for (auto refused : {"DELETE FROM listing",
+                       "UPDATE listing SET price = 0",
+                       "INSERT INTO listing (code) VALUES ('x')",
+                       "DROP TABLE listing",
+                       "CREATE TABLE x (a)",
+                       "PRAGMA journal_mode = DELETE",
+                       "PRAGMA writable_schema = 1",
+                       "ATTACH DATABASE '/tmp/other.db' AS other",
+                       "SELECT 1; DELETE FROM listing",
+                       "VACUUM",
+                       "BEGIN",
+                       "SELECT load_extension('x')",
+                       "SELECT randomblob(100000000)",
+                       "SELECT fts3_tokenizer('simple')",
+                       "SELECT hex(FTS3_TOKENIZER('porter'))",
+                       "SELECT rtreenode(2, x'00')",
+                       "SELECT sqlite_log(1, 'x')",
+                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                       "SELECT x + 1 FROM c) SELECT count(*) FROM c",
+                       "",
+                       "not sql at all"}) {
     auto result = call("POST", "/zelvo/listings/query", {{"sql", refused}});
     EXPECT_EQ(result.status, 400) << refused << ": " << result.body;
   }
   EXPECT_EQ(call("POST", "/zelvo/listings/query", {{"sql", 5}}).status, 400);
+  EXPECT_EQ(call("POST", "/zelvo/listings/query", {{"sql", "SELECT fts3_tokenizer('simple')"}})
+                .json_body()["data"]["message"],
+            "The function fts3_tokenizer() cannot be used in these queries.");
   EXPECT_EQ(ok("GET", "/zelvo/listings/stats")["total"], 250) << "nothing was changed";
+}
+
+// SQLite looks for an interrupt only between steps, and this one step (a LIKE over a 1 MiB value)
+// takes about half a minute. The query must still be answered at its 1 s limit, and the server must
+// keep answering everyone else meanwhile. The targets are 100 ms and 2 s; the bounds asserted leave
+// room for a loaded machine and still catch a server that waits for the query.
+TEST_F(RealEstate, ASlowQueryEndsAtItsLimitWhileTheServerKeepsAnswering) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const std::string slow = "SELECT printf('%.*c', 1000000, 'a') LIKE '%' || printf('%.*c', 20000, 'a') || 'b' AS hit";
+  std::atomic<bool> finished = false;
+  HttpResult answer;
+  double query_ms = 0;
+  std::thread query([&] {
+    auto start = Clock::now();
+    try {
+      answer = call("POST", "/zelvo/listings/query", {{"sql", slow}});
+    } catch (const std::exception& error) {  // no answer in time
+      answer.body = error.what();
+    }
+    query_ms = ms(Clock::now() - start);
+    finished = true;
+  });
+  std::vector<double> health;
+  while (!finished) {
+    auto start = Clock::now();
+    auto probe = call("GET", "/global/health");
+    health.push_back(ms(Clock::now() - start));
+    EXPECT_EQ(probe.status, 200);
+  }
+  query.join();
+  double worst = *std::max_element(health.begin(), health.end());
+  std::printf("query answered after %.0f ms; %zu health probes meanwhile, the slowest %.1f ms\n", query_ms,
+              health.size(), worst);
+  EXPECT_EQ(answer.status, 400) << answer.body;
+  EXPECT_NE(answer.body.find("ran longer than 1000 ms"), std::string::npos) << answer.body;
+  EXPECT_LT(query_ms, 3000);
+  EXPECT_GE(health.size(), 3u) << "the probes overlapped the query";
+  EXPECT_LT(worst, 500);
 }
 
 TEST_F(RealEstate, ImportReadsOnlyFromTheImportFolder) {

@@ -120,6 +120,9 @@ TEST(Terminal, HandshakeRefusals) {
   const std::vector<Case> cases = {
       {"/pty/pty_unknown/connect", "", 404},
       {"/pty/" + id + "/connect", "http://evil.example", 403},
+#ifndef ZELVO_DEV_SERVER
+      {"/pty/" + id + "/connect", "http://localhost:1420", 403},
+#endif
   };
   EXPECT_EQ(running.call("GET", "/pty/" + id + "/connect").status, 426);  // not without the upgrade
   for (const auto& c : cases) {

@@ -160,10 +160,11 @@ TEST(Import, PathsStayInsideTheImportFolder) {
   std::ofstream(dir + "/sub/ok.json") << "[]";
   std::ofstream(temp.path + "/secret.json") << "[]";
   fs::create_symlink(temp.path + "/secret.json", dir + "/link.json");
+  fs::create_hard_link(temp.path + "/secret.json", dir + "/hard.json");
   EXPECT_EQ(read_import_file(dir, "sub/ok.json"), "[]");
   EXPECT_EQ(read_import_file(dir, dir + "/sub/ok.json"), "[]");
   for (auto refused : {std::string("../secret.json"), temp.path + "/secret.json", std::string("link.json"),
-                       std::string("/etc/passwd"), std::string("sub/../../secret.json")}) {
+                       std::string("/etc/passwd"), std::string("sub/../../secret.json"), std::string("hard.json")}) {
     try {
       read_import_file(dir, refused);
       ADD_FAILURE() << "allowed " << refused;

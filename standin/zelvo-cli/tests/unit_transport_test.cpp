@@ -79,6 +79,21 @@ TEST(Transport, HostAndOriginChecks) {
   for (auto origin : {"http://evil.example", "null", "http://localhost:1421", "korth://evil"}) {
     EXPECT_FALSE(transport::origin_allowed(origin, 4096)) << origin;
   }
+#ifdef ZELVO_DEV_SERVER
+  constexpr bool kDevServerTerminals = true;
+#else
+  constexpr bool kDevServerTerminals = false;
+#endif
+  struct Case {
+    const char* origin;
+    bool terminal;
+  } terminal_cases[] = {{"", true},
+                        {"korth://localhost", true},
+                        {"http://127.0.0.1:4096", true},
+                        {"http://localhost:1420", kDevServerTerminals},
+                        {"http://evil.example", false}};
+  for (const auto& c : terminal_cases)
+    EXPECT_EQ(transport::terminal_origin_allowed(c.origin, 4096), c.terminal) << c.origin;
   EXPECT_TRUE(transport::cors_headers("http://127.0.0.1:4096").empty());
   auto headers = transport::cors_headers("korth://localhost");
   ASSERT_FALSE(headers.empty());

@@ -3,9 +3,11 @@
 // button that brings the drawer back once it is hidden.
 import { createEffect, For, on, Show, type JSX } from 'solid-js'
 import { Button, Icon, IconButton, ResizeHandle, Tooltip } from '../../shell/ui'
+import { Chip } from '../chip'
+import { DETAIL_SHEET_WIDTH } from '../detail_parts'
 import { formatPrice } from '../format'
 import type { ListingsFilter } from '../listings_controller'
-import { propertyTypeLabel } from '../listings_tab'
+import { categoryBadge, exploreCategoryOptions, propertyTypeLabel } from '../labels'
 import type { Listing } from '../types'
 import { DRAWER_CHROME, DRAWER_COLLAPSE_THRESHOLD, DRAWER_COMPACT_HEIGHT, hasCoordinates } from './explore_listings'
 
@@ -27,12 +29,6 @@ export interface ExploreDrawerProps {
   markersCount: number
   onLastVisibleHeightChange: (height: number) => void
 }
-
-const categories = [
-  { value: '', label: 'Tất cả' },
-  { value: 'sale', label: 'Bán' },
-  { value: 'rent', label: 'Cho thuê' },
-]
 
 const area = (value: unknown) => (value !== undefined && value !== null && value !== '' && value !== 0 ? `${value}m²` : '—')
 
@@ -60,7 +56,13 @@ export function ExploreDrawer(props: ExploreDrawerProps): JSX.Element {
           class="absolute inset-x-0 top-0 z-10 h-3 cursor-row-resize hover:bg-surface-interactive-weak"
         />
         <div data-slot="grab-bar" class="mx-auto mt-1.5 mb-1 h-1 w-10 shrink-0 rounded-full bg-border-base" />
-        <div data-slot="drawer-header" class="flex shrink-0 items-center justify-between gap-2 px-4 pb-2">
+        {/* While a listing is selected its detail panel covers the window's right 420 px, where this header
+            ends: the header keeps its buttons out from under it, wrapping them to a second line when narrow. */}
+        <div
+          data-slot="drawer-header"
+          class="flex shrink-0 flex-wrap items-center justify-between gap-2 px-4 pb-2"
+          style={{ 'padding-right': props.selected ? `${DETAIL_SHEET_WIDTH + 16}px` : undefined }}
+        >
           <div class="flex items-baseline gap-2">
             <span
               data-slot="markers-count"
@@ -81,7 +83,7 @@ export function ExploreDrawer(props: ExploreDrawerProps): JSX.Element {
                 props.onFiltersChange({ ...props.filters, category: event.currentTarget.value || undefined, limit: 100, offset: 0 })
               }
             >
-              <For each={categories}>{(option) => <option value={option.value}>{option.label}</option>}</For>
+              <For each={exploreCategoryOptions}>{(option) => <option value={option.key}>{option.label}</option>}</For>
             </select>
             <Show when={props.selected}>
               <Button variant="primary" size="small" icon="share" data-slot="send-to-chat" onClick={() => props.onSendToChat()}>
@@ -186,12 +188,9 @@ export function ExploreListingTable(props: ExploreListingTableProps): JSX.Elemen
                   </td>
                   <td class="truncate px-2 py-1.5 font-mono text-[11px] text-text-strong">{listing.code}</td>
                   <td class="px-2 py-1.5 text-center">
-                    <Show
-                      when={listing.tags?.category === 'sale'}
-                      fallback={<span class="rounded bg-surface-info-base/20 px-1 text-[10px] text-icon-info-base">Thuê</span>}
-                    >
-                      <span class="rounded bg-surface-success-base/20 px-1 text-[10px] text-icon-success-base">Bán</span>
-                    </Show>
+                    <Chip tone={categoryBadge(listing.tags?.category).tone} class="!px-1 !py-0 !text-[10px]">
+                      {categoryBadge(listing.tags?.category).label}
+                    </Chip>
                   </td>
                   <td class="truncate px-2 py-1.5">{propertyTypeLabel(listing.tags?.property_type)}</td>
                   <td class="px-2 py-1.5 text-text-weak">

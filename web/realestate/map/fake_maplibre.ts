@@ -44,9 +44,16 @@ export class FakeMap {
   addControl() {
     return this
   }
+  /** The style document loads before the map does (see `loadStyle`). */
+  styleLoaded = false
+  /** As the library does: no style document before the style has loaded (and none once removed), no exception. */
   getStyle() {
-    if (!this.loaded || this.removed) throw new Error('Style is not done loading')
+    if (!(this.loaded || this.styleLoaded) || this.removed) return undefined
     return {}
+  }
+  /** The style has loaded while the map's tiles have not: the library's "load" is still to come. */
+  loadStyle() {
+    this.styleLoaded = true
   }
   addLayer(layer: { id: string }) {
     this.layers.push(layer)
@@ -82,6 +89,9 @@ export class FakeMarker {
 
   constructor(options: { element: HTMLElement }) {
     this.element = options.element
+  }
+  getElement() {
+    return this.element
   }
   setLngLat(lngLat: [number, number]) {
     this.lngLat = lngLat

@@ -9,14 +9,6 @@ export interface MapMarker {
   title?: string
 }
 
-export interface MapViewport {
-  /** Longitude, latitude. */
-  center: [number, number]
-  zoom: number
-}
-
-export const DEFAULT_CENTER: [number, number] = [106.6297, 10.8231]
-export const DEFAULT_ZOOM = 11
 /** Degrees added around the centre of a marker box that is narrower than this. */
 export const REFIT_MARGIN = 0.01
 

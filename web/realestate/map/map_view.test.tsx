@@ -20,6 +20,25 @@ async function mountView(props: Partial<MapViewProps> = {}, load = true) {
   return { ...result, map }
 }
 
+/** A sub-parcel of parcel 1, about 11 m square. */
+const square = {
+  type: 'Feature',
+  id: 5,
+  properties: { gid: 1 },
+  geometry: {
+    type: 'Polygon',
+    coordinates: [
+      [
+        [0, 0],
+        [0.0001, 0],
+        [0.0001, 0.0001],
+        [0, 0.0001],
+        [0, 0],
+      ],
+    ],
+  },
+}
+
 const markerIds = (map: FakeMap) => map.markers.map((m) => m.element.dataset.id)
 
 describe('MapView', () => {
@@ -91,7 +110,7 @@ describe('MapView', () => {
     expect(map.flyTo).toHaveBeenCalledWith({ center: [106.7, 10.8], zoom: 14, duration: 1000 })
   })
 
-  it('redraws every marker on a highlight and reports pointer and clicks', async () => {
+  it('restyles the markers on a highlight, keeping their elements, and reports pointer and clicks', async () => {
     const [highlighted, setHighlighted] = createSignal<string | null>(null)
     const onMarkerHover = vi.fn()
     const onMarkerClick = vi.fn()
@@ -106,7 +125,7 @@ describe('MapView', () => {
     const before = map.markers.map((m) => m.element)
     setHighlighted('b')
     expect(map.markers.map((m) => m.element.className)).toEqual(['map-marker', 'map-marker map-marker--highlighted'])
-    expect(map.markers.some((m) => before.includes(m.element))).toBe(false)
+    expect(map.markers.map((m) => m.element)).toEqual(before)
     const b = map.markers[1].element
     b.dispatchEvent(new MouseEvent('mouseenter'))
     b.dispatchEvent(new MouseEvent('mouseleave'))
@@ -131,6 +150,28 @@ describe('MapView', () => {
     // Markers that stay where they were keep the map still.
     setMarkers(list())
     expect(map.flyTo).toHaveBeenCalledTimes(1)
+  })
+
+  it.each([
+    ['before its style has loaded', false],
+    ['once its style has loaded, before the map has', true],
+  ])('keeps a stored position when the markers arrive after the map is made, %s', async (_, styleLoaded) => {
+    const [markers, setMarkers] = createSignal<MapMarker[]>([])
+    const { map } = await mountView(
+      {
+        initialViewport: { center: [106.5, 10.5], zoom: 13 },
+        get markers() {
+          return markers()
+        },
+      },
+      false,
+    )
+    if (styleLoaded) map.loadStyle()
+    setMarkers([marker('a', 106.6, 10.8), marker('b', 106.7, 10.9)])
+    expect(map.markers).toHaveLength(0)
+    map.fire('load')
+    expect(markerIds(map)).toEqual(['a', 'b'])
+    expect(map.flyTo).not.toHaveBeenCalled()
   })
 
   it('flies to a focused marker at zoom 16, and ignores an id that names no marker', async () => {
@@ -170,23 +211,6 @@ describe('MapView', () => {
     expect(map.canvas.style.cursor).toBe('')
     expect(map.filters).toEqual({ 'subparcel-highlighted': ['==', '$id', -1], 'parcel-outline-highlighted': ['==', '$id', -1] })
 
-    const square = {
-      type: 'Feature',
-      id: 5,
-      properties: { gid: 1 },
-      geometry: {
-        type: 'Polygon',
-        coordinates: [
-          [
-            [0, 0],
-            [0.0001, 0],
-            [0.0001, 0.0001],
-            [0, 0.0001],
-            [0, 0],
-          ],
-        ],
-      },
-    }
     map.querySourceFeatures.mockReturnValue([square])
     map.fire('click:subparcels', { features: [square] })
     expect(map.querySourceFeatures).toHaveBeenCalledWith('extra', { sourceLayer: 'subparcels', filter: ['==', ['get', 'gid'], 1] })
@@ -200,6 +224,21 @@ describe('MapView', () => {
     ])
     // A click on a feature without a parcel id changes nothing.
     map.fire('click:subparcels', { features: [{ ...square, properties: {} }] })
+    expect(map.sources.measurement.setData).toHaveBeenCalledTimes(1)
+  })
+
+  it('leaves a click to a drawing tool in use: no parcel is measured meanwhile', async () => {
+    const [parcelClicks, setParcelClicks] = createSignal(false)
+    const { map } = await mountView({
+      get parcelClicks(): boolean {
+        return parcelClicks()
+      },
+    })
+    map.querySourceFeatures.mockReturnValue([square])
+    map.fire('click:subparcels', { features: [square] })
+    expect(map.sources.measurement.setData).not.toHaveBeenCalled()
+    setParcelClicks(true)
+    map.fire('click:subparcels', { features: [square] })
     expect(map.sources.measurement.setData).toHaveBeenCalledTimes(1)
   })
 

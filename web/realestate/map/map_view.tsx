@@ -6,7 +6,8 @@ import type { Feature } from 'geojson'
 import { isGatewayUrl } from './map_config'
 import { highlightLayers, HOVER_LAYERS, MEASUREMENT_SOURCE, measurementLayers, NOTHING } from './map_layers'
 import { isMapFailure } from './map_failures'
-import { DEFAULT_CENTER, DEFAULT_ZOOM, isValidMarker, planRefit, type Bounds, type MapMarker, type MapViewport } from './map_markers'
+import { defaultMapViewport, type MapViewport } from '../../shell/layout'
+import { isValidMarker, planRefit, type Bounds, type MapMarker } from './map_markers'
 import { maplibregl } from './maplibre_runtime'
 import { emptyMeasurement, parcelMeasurement } from './parcel_measurement'
 import { useMapStyle } from './use_map_style'
@@ -29,6 +30,11 @@ export interface MapViewProps {
   initialViewport?: MapViewport | null
   onViewportChange?: (viewport: MapViewport) => void
   drawingEnabled?: boolean
+  /**
+   * Whether a click on a parcel measures it; absent counts as true. A drawing tool that is in use
+   * owns the map's clicks, so its owner turns this off meanwhile.
+   */
+  parcelClicks?: boolean
   onMapReady?: (map: MapLibreMap) => void
   /** Offered as a button under a failure message; the owner makes a new view. */
   onRetry?: () => void
@@ -47,19 +53,26 @@ export function MapView(props: MapViewProps): JSX.Element {
   let previousBounds: Bounds | undefined
   let skipFirstRefit = props.initialViewport != null
   let measurement = emptyMeasurement()
+  let loaded = false
   const [loading, setLoading] = createSignal(true)
   const [errorText, setErrorText] = createSignal<string>()
-  // Where the map stopped last, shown on the root element for tests that drive the map by hand.
+  // Where the map stopped last and how many parcels it has measured, on the root element for tests
+  // that drive the map by hand.
   const [stoppedAt, setStoppedAt] = createSignal<MapViewport>()
+  const [measured, setMeasured] = createSignal(0)
 
   const validMarkers = createMemo(() => (props.markers ?? []).filter(isValidMarker))
 
-  /** The map exists, is ours, and has its style loaded. */
+  /**
+   * The map exists, is ours, has fired "load" and gives its style document (before "load" the library
+   * gives none rather than failing). The style alone loads before the map does: markers arriving
+   * then would spend the first refit, which an initial position skips, and "load" would fly away
+   * from that position.
+   */
   function usable(): MapLibreMap | undefined {
-    if (!map || tornDown) return undefined
+    if (!map || tornDown || !loaded) return undefined
     try {
-      map.getStyle()
-      return map
+      return map.getStyle() ? map : undefined
     } catch {
       return undefined
     }
@@ -99,6 +112,7 @@ export function MapView(props: MapViewProps): JSX.Element {
 
   function handleClick(event: MapLayerMouseEvent) {
     try {
+      if (props.parcelClicks === false) return
       const m = usable()
       const clicked = event.features?.[0]
       const gid = clicked?.properties?.gid
@@ -107,6 +121,7 @@ export function MapView(props: MapViewProps): JSX.Element {
       const next = parcelMeasurement(clicked as unknown as Feature, pieces as unknown as Feature[])
       if (!next) return
       measurement = next
+      setMeasured((n) => n + 1)
       try {
         ;(m.getSource(MEASUREMENT_SOURCE) as GeoJSONSource | undefined)?.setData(measurement)
       } catch (error) {
@@ -125,7 +140,8 @@ export function MapView(props: MapViewProps): JSX.Element {
       markerObjects = []
       for (const item of validMarkers()) {
         const el = document.createElement('div')
-        el.className = item.id === props.highlightedId ? 'map-marker map-marker--highlighted' : 'map-marker'
+        el.className = 'map-marker'
+        el.classList.toggle('map-marker--highlighted', item.id === props.highlightedId)
         el.dataset.id = item.id
         el.addEventListener('mouseenter', () => props.onMarkerHover?.(item.id))
         el.addEventListener('mouseleave', () => props.onMarkerHover?.(undefined))
@@ -159,6 +175,7 @@ export function MapView(props: MapViewProps): JSX.Element {
 
   function onLoad() {
     if (tornDown || !map) return
+    loaded = true
     setLoading(false)
     const m = map
     try {
@@ -188,8 +205,8 @@ export function MapView(props: MapViewProps): JSX.Element {
       map = new maplibregl.Map({
         container: container!,
         style,
-        center: props.initialViewport?.center ?? DEFAULT_CENTER,
-        zoom: props.initialViewport?.zoom ?? DEFAULT_ZOOM,
+        center: props.initialViewport?.center ?? defaultMapViewport().center,
+        zoom: props.initialViewport?.zoom ?? defaultMapViewport().zoom,
         transformRequest,
       })
       map.addControl(new maplibregl.NavigationControl(), 'bottom-right')
@@ -215,7 +232,21 @@ export function MapView(props: MapViewProps): JSX.Element {
     const style = mapStyle.style()
     if (style && container && !map && !tornDown) createMap(style)
   })
-  createEffect(on([validMarkers, () => props.highlightedId], drawMarkers, { defer: true }))
+  createEffect(on(validMarkers, drawMarkers, { defer: true }))
+  // A highlight only restyles the markers: replacing the element under the pointer (the hovered
+  // marker is the highlighted one) made WebKit drop the next press on it, so a click selected nothing.
+  createEffect(
+    on(
+      () => props.highlightedId,
+      (id) => {
+        for (const marker of markerObjects) {
+          const el = marker.getElement()
+          el.classList.toggle('map-marker--highlighted', el.dataset.id === id)
+        }
+      },
+      { defer: true },
+    ),
+  )
   createEffect(on(validMarkers, refit, { defer: true }))
   createEffect(
     on(
@@ -268,6 +299,12 @@ export function MapView(props: MapViewProps): JSX.Element {
     tearDown()
   })
 
+  function dropOutsideCaret(event: PointerEvent) {
+    const selection = window.getSelection()
+    const root = event.currentTarget as HTMLElement
+    if (selection && selection.rangeCount > 0 && !root.contains(selection.anchorNode)) selection.removeAllRanges()
+  }
+
   const styleFailed = () => mapStyle.error() !== undefined
   // A style that cannot be loaded ends the wait for the map as well.
   const busy = () => mapStyle.isLoading() || (loading() && !styleFailed() && errorText() === undefined)
@@ -275,7 +312,18 @@ export function MapView(props: MapViewProps): JSX.Element {
   const overlays = () => props.isActive !== false
 
   return (
-    <div data-component="map-view" data-zoom={stoppedAt()?.zoom} class={`relative h-full w-full ${props.class ?? ''}`.trim()}>
+    <div
+      data-component="map-view"
+      data-zoom={stoppedAt()?.zoom}
+      data-measured={measured()}
+      // The map's own keys (+, −, arrows) and the drawing digits stay with the map rather than go to
+      // the composer as stray typing.
+      data-prevent-autofocus
+      // MapLibre stops a press on the map from moving the page's text caret, and WebKit sends typed
+      // characters to the caret's editable element (the composer) even while the map has the focus.
+      onPointerDown={dropOutsideCaret}
+      class={`relative h-full w-full ${props.class ?? ''}`.trim()}
+    >
       {/* MapLibre's own style makes the container position: relative, so it is sized, not placed. */}
       <div ref={container} data-slot="map-container" class="h-full w-full" />
       <Show when={overlays() && busy()}>

@@ -89,7 +89,14 @@ export default function SessionMapTab(props: SessionMapTabProps): JSX.Element {
         <Show when={error() === undefined} fallback={<MapErrorPanel onRetry={retry} />}>
           <Show when={attempt()} keyed>
             {(_attempt: number) => (
-              <MapView drawingEnabled onMapReady={onMapReady} accessToken={auth.accessToken} isActive={active()} onRetry={retry} />
+              <MapView
+                drawingEnabled
+                onMapReady={onMapReady}
+                parcelClicks={drawing.mode() === 'static'}
+                accessToken={auth.accessToken}
+                isActive={active()}
+                onRetry={retry}
+              />
             )}
           </Show>
           <Show when={active() && mapReady()}>

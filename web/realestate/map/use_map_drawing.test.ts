@@ -12,6 +12,7 @@ const draws = vi.hoisted(() => {
     started = false
     stopped = false
     finishListeners: ((id: string | number, context: { mode: string }) => void)[] = []
+    selectionListeners: Record<string, ((id: string | number) => void)[]> = { select: [], deselect: [] }
     constructor(options: FakeDraw['options']) {
       this.options = options
       FakeDraw.all.push(this)
@@ -27,6 +28,14 @@ const draws = vi.hoisted(() => {
     }
     on(event: string, fn: FakeDraw['finishListeners'][number]) {
       if (event === 'finish') this.finishListeners.push(fn)
+      else this.selectionListeners[event]?.push(fn as (id: string | number) => void)
+    }
+    removeFeatures(ids: (string | number)[]) {
+      this.snapshot = this.snapshot.filter((f) => !ids.includes(f.id))
+    }
+    /** The selection mode selects (or deselects) a feature. */
+    select(id: string | number, event = 'select') {
+      for (const fn of this.selectionListeners[event]) fn(id)
     }
     getSnapshot() {
       return this.snapshot
@@ -181,6 +190,39 @@ describe('useMapDrawing', () => {
     expect(drawing.shapes()).toHaveLength(1)
     drawing.clearAllShapes()
     expect([drawing.shapes(), latest().snapshot]).toEqual([[], []])
+    dispose()
+  })
+
+  it('deletes the selected shape on Delete or Backspace, and the page keeps the key', () => {
+    const onShapeDeleted = vi.fn()
+    const { drawing, dispose } = mount({ onShapeDeleted })
+    drawing.initDraw(map)
+    const draw = latest()
+    draw.finish(1, 'linestring', northLine)
+    draw.finish(2, 'linestring', northLine)
+    // Nothing selected: the keys are the page's.
+    press('Delete')
+    expect(drawing.shapes()).toHaveLength(2)
+
+    draw.select(2)
+    expect(drawing.selectedShapeId()).toBe('2')
+    const pageSeen = vi.fn()
+    window.addEventListener('keydown', pageSeen)
+    const typed = document.body.appendChild(document.createElement('input'))
+    press('Backspace', typed)
+    expect(drawing.shapes()).toHaveLength(2)
+    press('Backspace')
+    window.removeEventListener('keydown', pageSeen)
+    expect([drawing.shapes().map((s) => s.id), draw.snapshot.map((f) => f.id), drawing.selectedShapeId()]).toEqual([['1'], [1], undefined])
+    expect(onShapeDeleted).toHaveBeenCalledWith('2')
+    expect(pageSeen).toHaveBeenCalledTimes(1) // the text field's Backspace only
+
+    draw.select(1)
+    draw.select(1, 'deselect')
+    press('Delete')
+    expect(drawing.shapes()).toHaveLength(1)
+    drawing.deleteShape('1')
+    expect([drawing.shapes(), draw.snapshot]).toEqual([[], []])
     dispose()
   })
 

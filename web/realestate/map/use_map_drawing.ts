@@ -1,5 +1,5 @@
-// Drawing on the map with terra-draw: the current mode, the finished shapes with their sizes, and
-// the digit shortcuts that switch modes.
+// Drawing on the map with terra-draw: the current mode, the finished shapes with their sizes, the
+// digit shortcuts that switch modes, and the deletion of a shape the selection mode selected.
 import { createSignal, onCleanup, type Accessor } from 'solid-js'
 import type { Map as MapLibreMap } from 'maplibre-gl'
 import type { Feature, Geometry } from 'geojson'
@@ -39,6 +39,8 @@ export interface DrawnShape {
 
 export interface MapDrawingOptions {
   onShapeCreated?: (shape: DrawnShape) => void
+  /** Called with the id of a shape that was deleted. */
+  onShapeDeleted?: (id: string) => void
   onModeChange?: (mode: string) => void
   /** Whether the map is on screen: the shortcuts act only then. Absent counts as on screen. */
   isActive?: Accessor<boolean>
@@ -48,7 +50,10 @@ export interface MapDrawing {
   mode: Accessor<string>
   shapes: Accessor<DrawnShape[]>
   isInitialized: Accessor<boolean>
+  /** The shape the library's selection mode has selected, if any. */
+  selectedShapeId: Accessor<string | undefined>
   initDraw(map: MapLibreMap): void
+  deleteShape(id: string): void
   changeMode(mode: string): void
   clearAllShapes(): void
   destroy(): void
@@ -84,10 +89,11 @@ function createTerraDraw(map: MapLibreMap): TerraDraw {
 }
 
 export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
-  const { onShapeCreated, onModeChange, isActive } = options
+  const { onShapeCreated, onShapeDeleted, onModeChange, isActive } = options
   const [mode, setMode] = createSignal<string>('static')
   const [shapes, setShapes] = createSignal<DrawnShape[]>([])
   const [isInitialized, setInitialized] = createSignal(false)
+  const [selectedShapeId, setSelectedShapeId] = createSignal<string>()
   let draw: TerraDraw | undefined
 
   function handleFinish(id: string | number, context: { mode: string }) {
@@ -115,6 +121,8 @@ export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
       instance.start()
       instance.setMode('static')
       instance.on('finish', handleFinish)
+      instance.on('select', (id) => setSelectedShapeId(String(id)))
+      instance.on('deselect', () => setSelectedShapeId(undefined))
       draw = instance
       // A drawing on a new map starts empty; shapes of a map that is gone are not on screen.
       setShapes([])
@@ -141,8 +149,22 @@ export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
     try {
       draw.clear()
       setShapes([])
+      setSelectedShapeId(undefined)
     } catch (error) {
       console.error('[useMapDrawing] Error clearing shapes:', error)
+    }
+  }
+
+  function deleteShape(id: string) {
+    if (!draw) return
+    try {
+      const feature = draw.getSnapshot().find((f) => String(f.id) === id)
+      if (feature?.id !== undefined) draw.removeFeatures([feature.id])
+      setShapes((list) => list.filter((shape) => shape.id !== id))
+      if (selectedShapeId() === id) setSelectedShapeId(undefined)
+      onShapeDeleted?.(id)
+    } catch (error) {
+      console.error('[useMapDrawing] Error deleting shape:', error)
     }
   }
 
@@ -155,19 +177,29 @@ export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
     }
     draw = undefined
     setInitialized(false)
+    setSelectedShapeId(undefined)
   }
 
   function onKeyDown(event: KeyboardEvent) {
+    if (isTextEntry(event.target) || isActive?.() === false) return
+    const selected = selectedShapeId()
+    if (selected !== undefined && (event.key === 'Delete' || event.key === 'Backspace')) {
+      // The key is the selection's: the page (which hears it after this capturing listener) does
+      // nothing else with it.
+      event.preventDefault()
+      event.stopImmediatePropagation()
+      deleteShape(selected)
+      return
+    }
     const next = SHORTCUTS[event.key]
-    if (!next || isTextEntry(event.target) || isActive?.() === false) return
-    changeMode(next)
+    if (next) changeMode(next)
   }
 
-  window.addEventListener('keydown', onKeyDown)
+  window.addEventListener('keydown', onKeyDown, true)
   onCleanup(() => {
-    window.removeEventListener('keydown', onKeyDown)
+    window.removeEventListener('keydown', onKeyDown, true)
     destroy()
   })
 
-  return { mode, shapes, isInitialized, initDraw, changeMode, clearAllShapes, destroy }
+  return { mode, shapes, isInitialized, selectedShapeId, initDraw, changeMode, clearAllShapes, deleteShape, destroy }
 }

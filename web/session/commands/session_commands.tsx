@@ -17,6 +17,7 @@ import { restorePromptFromParts } from '../restore_prompt'
 import { useTerminal } from '../terminal'
 import { sessionCommandSpecs, type SessionCommandId } from './session_command_rules'
 import { redoTurn, undoTurn, type TurnFlowDeps } from './undo_redo'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export interface SessionPageActions {
   /** Moves the current message one turn forwards (+1) or backwards (-1). */
@@ -98,14 +99,14 @@ export function useSessionCommands(actions: SessionPageActions): void {
       else pushToast({ title: 'Stopped auto-accepting edits', description: 'Edit and write permissions will require approval' })
     },
     // A refused revert, unrevert or summary ends the command quietly; the store keeps what it had.
-    'session.undo': () => params.id && void undoTurn(turnFlow(params.id)).catch(() => undefined),
-    'session.redo': () => params.id && void redoTurn(turnFlow(params.id)).catch(() => undefined),
+    'session.undo': () => params.id && void undoTurn(turnFlow(params.id)).catch(ignoreFailure),
+    'session.redo': () => params.id && void redoTurn(turnFlow(params.id)).catch(ignoreFailure),
     'session.compact': () => {
       const id = params.id
       if (!id) return
       const model = local.model.current()
       if (!model) return void pushToast({ title: 'No model selected', description: 'Connect a provider to summarize this session' })
-      sdk.client.session.summarize({ sessionID: id, modelID: model.id, providerID: model.provider.id }).catch(() => undefined)
+      sdk.client.session.summarize({ sessionID: id, modelID: model.id, providerID: model.provider.id }).catch(ignoreFailure)
     },
     'tabs.listings': () => openTab('listings'),
     'tabs.customers': () => openTab('customers'),

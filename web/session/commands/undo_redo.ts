@@ -3,6 +3,7 @@
 // event stream; these flows only ask for it and then point the page at the right turn.
 import type { Message, Part } from '../../client/types'
 import type { PromptPart } from '../prompt_types'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 interface Revertable {
   session: {
@@ -52,7 +53,7 @@ export function redoStep(messages: readonly Message[], revertPoint: string): Red
 /** A failed revert ends the undo there: nothing is restored and the current turn stays. */
 export async function undoTurn(deps: TurnFlowDeps): Promise<void> {
   const { sessionID, client } = deps
-  if (deps.status() !== 'idle') await client.session.abort({ sessionID }).catch(() => undefined)
+  if (deps.status() !== 'idle') await client.session.abort({ sessionID }).catch(ignoreFailure)
   const target = undoTarget(deps.userMessages(), deps.revertPoint())
   if (!target) return
   await client.session.revert({ sessionID, messageID: target.id })

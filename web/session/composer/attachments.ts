@@ -72,3 +72,18 @@ export const tooLargeToast = (name: string) => ({
   title: 'Attachment too large',
   description: `"${name}" is larger than 20 MB. Attach a smaller file.`,
 })
+
+/**
+ * The images this engine's own paste hands over: it offers a copied image to the page only as
+ * markup, `<img>` elements whose source is a blob URL it made of the clipboard's data. Any other
+ * source is left alone, so that nothing named by pasted markup is ever fetched.
+ */
+export function pastedImageUrls(html: string): string[] {
+  const parsed = new DOMParser().parseFromString(html, 'text/html')
+  return Array.from(parsed.images, (image) => image.getAttribute('src') ?? '').filter((src) => src.startsWith('blob:'))
+}
+
+/** "image" with the extension of its type, as a pasted image has no name of its own. */
+export function pastedImageName(mime: string): string {
+  return `image${imageExtensions.find((extension) => mimeFromExtension(extension) === mime) ?? ''}`
+}

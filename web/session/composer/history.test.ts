@@ -4,7 +4,11 @@ import { addToHistory, arrowStepsHistory, HISTORY_LIMIT, navigateHistory, type H
 import { promptText, textPrompt } from './prompt_text'
 
 const image: PromptPart = { type: 'image', id: 'img', filename: 'a.png', mime: 'image/png', dataUrl: 'data:image/png;base64,AA' }
-const texts = (entries: readonly (readonly PromptPart[])[] | undefined) => entries?.map(promptText)
+// Just over 20 MB once decoded.
+const huge: PromptPart = { ...image, id: 'huge', filename: 'huge.png', dataUrl: `data:image/png;base64,${'A'.repeat(28 * 1024 * 1024)}` }
+/** Each entry as its text with its images named in brackets. */
+const texts = (entries: readonly (readonly PromptPart[])[] | undefined) =>
+  entries?.map((entry) => entry.map((part) => (part.type === 'image' ? `[${part.filename}]` : part.content)).join(''))
 
 describe('addToHistory', () => {
   it.each<[string, string[], PromptPart[], string[] | undefined]>([
@@ -12,8 +16,10 @@ describe('addToHistory', () => {
     ['skips the prompt equal to the newest entry', ['a', 'b'], textPrompt('a'), undefined],
     ['compares only the newest entry: A, B, A keeps three', ['b', 'a'], textPrompt('a'), ['a', 'b', 'a']],
     ['skips a blank prompt', ['a'], textPrompt('  \n '), undefined],
-    ['keeps the text of a prompt with an image, without the image', [], [...textPrompt('look'), image], ['look']],
-    ['skips a prompt of an image alone', [], [...textPrompt(''), image], undefined],
+    ['keeps a prompt with an image, image included', [], [...textPrompt('look'), image], ['look[a.png]']],
+    ['keeps a prompt of an image alone', ['a'], [...textPrompt(''), image], ['[a.png]', 'a']],
+    ['leaves out an image larger than an attachment may be', [], [...textPrompt('look'), huge, image], ['look[a.png]']],
+    ['skips a prompt of only such an image', ['a'], [...textPrompt(''), huge], undefined],
   ])('%s', (_name, before, prompt, after) => {
     expect(texts(addToHistory(before.map(textPrompt), prompt))).toEqual(after)
   })

@@ -1,16 +1,24 @@
 // The prompt history's rules: which prompts are kept, and how the arrow keys step through them.
 import { clonePrompt, emptyPrompt, samePrompt, type PromptPart } from '../prompt_types'
-import { promptText } from './prompt_text'
+import { base64Bytes, MAX_ATTACHMENT_BYTES } from './attachments'
+import { imagesOf, promptText } from './prompt_text'
 
 export const HISTORY_LIMIT = 100
 
+/** The bytes an image part's data URL holds. */
+function imageBytes(dataUrl: string): number {
+  const comma = dataUrl.indexOf(',')
+  return base64Bytes(comma === -1 ? dataUrl : dataUrl.slice(comma + 1))
+}
+
 /**
  * The entries after sending `prompt`, newest first, or undefined when nothing changes. Images are
- * left out: they can be many megabytes each, and the history is written whole on every change.
+ * kept with their data, up to the size an attachment may have: a larger one (a prompt restored
+ * from elsewhere may carry one) is left out, as the history is written whole on every change.
  */
 export function addToHistory(entries: readonly (readonly PromptPart[])[], prompt: readonly PromptPart[]): PromptPart[][] | undefined {
-  const copy = clonePrompt(prompt.filter((part) => part.type !== 'image'))
-  if (promptText(copy).trim() === '') return undefined
+  const copy = clonePrompt(prompt.filter((part) => part.type !== 'image' || imageBytes(part.dataUrl) <= MAX_ATTACHMENT_BYTES))
+  if (promptText(copy).trim() === '' && imagesOf(copy).length === 0) return undefined
   if (entries.length > 0 && samePrompt(entries[0], copy)) return undefined
   return [copy, ...entries.map(clonePrompt)].slice(0, HISTORY_LIMIT)
 }

@@ -1,50 +1,31 @@
-// The prompt composer at the foot of the session page. Its editable element is a view of the
-// Prompt context's draft, kept in step both ways: typing writes the draft, and whatever else writes
-// the draft (history, suggestions, undo) is drawn into the editor at once.
+// The prompt composer at the foot of the session page: its editor, popovers, keys, history steps and
+// sending. The editor is a view of the Prompt context's draft (editor_sync.ts); attachments, paste
+// and drops come in through attachment_input.ts.
 import { useNavigate, useParams } from '@solidjs/router'
-import { batch, createEffect, createSignal, on, onCleanup, onMount, Show, untrack, type JSX } from 'solid-js'
+import { batch, createEffect, createSignal, on, onCleanup, onMount, Show, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { useGlobalSync, useLocal, useSDK, useSync } from '../../client/contexts'
-import { makeServerClient } from '../../client/make_server_client'
 import { useCommand } from '../../shell/command'
 import { useDialog } from '../../shell/dialog'
 import { useLayout } from '../../shell/layout'
-import { usePlatform } from '../../shell/platform'
 import { pushToast } from '../../shell/toast'
 import { useFile } from '../file'
 import { usePrompt } from '../prompt'
-import { clonePrompt, samePrompt, type ImagePart, type PromptPart } from '../prompt_types'
-import {
-  base64Bytes,
-  classifyDroppedPath,
-  imagePart,
-  isAcceptedType,
-  MAX_ATTACHMENT_BYTES,
-  readAsDataUrl,
-  tooLargeToast,
-  acceptedFileTypes,
-} from './attachments'
+import { clonePrompt, type PromptPart } from '../prompt_types'
+import { createAttachmentInput } from './attachment_input'
+import { acceptedFileTypes } from './attachments'
 import { AttachmentThumbnails, DropOverlay } from './attachments_view'
 import { AtPopover, createComposerPopovers, SlashPopover } from './composer_popovers'
 import { ControlBar } from './control_bar'
-import {
-  getCaretPosition,
-  insertPartAtCaret,
-  isNormalizedEditor,
-  parseEditor,
-  renderEditor,
-  scrollCaretIntoView,
-  selectionInside,
-  setCaretPosition,
-  ZWSP,
-} from './editor_dom'
+import { getCaretPosition } from './editor_dom'
+import { createEditorSync } from './editor_sync'
 import { arrowStepsHistory, navigateHistory } from './history'
 import { composerKeyAction } from './keyboard'
 import type { ContextFile } from './message_parts'
 import { placeholderExamples, PLACEHOLDER_INTERVAL_MS } from './placeholder'
 import type { AtEntry, SlashEntry } from './popover_entries'
 import { createPromptHistory } from './prompt_history'
-import { atWordBeforeCaret, imagesOf, popoverFor, promptText, textPrompt } from './prompt_text'
+import { promptText, textPrompt } from './prompt_text'
 import { createSender, type ComposerMode } from './send'
 import './composer.css'
 
@@ -60,22 +41,8 @@ interface ComposerState {
   historyIndex: number
   savedPrompt: PromptPart[] | null
   placeholder: number
-  dragging: boolean
   mode: ComposerMode
   applyingHistory: boolean
-}
-
-/** Reads every field the editor shows, so that a draft changed in place (a stored draft loading) is drawn too. */
-function trackParts(parts: readonly PromptPart[]) {
-  for (const part of parts) {
-    void part.type
-    if (part.type === 'image') void part.id
-    else {
-      void part.content
-      if (part.type === 'file') void part.path
-      if (part.type === 'agent') void part.name
-    }
-  }
 }
 
 export function PromptInput(props: PromptInputProps): JSX.Element {
@@ -87,7 +54,6 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
   const layout = useLayout()
   const command = useCommand()
   const dialog = useDialog()
-  const platform = usePlatform()
   const file = useFile()
   const params = useParams<{ id?: string }>()
   const navigate = useNavigate()
@@ -98,7 +64,6 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     historyIndex: -1,
     savedPrompt: null,
     placeholder: Math.floor(Math.random() * placeholderExamples.length),
-    dragging: false,
     mode: 'normal',
     applyingHistory: false,
   })
@@ -112,83 +77,40 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     const id = params.id
     return !!id && (sync.data.session_status[id]?.type ?? 'idle') !== 'idle'
   }
-  const images = (): ImagePart[] => imagesOf(prompt.current())
-
-  const scrollCaret = () => requestAnimationFrame(() => editor && scrollBox && scrollCaretIntoView(editor, scrollBox))
-  const focusAt = (offset: number | 'end') =>
-    requestAnimationFrame(() => {
-      if (!editor) return
-      editor.focus()
-      setCaretPosition(editor, offset === 'end' ? promptText(prompt.current()).length : offset)
-      scrollCaretIntoView(editor, scrollBox)
-    })
 
   function closePopover() {
     setState('popover', null)
   }
 
-  function leaveHistoryOnEdit() {
-    if (state.historyIndex >= 0 && !state.applyingHistory) setState({ historyIndex: -1, savedPrompt: null })
-  }
-
-  // Model to editor.
-  createEffect(() => {
-    const parts = prompt.current()
-    trackParts(parts)
-    untrack(() => drawDraft(parts))
-  })
-
-  function drawDraft(parts: readonly PromptPart[]) {
-    if (!editor) return
-    const shown = parts.filter((part) => part.type !== 'image')
-    // The change came from the editor itself: leave the caret where the webview put it.
-    if (isNormalizedEditor(editor) && samePrompt(shown, parseEditor(editor))) return
-    const caret = selectionInside(editor) ? getCaretPosition(editor) : undefined
-    renderEditor(editor, shown)
-    if (caret !== undefined) setCaretPosition(editor, caret)
-  }
-
-  // Editor to model.
-  function handleInput() {
-    const parts = parseEditor(editor)
-    const attached = images()
-    const caret = getCaretPosition(editor)
-    const text = promptText(parts)
-    const mentions = parts.some((part) => part.type === 'file' || part.type === 'agent')
-    if (text.replaceAll(ZWSP, '').trim() === '' && !mentions && attached.length === 0) {
-      closePopover()
-      leaveHistoryOnEdit()
-      if (prompt.dirty()) prompt.reset()
-      scrollCaret()
-      return
-    }
-    if (state.mode === 'shell') closePopover()
-    else {
-      const choice = popoverFor(text, caret)
+  const draft = createEditorSync({
+    prompt,
+    editor: () => editor,
+    scrollBox: () => scrollBox,
+    shellMode: () => state.mode === 'shell',
+    popover(choice) {
       if (choice.popover === 'at') popovers.at.onInput(choice.filter)
       if (choice.popover === 'slash') popovers.slash.onInput(choice.filter)
       setState('popover', choice.popover)
-    }
-    leaveHistoryOnEdit()
-    prompt.set([...parts, ...attached], caret)
-    scrollCaret()
-  }
+    },
+    edited() {
+      if (state.historyIndex >= 0 && !state.applyingHistory) setState({ historyIndex: -1, savedPrompt: null })
+    },
+  })
 
-  function insertAtCaret(part: PromptPart) {
-    if (!window.getSelection()?.rangeCount) return
-    const caret = getCaretPosition(editor)
-    const word = part.type === 'file' || part.type === 'agent' ? atWordBeforeCaret(promptText(prompt.current()), caret) : undefined
-    if (!insertPartAtCaret(editor, part, caret, word?.length ?? 0)) return
-    handleInput()
-    closePopover()
-  }
+  const attachments = createAttachmentInput({
+    prompt,
+    editor: () => editor,
+    focused,
+    dialogOpen: () => !!dialog.active,
+    insertText: (text) => draft.insertAtCaret({ type: 'text', content: text, start: 0, end: text.length }),
+  })
 
   const popovers = createComposerPopovers({
-    agents: () => sync.data.agent as { name: string; hidden?: unknown; mode?: unknown }[],
+    agents: () => sync.data.agent,
     searchPaths: (query) => file.searchFilesAndDirectories(query),
     onAtSelect(entry: AtEntry) {
       const content = `@${entry.type === 'agent' ? entry.name : entry.path}`
-      insertAtCaret(
+      draft.insertAtCaret(
         entry.type === 'agent'
           ? { type: 'agent', name: entry.name, content, start: 0, end: content.length }
           : { type: 'file', path: entry.path, content, start: 0, end: content.length },
@@ -199,7 +121,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
       const text = `/${entry.trigger} `
       editor.textContent = text
       prompt.set(textPrompt(text), text.length)
-      focusAt('end')
+      draft.focusAt('end')
     },
   })
 
@@ -208,12 +130,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     const offset = at === 'start' ? 0 : promptText(parts).length
     setState('applyingHistory', true)
     prompt.set(parts, offset)
-    requestAnimationFrame(() => {
-      editor.focus()
-      setCaretPosition(editor, offset)
-      setState('applyingHistory', false)
-      scrollCaretIntoView(editor, scrollBox)
-    })
+    draft.focusAt(offset, () => setState('applyingHistory', false))
   }
 
   function stepHistory(direction: 'up' | 'down'): boolean {
@@ -237,7 +154,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     variant: () => local.model.variant.current(),
     directory: sdk.directory,
     client: sdk.client,
-    clientFor: (directory) => makeServerClient({ baseUrl: sdk.url, fetch: platform.fetch as never, directory, throwOnError: true }),
+    clientFor: sdk.clientFor,
     store: (directory) => globalSync.child(directory),
     newSessionWorktree: () => props.newSessionWorktree ?? 'main',
     onNewSessionWorktreeReset: () => props.onNewSessionWorktreeReset?.(),
@@ -258,7 +175,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
         prompt.set(parts, promptText(parts).length)
         setState({ mode, popover: null })
       })
-      focusAt('end')
+      draft.focusAt('end')
     },
   })
 
@@ -324,7 +241,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
       }
       case 'newline':
         event.preventDefault()
-        insertAtCaret({ type: 'text', content: '\n', start: 0, end: 1 })
+        draft.insertAtCaret({ type: 'text', content: '\n', start: 0, end: 1 })
         return
       case 'send':
         event.preventDefault()
@@ -333,97 +250,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
     }
   }
 
-  // Attachments.
-  async function attachFile(attached: File) {
-    if (!isAcceptedType(attached.type)) return
-    if (attached.size > MAX_ATTACHMENT_BYTES) return void pushToast(tooLargeToast(attached.name))
-    const dataUrl = await readAsDataUrl(attached).catch(() => undefined)
-    if (!dataUrl) return
-    appendImage(imagePart(attached.name, attached.type, dataUrl))
-  }
-
-  function appendImage(part: ImagePart) {
-    const cursor = prompt.cursor() ?? getCaretPosition(editor)
-    prompt.set([...prompt.current(), part], cursor)
-  }
-
-  function removeImage(id: string) {
-    prompt.set(
-      prompt.current().filter((part) => part.type !== 'image' || part.id !== id),
-      prompt.cursor(),
-    )
-  }
-
-  function onPaste(event: ClipboardEvent) {
-    if (!focused() || !event.clipboardData) return
-    event.preventDefault()
-    event.stopPropagation()
-    const files = Array.from(event.clipboardData.items)
-      .filter((item) => item.kind === 'file' && isAcceptedType(item.type))
-      .map((item) => item.getAsFile())
-      .filter((attached): attached is File => !!attached)
-    if (files.length > 0) return void files.forEach(attachFile)
-    // Only the plain text is taken: nothing of pasted markup reaches the editor.
-    const text = event.clipboardData.getData('text/plain') ?? ''
-    insertAtCaret({ type: 'text', content: text, start: 0, end: text.length })
-  }
-
-  // Drops on the page, and from the desktop through the host.
-  const onDragOver = (event: DragEvent) => {
-    if (dialog.active) return
-    event.preventDefault()
-    if (event.dataTransfer?.types.includes('Files')) setState('dragging', true)
-  }
-  const onDragLeave = (event: DragEvent) => {
-    if (!dialog.active && !event.relatedTarget) setState('dragging', false)
-  }
-  const onDrop = (event: DragEvent) => {
-    if (dialog.active) return
-    event.preventDefault()
-    setState('dragging', false)
-    for (const dropped of Array.from(event.dataTransfer?.files ?? [])) if (isAcceptedType(dropped.type)) void attachFile(dropped)
-  }
-  const onDesktopDragEnter = () => !dialog.active && setState('dragging', true)
-  const onDesktopDragLeave = () => setState('dragging', false)
-  async function onDesktopDrop(event: Event) {
-    setState('dragging', false)
-    const path = (event as CustomEvent<{ path?: string } | undefined>).detail?.path
-    if (!path) return
-    const kind = classifyDroppedPath(path)
-    if (!kind) return
-    if (kind.kind === 'data') {
-      prompt.set(textPrompt(path), path.length)
-      editor.focus()
-      return
-    }
-    let base64: string
-    try {
-      const { invoke } = await import('../../shell/weft/invoke')
-      base64 = await invoke<string>('read_file_as_base64', { path })
-    } catch {
-      return
-    }
-    if (base64Bytes(base64) > MAX_ATTACHMENT_BYTES) return void pushToast(tooLargeToast(kind.filename))
-    appendImage(imagePart(kind.filename, kind.mime, `data:${kind.mime};base64,${base64}`))
-  }
-
-  onMount(() => {
-    document.addEventListener('dragover', onDragOver)
-    document.addEventListener('dragleave', onDragLeave)
-    document.addEventListener('drop', onDrop)
-    window.addEventListener('zelvo:drag-enter', onDesktopDragEnter)
-    window.addEventListener('zelvo:drag-leave', onDesktopDragLeave)
-    window.addEventListener('zelvo:file-drop', onDesktopDrop)
-    props.ref?.(editor)
-  })
-  onCleanup(() => {
-    document.removeEventListener('dragover', onDragOver)
-    document.removeEventListener('dragleave', onDragLeave)
-    document.removeEventListener('drop', onDrop)
-    window.removeEventListener('zelvo:drag-enter', onDesktopDragEnter)
-    window.removeEventListener('zelvo:drag-leave', onDesktopDragLeave)
-    window.removeEventListener('zelvo:file-drop', onDesktopDrop)
-  })
+  onMount(() => props.ref?.(editor))
 
   // Focus at mount and with every other session, unless a dialog holds it (the page remounts under an
   // open dialog when the language changes); the placeholder rotates only on the new-session view.
@@ -450,10 +277,10 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
         <SlashPopover list={popovers.slash} keybind={(id) => command.keybind(id)} />
       </Show>
       <form data-component="prompt-input" class={props.class} onSubmit={(event) => void sender.send(event)}>
-        <Show when={state.dragging}>
+        <Show when={attachments.dragging()}>
           <DropOverlay />
         </Show>
-        <AttachmentThumbnails images={images()} onRemove={removeImage} />
+        <AttachmentThumbnails images={attachments.images()} onRemove={attachments.remove} />
         <div data-slot="prompt-input-scroll" ref={scrollBox}>
           <div
             ref={editor}
@@ -463,10 +290,14 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
             role="textbox"
             aria-multiline="true"
             aria-label="Prompt"
-            onInput={handleInput}
+            onInput={draft.handleInput}
+            onBeforeInput={attachments.onBeforeInput}
             onKeyDown={onKeyDown}
-            onPaste={onPaste}
-            onFocus={() => setFocused(true)}
+            onPaste={attachments.onPaste}
+            onFocus={() => {
+              setFocused(true)
+              draft.onFocus()
+            }}
             onBlur={() => {
               setFocused(false)
               closePopover()
@@ -484,11 +315,7 @@ export function PromptInput(props: PromptInputProps): JSX.Element {
           type="file"
           hidden
           accept={acceptedFileTypes.join(',')}
-          onChange={(event) => {
-            const chosen = event.currentTarget.files?.[0]
-            if (chosen) void attachFile(chosen)
-            event.currentTarget.value = ''
-          }}
+          onChange={(event) => attachments.onFileChosen(event.currentTarget)}
         />
       </form>
     </div>

@@ -6,7 +6,7 @@ import type { QuenraClient } from '../../client/quenra_client'
 import { initialDirectoryStore, type DirectoryStore } from '../../client/types'
 import type { PromptPart } from '../prompt_types'
 import { textPrompt } from './prompt_text'
-import { createSender, describeError, parseSlashCommand, type ComposerMode, type SendDeps, type SendTabs } from './send'
+import { createSender, parseSlashCommand, type ComposerMode, type SendDeps, type SendTabs } from './send'
 
 const image: PromptPart = { type: 'image', id: 'img', filename: 'a.png', mime: 'image/png', dataUrl: 'data:image/png;base64,AA' }
 
@@ -205,15 +205,6 @@ describe('send', () => {
 })
 
 describe('helpers', () => {
-  it.each([
-    [{ data: { message: 'from server' } }, 'from server'],
-    [new Error('plain'), 'plain'],
-    ['text', 'Request failed'],
-    [{ data: {} }, 'Request failed'],
-  ])('describeError(%j)', (error, text) => {
-    expect(describeError(error)).toBe(text)
-  })
-
   it('parses a slash command at single spaces', () => {
     expect(parseSlashCommand('/review word  word')).toEqual({ name: 'review', arguments: 'word  word' })
     expect(parseSlashCommand('/new')).toEqual({ name: 'new', arguments: '' })

@@ -5,11 +5,12 @@ import type { DirectoryPair } from '../../client/global_sync'
 import { insertOptimisticMessage, removeOptimisticMessage } from '../../client/directory_sync'
 import type { QuenraClient } from '../../client/quenra_client'
 import { SortedArray } from '../../client/sorted_array'
-import type { Session } from '../../client/types'
+import { failureMessage } from '../../shell/format_error'
 import { Identifier } from '../identifier'
 import type { ImagePart, PromptPart } from '../prompt_types'
 import { buildPromptMessage, type ContextFile } from './message_parts'
 import { imagesOf, promptText } from './prompt_text'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export type ComposerMode = 'normal' | 'shell'
 
@@ -53,15 +54,9 @@ export interface SendDeps {
   restoreComposer(parts: PromptPart[], mode: ComposerMode): void
 }
 
-/** The text a failure shows: the server's message when it sent one. */
-export function describeError(error: unknown): string {
-  if (error && typeof error === 'object') {
-    const data = (error as { data?: { message?: unknown } }).data
-    if (data && typeof data === 'object' && typeof data.message === 'string') return data.message
-  }
-  if (error instanceof Error) return error.message
-  return 'Request failed'
-}
+const REQUEST_FAILED = 'Request failed'
+/** The text a failed send shows: what the failure says, or "Request failed" when it says nothing. */
+const describeError = (error: unknown) => failureMessage(error, REQUEST_FAILED)
 
 /** Splits "/name a  b" at single spaces: the name, then the other pieces joined again. */
 export function parseSlashCommand(text: string): { name: string; arguments: string } {
@@ -89,7 +84,7 @@ export function createSender(deps: SendDeps) {
   function abort() {
     const sessionID = deps.sessionID()
     if (!sessionID) return
-    deps.client.session.abort({ sessionID }).catch(() => {})
+    deps.client.session.abort({ sessionID }).catch(ignoreFailure)
   }
 
   async function send(event?: Event) {
@@ -121,13 +116,13 @@ export function createSender(deps: SendDeps) {
         let path: unknown
         try {
           const answer = await deps.client.worktree.create({ directory: deps.directory })
-          path = (answer.data as { path?: unknown } | undefined)?.path
+          path = answer.data?.path
         } catch (error) {
           deps.toast({ title: 'Failed to create worktree', description: describeError(error) })
           return
         }
         if (typeof path !== 'string' || !path) {
-          deps.toast({ title: 'Failed to create worktree', description: 'Request failed' })
+          deps.toast({ title: 'Failed to create worktree', description: REQUEST_FAILED })
           return
         }
         directory = path
@@ -147,8 +142,8 @@ export function createSender(deps: SendDeps) {
       const tabs = deps.tabs(deps.directory)
       const rememberedAll = [...tabs.all()]
       const rememberedActive = tabs.active()
-      const created = await client.session.create({}).catch(() => undefined)
-      const session = created?.data as Session | undefined
+      const created = await client.session.create({}).catch(ignoreFailure)
+      const session = created?.data
       if (session?.id) {
         sessionID = session.id
         if (rememberedAll.length > 0) {

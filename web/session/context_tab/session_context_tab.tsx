@@ -6,12 +6,11 @@ import { createEffect, createMemo, For, on, Show, type Accessor, type JSX } from
 import { useSync } from '../../client/contexts'
 import { fnv1aHash } from '../../client/text_codecs'
 import type { Message, Session } from '../../client/types'
-import { Icon } from '../../shell/ui'
+import { Accordion, Icon, StickyAccordionHeader } from '../../shell/ui'
 import type { TabView } from '../external_views'
 import { Markdown } from '../markdown'
 import { useCodeComponent } from '../renderers'
 import { createScrollMemory } from '../side_panel/scroll_memory'
-import { Accordion, StickyAccordionHeader } from '../ui'
 import { characterCounts, contextBreakdown, contextStats, formatCost, formatNumber, formatPercent, formatTime } from './context_stats'
 import './session_context_tab.css'
 

@@ -17,7 +17,7 @@ export function McpDialog(): JSX.Element {
   const change = createMcpToggle({
     client: sdk.client,
     status: (name) => mcpEntries(sync.data.mcp).find((entry) => entry.name === name)?.status,
-    write: (map) => sync.set('mcp', reconcile(map as never)),
+    write: (map) => sync.set('mcp', reconcile(map)),
   })
 
   return (

@@ -2,6 +2,7 @@
 // connect or disconnect, then the server's fresh states into the directory's store.
 import { createSignal } from 'solid-js'
 import type { QuenraClient } from '../../client/quenra_client'
+import type { DirectoryStore } from '../../client/types'
 
 export type McpStatus = 'connected' | 'failed' | 'needs_auth' | 'disabled'
 
@@ -34,7 +35,7 @@ export interface McpToggleDeps {
   /** The store's status of a server, read when the change starts. */
   status: (name: string) => string | undefined
   /** Replaces the store's map with the server's answer. */
-  write: (map: McpMap) => void
+  write: (map: DirectoryStore['mcp']) => void
 }
 
 /** One change at a time: a second one asked for while the first runs is ignored. */
@@ -48,7 +49,7 @@ export function createMcpToggle(deps: McpToggleDeps) {
       if (deps.status(name) === 'connected') await deps.client.mcp.disconnect({ name })
       else await deps.client.mcp.connect({ name })
       const answer = await deps.client.mcp.status()
-      if (answer.data) deps.write(answer.data as McpMap)
+      if (answer.data) deps.write(answer.data)
     } catch {
       // The list keeps what the store held; the switch shows the state the server last reported.
     } finally {

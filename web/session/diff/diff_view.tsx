@@ -1,9 +1,11 @@
 // A file before and after a change, in one column or side by side, highlighted in the workers.
-import { FileDiff, type DiffLineAnnotation } from '@pierre/diffs'
-import { createEffect, createMemo, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
+import { FileDiff, VirtualizedFileDiff, type DiffLineAnnotation } from '@pierre/diffs'
+import { createEffect, createMemo, createSignal, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
+import type { DiffStyle } from '../../shell/layout'
 import { createMediaQuery } from './media_query'
-import { fileContents, viewOptions, type DiffStyle, type FileRecord } from './view_options'
+import { fileContents, viewOptions, type FileRecord } from './view_options'
 import { viewRootStyle } from './viewer_style'
+import { scrollRootOf, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
 
 export interface DiffProps {
@@ -20,6 +22,20 @@ export interface DiffProps {
 
 export const NARROW_WIDTH_QUERY = '(max-width: 640px)'
 
+/**
+ * Diffs of more lines than this (both sides together) draw only the lines near the view: drawing
+ * 10,000 lines at once, and again when their highlighting arrives, holds the page for seconds.
+ */
+export const VIRTUALIZE_LINES = 1000
+// The viewer's estimate for a line not yet measured: the line height the root sets.
+const LINE_HEIGHT = 24
+
+function lineCount(text: string): number {
+  let count = 1
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++
+  return count
+}
+
 export function Diff(props: DiffProps): JSX.Element {
   const [local, others] = splitProps(props, ['before', 'after', 'class', 'classList', 'annotations'])
   const narrow = createMediaQuery(NARROW_WIDTH_QUERY)
@@ -30,6 +46,13 @@ export function Diff(props: DiffProps): JSX.Element {
 
   let root!: HTMLDivElement
   let viewer: FileDiff<unknown> | undefined
+  let release: (() => void) | undefined
+  const [virtualized, setVirtualized] = createSignal(false)
+  const dispose = () => {
+    viewer?.cleanUp()
+    release?.()
+    release = undefined
+  }
 
   createEffect(() => {
     const opts = options()
@@ -37,13 +60,22 @@ export function Diff(props: DiffProps): JSX.Element {
     const newFile = fileContents(local.after)
     const annotations = local.annotations
     untrack(() => {
-      viewer?.cleanUp()
-      viewer = new FileDiff<unknown>(opts as never, workerPool(opts.diffStyle))
+      dispose()
+      const pool = workerPool(opts.diffStyle)
+      const large = lineCount(oldFile.contents) + lineCount(newFile.contents) > VIRTUALIZE_LINES
+      setVirtualized(large)
+      if (large) {
+        const shared = virtualizerFor(scrollRootOf(root))
+        release = shared.release
+        viewer = new VirtualizedFileDiff<unknown>(opts as never, shared.virtualizer, { lineHeight: LINE_HEIGHT }, pool)
+      } else {
+        viewer = new FileDiff<unknown>(opts as never, pool)
+      }
       root.replaceChildren()
       viewer.render({ oldFile, newFile, lineAnnotations: annotations, containerWrapper: root })
     })
   })
-  onCleanup(() => viewer?.cleanUp())
+  onCleanup(dispose)
 
-  return <div ref={root} data-component="diff" style={viewRootStyle} />
+  return <div ref={root} data-component="diff" data-virtualized={virtualized() ? 'true' : 'false'} style={viewRootStyle} />
 }

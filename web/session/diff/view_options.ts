@@ -1,12 +1,11 @@
 // What both views hand the viewer by default, and the file records they render.
 import { getFiletypeFromFileName, type FileContents } from '@pierre/diffs'
 import { fnv1aHash } from '../../client/text_codecs'
+import type { DiffStyle } from '../../shell/layout'
 import { HIGHLIGHTER } from '../highlight/highlighter'
 import { languageId } from '../highlight/language_table'
 import { QUENRA_THEME_NAME } from '../highlight/quenra_theme'
 import { viewerStyle } from './viewer_style'
-
-export type DiffStyle = 'unified' | 'split'
 
 export interface FileRecord {
   name: string
@@ -32,6 +31,9 @@ export function viewOptions(diffStyle: DiffStyle) {
     disableFileHeader: true,
     unsafeCSS: viewerStyle,
     preferredHighlighter: HIGHLIGHTER,
+    // The lines are compared by the library's WebAssembly differ: the JavaScript one holds the page
+    // for half a second on a 5,000-line file with changes all through it.
+    parseDiffOptions: { preferredDiffLib: '@pierre/patches' as const },
   }
 }
 

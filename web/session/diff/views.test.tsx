@@ -1,5 +1,5 @@
 import { cleanup, render } from '@solidjs/testing-library'
-import { createSignal } from 'solid-js'
+import { createSignal, Show } from 'solid-js'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { fnv1aHash } from '../../client/text_codecs'
 
@@ -26,7 +26,37 @@ class FakeViewer {
     this.cleaned = true
   }
 }
-vi.mock('@pierre/diffs', async (original) => ({ ...(await original<object>()), FileDiff: FakeViewer, File: FakeViewer }))
+class FakeVirtualizedViewer extends FakeViewer {
+  constructor(
+    options: Record<string, unknown>,
+    readonly virtualizer: FakeVirtualizer,
+    readonly metrics: unknown,
+    pool: { style: string },
+  ) {
+    super(options, pool)
+  }
+}
+const virtualizers: FakeVirtualizer[] = []
+class FakeVirtualizer {
+  root: unknown
+  cleaned = false
+  constructor() {
+    virtualizers.push(this)
+  }
+  setup(root: unknown) {
+    this.root = root
+  }
+  cleanUp() {
+    this.cleaned = true
+  }
+}
+vi.mock('@pierre/diffs', async (original) => ({
+  ...(await original<object>()),
+  FileDiff: FakeViewer,
+  File: FakeViewer,
+  VirtualizedFileDiff: FakeVirtualizedViewer,
+  Virtualizer: FakeVirtualizer,
+}))
 vi.mock('./worker_pools', () => ({ workerPool: (style: string) => ({ style }) }))
 
 const { Diff } = await import('./diff_view')
@@ -36,6 +66,7 @@ let narrow = false
 const queryListeners: (() => void)[] = []
 beforeEach(() => {
   made.length = 0
+  virtualizers.length = 0
   narrow = false
   vi.stubGlobal('matchMedia', (query: string) => ({
     get matches() {
@@ -107,6 +138,39 @@ describe('Diff', () => {
     expect(made[2].options.disableLineNumbers).toBe(true)
     cleanup()
     expect(made[2].cleaned).toBe(true)
+  })
+})
+
+describe('a large diff', () => {
+  it('draws only near the view, through one virtualizer per scroller that goes with its last diff', () => {
+    const big = Array.from({ length: 600 }, (_, i) => `line ${i}`).join('\n')
+    const [shown, setShown] = createSignal(2)
+    const { container } = render(() => (
+      <div data-testid="scroller" style={{ 'overflow-y': 'auto' }}>
+        <Diff before={{ name: 'a.ts', contents: 'small' }} after={{ name: 'a.ts', contents: 'still small' }} />
+        <Show when={shown() > 0}>
+          <Diff before={{ name: 'b.ts', contents: big }} after={{ name: 'b.ts', contents: `${big}\nmore` }} />
+        </Show>
+        <Show when={shown() > 1}>
+          <Diff before={{ name: 'c.ts', contents: big }} after={{ name: 'c.ts', contents: `${big}\nmore` }} />
+        </Show>
+      </div>
+    ))
+    const scroller = container.querySelector('[data-testid="scroller"]')
+    expect(made.map((v) => v instanceof FakeVirtualizedViewer)).toEqual([false, true, true])
+    expect(virtualizers).toHaveLength(1)
+    expect(virtualizers[0].root).toBe(scroller)
+    expect((made[1] as FakeVirtualizedViewer).virtualizer).toBe(virtualizers[0])
+    expect([...container.querySelectorAll('[data-component="diff"]')].map((e) => e.getAttribute('data-virtualized'))).toEqual([
+      'false',
+      'true',
+      'true',
+    ])
+    expect(made[1].options.parseDiffOptions).toEqual({ preferredDiffLib: '@pierre/patches' })
+    setShown(1)
+    expect(virtualizers[0].cleaned).toBe(false)
+    setShown(0)
+    expect(virtualizers[0].cleaned).toBe(true)
   })
 })
 

@@ -11,6 +11,7 @@ import { useDialog } from '../../shell/dialog'
 import { useLayout } from '../../shell/layout'
 import { usePlatform } from '../../shell/platform'
 import { ResizeHandle, Tabs } from '../../shell/ui'
+import { useRestoreAgentAndModel } from '../composer/restore_agent_model'
 import { createMediaQuery } from '../diff/media_query'
 import { useFile } from '../file'
 import { sameItems } from '../parts/message_view'
@@ -125,7 +126,7 @@ export default function SessionPage(): JSX.Element {
   useSidePanelTabUpkeep(sessionKey)
 
   // 2. The last turn's agent and model come back into the composer's selection.
-  // (Nothing to restore them into until the agent and model choice exists.)
+  useRestoreAgentAndModel(lastVisible)
 
   // 3. Sync the session the route names.
   createEffect(

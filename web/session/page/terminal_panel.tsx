@@ -60,12 +60,16 @@ export function TerminalPanel(): JSX.Element {
           <For each={terminal.all()}>
             {(tab) => (
               <Tabs.Content value={tab.id}>
-                <Show when={terminal.active() === tab.id}>
-                  <TerminalPaneSlot
-                    pty={tab}
-                    onCleanup={(record) => terminal.update(record)}
-                    onConnectError={() => void terminal.connectFailed(tab.id)}
-                  />
+                {/* Keyed by the terminal's id: a clone gives the tab a new server terminal, and only a
+                    new pane connects to it. */}
+                <Show when={terminal.active() === tab.id && tab.id} keyed>
+                  {(id) => (
+                    <TerminalPaneSlot
+                      pty={tab}
+                      onCleanup={(record) => terminal.update(record)}
+                      onConnectError={() => void terminal.connectFailed(id)}
+                    />
+                  )}
                 </Show>
               </Tabs.Content>
             )}

@@ -4,7 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { Part } from '../../client/types'
 import { directoryStore, part, reply, SessionHarness, toolPart, userMessage } from '../test_fixtures'
 import '../tools/builtin_cards'
+import { ToolRegistry } from '../tools/tool_registry'
 import { MessageView } from './message_view'
+import { CARD_FAILED } from './registered_card'
 import { createThrottled } from './throttled'
 
 afterEach(() => {
@@ -83,6 +85,36 @@ describe('tool part', { timeout: 20_000 }, () => {
       '/x.txt',
       'A head that is thirty characters: detail',
     ])
+  })
+})
+
+describe('tool part boundary', { timeout: 20_000 }, () => {
+  it('shows a card that fails as an error card in its place, and foreign markup in outputs as text', async () => {
+    ToolRegistry.register({
+      name: 'explodes',
+      render: (props) => {
+        throw new TypeError(`no card for ${String(props.input.code)}`)
+      },
+    })
+    const [store] = directoryStore()
+    const parts = [
+      toolPart('a', 'm2', 'explodes', { status: 'completed', input: { code: '<frameset>' } }),
+      toolPart('b', 'm2', 'grep', { status: 'completed', input: { pattern: 'x' }, output: '<frameset>\nsrc/a.ts: found' }),
+      part('c', 'm2', 'text', { text: 'The rest of the reply <frameset> stays.' }),
+    ]
+    render(() => (
+      <SessionHarness store={store}>
+        <MessageView message={reply('m2', 'm1')} parts={parts} />
+      </SessionHarness>
+    ))
+    expect(q('[data-slot="message-part-tool-error-title"]')!.textContent).toBe(CARD_FAILED)
+    expect(q('[data-slot="message-part-tool-error-message"]')!.textContent).toBe('no card for <frameset>')
+    await vi.waitFor(() => expect(q('[data-component="text-part"] p')?.textContent).toBe('The rest of the reply  stays.'))
+    fireEvent.click(qa('[data-slot="collapsible-trigger"]')[0])
+    await vi.waitFor(() =>
+      expect(q('[data-component="tool-output"] [data-component="markdown"]')?.textContent).toContain('src/a.ts: found'),
+    )
+    expect(q('[data-failed]')).toBeNull()
   })
 })
 

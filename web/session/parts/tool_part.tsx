@@ -1,16 +1,12 @@
 // One tool call of a reply: its card (or the error card of a failed call), and under it the
 // permission or question prompt that waits on it.
 import { createEffect, createMemo, createSignal, on, onCleanup, Show, untrack, type Accessor, type JSX } from 'solid-js'
-import { Dynamic } from 'solid-js/web'
-import { Icon } from '../../shell/ui'
 import { useData } from '../data'
 import { PermissionPrompt } from '../prompts/permission_prompt'
 import { QuestionPrompt } from '../prompts/question_prompt'
-import { GenericToolCard } from '../tools/tool_card'
-import { ToolRegistry } from '../tools/tool_registry'
-import { Card } from '../ui'
-import { toolErrorText } from './part_text'
+import { RegisteredCard } from './registered_card'
 import type { PartProps } from './text_parts'
+import { ToolErrorCard } from './tool_error_card'
 
 export const PROMPT_DELAY_MS = 50
 
@@ -59,7 +55,6 @@ export function ToolPart(props: PartProps): JSX.Element {
     if (permission() || question()) setForced(true)
   })
 
-  const Renderer = untrack(() => ToolRegistry.render(props.part.tool as string) ?? GenericToolCard)
   const failed = () => {
     const s = state()
     return s.status === 'error' && typeof s.error === 'string' && s.error ? s.error : undefined
@@ -71,42 +66,11 @@ export function ToolPart(props: PartProps): JSX.Element {
       data-permission={showPermission() ? 'true' : 'false'}
       data-question={showQuestion() ? 'true' : 'false'}
     >
-      <Show
-        when={failed()}
-        fallback={
-          <Dynamic
-            component={Renderer}
-            tool={props.part.tool as string}
-            input={state().input ?? {}}
-            metadata={state().metadata ?? {}}
-            output={state().output}
-            status={state().status ?? 'pending'}
-            defaultOpen={props.defaultOpen}
-            forceOpen={forced()}
-          />
-        }
-      >
+      <Show when={failed()} fallback={<RegisteredCard part={props.part} defaultOpen={props.defaultOpen} forceOpen={forced()} />}>
         {(error) => <ToolErrorCard error={error()} />}
       </Show>
       <Show when={showPermission() && permission()}>{(request) => <PermissionPrompt request={request()} />}</Show>
       <Show when={showQuestion() && question()}>{(request) => <QuestionPrompt request={request()} />}</Show>
     </div>
-  )
-}
-
-export function ToolErrorCard(props: { error: string }): JSX.Element {
-  const parts = () => toolErrorText(props.error)
-  return (
-    <Card variant="error">
-      <div data-component="tool-error">
-        <Icon name="circle-ban-sign" size="small" />
-        <Show when={parts().title} fallback={<div data-slot="message-part-tool-error-message">{parts().message}</div>}>
-          <div data-slot="message-part-tool-error-content">
-            <div data-slot="message-part-tool-error-title">{parts().title}</div>
-            <div data-slot="message-part-tool-error-message">{parts().message}</div>
-          </div>
-        </Show>
-      </div>
-    </Card>
   )
 }

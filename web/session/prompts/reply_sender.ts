@@ -1,7 +1,7 @@
 // One answer to a waiting request at a time: the prompt's buttons stay disabled from the click until
 // the server has the answer, so a double click cannot send it twice; a failure gives them back.
 import { createSignal } from 'solid-js'
-import { failureMessage } from '../failure_message'
+import { failureMessage } from '../../shell/format_error'
 
 export function createReplySender() {
   const [sending, setSending] = createSignal(false)

@@ -3,12 +3,11 @@ import { createSignal, For, Show, type JSX } from 'solid-js'
 import { Dynamic } from 'solid-js/web'
 import { lastPathSegment, parentPath } from '../../client/paths'
 import type { FileDiff } from '../../client/types'
-import { Button, Icon } from '../../shell/ui'
+import type { DiffStyle } from '../../shell/layout'
+import { Accordion, Button, Icon, RadioGroup, StickyAccordionHeader } from '../../shell/ui'
 import { useDiffComponent } from '../renderers'
-import { Accordion, DiffChanges, FileIcon, RadioGroup, StickyAccordionHeader } from '../ui'
+import { DiffChanges, FileIcon } from '../ui'
 import './session_review.css'
-
-export type DiffStyle = 'unified' | 'split'
 
 export interface SessionReviewProps {
   diffs: readonly FileDiff[]

@@ -1,8 +1,8 @@
 // The review tab: the session's changes with their scroll position kept under the panel "review".
 import { createEffect, on, type Accessor, type JSX } from 'solid-js'
 import type { FileDiff } from '../../client/types'
-import type { Layout } from '../../shell/layout'
-import { SessionReview, type DiffStyle } from '../review/session_review'
+import type { DiffStyle, Layout } from '../../shell/layout'
+import { SessionReview } from '../review/session_review'
 import { createScrollMemory } from './scroll_memory'
 
 export interface SessionReviewTabProps {

@@ -3,14 +3,17 @@
 // tab belong to the session key in the Layout; file tabs can be reordered by dragging them.
 import { useParams } from '@solidjs/router'
 import { closestCenter, DragDropProvider, DragDropSensors, DragOverlay, SortableProvider } from '@thisbeyond/solid-dnd'
-import { createMemo, For, Show, Suspense, type Accessor, type JSX } from 'solid-js'
+import { createMemo, ErrorBoundary, For, onMount, Show, Suspense, type Accessor, type JSX } from 'solid-js'
 import { Dynamic } from 'solid-js/web'
 import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
 import { useLayout, type Layout } from '../../shell/layout'
+import { pushToast } from '../../shell/toast'
 import { Icon, IconButton, Tabs, Tooltip, type IconName } from '../../shell/ui'
+import { ContextUsage } from '../composer/context_usage'
 import { SessionContextTab } from '../context_tab/session_context_tab'
 import { useExternalViews } from '../external_views'
+import { failureMessage } from '../../shell/format_error'
 import { useFile } from '../file'
 import { usePrompt } from '../prompt'
 import { ConstrainDragYAxis, createTabDrag, createUserTabChoice, DiffChanges } from '../ui'
@@ -55,7 +58,43 @@ export function useSidePanelTabs() {
   }
 }
 
+/**
+ * The side panel, which fails in its own box: the tabs are stored, so a tab that cannot be shown
+ * would fail again on every visit and every start. They are closed, with a message, and the panel
+ * is drawn again without them.
+ */
 export function SidePanel(props: SidePanelProps): JSX.Element {
+  const panel = useSidePanelTabs()
+  return (
+    <ErrorBoundary fallback={(error, reset) => <SidePanelFailure error={error} reset={reset} tabs={panel.tabs()} />}>
+      <SidePanelBody {...props} />
+    </ErrorBoundary>
+  )
+}
+
+function SidePanelFailure(props: { error: unknown; reset: () => void; tabs: ReturnType<Layout['tabs']> }): JSX.Element {
+  const message = failureMessage(props.error)
+  const stored = props.tabs.tabs()
+  // With no tab left to close, drawing again would fail the same way: the message stays instead.
+  const closable = stored.all.length > 0 || stored.active !== undefined
+  onMount(() => {
+    console.error('[SidePanel] the open tabs could not be shown:', props.error)
+    if (!closable) return
+    props.tabs.setAll([])
+    props.tabs.setActive(undefined)
+    pushToast({ variant: 'error', title: 'Could not show the open tabs', description: `They were closed. ${message}` })
+    props.reset()
+  })
+  return (
+    <div data-component="side-panel">
+      <Show when={!closable}>
+        <div data-slot="side-panel-failure">The side panel could not be shown: {message}</div>
+      </Show>
+    </div>
+  )
+}
+
+function SidePanelBody(props: SidePanelProps): JSX.Element {
   const sync = useSync()
   const layout = useLayout()
   const prompt = usePrompt()
@@ -146,6 +185,7 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
               <Show when={present('context')}>
                 <Tabs.Trigger value="context" {...closable('context')}>
                   <div data-slot="side-panel-trigger">
+                    <ContextUsage variant="indicator" />
                     <span>Context</span>
                   </div>
                 </Tabs.Trigger>
@@ -187,13 +227,15 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
 
           <Show when={reviewShown()}>
             <Tabs.Content value="review" class="side-panel-body">
-              <SessionReviewTab
-                diffs={() => props.diffs}
-                view={view}
-                diffStyle={layout.review.diffStyle()}
-                onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
-                onViewFile={props.onViewFile}
-              />
+              <Suspense>
+                <SessionReviewTab
+                  diffs={() => props.diffs}
+                  view={view}
+                  diffStyle={layout.review.diffStyle()}
+                  onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
+                  onViewFile={props.onViewFile}
+                />
+              </Suspense>
             </Tabs.Content>
           </Show>
           <Tabs.Content value="context" class="side-panel-body">
@@ -212,7 +254,10 @@ export function SidePanel(props: SidePanelProps): JSX.Element {
           <For each={files()}>
             {(tab) => (
               <Tabs.Content value={tab} class="side-panel-file-body">
-                <FileTabView tab={tab} view={view} active={() => active() === tab} />
+                {/* The code and diff viewers load on first use: only this body waits for them, not the page. */}
+                <Suspense fallback={<div data-slot="file-tab-message">Loading...</div>}>
+                  <FileTabView tab={tab} view={view} active={() => active() === tab} />
+                </Suspense>
               </Tabs.Content>
             )}
           </For>

@@ -40,11 +40,16 @@ function snapshot(term: GhosttyTerminal) {
 function roundTrip(input: string) {
   const original = ghostty.createTerminal(COLS, ROWS, config)
   original.write(input)
+  const before = snapshot(original)
   const text = serializeScreen(original)
   const restored = ghostty.createTerminal(COLS, ROWS, config)
   restored.write(text)
-  return { original: snapshot(original), restored: snapshot(restored), text }
+  return { original, restored, before, text }
 }
+
+const LESS = 'echo MARKER\r\nMARKER\r\n$ less f\r\n\x1b[?1049h\x1b[H\x1b[2Jpager\x1b[2;1Hpage 2'
+const HISTORY = Array.from({ length: 9 }, (_, i) => `line ${i}`).join('\r\n') + '\r\n'
+const WRAPPED = 'abcdefghijklmnopqrstuvwxyz0123456789\r\nexact width!\r\nshort\r\n'
 
 describe('serializeScreen', () => {
   it.each([
@@ -52,21 +57,40 @@ describe('serializeScreen', () => {
     ['wide characters and grapheme clusters', '中文x\r\ne\u0301 👍🏽!'],
     ['scrollback, blank lines and gaps inside a line', 'one\r\n\r\nthree\x1b[5Cgap\r\nfour\r\nfive\r\nsix\r\nseven'],
     ['a soft-wrapped line', 'abcdefghijklmnopqrstu\r\nnext'],
+    ['soft-wrapped lines in the scrollback', WRAPPED + HISTORY],
     ['a coloured background erased to the line end', '\x1b[44mbar\x1b[K\x1b[0m\r\nplain'],
     ['an underlined blank at the line end', 'x\x1b[4m \x1b[0m'],
     ['a cleared screen with history above it', 'l1\r\nl2\r\nl3\r\nl4\r\nl5\x1b[H\x1b[2J'],
     ['the cursor moved and hidden', 'abc\r\ndef\x1b[1;2H\x1b[?25l'],
     ['an open alternate screen', 'shell\r\n\x1b[?1049h\x1b[Hfull\x1b[2;3H\x1b[32mscreen\x1b[0m'],
-  ])('brings back %s', (_name, input) => {
-    const { original, restored } = roundTrip(input)
-    expect(restored).toEqual(original)
+    ['a pager over a screen with history', HISTORY + LESS],
+  ])('brings back %s, and leaves the terminal as it was', (_name, input) => {
+    const { original, restored, before } = roundTrip(input)
+    expect(snapshot(original)).toEqual(before)
+    expect(snapshot(restored)).toEqual(before)
   })
 
-  it('leaves the normal screen once the program closes the alternate one', () => {
-    const { text } = roundTrip('before\r\n\x1b[?1049hinside')
+  // What happens next on a restored terminal must match what would have happened on the original.
+  it.each<[string, string, (term: GhosttyTerminal) => void]>([
+    ['the pager closes: the earlier output comes back, cursor on the line after the command', LESS, (t) => t.write('\x1b[?1049l$ ')],
+    ['the pager closes over a screen with history', HISTORY + WRAPPED + LESS, (t) => t.write('\x1b[?1049l$ ')],
+    ['a program without a saved cursor leaves its screen', 'shell\r\n\x1b[?47hfull', (t) => t.write('\x1b[?47l!')],
+    ['wrapped history lines reflow when the terminal widens', WRAPPED + HISTORY, (t) => t.resize(COLS + 7, ROWS)],
+    ['wrapped history lines reflow when the terminal narrows', WRAPPED + HISTORY, (t) => t.resize(COLS - 5, ROWS)],
+    ['more output scrolls the screen on', WRAPPED + HISTORY, (t) => t.write('\r\nmore\r\nand more')],
+  ])('%s', (_name, input, next) => {
+    const { original, restored } = roundTrip(input)
+    next(original)
+    next(restored)
+    expect(snapshot(restored)).toEqual(snapshot(original))
+  })
+
+  it('leaves the normal screen once the program closes the alternate one, its earlier output back', () => {
+    const { text } = roundTrip(LESS)
     const restored = ghostty.createTerminal(COLS, ROWS, config)
     restored.write(text + '\x1b[?1049l')
     expect(restored.isAlternateScreen()).toBe(false)
+    expect(snapshot(restored).rows.map((row) => row.text.replace(/\0/g, ' ').trimEnd())).toEqual(['echo MARKER', 'MARKER', '$ less f', ''])
   })
 
   it('names the colours the default colours leave out, so a new theme shows through', () => {

@@ -18,7 +18,14 @@ export interface ScreenSource {
   getScrollbackGraphemeString(offset: number, col: number): string
   getLine(row: number): GhosttyCell[] | null
   getGraphemeString(row: number, col: number): string
+  /** Whether the row continues the one above it (a soft wrap); only rows of the screen can be asked. */
   isRowWrapped(row: number): boolean
+  // The engine shows only what is on the active screen, so reading the rest takes a few moves that
+  // are undone afterwards: switching screens, growing the screen over the scrollback, asking where
+  // the saved cursor is.
+  write(data: string): void
+  resize(cols: number, rows: number): void
+  readResponse(): string | null
 }
 
 interface Rgb {
@@ -116,6 +123,80 @@ function lineText(cells: GhosttyCell[], grapheme: (col: number) => string, full:
   return out
 }
 
+const cursorTo = (x: number, y: number) => `${ESC}${y + 1};${x + 1}H`
+
+/**
+ * For each scrollback line, whether it continues on the next line. The engine tells this only for
+ * rows of the screen, so the screen is grown over the whole scrollback (with the cursor on its
+ * bottom row the engine pulls the history down rather than adding blank rows), asked, and shrunk
+ * back, which pushes the same rows into the scrollback again.
+ */
+function historyWraps(source: ScreenSource, history: number): boolean[] {
+  const { cols, rows } = source
+  const cursor = source.getCursor()
+  source.write(cursorTo(0, rows - 1))
+  source.resize(cols, rows + history)
+  // Lines the engine could not pull down stay unknown: they are kept as lines of their own.
+  const pulled = history - source.getScrollbackLength()
+  const wraps = Array.from({ length: history }, (_, offset) => {
+    const row = offset - (history - pulled)
+    return row >= 0 && source.isRowWrapped(row + 1)
+  })
+  source.resize(cols, rows)
+  source.write(cursorTo(cursor.x, cursor.y))
+  return wraps
+}
+
+/**
+ * Where the normal screen's cursor was saved when the program switched screens (it goes back there
+ * when the program leaves), asked of the engine as a cursor position report; the current position
+ * when the engine does not answer.
+ */
+function savedCursor(source: ScreenSource): { x: number; y: number } {
+  const current = source.getCursor()
+  while (source.readResponse() !== null) {
+    // Answers to the program's own questions were sent already; they are not ours.
+  }
+  source.write('\x1b8\x1b[6n')
+  const report = /\x1b\[(\d+);(\d+)R/.exec(source.readResponse() ?? '')
+  return report ? { x: Number(report[2]) - 1, y: Number(report[1]) - 1 } : { x: current.x, y: current.y }
+}
+
+/** The normal screen with its scrollback, soft wraps kept so the lines reflow on a resize. */
+function normalScreen(source: ScreenSource, defaults: Defaults): string {
+  const history = source.getScrollbackLength()
+  const wraps = history > 0 ? historyWraps(source, history) : []
+  source.update()
+  const lines: { text: string; continues: boolean }[] = []
+  for (let offset = 0; offset < history; offset++) {
+    const cells = source.getScrollbackLine(offset) ?? []
+    const continues = wraps[offset] === true
+    lines.push({ text: lineText(cells, (col) => source.getScrollbackGraphemeString(offset, col), continues, defaults), continues })
+  }
+  for (let row = 0; row < source.rows; row++) {
+    const cells = source.getLine(row) ?? []
+    const continues = row + 1 < source.rows && source.isRowWrapped(row + 1)
+    lines.push({ text: lineText(cells, (col) => source.getGraphemeString(row, col), continues, defaults), continues })
+  }
+  // Every screen row is written, blank ones too, so the lines above them scroll into the
+  // scrollback exactly as far as they had.
+  return lines.map((line, i) => line.text + (i < lines.length - 1 && !line.continues ? '\r\n' : '')).join('')
+}
+
+/** The rows of the screen now shown, without the scrollback (the alternate screen has none). */
+function shownScreen(source: ScreenSource, defaults: Defaults): string {
+  const screen: string[] = []
+  for (let row = 0; row < source.rows; row++) {
+    screen.push(lineText(source.getLine(row) ?? [], (col) => source.getGraphemeString(row, col), false, defaults))
+  }
+  return screen.join('\r\n')
+}
+
+/**
+ * The whole terminal as text. Meant for an emulator that is about to be put away: it shows the same
+ * screen afterwards, but the cursor's pending wrap and, behind a full-screen program, the pen may
+ * have changed.
+ */
 export function serializeScreen(source: ScreenSource): string {
   source.update()
   const colors = source.getColors()
@@ -123,35 +204,21 @@ export function serializeScreen(source: ScreenSource): string {
     fg: packed(colors.foreground.r, colors.foreground.g, colors.foreground.b),
     bg: packed(colors.background.r, colors.background.g, colors.background.b),
   }
-  const lines: { text: string; continues: boolean }[] = []
-
-  // While the alternate screen is open ghostty-web shows only it: the normal screen and its
-  // scrollback cannot be read until the program leaves, so then only the alternate screen is kept.
-  const alternate = source.isAlternateScreen()
-  if (!alternate) {
-    const history = source.getScrollbackLength()
-    for (let offset = 0; offset < history; offset++) {
-      const cells = source.getScrollbackLine(offset) ?? []
-      lines.push({ text: lineText(cells, (col) => source.getScrollbackGraphemeString(offset, col), false, defaults), continues: false })
-    }
-  }
-  const screen: string[] = []
-  for (let row = 0; row < source.rows; row++) {
-    const cells = source.getLine(row) ?? []
-    const continues = row + 1 < source.rows && source.isRowWrapped(row + 1)
-    const text = lineText(cells, (col) => source.getGraphemeString(row, col), continues, defaults)
-    if (alternate) screen.push(text)
-    else lines.push({ text, continues })
-  }
-
-  // Every screen row is written, blank ones too, so the lines above them scroll into the
-  // scrollback exactly as far as they had.
-  let out = lines.map((line, i) => line.text + (i < lines.length - 1 && !line.continues ? '\r\n' : '')).join('')
-  if (alternate) out += `${ESC}?1049h${ESC}H` + screen.join('\r\n')
   const cursor = source.getCursor()
-  out += `${ESC}${cursor.y + 1};${cursor.x + 1}H`
-  if (!cursor.visible) out += `${ESC}?25l`
-  return out
+  const hidden = !cursor.visible ? `${ESC}?25l` : ''
+
+  if (!source.isAlternateScreen()) return normalScreen(source, defaults) + cursorTo(cursor.x, cursor.y) + hidden
+
+  // A full-screen program is open. Its screen first, then the normal screen behind it, reached by
+  // the switch that leaves both screens as they are (mode 47), and back again.
+  const program = shownScreen(source, defaults)
+  source.write(`${ESC}?47l`)
+  const saved = savedCursor(source)
+  const normal = normalScreen(source, defaults)
+  source.write(`${ESC}?47h${cursorTo(cursor.x, cursor.y)}`)
+  // Restored, the switch saves the normal screen's cursor again, so leaving the program puts it
+  // where it was.
+  return normal + cursorTo(saved.x, saved.y) + `${ESC}?1049h${ESC}H` + program + cursorTo(cursor.x, cursor.y) + hidden
 }
 
 /** The serializer as an add-on of the emulator, the way the pane loads it. */

@@ -1,5 +1,6 @@
 // Keys the terminal pane keeps from the emulator: the copy keys, and Ctrl+backquote, which belongs
 // to the page (it shows and hides the terminal panel) and must never reach the shell.
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export type TerminalKey = 'copy' | 'page' | 'emulator'
 
@@ -35,5 +36,5 @@ export function copyToClipboard(text: string, doc: Document = document): void {
   }
   area.remove()
   focused?.focus?.()
-  if (!copied) void doc.defaultView?.navigator.clipboard?.writeText(text).catch(() => undefined)
+  if (!copied) void doc.defaultView?.navigator.clipboard?.writeText(text).catch(ignoreFailure)
 }

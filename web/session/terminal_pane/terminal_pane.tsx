@@ -11,6 +11,7 @@ import { SerializeAddon } from './serialize_screen'
 import { terminalColors } from './terminal_colors'
 import { copyToClipboard, terminalKeyRole } from './terminal_keys'
 import './terminal_pane.css'
+import { ignoreFailure } from '../../shell/ignore_failure'
 
 export interface TerminalPaneProps extends Omit<JSX.HTMLAttributes<HTMLDivElement>, 'onCleanup'> {
   pty: TerminalTab
@@ -39,8 +40,10 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
   let socket: WebSocket | undefined
   let serializer: SerializeAddon | undefined
   let fit: FitAddon | undefined
-  // The record as it was when the pane mounted: the tab's fields travel back with the saved screen.
+  // The tab's record: its fields travel back with the saved screen. The pane connects to the id it
+  // had on mounting; a tab given a new terminal gets a new pane.
   const record = own.pty
+  const id = record.id
 
   const focus = () => {
     term?.focus()
@@ -54,15 +57,16 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
   const refit = () => fit?.fit()
   const socketOpen = () => socket?.readyState === WebSocket.OPEN
   const reportSize = (size: { cols: number; rows: number }) => {
-    sdk.client.pty.update({ ptyID: record.id, size }, { throwOnError: false }).catch(() => undefined)
+    sdk.client.pty.update({ ptyID: id, size }, { throwOnError: false }).catch(ignoreFailure)
   }
 
   onMount(() => {
     void loadEmulator()
+      .then(async ({ module, engine }) => ({ module, ghostty: await engine() }))
       .then(({ module, ghostty }) => {
         // Removed while the engine loaded: nothing may be opened any more.
         if (removed) return
-        socket = new WebSocket(terminalSocketUrl(sdk.url, record.id, sdk.directory))
+        socket = new WebSocket(terminalSocketUrl(sdk.url, id, sdk.directory))
         const emulator = new module.Terminal({
           cursorBlink: true,
           fontSize: 14,
@@ -110,7 +114,8 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
         })
         socket.addEventListener('error', (event) => {
           console.error('WebSocket error:', event)
-          own.onConnectError?.(event)
+          // Closing a socket that is still connecting reports an error too: that one is ours.
+          if (!removed) own.onConnectError?.(event)
         })
         socket.addEventListener('close', () => console.log('WebSocket disconnected'))
       })

@@ -1,11 +1,11 @@
 // A task that runs a sub-agent in a child session: the child's tool calls as a list that follows
 // its newest entry, or, while the child waits on a permission, that call with its prompt.
 import { createMemo, For, Show, type JSX } from 'solid-js'
-import { Dynamic } from 'solid-js/web'
 import type { Part } from '../../client/types'
 import { Icon } from '../../shell/ui'
 import { useData } from '../data'
 import { useAutoScroll } from '../page/use_auto_scroll'
+import { RegisteredCard } from '../parts/registered_card'
 import { PermissionPrompt } from '../prompts/permission_prompt'
 import { passThrough } from './search_cards'
 import { GenericToolCard, ToolCard, ToolOutput, type ToolTriggerInfo } from './tool_card'
@@ -65,20 +65,7 @@ export function TaskCard(props: ToolRenderProps): JSX.Element {
 }
 
 function ChildCall(props: { part: Part }): JSX.Element {
-  const state = () => (props.part.state ?? {}) as { status?: string; input?: any; metadata?: any; output?: string }
-  const Renderer = ToolRegistry.render(props.part.tool as string) ?? GenericToolCard
-  return (
-    <Dynamic
-      component={Renderer}
-      tool={props.part.tool as string}
-      input={state().input ?? {}}
-      metadata={state().metadata ?? {}}
-      output={state().output}
-      status={state().status ?? 'pending'}
-      defaultOpen
-      forceOpen={false}
-    />
-  )
+  return <RegisteredCard part={props.part} defaultOpen forceOpen={false} />
 }
 
 function TaskTools(props: { summary: unknown }): JSX.Element {

@@ -1,6 +1,6 @@
 // The to-do list and the questions the agent asked, with their answers.
 import { For, Show, untrack, type JSX } from 'solid-js'
-import { Checkbox } from '../ui'
+import { Checkbox } from '../../shell/ui'
 import { passThrough } from './search_cards'
 import { ToolCard } from './tool_card'
 import type { ToolRenderProps } from './tool_registry'

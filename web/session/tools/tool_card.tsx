@@ -1,9 +1,8 @@
 // The collapsible shell every tool card is built from, the fallback card for tools without one of
 // their own, and the block cards show text output in.
 import { children, createEffect, createSignal, For, on, Show, splitProps, type JSX } from 'solid-js'
-import { Icon, type IconName } from '../../shell/ui'
+import { Collapsible, Icon, type IconName } from '../../shell/ui'
 import { Markdown } from '../markdown'
-import { Collapsible } from '../ui'
 import type { ToolRenderProps } from './tool_registry'
 import './tools.css'
 

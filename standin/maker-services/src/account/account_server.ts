@@ -4,10 +4,13 @@
 //   GET  /authorize                                 approves at once: 302 to redirect_uri?code=..&state=..
 //   POST /token                                     authorization_code and refresh_token grants
 // Tokens are ES256 JWTs signed with a key pair made when the server starts, so a token from an
-// earlier run no longer verifies.
+// earlier run no longer verifies; with a state file the key and the refresh tokens outlive the run,
+// as a real account service's do, and a sign-in kept by the app still holds after a restart.
 import { createHash, randomBytes, randomUUID } from 'node:crypto'
+import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs'
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
-import { exportJWK, generateKeyPair, SignJWT, type CryptoKey, type JWK } from 'jose'
+import { dirname } from 'node:path'
+import { exportJWK, generateKeyPair, importJWK, SignJWT, type CryptoKey, type JWK } from 'jose'
 
 export const CLIENT_ID = 'zelvo'
 export const REDIRECT_URI = 'zelvo://auth/callback'
@@ -24,6 +27,11 @@ export interface AccountServerOptions {
   accessTtlSeconds?: number
   /** The account that every sign-in yields. */
   user?: AccountUser
+  /**
+   * A file that keeps the signing key and the refresh tokens from one run to the next (made on the
+   * first run, readable by its owner only). Without it every run has a key of its own.
+   */
+  stateFile?: string
 }
 
 export interface AccessClaims {
@@ -77,16 +85,75 @@ function readBody(req: IncomingMessage, limit = 64 * 1024): Promise<string> {
 const s256 = (verifier: string) => createHash('sha256').update(verifier).digest('base64url')
 const opaque = () => randomBytes(32).toString('base64url')
 
+/** What a state file holds: the signing key (private, as a JWK) and the refresh tokens not yet used. */
+interface SavedState {
+  kid: string
+  key: JWK
+  refreshTokens: string[]
+}
+
+function readState(file: string): SavedState | undefined {
+  let text: string
+  try {
+    text = readFileSync(file, 'utf8')
+  } catch (error) {
+    if ((error as NodeJS.ErrnoException).code === 'ENOENT') return undefined
+    throw error
+  }
+  const unusable = (why: string) =>
+    new Error(`The account stand-in's state in ${file} is not usable (${why}): remove the file to start afresh`)
+  let state: Partial<SavedState>
+  try {
+    state = JSON.parse(text)
+  } catch {
+    throw unusable('not JSON')
+  }
+  if (typeof state?.kid !== 'string' || typeof state.key !== 'object' || state.key === null) throw unusable('no signing key')
+  if (!Array.isArray(state.refreshTokens) || !state.refreshTokens.every((t) => typeof t === 'string')) throw unusable('no refresh tokens')
+  return state as SavedState
+}
+
+/** Replaces the file whole, so a run stopped midway leaves the old state or the new one. */
+function writeState(file: string, state: SavedState) {
+  mkdirSync(dirname(file), { recursive: true, mode: 0o700 })
+  const next = `${file}.${process.pid}.new`
+  writeFileSync(next, JSON.stringify(state), { mode: 0o600 })
+  renameSync(next, file)
+}
+
+/** This run's signing key: the saved one, or a new one (saved when there is a state file). */
+async function signingKey(stateFile: string | undefined) {
+  const saved = stateFile ? readState(stateFile) : undefined
+  if (saved) {
+    const privateKey = (await importJWK(saved.key, 'ES256').catch((error: Error) => {
+      throw new Error(
+        `The account stand-in's state in ${stateFile} holds no usable key (${error.message}): remove the file to start afresh`,
+      )
+    })) as CryptoKey
+    const { d: _private, ...publicJwk } = saved.key
+    return { kid: saved.kid, privateKey, publicJwk, privateJwk: saved.key, refreshTokens: saved.refreshTokens }
+  }
+  const { privateKey, publicKey } = await generateKeyPair('ES256', { extractable: true })
+  return {
+    kid: randomUUID(),
+    privateKey,
+    publicJwk: await exportJWK(publicKey),
+    privateJwk: await exportJWK(privateKey),
+    refreshTokens: [] as string[],
+  }
+}
+
 export async function startAccountServer(options: AccountServerOptions = {}): Promise<AccountServer> {
-  const { privateKey, publicKey } = await generateKeyPair('ES256')
-  const kid = randomUUID()
-  const jwk: JWK = { ...(await exportJWK(publicKey)), kid, alg: 'ES256', use: 'sig' }
+  const { kid, privateKey, publicJwk, privateJwk, refreshTokens: savedTokens } = await signingKey(options.stateFile)
+  const jwk: JWK = { ...publicJwk, kid, alg: 'ES256', use: 'sig' }
   const user = options.user ?? { id: 'user-stand-in', email: 'stand-in@example.com' }
   const accessTtl = options.accessTtlSeconds ?? 3600
   const codes = new Map<string, PendingCode>()
-  const refreshTokens = new Set<string>()
+  const refreshTokens = new Set<string>(savedTokens)
   const grants = { code: 0, refresh: 0 }
   let issuer = ''
+  const save = () => options.stateFile && writeState(options.stateFile, { kid, key: privateJwk, refreshTokens: [...refreshTokens] })
+  save()
 
   async function signAccess(claims: AccessClaims, key: CryptoKey = privateKey) {
     const now = Math.floor(Date.now() / 1000)
@@ -104,6 +171,7 @@ export async function startAccountServer(options: AccountServerOptions = {}): Pr
   function issueRefresh() {
     const token = opaque()
     refreshTokens.add(token)
+    save()
     return token
   }
 
@@ -162,6 +230,7 @@ export async function startAccountServer(options: AccountServerOptions = {}): Pr
       const refresh = form.get('refresh_token') ?? ''
       // Refresh tokens rotate: the one used is gone afterwards.
       if (!refreshTokens.delete(refresh)) return sendJson(res, 400, { error: 'invalid_grant' })
+      save()
       grants.refresh++
       return sendJson(res, 200, await tokenPair())
     }

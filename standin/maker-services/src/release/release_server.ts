@@ -1,11 +1,13 @@
 // The release server stand-in: serves release manifests and packages from a folder on 127.0.0.1.
-//   GET /<path>          the file; "{origin}" inside a .json file becomes this server's origin
+//   GET /<path>          the file; "{origin}" inside a .json file becomes this server's origin; a
+//                        latest.json that was never published answers 204 (no update), as the
+//                        updater expects of a release server with nothing newer
 //   GET /cut/<path>      announces the whole file but sends half of it, then drops the connection
 //   GET /trickle/<path>  announces the whole file but sends one byte every 200 ms
 //   GET /endless/<path>  sends the file, then zeros for as long as the client reads, with no length announced
 import { promises as fs } from 'node:fs'
 import { createServer, type ServerResponse, type Server } from 'node:http'
-import { join, normalize, sep } from 'node:path'
+import { basename, join, normalize, sep } from 'node:path'
 
 const MODES = ['cut', 'trickle', 'endless'] as const
 type Mode = (typeof MODES)[number] | 'whole'
@@ -45,6 +47,7 @@ export function startReleaseServer(root: string, port = 0): Promise<{ server: Se
     try {
       body = await fs.readFile(file)
     } catch {
+      if (mode === 'whole' && basename(file) === 'latest.json') return void res.writeHead(204).end()
       return void res.writeHead(404, { 'content-type': 'text/plain' }).end('no such release file')
     }
     if (file.endsWith('.json')) {

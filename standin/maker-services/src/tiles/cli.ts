@@ -1,10 +1,11 @@
-// Starts the map-tile gateway stand-in on the loopback port the default web build points at, and
-// runs until stopped.
-//   tsx src/tiles/cli.ts [--port=47303] [--issuer=http://127.0.0.1:47301]
+// Starts the map-tile gateway stand-in alone, on the loopback port the default web build points at
+// unless told otherwise, and runs until stopped (src/stand_ins_cli.ts starts it with the others).
+//   tsx src/tiles/cli.ts [--port=N] [--issuer=URL]     (defaults from ports.json)
+import { STAND_IN_PORTS, standInOrigin } from '../ports.ts'
 import { startTileGateway } from './tile_gateway.ts'
 
-const DEFAULT_PORT = 47303
-const DEFAULT_ISSUER = 'http://127.0.0.1:47301'
+const DEFAULT_PORT = STAND_IN_PORTS.tiles
+const DEFAULT_ISSUER = standInOrigin('account')
 
 function option(name: string): string | undefined {
   const prefix = `--${name}=`

@@ -19,11 +19,16 @@ const SUBSETS = {
 } as const
 type Subset = keyof typeof SUBSETS
 
+// The files by their path inside node_modules ("@fontsource/fira-code/files/…"), found with one
+// lookup each rather than a search through every file.
+const fileByPath = new Map(Object.entries(fontFiles).map(([path, url]) => [path.slice(path.lastIndexOf('node_modules/') + 13), url]))
+
 function fileUrl(pkg: string, subset: Subset, weight: string): string | undefined {
   const name = pkg.split('/').pop()!
-  const key = Object.keys(fontFiles).find((k) => k.endsWith(`/${pkg}/files/${name}-${subset}-${weight}-normal.woff2`))
-  return key ? fontFiles[key] : undefined
+  return fileByPath.get(`${pkg}/files/${name}-${subset}-${weight}-normal.woff2`)
 }
+
+const interUrl = (subset: Subset) => fileByPath.get(`@fontsource-variable/inter/files/inter-${subset}-wght-normal.woff2`)
 
 export type NerdFontFamily = {
   family: string
@@ -68,10 +73,8 @@ function packageFaces(family: string, pkg: string, weights: string[], local: str
 
 export function fontFaceCss(): string {
   const interFiles = (Object.keys(SUBSETS) as Subset[]).flatMap((subset) => {
-    const key = Object.keys(fontFiles).find((k) => k.endsWith(`/inter-${subset}-wght-normal.woff2`))
-    return key
-      ? [face('Inter', '100 900', `url("${fontFiles[key]}") format("woff2-variations")`, ` unicode-range: ${SUBSETS[subset]};`)]
-      : []
+    const url = interUrl(subset)
+    return url ? [face('Inter', '100 900', `url("${url}") format("woff2-variations")`, ` unicode-range: ${SUBSETS[subset]};`)] : []
   })
   const rules = [
     ...interFiles,
@@ -89,6 +92,5 @@ export function fontFaceCss(): string {
 
 /** The two files every page paints with first: Inter and the regular IBM Plex Mono (Latin). */
 export function preloadFontUrls(): string[] {
-  const inter = Object.keys(fontFiles).find((k) => k.endsWith('/inter-latin-wght-normal.woff2'))
-  return [inter ? fontFiles[inter] : undefined, fileUrl('@fontsource/ibm-plex-mono', 'latin', '400')].filter((u): u is string => !!u)
+  return [interUrl('latin'), fileUrl('@fontsource/ibm-plex-mono', 'latin', '400')].filter((u): u is string => !!u)
 }

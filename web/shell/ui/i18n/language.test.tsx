@@ -53,6 +53,24 @@ describe('LanguageProvider', () => {
     expect(document.documentElement.lang).toBe('vi')
   })
 
+  it('without awaiting the texts, shows its children once the language is read and the texts when asked for', async () => {
+    let language!: ReturnType<typeof useLanguage>
+    const Texts = () => {
+      language = useLanguage()
+      return <p data-testid="texts">{language.t('settings.tab.general') ?? ''}</p>
+    }
+    render(() => (
+      <LanguageProvider store={{ read: async () => ({ locale: 'en' }), write: vi.fn() }} awaitTexts={false}>
+        <Texts />
+      </LanguageProvider>
+    ))
+    const texts = await screen.findByTestId('texts')
+    expect(texts.textContent).toBe('')
+    expect(document.documentElement.lang).toBe('en')
+    await language.loadTexts()
+    expect(texts.textContent).toBe('General')
+  })
+
   it('refuses to be used outside its provider', () => {
     expect(() => render(() => <Probe />)).toThrow('Language context must be used within a context provider')
   })

@@ -4,7 +4,6 @@ import { defineContext } from '../../define_context'
 import { KitLanguageProvider } from './kit_language'
 import {
   detectLocale,
-  englishDictionary,
   loadDictionary,
   locales,
   makeTranslate,
@@ -24,6 +23,11 @@ export type LanguageStore = {
 
 export type LanguageValue = {
   ready: () => boolean
+  /**
+   * Loads the texts of the current language (and of every later one), the first time it is called;
+   * rejects when even the English texts cannot be loaded. Until they are in, `t` answers nothing.
+   */
+  loadTexts: () => Promise<void>
   locale: () => Locale
   locales: readonly Locale[]
   label: (locale: Locale) => string
@@ -31,29 +35,51 @@ export type LanguageValue = {
   setLocale: (locale: Locale) => void
 }
 
-function createLanguage(props: { store: LanguageStore }): LanguageValue {
+function createLanguage(props: {
+  store: LanguageStore
+  /**
+   * Holds the children back until the texts are in as well as the stored language (the default).
+   * The page's root turns it off: nothing above its sign-in gate shows a text from the tables, so a
+   * login screen does without them, and the signed-in page calls `loadTexts` before it renders.
+   */
+  awaitTexts?: boolean
+}): LanguageValue {
   const [stored, setStored] = createSignal<StoredLanguage>({ locale: detectLocale() })
   const [ready, setReady] = createSignal(false)
   const locale = createMemo(() => normalizeLocale(stored().locale))
-  const [tables, setTables] = createSignal<Partial<Record<Locale, Dictionary>>>({ en: englishDictionary })
+  const [tables, setTables] = createSignal<Partial<Record<Locale, Dictionary>>>({})
   // English stands in while a language's tables are still on their way.
-  const dictionary = createMemo(() => tables()[locale()] ?? englishDictionary)
+  const dictionary = createMemo(() => tables()[locale()] ?? tables().en ?? {})
   const t = makeTranslate(dictionary)
+  const [textsWanted, setTextsWanted] = createSignal(props.awaitTexts ?? true)
 
-  function loadTables(which: Locale): Promise<void> {
-    return loadDictionary(which).then(
-      (loaded) => void setTables((all) => ({ ...all, [which]: loaded })),
-      (error) => console.warn(`The ${which} texts could not be loaded; English is shown`, error),
-    )
+  /** Another language's failure leaves English in its place; an English one is the caller's. */
+  async function loadTables(which: Locale): Promise<void> {
+    try {
+      const loaded = await loadDictionary(which)
+      setTables((all) => ({ ...all, [which]: loaded }))
+    } catch (error) {
+      if (which === 'en') throw error
+      console.warn(`The ${which} texts could not be loaded; English is shown`, error)
+      await loadTables('en')
+    }
   }
+  const textsFailed = (error: unknown) => console.error('[Language] The texts could not be loaded', error)
 
-  // Starts at once with the likely language, and again on every switch.
-  createEffect(() => void loadTables(locale()))
+  // Once wanted: at once with the likely language, and again on every switch.
+  createEffect(() => {
+    if (textsWanted()) loadTables(locale()).catch(textsFailed)
+  })
+
+  function loadTexts(): Promise<void> {
+    setTextsWanted(true)
+    return loadTables(locale())
+  }
 
   onMount(async () => {
     const value = await props.store.read()
     setStored({ locale: detectLocale(), ...(value ?? {}) })
-    await loadTables(locale())
+    if (props.awaitTexts ?? true) await loadTables(locale()).catch(textsFailed)
     setReady(true)
   })
 
@@ -72,6 +98,7 @@ function createLanguage(props: { store: LanguageStore }): LanguageValue {
 
   return {
     ready,
+    loadTexts,
     locale,
     locales,
     label: (l) => t(l === 'vi' ? 'language.vi' : 'language.en') ?? '',
@@ -80,7 +107,8 @@ function createLanguage(props: { store: LanguageStore }): LanguageValue {
   }
 }
 
-// The provider holds its children back until the stored language has been read (`ready`).
+// The provider holds its children back until the stored language has been read (`ready`), and by
+// default its texts loaded.
 const LanguageContext = defineContext({ name: 'Language', init: createLanguage })
 
 export const LanguageProvider = LanguageContext.provider

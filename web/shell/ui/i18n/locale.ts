@@ -1,8 +1,6 @@
-// Display-language choice and text lookup, free of Solid so that tables can test it. English is
-// always at hand (every other language falls back to it); the Vietnamese tables load when needed.
+// Display-language choice and text lookup, free of Solid so that tables can test it. Every language
+// falls back to English; the tables of each load when they are first needed.
 import { flatten, resolveTemplate, translator } from '@solid-primitives/i18n'
-import { appTextsEn } from './app_texts_en'
-import { kitTextsEn } from './kit_texts_en'
 
 export type Locale = 'en' | 'vi'
 export const locales: readonly Locale[] = ['en', 'vi']
@@ -32,24 +30,36 @@ export function normalizeLocale(stored: unknown): Locale {
   return stored === 'vi' ? 'vi' : 'en'
 }
 
-export const englishDictionary: Dictionary = flatten({ ...appTextsEn, ...kitTextsEn }) as Dictionary
-
 /** A translation laid over English key by key, so a key the translation lacks answers in English. */
 export function overEnglish(english: Dictionary, translation: Record<string, string>): Dictionary {
   return { ...english, ...(flatten(translation) as Dictionary) }
 }
 
+let english: Promise<Dictionary> | undefined
 let vietnamese: Promise<Dictionary> | undefined
+
+/** Settles like `loading`; a failure forgets it (through `forget`), so the next call tries again. */
+function retried(loading: Promise<Dictionary>, forget: () => void): Promise<Dictionary> {
+  return loading.catch((error) => {
+    forget()
+    throw error
+  })
+}
 
 /** A locale's dictionary, loading its tables the first time; a failed load is tried again next time. */
 export function loadDictionary(locale: Locale): Promise<Dictionary> {
-  if (locale === 'en') return Promise.resolve(englishDictionary)
-  vietnamese ??= Promise.all([import('./app_texts_vi'), import('./kit_texts_vi')]).then(
-    ([app, kit]) => overEnglish(englishDictionary, { ...app.appTextsVi, ...kit.kitTextsVi }),
-    (error) => {
-      vietnamese = undefined
-      throw error
-    },
+  english ??= retried(
+    Promise.all([import('./app_texts_en'), import('./kit_texts_en')]).then(
+      ([app, kit]) => flatten({ ...app.appTextsEn, ...kit.kitTextsEn }) as Dictionary,
+    ),
+    () => (english = undefined),
+  )
+  if (locale === 'en') return english
+  vietnamese ??= retried(
+    Promise.all([english, import('./app_texts_vi'), import('./kit_texts_vi')]).then(([base, app, kit]) =>
+      overEnglish(base, { ...app.appTextsVi, ...kit.kitTextsVi }),
+    ),
+    () => (vietnamese = undefined),
   )
   return vietnamese
 }

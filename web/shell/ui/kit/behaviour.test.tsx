@@ -2,13 +2,17 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { Dialog } from '@kobalte/core/dialog'
 import { createSignal, Show } from 'solid-js'
+import { Accordion, StickyAccordionHeader } from './accordion'
+import { Card } from './card'
+import { Checkbox } from './checkbox'
 import { createHighlightPreview, groupOptions } from './highlight_preview'
+import { RadioGroup } from './radio_group'
 import { clampSize, rawSize, shouldCollapse } from './resize_drag'
-import { ResizeHandle } from './ResizeHandle'
-import { Select } from './Select'
-import { Switch } from './Switch'
-import { TextField } from './TextField'
-import { KeybindTooltip, Tooltip } from './Tooltip'
+import { ResizeHandle } from './resize_handle'
+import { Select } from './select'
+import { Switch } from './switch'
+import { TextField } from './text_field'
+import { KeybindTooltip, Tooltip } from './tooltip'
 
 afterEach(() => {
   cleanup()
@@ -292,5 +296,75 @@ describe('ResizeHandle', () => {
     fireEvent.mouseUp(document)
     expect(onResize).not.toHaveBeenCalled()
     expect(onCollapse).toHaveBeenCalledOnce()
+  })
+})
+
+describe('Card and Checkbox', { timeout: 20_000 }, () => {
+  it('a card is normal unless told otherwise; a read-only checked box shows its mark and ignores clicks', () => {
+    const onChange = vi.fn()
+    render(() => (
+      <>
+        <Card>x</Card>
+        <Checkbox checked readOnly onChange={onChange}>
+          label
+        </Checkbox>
+      </>
+    ))
+    expect(document.querySelector('[data-component="card"]')!.getAttribute('data-variant')).toBe('normal')
+    const box = document.querySelector('[data-component="checkbox"]')!
+    expect(box.hasAttribute('data-checked')).toBe(true)
+    expect(box.querySelector('[data-slot="checkbox-checkbox-indicator"] path')!.getAttribute('d')).toBe('M3 7.17905L5.02703 8.85135L9 3.5')
+    fireEvent.click(screen.getByText('label'))
+    expect(onChange).not.toHaveBeenCalled()
+    expect(box.hasAttribute('data-checked')).toBe(true)
+  })
+})
+
+describe('Accordion', { timeout: 20_000 }, () => {
+  it("keeps its own slots over the caller's, and with several open reports the whole list", () => {
+    const onChange = vi.fn()
+    render(() => (
+      <Accordion multiple defaultValue={['a']} onChange={onChange}>
+        {['a', 'b'].map((value) => (
+          <Accordion.Item value={value} data-slot="mine">
+            <StickyAccordionHeader>
+              <Accordion.Trigger>{value}</Accordion.Trigger>
+            </StickyAccordionHeader>
+            <Accordion.Content data-slot="mine">content {value}</Accordion.Content>
+          </Accordion.Item>
+        ))}
+      </Accordion>
+    ))
+    expect(document.querySelectorAll('[data-slot="mine"]')).toHaveLength(0)
+    expect(document.querySelectorAll('[data-slot="accordion-item"]')).toHaveLength(2)
+    expect(document.querySelector('[data-component="sticky-accordion-header"]')!.getAttribute('data-slot')).toBe('accordion-header')
+    fireEvent.click(screen.getByText('b'))
+    expect(onChange).toHaveBeenCalledWith(['a', 'b'])
+    expect(screen.getByText('content a')).toBeTruthy()
+    expect(screen.getByText('content b')).toBeTruthy()
+  })
+})
+
+describe('RadioGroup', { timeout: 20_000 }, () => {
+  // The segmented control measures its items; jsdom has no layout to observe.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver
+
+  it('maps options to keys both ways, with the size and nothing chosen when nothing is given', () => {
+    const onSelect = vi.fn()
+    const options = [
+      { id: 1, name: 'One' },
+      { id: 2, name: 'Two' },
+    ]
+    render(() => <RadioGroup options={options} value={(o) => String(o.id)} label={(o) => o.name} onSelect={onSelect} size="small" />)
+    const root = document.querySelector('[data-component="radio-group"]')!
+    expect(root.getAttribute('data-size')).toBe('small')
+    expect(root.getAttribute('role')).toBe('radiogroup')
+    expect(document.querySelectorAll('[data-slot="radio-group-item-input"][data-checked]')).toHaveLength(0)
+    fireEvent.click(screen.getByText('Two'))
+    expect(onSelect).toHaveBeenCalledWith(options[1])
   })
 })

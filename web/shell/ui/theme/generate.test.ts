@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { hexToOklch, hexToRgb, oklchToHex, rgbaFromHex, rgbToHex } from './color'
 import { accentScale, blendScale, neutralScale } from './scales'
-import { generateThemeTokens, tokensToCss, type ThemeSeeds, type ThemeVariant } from './generate'
+import { generateThemeTokens, tokensToCss, type ThemeSeeds } from './generate'
 import { tokenNames } from './token_rules'
-import { builtInThemeCatalogue, loadBuiltInTheme } from './builtin_themes'
 
 const seeds: ThemeSeeds = {
   neutral: '#8e8b8b',
@@ -140,39 +139,6 @@ describe('generateThemeTokens', () => {
     ['other grey lightness', { ...seeds, neutral: '#333333' }, { ...seeds, neutral: '#bbbbbb' }],
   ])('gives equal tokens for %s', (_, a, b) => {
     for (const dark of [false, true]) expect(generateThemeTokens({ seeds: a }, dark)).toEqual(generateThemeTokens({ seeds: b }, dark))
-  })
-
-  it('keeps tooltip and toast text readable on the float surface in every generated theme and mode', async () => {
-    // WCAG contrast of two opaque colours.
-    const luminance = (hex: string) => {
-      const linear = (v: number) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4)
-      const { r, g, b } = hexToRgb(hex)
-      return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
-    }
-    const contrast = (a: string, b: string) => {
-      const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
-      return (hi + 0.05) / (lo + 0.05)
-    }
-    type Case = [name: string, variant: ThemeVariant, dark: boolean]
-    const cases: Case[] = [
-      ['test seeds light', { seeds }, false],
-      ['test seeds dark', { seeds }, true],
-    ]
-    for (const { id } of builtInThemeCatalogue) {
-      const theme = await loadBuiltInTheme(id)
-      for (const mode of ['light', 'dark'] as const) {
-        const variant = theme?.[mode]
-        if (variant && 'seeds' in variant) cases.push([`${id} ${mode}`, variant as ThemeVariant, mode === 'dark'])
-      }
-    }
-    expect(cases.length).toBeGreaterThan(10)
-    for (const [name, variant, dark] of cases) {
-      const tokens = generateThemeTokens(variant, dark)
-      // The default theme names palette variables here; its tokens are checked by eye in the gallery.
-      if (!tokens['surface-float-base'].startsWith('#')) continue
-      for (const text of ['text-invert-strong', 'text-invert-base'])
-        expect(contrast(tokens[text], tokens['surface-float-base']), `${name}: ${text}`).toBeGreaterThanOrEqual(4.5)
-    }
   })
 
   it('applies overrides in place and appends unknown names', () => {

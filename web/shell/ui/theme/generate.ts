@@ -20,32 +20,47 @@ export type ThemeVariant = { seeds: ThemeSeeds; overrides?: Record<string, strin
 /** Token name (without the leading "--") to CSS value, in output order. */
 export type ThemeTokens = Record<string, string>
 
-const ACCENTS = ['primary', 'success', 'warning', 'error', 'info', 'interactive', 'diffAdd', 'diffDelete'] as const
+/**
+ * The scales of one variant, each made on first use: a token the theme overrides needs none, so the
+ * default theme, which overrides every token, never computes a colour at all.
+ */
+function lazyScales(seeds: ThemeSeeds, isDark: boolean): (name: string) => Scale {
+  const made = new Map<string, Scale>()
+  const make = (name: string): Scale => {
+    if (name === 'neutral') return neutralScale(seeds.neutral, isDark)
+    if (name === 'blend') return blendScale(scale('neutral'), isDark)
+    if (name === 'invert') return isDark ? scale('neutral') : neutralScale(seeds.neutral, true)
+    return accentScale(seeds[name as keyof ThemeSeeds], isDark)
+  }
+  const scale = (name: string): Scale => {
+    let found = made.get(name)
+    if (!found) made.set(name, (found = make(name)))
+    return found
+  }
+  return scale
+}
 
-function resolveRule(rule: string, scales: Record<string, Scale>): string {
+function resolveRule(rule: string, scale: (name: string) => Scale): string {
   if (rule.startsWith('#') || rule.startsWith('var(')) return rule
-  const [scale, step, alpha] = rule.split(' ')
-  const hex = scales[scale][Number(step) - 1]
+  const [name, step, alpha] = rule.split(' ')
+  const hex = scale(name)[Number(step) - 1]
   return alpha ? rgbaFromHex(hex, Number(alpha.slice(1))) : hex
 }
 
 export function generateThemeTokens(variant: ThemeVariant, isDark: boolean): ThemeTokens {
-  const neutral = neutralScale(variant.seeds.neutral, isDark)
-  const scales: Record<string, Scale> = {
-    neutral,
-    blend: blendScale(neutral, isDark),
-    invert: isDark ? neutral : neutralScale(variant.seeds.neutral, true),
-  }
-  for (const name of ACCENTS) scales[name] = accentScale(variant.seeds[name], isDark)
-
+  const overrides = variant.overrides ?? {}
+  const scale = lazyScales(variant.seeds, isDark)
   const tokens: ThemeTokens = {}
   for (const [names, light, dark] of tokenRules) {
-    const value = resolveRule(isDark ? (dark ?? light) : light, scales)
-    for (const name of names.split(' ')) tokens[name] = value
+    let generated: string | undefined
+    for (const name of names.split(' ')) {
+      tokens[name] = Object.hasOwn(overrides, name) ? overrides[name] : (generated ??= resolveRule(isDark ? (dark ?? light) : light, scale))
+    }
   }
-  // Overrides replace in place or append; the hover twin of surface-inset-strong keeps the
-  // generated value even when surface-inset-strong itself is overridden.
-  Object.assign(tokens, variant.overrides ?? {})
+  // Overrides of tokens the rules do not name are appended; the others are in place already. The
+  // hover twin of surface-inset-strong keeps the generated value even when surface-inset-strong
+  // itself is overridden.
+  Object.assign(tokens, overrides)
   return tokens
 }
 

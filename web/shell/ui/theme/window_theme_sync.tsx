@@ -3,6 +3,7 @@ import { createEffect } from 'solid-js'
 import { weftGlobal, type WeftGlobal } from '../../weft/invoke'
 import { useTheme } from './theme_context'
 import type { ColorScheme } from './theme_types'
+import { ignoreFailure } from '../../ignore_failure'
 
 export function windowThemeValue(scheme: ColorScheme): 'light' | 'dark' | null {
   return scheme === 'system' ? null : scheme
@@ -13,7 +14,7 @@ export function sendWindowTheme(scheme: ColorScheme, api: Pick<WeftGlobal, 'wind
   const handle = api?.window?.getCurrentWindow?.()
   if (!handle?.setTheme) return
   try {
-    Promise.resolve(handle.setTheme(windowThemeValue(scheme))).catch(() => {})
+    Promise.resolve(handle.setTheme(windowThemeValue(scheme))).catch(ignoreFailure)
   } catch {
     // a synchronous refusal is ignored the same way
   }

@@ -1,0 +1,369 @@
+// A long reply streaming in at 200 parts a second (zelvo-cli pausing 5 ms between words; every
+// `message.part.updated` carries the whole text so far), in interleaved rounds:
+// - Korth, signed in, with the session open and the renderer it picks for a user (DMA-BUF off): CPU
+//   of the whole app (host, web and network processes) over the reply, the share of frames in which
+//   the view was at its bottom, and how much of the reply the page showed when the server finished;
+// - the floor: the bare GTK + WebKitGTK window (korth-bench-floor) reading the same event stream from
+//   a server of its own and showing each text as it comes (EventSource, JSON.parse, textContent).
+// The agent server's own CPU is reported apart. Medians of the rounds, and the ratio to the floor.
+// Run by hand after a build:  node bench/session/run_stream_bench.mjs [words=8000] [rounds=2]
+// It reports figures and never fails on a slow result.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import os from 'node:os'
+import path from 'node:path'
+import { freePort, repoRoot } from '../../web/e2e/harness'
+import { openSession } from '../../web/e2e/session_driving'
+import { launchSignedIn } from '../../web/e2e/signed_in'
+import { startXvfb, waitListening } from '../window_helpers.mjs'
+
+const require = createRequire(path.join(repoRoot, 'web/package.json'))
+const { Capabilities, WebDriver } = require('selenium-webdriver') as typeof import('selenium-webdriver')
+const http = require('selenium-webdriver/http')
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+const TICKS = 100 // clock ticks per second of /proc/<pid>/stat
+
+interface Server {
+  proc: ChildProcess
+  base: string
+  directory: string
+}
+
+async function startServer(project: string, stateHome: string): Promise<Server> {
+  const port = await freePort()
+  const proc = spawn(path.join(repoRoot, 'build/bin/zelvo-cli'), ['serve', `--port=${port}`], {
+    cwd: project,
+    env: { ...process.env, XDG_STATE_HOME: stateHome, ZELVO_STREAM_DELAY_MS: '5', ZELVO_IGNORE_STDIN: '1' },
+    stdio: 'ignore',
+  })
+  const base = `http://127.0.0.1:${port}`
+  for (let i = 0; ; i++) {
+    try {
+      const directory = ((await (await fetch(`${base}/path`)).json()) as { directory: string }).directory
+      return { proc, base, directory }
+    } catch (error) {
+      if (i > 500) throw error
+      await sleep(20)
+    }
+  }
+}
+
+async function call(server: Server, method: string, route: string, body?: unknown) {
+  const response = await fetch(server.base + route, {
+    method,
+    headers: { 'content-type': 'application/json', 'x-quenra-directory': server.directory },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${await response.text()}`)
+  return response.json()
+}
+
+let counter = 0
+async function prompt(server: Server, sessionID: string, text: string) {
+  counter += 1
+  const stamp = (Date.now() * 0x1000 + counter).toString(16).slice(-12)
+  await call(server, 'POST', `/session/${sessionID}/message`, {
+    messageID: `msg_${stamp}BenchStream00`,
+    agent: 'build',
+    model: { providerID: 'zelvo', modelID: 'scripted' },
+    parts: [{ id: `prt_${stamp}BenchStream00`, type: 'text', text }],
+  })
+}
+
+async function busy(server: Server, sessionID: string): Promise<boolean> {
+  return Boolean(((await call(server, 'GET', '/session/status')) as Record<string, unknown>)[sessionID])
+}
+
+const APP_PROCESSES = /^(?:korth|korth-bench-flo|WebKitWebProces|WebKitNetworkPr)$/
+// Threads of those processes (KORTH_BENCH_THREADS=1), for a look at where the time goes.
+const threads = new Map<string, number>()
+
+/**
+ * CPU ticks of each process of one app, by pid: those that carry its private XDG_RUNTIME_DIR (other
+ * apps on this machine run with displays of the same number now and then).
+ */
+function ticksOfApp(runtimeDir: string): Map<number, number> {
+  const ticks = new Map<number, number>()
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtimeDir}`)) continue
+      if (!APP_PROCESSES.test(readFileSync(`/proc/${pid}/comm`, 'utf8').trim())) continue
+      ticks.set(Number(pid), ticksOf(Number(pid)))
+      if (process.env.KORTH_BENCH_THREADS) {
+        for (const tid of readdirSync(`/proc/${pid}/task`)) {
+          const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim()
+          const fields = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8').split(') ')[1].split(' ')
+          threads.set(`${pid}/${tid}/${name}`, Number(fields[11]) + Number(fields[12]))
+        }
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks
+}
+
+/** Ticks spent between two samples by the processes alive at the second (new ones from zero). */
+function spent(before: Map<number, number>, after: Map<number, number>): number {
+  let total = 0
+  for (const [pid, ticks] of after) total += ticks - (before.get(pid) ?? 0)
+  return total
+}
+
+function spentByName(before: Map<number, number>, after: Map<number, number>): Record<string, number> {
+  const by: Record<string, number> = {}
+  for (const [pid, ticks] of after) {
+    let name = String(pid)
+    try {
+      name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+    } catch {
+      // gone meanwhile
+    }
+    by[name] = (by[name] ?? 0) + ticks - (before.get(pid) ?? 0)
+  }
+  return by
+}
+
+function ticksOf(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')
+  return Number(fields[11]) + Number(fields[12])
+}
+
+interface Round {
+  cpu: number
+  /** Share of a core by process name. */
+  by: Record<string, number>
+  server: number
+  seconds: number
+  atBottom?: number
+  shownAtEnd?: number
+  caughtUp?: number
+}
+
+/** Streams one reply while `measure` samples the page; CPU over the reply from the first part to idle. */
+async function streamOnce(server: Server, sessionID: string, words: number, runtimeDir: string): Promise<Round> {
+  const startTicks = ticksOfApp(runtimeDir)
+  const serverTicks = ticksOf(server.proc.pid!)
+  const started = Date.now()
+  await prompt(server, sessionID, `A long reply #long:${words}`)
+  while (await busy(server, sessionID)) await sleep(20)
+  const seconds = (Date.now() - started) / 1000
+  const threadsBefore = new Map(threads)
+  const endTicks = ticksOfApp(runtimeDir)
+  if (process.env.KORTH_BENCH_THREADS) {
+    const busiest = [...threads].map(
+      ([key, t]) =>
+        [key.split('/').slice(1).join('/'), (t - (threadsBefore.get(key) ?? 0)) / TICKS / ((Date.now() - started) / 1000)] as const,
+    )
+    console.error(
+      'busiest threads:',
+      JSON.stringify(
+        busiest
+          .filter(([, v]) => v > 0.02)
+          .sort((a, b) => b[1] - a[1])
+          .slice(0, 10),
+      ),
+    )
+  }
+  const by = Object.fromEntries(Object.entries(spentByName(startTicks, endTicks)).map(([name, ticks]) => [name, ticks / TICKS / seconds]))
+  return {
+    cpu: spent(startTicks, endTicks) / TICKS / seconds,
+    by,
+    server: (ticksOf(server.proc.pid!) - serverTicks) / TICKS / seconds,
+    seconds,
+  }
+}
+
+// In the app: each frame, whether the session's scroller is at its bottom, and how much of the newest
+// reply's text the page shows.
+const SAMPLE = `
+  window.__stream = { frames: 0, bottom: 0, shown: 0 }
+  const s = window.__stream
+  const frame = () => {
+    const scroller = document.querySelector('[data-slot="session-scroller"]')
+    if (scroller) {
+      s.frames++
+      if (scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12) s.bottom++
+    }
+    const views = document.querySelectorAll('[data-slot="session-scroller"] [data-component="markdown"]')
+    s.shown = Math.max(0, ...[...views].map((v) => v.textContent.length))
+    if (!s.stop) requestAnimationFrame(frame)
+  }
+  requestAnimationFrame(frame)`
+
+// KORTH_BENCH_PROFILE=1: where the page's main thread spends its time while the reply streams, by
+// kind of callback (time inside callbacks of each kind, and what the microtasks they queued took).
+const PROFILE = `
+  const spent = (window.__profile = {})
+  const note = (kind, t) => { const d = performance.now() - t; spent[kind] = (spent[kind] ?? 0) + d }
+  const wrap = (kind, fn) => function (...args) { const t = performance.now(); try { return fn.apply(this, args) } finally { note(kind, t) } }
+  const parse = JSON.parse
+  JSON.parse = function (...args) { const t = performance.now(); try { return parse.apply(this, args) } finally { note('JSON.parse', t) } }
+  const raf = window.requestAnimationFrame
+  window.requestAnimationFrame = (cb) => raf((time) => wrap('animation frame', cb)(time))
+  const timeout = window.setTimeout
+  window.setTimeout = (cb, ms, ...rest) => timeout(typeof cb === 'function' ? wrap('timer', cb) : cb, ms, ...rest)
+  const split = String.prototype.split
+  String.prototype.split = function (...args) { if (this.length < 4096) return split.apply(this, args); const t = performance.now(); try { return split.apply(this, args) } finally { note('String.split of long texts', t); spent['long splits'] = (spent['long splits'] ?? 0) + 1; spent['chars split'] = (spent['chars split'] ?? 0) + this.length } }
+  const decode = TextDecoder.prototype.decode
+  TextDecoder.prototype.decode = function (...args) { const t = performance.now(); try { return decode.apply(this, args) } finally { note('TextDecoder', t) } }
+  const read = ReadableStreamDefaultReader.prototype.read
+  ReadableStreamDefaultReader.prototype.read = function (...args) { return read.apply(this, args).then((r) => { const t = performance.now(); queueMicrotask(() => note('after a stream read (to the next microtask checkpoint)', t)); return r }) }
+  let last = performance.now()
+  spent.frames = 0
+  const channel = new MessageChannel()
+  let renderStart = 0
+  channel.port1.onmessage = () => { spent['frame rendering (after the frame callbacks)'] = (spent['frame rendering (after the frame callbacks)'] ?? 0) + performance.now() - renderStart }
+  const frame = (now) => { renderStart = performance.now(); channel.port2.postMessage(0); spent.frames++; spent['frame gaps over 50 ms'] = (spent['frame gaps over 50 ms'] ?? 0) + (now - last > 50 ? now - last : 0); last = now; if (!spent.stop) raf(frame) }
+  raf(frame)`
+
+// In the floor: the same stream, each text shown as it comes.
+const FLOOR = `
+  const pre = document.createElement('pre')
+  pre.style.whiteSpace = 'pre-wrap'
+  const shown = document.createTextNode('')
+  pre.append(shown)
+  document.body.replaceChildren(pre)
+  const source = new EventSource('/global/event')
+  source.onmessage = (event) => {
+    const item = JSON.parse(event.data)
+    const payload = item.payload ?? item
+    if (payload.type !== 'message.part.updated' || payload.properties.part.type !== 'text') return
+    const text = payload.properties.part.text
+    if (text.startsWith(shown.data)) shown.appendData(text.slice(shown.data.length))
+    else shown.data = text
+  }
+  window.__source = source`
+
+export async function run(words: number, rounds: number): Promise<void> {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-stream-'))
+  const project = path.join(scratch, 'project')
+  mkdirSync(project, { recursive: true })
+  writeFileSync(path.join(project, 'README.md'), '# Project\n')
+  const procs: ChildProcess[] = []
+  let korth: Awaited<ReturnType<typeof launchSignedIn>> | undefined
+  let floorDriver: import('selenium-webdriver').WebDriver | undefined
+  const kill = (proc: ChildProcess | undefined, group = false) => {
+    try {
+      if (proc?.pid) process.kill(group ? -proc.pid : proc.pid, 'SIGKILL')
+    } catch {
+      // already gone
+    }
+  }
+  try {
+    const appServer = await startServer(project, path.join(scratch, 'state-app'))
+    const floorServer = await startServer(project, path.join(scratch, 'state-floor'))
+    procs.push(appServer.proc, floorServer.proc)
+    korth = await launchSignedIn({
+      cwd: project,
+      env: { ZELVO_PORT: String(new URL(appServer.base).port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+    })
+    const driver = korth.app.driver
+    await driver.manage().setTimeouts({ script: 60_000 })
+
+    // The floor window on a display of its own, on its own server's address (so its page may read the stream).
+    const { proc: xvfb, display: floorDisplay } = await startXvfb()
+    procs.push(xvfb)
+    const driverPort = await freePort()
+    const env: Record<string, string | undefined> = {
+      ...process.env,
+      DISPLAY: floorDisplay,
+      XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
+    }
+    mkdirSync(env.XDG_RUNTIME_DIR!, { mode: 0o700 })
+    delete env.WEBKIT_DISABLE_DMABUF_RENDERER
+    const floorWebDriver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: 'ignore', detached: true, env })
+    procs.push(floorWebDriver)
+    await waitListening(driverPort)
+    const caps = new Capabilities()
+    caps.set('browserName', 'Korth floor')
+    caps.set('webkitgtk:browserOptions', { binary: path.join(repoRoot, 'build/bin/korth-bench-floor'), args: ['--automation'] })
+    floorDriver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`)), caps)
+    await floorDriver.get(`${floorServer.base}/global/health`)
+
+    const app: Round[] = []
+    const floor: Round[] = []
+    for (let round = 0; round < rounds; round++) {
+      const { id } = (await call(appServer, 'POST', '/session', { title: `Streaming ${round}` })) as { id: string }
+      await openSession(driver, id)
+      await sleep(1500)
+      await driver.executeScript(SAMPLE)
+      if (process.env.KORTH_BENCH_PROFILE) await driver.executeScript(PROFILE)
+      // KORTH_BENCH_INSTANT_SCROLL=1: every scroll jumps instead of gliding, to see what gliding costs.
+      if (process.env.KORTH_BENCH_INSTANT_SCROLL) {
+        await driver.executeScript(
+          `const to = Element.prototype.scrollTo; Element.prototype.scrollTo = function (options, y) { return typeof options === 'object' ? to.call(this, { ...options, behavior: 'auto' }) : to.call(this, options, y) }`,
+        )
+      }
+      // KORTH_BENCH_CSS=<rules>: style rules laid over the page while the reply streams, to see what
+      // a part of it costs (for one, `[data-component="text-part"] { display: none }`).
+      if (process.env.KORTH_BENCH_CSS) {
+        await driver.executeScript(
+          `const style = document.createElement('style'); style.textContent = arguments[0]; document.head.append(style)`,
+          process.env.KORTH_BENCH_CSS,
+        )
+      }
+      const result = await streamOnce(appServer, id, words, korth.app.runtimeDir)
+      const atEnd = await driver.executeScript<{ frames: number; bottom: number; shown: number }>('return window.__stream')
+      // The page has caught up once what it shows stops growing.
+      const idleAt = Date.now()
+      let shown = atEnd.shown
+      let changedAt = idleAt
+      while (Date.now() - changedAt < 1000 && Date.now() - idleAt < 30_000) {
+        await sleep(20)
+        const now = await driver.executeScript<number>('return window.__stream.shown')
+        if (now !== shown) [shown, changedAt] = [now, Date.now()]
+      }
+      await driver.executeScript('window.__stream.stop = true')
+      if (process.env.KORTH_BENCH_PROFILE) {
+        const profile = await driver.executeScript<Record<string, number>>('window.__profile.stop = true; return window.__profile')
+        console.error(
+          `main thread over ${result.seconds.toFixed(1)} s of streaming (ms):`,
+          JSON.stringify(profile, (_, v) => (typeof v === 'number' ? Math.round(v) : v)),
+        )
+      }
+      app.push({
+        ...result,
+        atBottom: atEnd.bottom / Math.max(1, atEnd.frames),
+        shownAtEnd: atEnd.shown / Math.max(1, shown),
+        caughtUp: changedAt - idleAt,
+      })
+
+      const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
+      await floorDriver.executeScript(FLOOR)
+      await sleep(1500)
+      floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
+      await floorDriver.executeScript('window.__source.close()')
+    }
+
+    const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
+    const pct = (v: number) => `${(v * 100).toFixed(0)} %`
+    console.log(`A reply of ${words} words at 200 parts/s, ${rounds} rounds each, interleaved (medians);`)
+    console.log(`machine load average at the end: ${load} (${os.cpus().length} cores)`)
+    const appCpu = median(app.map((r) => r.cpu))
+    const floorCpu = median(floor.map((r) => r.cpu))
+    console.log(
+      `  Korth (host, web and network processes): ${pct(appCpu)} of a core, ${(appCpu / floorCpu).toFixed(2)}× the floor (${pct(floorCpu)})`,
+    )
+    const names = [...new Set(app.flatMap((r) => Object.keys(r.by)))]
+    console.log(`    by process: ${names.map((n) => `${n} ${pct(median(app.map((r) => r.by[n] ?? 0)))}`).join(', ')}`)
+    const floorNames = [...new Set(floor.flatMap((r) => Object.keys(r.by)))]
+    console.log(`    floor by process: ${floorNames.map((n) => `${n} ${pct(median(floor.map((r) => r.by[n] ?? 0)))}`).join(', ')}`)
+    console.log(
+      `  reply streamed in ${median(app.map((r) => r.seconds)).toFixed(1)} s (floor's ${median(floor.map((r) => r.seconds)).toFixed(1)} s)`,
+    )
+    console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
+    console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
+    console.log(
+      `  shown when the server finished: ${pct(median(app.map((r) => r.shownAtEnd!)))} of the reply; all of it ${median(app.map((r) => r.caughtUp!)).toFixed(0)} ms later`,
+    )
+  } finally {
+    await floorDriver?.quit().catch(() => {})
+    await korth?.close()
+    for (const proc of procs) kill(proc, proc.spawnargs[0] !== path.join(repoRoot, 'build/bin/zelvo-cli'))
+    rmSync(scratch, { recursive: true, force: true })
+  }
+}

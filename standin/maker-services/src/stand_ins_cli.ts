@@ -1,0 +1,60 @@
+// Starts the maker stand-ins that a plain build points at, each on its port from ports.json unless
+// something already listens there (a copy started earlier), and runs until stopped. Prints a line for
+// each, then "ready" once every one of them listens.
+//   tsx src/stand_ins_cli.ts [--state=DIR] [--while-stdin-open]
+// With --while-stdin-open they stop once their input ends: a script that started them through a pipe
+// takes them along when it ends, however it ends.
+// DIR (default: korth-stand-ins in $XDG_STATE_HOME, else ~/.local/state) keeps what outlives a run:
+// the account service's signing key and refresh tokens (account.json), so the app's stored sign-in
+// still holds after a restart, and the release folder (releases/), where nothing is published: the
+// release server answers that there is no update.
+import { mkdirSync } from 'node:fs'
+import os from 'node:os'
+import { join } from 'node:path'
+import { startAccountServer } from './account/account_server.ts'
+import { STAND_IN_PORTS, standInOrigin, type StandInPorts } from './ports.ts'
+import { startReleaseServer } from './release/release_server.ts'
+import { startSiteServer } from './site/site_server.ts'
+import { startTileGateway } from './tiles/tile_gateway.ts'
+
+function option(name: string): string | undefined {
+  const prefix = `--${name}=`
+  return process.argv.find((a) => a.startsWith(prefix))?.slice(prefix.length)
+}
+
+const state = option('state') ?? join(process.env.XDG_STATE_HOME || join(os.homedir(), '.local', 'state'), 'korth-stand-ins')
+
+const standIns: Array<{ name: keyof StandInPorts; label: string; start: (port: number) => Promise<{ origin: string }> }> = [
+  { name: 'account', label: 'account service', start: (port) => startAccountServer({ port, stateFile: join(state, 'account.json') }) },
+  { name: 'site', label: 'web site', start: (port) => startSiteServer({ port }) },
+  { name: 'tiles', label: 'map-tile gateway', start: (port) => startTileGateway({ port, issuer: standInOrigin('account') }) },
+  {
+    name: 'release',
+    label: 'release server',
+    start: (port) => {
+      const releases = join(state, 'releases')
+      mkdirSync(releases, { recursive: true })
+      return startReleaseServer(releases, port)
+    },
+  },
+]
+
+for (const { name, label, start } of standIns) {
+  const port = STAND_IN_PORTS[name]
+  try {
+    console.log(`${label} stand-in: ${(await start(port)).origin}`)
+  } catch (error) {
+    if ((error as NodeJS.ErrnoException).code === 'EADDRINUSE') {
+      console.log(`${label} stand-in: 127.0.0.1:${port} is taken, so one runs already`)
+      continue
+    }
+    console.error(`Could not start the ${label} stand-in: ${(error as Error).message}`)
+    process.exit(1)
+  }
+}
+console.log('ready')
+
+if (process.argv.includes('--while-stdin-open')) {
+  process.stdin.on('end', () => process.exit(0))
+  process.stdin.resume()
+}

@@ -1,0 +1,84 @@
+// A large change in the review, in the real window: the agent rewrites a 3,000-line file, and the
+// review's diff draws only the lines near the view, drawing more as the user turns the wheel down to
+// the end of the file.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { sendX } from './harness'
+import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript } from './session_driving'
+import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
+
+const REVIEW = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
+const LINES = 3000
+
+describe('a large diff in the review', () => {
+  let korth: SignedInKorth
+  const project = mkdtempSync(path.join(os.tmpdir(), 'korth-large-diff-'))
+
+  beforeAll(async () => {
+    writeFileSync(path.join(project, 'README.md'), '# Project\n')
+    // The file the scripted agent rewrites: every old line goes.
+    writeFileSync(path.join(project, 'zelvo-demo.md'), Array.from({ length: LINES }, (_, i) => `old line ${i + 1}`).join('\n') + '\n')
+    korth = await launchSignedIn({ cwd: project })
+  })
+  afterAll(async () => {
+    await korth?.close()
+    rmSync(project, { recursive: true, force: true })
+  })
+
+  /** The review diff's drawn line numbers, first and last, and how many lines are drawn. */
+  const drawn = () =>
+    korth.app.driver.executeScript<{ virtualized: string | null; count: number; first: number; last: number }>(`
+      const diff = document.querySelector('${REVIEW} [data-component="diff"]')
+      const host = diff && [diff, ...diff.querySelectorAll('*')].find((e) => e.shadowRoot)
+      const numbers = [...(host?.shadowRoot.querySelectorAll('[data-line]') ?? [])].map((e) => Number(e.getAttribute('data-line')))
+      return { virtualized: diff?.getAttribute('data-virtualized') ?? null, count: numbers.length, first: Math.min(...numbers), last: Math.max(...numbers) }`)
+
+  it('draws the lines near the view and the rest as the user scrolls to them', async () => {
+    const driver = korth.app.driver
+    const { id } = await createSession(korth.server, 'Large rewrite')
+    await openSession(driver, id)
+    await sendPrompt(korth.server, id, 'Rewrite the notes #tools')
+    await driver.wait(async () => !((await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>)[id], 60_000)
+    await waitForScript(
+      driver,
+      `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"]').length`,
+      'the review lists no file',
+      20_000,
+    )
+    if (
+      !(await driver.executeScript<number>(
+        `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"][data-expanded]').length`,
+      ))
+    ) {
+      const index = await indexOfText(driver, `${REVIEW} button`, 'Expand all')
+      await clickAt(korth.app, `${REVIEW} button`, index)
+    }
+    await driver.wait(async () => (await drawn()).count > 0, 20_000, 'the diff drew no line')
+    const top = await drawn()
+    expect(top.virtualized).toBe('true')
+    expect(top.first).toBe(1)
+    expect(top.count).toBeLessThan(LINES / 3)
+    await painted(driver)
+    await korth.app.screenshot('review-large-diff-top')
+
+    // The wheel, over the review, down to the end of the file.
+    const panel = (await rectOf(driver, REVIEW))!
+    const x = String(Math.round(panel.x + panel.width / 2))
+    const y = String(Math.round(panel.y + panel.height / 2))
+    await driver.wait(
+      async () => {
+        sendX(korth.app, 'mousemove', x, y, 'click', '--repeat', '40', '--delay', '5', '5')
+        return (await drawn()).last >= LINES
+      },
+      60_000,
+      'the end of the file was never drawn',
+    )
+    const bottom = await drawn()
+    expect(bottom.count).toBeLessThan(LINES / 3)
+    expect(bottom.first).toBeGreaterThan(1)
+    await painted(driver)
+    await korth.app.screenshot('review-large-diff-end')
+  })
+})

@@ -1,0 +1,324 @@
+// The map and explore tabs where users meet them, in a session's side panel, against the tile
+// gateway and account stand-ins. Map: the synthetic district with its parcels, a hovered and a
+// clicked parcel, a polygon drawn over parcels and measured alone, the shortcuts at rest while the
+// tab is hidden, and a refused token with its retry. Explore: the listings with a place as markers,
+// a hovered marker that stays put and opens its listing on a click, the detail panel over the whole
+// window, a row that flies the map to its listing, "Gửi Chat", and a stored position that the
+// markers do not move. Input is real X input; what the map draws is checked in screenshots.
+import { By, until, type WebDriver } from 'selenium-webdriver'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
+import { type AppSession, sendX } from './harness'
+import { countPixels, GATEWAY_PORT, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
+import { serverCall, waitForScript } from './session_driving'
+import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, windowSize } from './side_panel_driving'
+import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
+
+/** Metres per screen pixel at zoom 18 at the district's latitude (MapLibre's world is 512 × 2^z px wide). */
+const METRES_PER_PIXEL_Z18 = (40_075_016.7 * Math.cos((10.8231 * Math.PI) / 180)) / (512 * 2 ** 18)
+/** The measurement labels' and outlines' blue. */
+const MEASUREMENT_BLUE: [number, number, number] = [0, 4, 255]
+const MAP_TAB = '[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'
+const EXPLORE = '[data-slot="side-panel-layer"][data-tab="explore"] [data-component="session-explore-tab"]'
+
+interface ListingRecord {
+  id: string | number
+  code: string
+  tags: Record<string, unknown>
+}
+
+const hasPlace = (l: ListingRecord) => {
+  const { lat, lon } = l.tags
+  return typeof lat === 'number' && typeof lon === 'number' && lat >= 8 && lat <= 24 && lon >= 102 && lon <= 115
+}
+
+describe('map and explore tabs in the side panel', () => {
+  let korth: SignedInKorth
+  let gateway: TileGateway
+  let app: AppSession
+  let driver: WebDriver
+  /** The middle of the map on screen, where the district's centre is. */
+  let centre: { x: number; y: number }
+  /** Where the parcel measured in the first test is on screen. */
+  let parcel: { x: number; y: number }
+
+  const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
+  const toolbarText = (slot: string) =>
+    driver.executeScript<string | null>(
+      `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
+    )
+  const pressedMode = () =>
+    driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
+  const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+  const mapData = (scope: string, key: 'zoom' | 'measured') =>
+    driver.executeScript<number>(
+      `return Number(document.querySelector(arguments[0] + ' [data-component="map-view"]')?.dataset[arguments[1]] ?? 0)`,
+      scope,
+      key,
+    )
+  const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
+
+  beforeAll(async () => {
+    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
+    korth = await whenPortFree(() => launchSignedIn())
+    app = korth.app
+    driver = app.driver
+    // Counting pixels of a whole-window screenshot in the page takes a few seconds.
+    await driver.manage().setTimeouts({ pageLoad: 10_000, script: 60_000 })
+    await windowSize(driver, 1600, 1000)
+    await openSessionWithPanel(korth, 'Bản đồ trong bảng bên')
+  }, 300_000)
+
+  afterAll(async () => {
+    await korth?.close()
+    await gateway?.close()
+  })
+
+  it('draws the district, highlights a hovered parcel and measures a clicked one', async () => {
+    await openTab(app, 'map')
+    const rect = await waitForMap(driver, MAP_TAB)
+    centre = { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 }
+    // Focus the map with a click and zoom in from 11 to 18 with the map's own key, one whole step
+    // at a time (a key pressed during a step's animation would be lost).
+    click(centre.x, centre.y)
+    await waitForScript(driver, `return document.activeElement?.classList.contains('maplibregl-canvas')`, 'the click did not focus the map')
+    for (let step = 0; step < 12 && (await mapData(MAP_TAB, 'zoom')) < 18; step++) {
+      const from = await mapData(MAP_TAB, 'zoom')
+      sendX(app, 'key', 'equal')
+      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, 5_000, 'the map did not zoom in')
+    }
+    expect(await mapData(MAP_TAB, 'zoom')).toBe(18)
+    const district = await screenshotUntil(app, 'map-district', { rgb: [0, 0, 255], tolerance: 60, rect, min: 200 })
+    expect(district.count).toBeGreaterThanOrEqual(200)
+
+    // The parcel cut by the tile border lies 96 m east and 15 m north of the centre.
+    parcel = { x: centre.x + 96 / METRES_PER_PIXEL_Z18, y: centre.y - 15 / METRES_PER_PIXEL_Z18 }
+    sendX(app, 'mousemove', String(Math.round(parcel.x)), String(Math.round(parcel.y)))
+    await driver.wait(
+      () => driver.executeScript<boolean>(`return document.querySelector(arguments[0] + ' canvas').style.cursor === 'pointer'`, MAP_TAB),
+      5_000,
+      'hovering a parcel did not show the pointer',
+    )
+    const hovered = await app.screenshot('map-parcel-hover')
+    const px = (metres: number) => metres / METRES_PER_PIXEL_Z18
+    const middle = { x: parcel.x - px(8), y: parcel.y - px(4), width: px(16), height: px(8) }
+    const middleBefore = await countPixels(driver, hovered, MEASUREMENT_BLUE, 60, middle)
+    click(parcel.x, parcel.y)
+    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, 5_000, 'the click measured nothing')
+    const measured = await screenshotUntil(app, 'map-parcel-measurement', {
+      rgb: MEASUREMENT_BLUE,
+      tolerance: 60,
+      rect: middle,
+      min: middleBefore + 30,
+    })
+    expect(measured.count - middleBefore).toBeGreaterThan(30)
+  })
+
+  it('measures a polygon drawn over parcels alone: its clicks measure no parcel', async () => {
+    sendX(app, 'key', '4')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', 5_000, 'the key 4 did not choose the polygon mode')
+    const before = await mapData(MAP_TAB, 'measured')
+    // A right triangle with 200 px legs over the measured parcel and its neighbours, closed on its first point.
+    const side = 200
+    const a = { x: parcel.x - 100, y: parcel.y - 60 }
+    for (const p of [a, { x: a.x + side, y: a.y }, { x: a.x, y: a.y + side }, a]) {
+      click(p.x, p.y)
+      await driver.sleep(400)
+    }
+    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', 5_000, 'the polygon was not finished')
+    const area = (await toolbarText('area')) ?? ''
+    const metres = side * METRES_PER_PIXEL_Z18
+    const expected = (metres * metres) / 2
+    const shown = Number(/^Diện tích: ([\d.]+) m²$/.exec(area)?.[1])
+    expect(Math.abs(shown - expected) / expected, area).toBeLessThan(0.05)
+    expect(await toolbarText('perimeter')).toMatch(/^Chu vi: [\d.]+ m$/)
+    expect(await mapData(MAP_TAB, 'measured')).toBe(before)
+    await app.screenshot('map-polygon')
+  })
+
+  it('keeps mode and shapes while another tab is shown, and ignores the digit keys meanwhile', async () => {
+    await openTab(app, 'listings')
+    sendX(app, 'key', '3')
+    await openTab(app, 'map')
+    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), 5_000)
+    expect(await pressedMode()).toBe('polygon')
+    expect(await toolbarText('shape-count')).toBe('1 hình vẽ')
+  })
+
+  it('shows a refused token, and a retry loads the map once the token is taken again', async () => {
+    await press(app, '[data-slot="tabs-trigger-wrapper"]:has([id$="-trigger-map"]) [data-slot="tabs-trigger-close-button"] button')
+    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, 5_000, 'the map tab stayed')
+    gateway.refuseTokens(true)
+    await openTab(app, 'map')
+    const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), 15_000)
+    expect(await message.getText()).toContain('Không thể tải cấu hình bản đồ. Vui lòng thử lại sau.')
+    await app.screenshot('map-refused')
+
+    gateway.refuseTokens(false)
+    await press(app, `${MAP_TAB} [data-slot="map-retry"]`)
+    await waitForMap(driver, MAP_TAB)
+    // A new tab starts without drawings.
+    expect(await toolbarText('shape-count')).toBeNull()
+    expect(gateway.requests.filter((r) => !r.authorized).length).toBeGreaterThan(0)
+  })
+
+  it('marks the listings with a place; a hovered marker stays put and a click opens its listing over the whole window', async () => {
+    for (const [code, lon, lat] of [
+      ['MAP-1', 106.6305, 10.8236],
+      ['MAP-2', 106.629, 10.8225],
+    ] as const) {
+      await server('POST', '/zelvo/listings', {
+        code,
+        price: 3_200_000_000,
+        status: 'active',
+        tags: { category: 'sale', address: `${code} Cộng Hòa`, lat, lon, area: 72 },
+      })
+    }
+    const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[]; total: number }
+    const placed = page.data.filter(hasPlace)
+    await openTab(app, 'explore')
+    await driver.wait(
+      async () => (await text('[data-slot="markers-count"]')) === `${placed.length}/${page.total} có vị trí`,
+      20_000,
+      'the count of listings with a place never showed',
+    )
+    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length, 20_000, 'no markers')
+    await driver.wait(
+      async () => (await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).length === 0,
+      45_000,
+      'the explore map did not load',
+    )
+    // The map may still be flying to the markers: a marker is taken once it has come to rest, one
+    // that the map shows (others lie under the drawer).
+    await driver.executeAsyncScript(
+      `const done = arguments[0]; let last = '', still = 0
+       const look = () => { const now = [...document.querySelectorAll('.map-marker')].map((m) => m.style.transform).join()
+                            still = now === last ? still + 1 : 0; last = now; still >= 20 ? done() : requestAnimationFrame(look) }
+       requestAnimationFrame(look)`,
+    )
+    const targetId = await driver.executeScript<string>(
+      `const shown = [...document.querySelectorAll('.map-marker')].find((m) => {
+         const r = m.getBoundingClientRect()
+         return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)?.closest('.map-marker') === m
+       })
+       return shown?.dataset.id`,
+    )
+    expect(targetId).toBeDefined()
+    const target = placed.find((l) => String(l.id) === targetId)!
+    const marker = `.map-marker[data-id="${target.id}"]`
+    const restingAt = () =>
+      driver.executeAsyncScript<{ x: number; y: number }>(
+        `const [css, done] = arguments
+         const at = () => { const r = document.querySelector(css).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 } }
+         let last = at(), still = 0
+         const look = () => { const now = at(); still = Math.abs(now.x - last.x) + Math.abs(now.y - last.y) < 0.5 ? still + 1 : 0; last = now
+                              still >= 20 ? done(now) : requestAnimationFrame(look) }
+         requestAnimationFrame(look)`,
+        marker,
+      )
+    const before = await restingAt()
+    sendX(app, 'mousemove', String(Math.round(before.x)), String(Math.round(before.y)))
+    await waitForScript(
+      driver,
+      `return document.querySelector(arguments[0]).matches(':hover')`,
+      'the marker is not under the pointer',
+      5_000,
+      marker,
+    )
+    // It grows (and the explore tab highlights it, which grows it a little more).
+    await waitForScript(
+      driver,
+      `return Number.parseFloat(getComputedStyle(document.querySelector(arguments[0]), '::before').scale) > 1.15`,
+      'the marker did not grow under the pointer',
+      5_000,
+      marker,
+    )
+    const hovered = await restingAt()
+    expect(Math.hypot(hovered.x - before.x, hovered.y - before.y)).toBeLessThanOrEqual(3)
+    expect(
+      await driver.executeScript<boolean>(
+        `return !!document.elementFromPoint(arguments[1], arguments[2])?.closest(arguments[0])`,
+        marker,
+        hovered.x,
+        hovered.y,
+      ),
+    ).toBe(true)
+    await app.screenshot('explore-marker-hover')
+
+    sendX(app, 'click', '1')
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000)
+    await driver.wait(until.elementTextContains(panel, target.code), 10_000)
+
+    // The panel lies over the side panel's tab bar too: every point of its header and chips row is the panel's.
+    const box = (await boxOf(driver, '[data-component="listing-detail-panel"]'))!
+    const chips = (await boxOf(driver, '[data-component="listing-detail-panel"] [data-slot="detail-body"] [data-component="re-chip"]'))!
+    const bar = (await boxOf(driver, '[data-slot="side-panel-bar"]'))!
+    const uncovered = await driver.executeScript<string[]>(
+      `const [box, bottom] = arguments, out = []
+       for (let y = box.y + 2; y < bottom; y += 6)
+         for (let x = box.x + 8; x < box.x + box.width - 8; x += 24) {
+           const at = document.elementFromPoint(x, y)
+           if (!at?.closest('[data-component="listing-detail-panel"]')) out.push(x + ',' + y + ' ' + (at?.outerHTML.slice(0, 60) ?? 'nothing'))
+         }
+       return out`,
+      box,
+      chips.y + chips.height,
+    )
+    expect(uncovered).toEqual([])
+    expect(bar.y + bar.height).toBeLessThan(chips.y + chips.height)
+    // A real click there (where the tab bar lies beneath) stays in the panel and leaves the tab as it was.
+    click(box.x + box.width / 2, bar.y + bar.height / 2)
+    await driver.sleep(300)
+    expect(await driver.findElements(By.css(`[data-slot="side-panel-layer"][data-tab="explore"]:not([style*="none"])`))).toHaveLength(1)
+    await app.screenshot('explore-detail-on-top')
+  })
+
+  it('flies the map to a chosen row and sends its listing to the chat', async () => {
+    const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
+    const target = page.data.find((l) => l.code === 'MAP-2')!
+    await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
+    await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, 15_000, 'the map did not fly to the listing')
+    await driver.wait(
+      until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
+      10_000,
+    )
+    // The detail panel covers the window's right edge, where the drawer's header ends: "Gửi Chat"
+    // stays out from under it, and the pointer presses it.
+    expect(await reachable(driver, '[data-slot="send-to-chat"]')).toBe(true)
+    await app.screenshot('explore-selected')
+    await pressAsIs(app, '[data-slot="send-to-chat"]')
+    await waitForScript(
+      driver,
+      `return !document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')`,
+      'the explore tab stayed',
+    )
+    await waitForScript(
+      driver,
+      `return [...document.querySelectorAll('[data-component="prompt-input"], [contenteditable="true"]')].some((e) => e.textContent.includes('Listing MAP-2: '))`,
+      'the draft was not filled',
+      10_000,
+    )
+  })
+
+  it('keeps the stored position when the tab opens again: the markers do not move it', async () => {
+    await openTab(app, 'explore')
+    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length > 0, 20_000, 'no markers')
+    await driver.wait(
+      async () => (await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).length === 0,
+      45_000,
+      'the explore map did not load',
+    )
+    // A refit would fly off the stored place (zoom 16 at the listing): the markers would move for a second.
+    const moved = await driver.executeAsyncScript<{ most: number; trace: string[] }>(
+      `const done = arguments[0]
+       const at = () => [...document.querySelectorAll('.map-marker')].map((m) => { const r = m.getBoundingClientRect(); return [r.x, r.y] })
+       const first = at(); let frames = 0, most = 0; const trace = []
+       const look = () => { const now = at(); now.forEach(([x, y], i) => { most = Math.max(most, Math.abs(x - first[i][0]) + Math.abs(y - first[i][1])) })
+                            trace.push(now.length + ':' + now.slice(0, 2).map((p) => p.map(Math.round).join(',')).join(' '))
+                            ++frames >= 45 ? done({ most, trace }) : requestAnimationFrame(look) }
+       requestAnimationFrame(look)`,
+    )
+    expect(moved.most, moved.trace.join(' | ')).toBeLessThan(1)
+    await app.screenshot('explore-reopened-in-place')
+  })
+})

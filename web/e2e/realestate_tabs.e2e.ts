@@ -1,0 +1,495 @@
+// The listings and customers tabs where users meet them: in the side panel of an open session, over
+// the stand-in's seed data, driven with the real pointer, wheel and keys at 1600×1000 and 1280×800.
+// Listings: paging and the category filter, a table whose needed columns fit the panel, a listing's
+// detail panel, an edit saved with a click on "Lưu" after wheel scrolling the editor, a change made
+// elsewhere arriving through the server's event, a suggested prompt and a delete. Customers: every
+// customer, filters applied in the page, the detail panel's labels and times, an edit saved the same
+// way, a refused save, the agent's tool cards; and both tabs' labels and the settings switches in
+// Nord dark.
+import { readdirSync, readFileSync } from 'node:fs'
+import path from 'node:path'
+import { By, until, type WebDriver } from 'selenium-webdriver'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { sendX, type AppSession } from './harness'
+import { countPixels, type Rect } from './map_helpers'
+import { painted } from './shell_probe/build_probe'
+import { clickAt, openSession, sendPrompt, serverCall, waitForScript } from './session_driving'
+import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
+import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
+
+interface ListingRow {
+  code: string
+  kind: string
+  address: string
+  price: string
+  status: string
+}
+
+interface CustomerRow {
+  name: string
+  channel: string
+  budget: string
+  readiness: string
+  status: string
+}
+
+interface Customer {
+  id: number
+  name: string
+  status: string
+  readiness: string
+  tags: Record<string, unknown>
+}
+
+describe('real-estate tabs in the side panel', () => {
+  let korth: SignedInKorth
+  let app: AppSession
+  let driver: WebDriver
+
+  const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
+  const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
+  const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 10_000, `${css} stayed`)
+  const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
+  const idle = () => driver.wait(async () => (await driver.findElements(By.css('[data-slot="loading"]'))).length === 0, 15_000)
+  const listingRows = () =>
+    driver.executeScript<ListingRow[]>(`return [...document.querySelectorAll('[data-slot="listing-row"]')].map((tr) => {
+      const td = tr.querySelectorAll('td')
+      return { code: td[0].textContent, kind: td[1].textContent, address: td[3].textContent, price: td[4].textContent, status: td[7].textContent }
+    })`)
+  const customerRows = () =>
+    driver.executeScript<CustomerRow[]>(`return [...document.querySelectorAll('[data-slot="customer-row"]')].map((tr) => {
+      const td = tr.querySelectorAll('td')
+      return { name: td[0].firstElementChild.textContent, channel: td[0].querySelector('[data-slot="customer-channel"]')?.textContent ?? '',
+               budget: td[2].textContent, readiness: td[3].textContent, status: td[4].textContent }
+    })`)
+  const everyone = async () => (await server('GET', '/zelvo/clients?limit=1000')).data as Customer[]
+  /** The row's index among the rows of the table, found by the text of its first cell. */
+  const rowIndex = (slot: string, first: string) =>
+    driver.executeScript<number>(
+      `return [...document.querySelectorAll('[data-slot="${slot}"]')].findIndex((tr) => tr.querySelector('td').firstChild.textContent === arguments[0])`,
+      first,
+    )
+  /** The stand-in writes one line per request, which the host passes on to its own output. */
+  const clientListRequests = () =>
+    app
+      .log()
+      .split('\n')
+      .filter((line) => line.includes('GET /zelvo/clients ')).length
+
+  /**
+   * Opens the editor from the detail panel, types into one of its fields, turns the wheel over the
+   * form down to its end and clicks "Lưu" where it is: the footer must be in view and under the
+   * pointer without anything but the wheel.
+   */
+  async function saveWithTheMouse(editor: string, field: string, typed: string, shot: string) {
+    await press(app, '[data-slot="detail-edit"]')
+    await find(`${editor} form input[name="${field}"]`)
+    await press(app, `${editor} input[name="${field}"]`)
+    sendX(app, 'key', 'ctrl+a')
+    sendX(app, 'type', '--delay', '20', typed)
+    await driver.wait(
+      async () => (await driver.findElement(By.css(`${editor} input[name="${field}"]`)).getAttribute('value')) === typed,
+      5_000,
+      'the typing did not reach the field',
+    )
+    await wheel(app, `${editor} form`, 40)
+    // The wheel takes the fields to their end (where they are taller than the dialog), smoothly.
+    const atEnd = `const scroller = [arguments[0], ...arguments[0].querySelectorAll('*')].find((e) => e.scrollHeight > e.clientHeight + 1 && getComputedStyle(e).overflowY === 'auto')
+       return !scroller || scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2`
+    const form = await driver.findElement(By.css(`${editor} form`))
+    await driver.wait(() => driver.executeScript<boolean>(atEnd, form), 5_000, 'the wheel did not reach the end of the fields')
+    const save = `${editor} button[type="submit"]`
+    expect(await reachable(driver, save), '"Lưu" is not under the pointer after the wheel').toBe(true)
+    await painted(driver)
+    await app.screenshot(shot)
+    await pressAsIs(app, save)
+    await gone(editor)
+  }
+
+  /** What a test before may have left open (a failed one included) is closed first. */
+  beforeEach(async () => {
+    for (let i = 0; i < 3 && (await driver.findElements(By.css('[data-component="dialog"]'))).length > 0; i++) {
+      sendX(app, 'key', 'Escape')
+      await driver.sleep(300)
+    }
+    for (const close of await driver.findElements(By.css('[data-slot="detail-close"]'))) await close.click()
+  })
+
+  beforeAll(async () => {
+    // The requests the customers tab makes are counted in the server's log lines.
+    korth = await launchSignedIn({ env: { ZELVO_LOG_REQUESTS: '1' } })
+    app = korth.app
+    driver = app.driver
+    await windowSize(driver, 1600, 1000)
+    await openSessionWithPanel(korth, 'Kho hàng trong bảng bên')
+  }, 300_000)
+
+  afterAll(async () => {
+    await korth?.close()
+  })
+
+  it('opens the listings from the side panel, pages through them and filters by category', async () => {
+    await openTab(app, 'listings')
+    const active = (await server('GET', '/zelvo/listings?status=active&limit=1')).total as number
+    await driver.wait(async () => (await listingRows()).length === 50, 20_000, 'the first page never showed')
+    expect(await text('[data-slot="listings-count"]')).toBe(`${active} kết quả`)
+    expect(await text('[data-slot="pager-text"]')).toBe(`1 / ${Math.ceil(active / 50)}`)
+    const first = await listingRows()
+    expect(first.every((r) => r.status === 'Đang bán')).toBe(true)
+    await painted(driver)
+    await app.screenshot('listings-tab')
+
+    await press(app, '[data-slot="pager-next"]')
+    await driver.wait(async () => (await text('[data-slot="pager-text"]')).startsWith('2 /'), 10_000)
+    await idle()
+    const second = await listingRows()
+    expect(second).toHaveLength(50)
+    expect(second.some((r) => first.some((f) => f.code === r.code))).toBe(false)
+
+    // Typed as a user picks from a closed drop-down list: the first letter of "Bán".
+    await (await find('[data-slot="category-filter"]')).sendKeys('B')
+    await driver.wait(async () => {
+      const shown = await listingRows()
+      return shown.length > 0 && shown.every((r) => r.kind === 'Bán')
+    }, 10_000)
+    await idle()
+    const sale = await server('GET', `/zelvo/listings?status=active&category=sale&limit=50`)
+    expect((await listingRows()).map((r) => r.code)).toEqual(sale.data.map((l: { code: string }) => l.code))
+    expect(await text('[data-slot="pager-text"]')).toMatch(/^1 \//)
+  })
+
+  it('shows code, kind, price, area and status of every row at 1280×800, and the rest by scrolling the table', async () => {
+    await windowSize(driver, 1280, 800)
+    await idle()
+    const columns = ['Code', 'Loại', 'Giá', 'DT', 'Trạng thái']
+    const inView = () =>
+      driver.executeScript<Record<string, boolean>>(
+        `const box = document.querySelector('[data-component="session-listings-tab"] div:has(> table)').getBoundingClientRect()
+         const seen = {}
+         for (const th of document.querySelectorAll('[data-component="session-listings-tab"] thead th')) {
+           const r = th.getBoundingClientRect()
+           const x = r.x + r.width / 2, y = document.querySelector('[data-slot="listing-row"]').getBoundingClientRect().y + 4
+           const at = document.elementFromPoint(x, y)
+           seen[th.textContent.trim()] = r.x >= box.x - 1 && r.right <= box.right + 1 && !!at?.closest('[data-slot="listing-row"]')
+         }
+         return seen`,
+      )
+    const shown = await inView()
+    for (const column of columns) expect(shown[column], `${column} at 1280×800`).toBe(true)
+    await painted(driver)
+    await app.screenshot('listings-tab-1280x800')
+    // The address and the rest are reached by turning the wheel sideways over the table.
+    await pointAt1('[data-component="session-listings-tab"] div:has(> table)')
+    sendX(app, 'click', '--repeat', '10', '--delay', '30', '7')
+    await driver.wait(
+      () =>
+        driver.executeScript<boolean>(
+          `return document.querySelector('[data-component="session-listings-tab"] div:has(> table)').scrollLeft > 0`,
+        ),
+      5_000,
+      'the table did not scroll sideways',
+    )
+    const after = await inView()
+    for (const column of columns) expect(after[column], `${column} after scrolling`).toBe(true)
+  })
+
+  async function pointAt1(css: string) {
+    const box = (await boxOf(driver, css))!
+    sendX(app, 'mousemove', String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + Math.min(box.height / 2, 60))))
+  }
+
+  it.each([
+    [1600, 1000, '4.2', '4.2 tỷ'],
+    [1280, 800, '3.7', '3.7 tỷ'],
+  ])('edits a listing and saves it with a click on "Lưu" after turning the wheel, at %i×%i', async (width, height, typed, shown) => {
+    await windowSize(driver, width, height)
+    await idle()
+    const [first] = await listingRows()
+    await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', first.code))
+    const panel = await find('[data-component="listing-detail-panel"]')
+    await driver.wait(until.elementTextContains(panel, first.code), 10_000)
+    await saveWithTheMouse('[data-component="listing-editor"]', 'price', typed, `listing-editor-${width}x${height}`)
+    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes(shown), 10_000)
+    await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === shown, 10_000)
+    const stored = await server('GET', `/zelvo/listings/${await listingId(first.code)}`)
+    expect(stored.price).toBe(Number(typed) * 1_000_000_000)
+    await press(app, '[data-slot="detail-close"]')
+    await gone('[data-component="listing-detail-panel"]')
+  })
+
+  it('follows a change made elsewhere, puts a suggested prompt into the draft and deletes after confirming', async () => {
+    await windowSize(driver, 1600, 1000)
+    const [first] = await listingRows()
+    await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', first.code))
+    await find('[data-component="listing-detail-panel"] [data-component="suggested-prompts"]')
+    await painted(driver)
+    await app.screenshot('listing-detail')
+
+    // Someone else (the agent, say) changes the same listing: the server's event refreshes both.
+    const id = await listingId(first.code)
+    await server('PUT', `/zelvo/listings/${id}`, { price: 3_900_000_000 })
+    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes('3.9 tỷ'), 10_000, 'the panel did not follow')
+    await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === '3.9 tỷ', 10_000)
+
+    await press(app, '[data-component="suggested-prompts"] [data-slot="suggestion"]')
+    // The Prompt context keeps the draft in the working directory's store file.
+    const { state } = (await (await fetch(`${korth.server.url}/path`)).json()) as { state: string }
+    const message = `Tổng hợp thông tin về căn nhà ${first.code} (`
+    const stored = () =>
+      readdirSync(path.dirname(state))
+        .filter((f) => f.endsWith('.dat'))
+        .map((f) => readFileSync(path.join(path.dirname(state), f), 'utf8'))
+        .find((t) => t.includes(message))
+    await driver.wait(() => stored() !== undefined, 10_000, 'the draft was never stored')
+
+    const before = await text('[data-slot="listings-count"]')
+    await press(app, '[data-slot="detail-delete"]')
+    const confirm = await find('[data-component="confirm-delete"]')
+    expect(await confirm.getText()).toContain(`Bạn có chắc muốn xoá tin ${first.code}? Hành động này không thể hoàn tác.`)
+    await press(app, '[data-slot="confirm-delete-button"]')
+    await gone('[data-component="confirm-delete"]')
+    await gone('[data-component="listing-detail-panel"]')
+    await driver.wait(async () => !(await listingRows()).some((r) => r.code === first.code), 10_000)
+    expect(Number.parseInt(await text('[data-slot="listings-count"]'))).toBe(Number.parseInt(before) - 1)
+  })
+
+  it('shows every customer and filters them in the page, without a request', async () => {
+    await openTab(app, 'customers')
+    const all = await everyone()
+    expect((await server('GET', '/zelvo/clients')).data.length).toBeLessThan(all.length)
+    await driver.wait(
+      async () => (await text('[data-slot="customers-count"]')) === `${all.length} khách hàng`,
+      20_000,
+      'not every customer came',
+    )
+    await idle()
+    expect((await customerRows()).map((r) => r.name)).toEqual(all.slice(0, (await customerRows()).length).map((c) => c.name))
+    // The rows in view are drawn; the wheel brings the last customer.
+    await wheel(app, '[data-component="session-customers-tab"] div:has(> table)', 60)
+    await driver.wait(
+      async () => (await customerRows()).at(-1)?.name === all.at(-1)!.name,
+      10_000,
+      'the last customer never came into view',
+    )
+    await wheel(app, '[data-component="session-customers-tab"] div:has(> table)', -60)
+    await driver.wait(async () => (await customerRows())[0]?.name === all[0].name, 10_000, 'the first customer never came back')
+    const before = clientListRequests()
+    await (await find('[data-slot="status-filter"]')).sendKeys('M')
+    const fresh = all.filter((c) => c.status === 'new')
+    await driver.wait(async () => (await text('[data-slot="customers-count"]')) === `${fresh.length} khách hàng`, 5_000)
+    expect((await customerRows()).every((r) => r.status === 'Mới')).toBe(true)
+    await (await find('[data-slot="status-filter"] option[value="all"]')).click()
+    await driver.wait(async () => (await text('[data-slot="customers-count"]')) === `${all.length} khách hàng`, 5_000)
+    expect(clientListRequests()).toBe(before)
+    await painted(driver)
+    await app.screenshot('customers-tab')
+  })
+
+  // The page names no emoji font of its own: the machine's colour emoji font (scripts/setup installs
+  // one) fills in for the glyph, which would otherwise be an empty box.
+  it('draws the heat of a hot customer in colour', async () => {
+    await (await find('[data-slot="readiness-filter"] option[value="hot"]')).click()
+    // The box the fire glyph alone takes on screen, in the first hot customer's row.
+    const glyph: Rect = (await driver.wait(
+      () =>
+        driver.executeScript<Rect | null>(`
+          for (const cell of document.querySelectorAll('[data-slot="customer-row"] td')) {
+            const text = [...cell.querySelectorAll('*')].map((e) => e.firstChild).find((n) => n?.nodeType === 3 && n.data.startsWith('🔥'))
+            if (!text) continue
+            const range = document.createRange()
+            range.setStart(text, 0)
+            range.setEnd(text, 2)
+            const { x, y, width, height } = range.getBoundingClientRect()
+            return { x, y, width, height }
+          }
+          return null`),
+      10_000,
+      'no hot customer in the table',
+    )) as Rect
+    await painted(driver)
+    const shot = await app.screenshot('emoji-customer-heat')
+    await (await find('[data-slot="readiness-filter"] option[value="all"]')).click()
+    // Noto's flame is orange and yellow; an empty box or a monochrome glyph takes the label's own
+    // colour (a red on a pale red), which has no such pixel.
+    const flame = await countPixels(driver, shot, [255, 160, 0], 70, glyph)
+    expect(flame, `orange or yellow pixels in the glyph's ${Math.round(glyph.width)}×${Math.round(glyph.height)} box`).toBeGreaterThan(
+      (glyph.width * glyph.height) / 10,
+    )
+  })
+
+  it("shows a customer's lead source and urgency as stored and a contact's time the vi-VN way", async () => {
+    const [first] = await everyone()
+    await server('PUT', `/zelvo/clients/${first.id}`, {
+      tags: {
+        ...first.tags,
+        source: { channel: 'walk_in' },
+        timeline: { urgency: 'urgent' },
+        interactions: [{ type: 'call', date: '2024-03-05T14:30:00', summary: 'Gọi lần đầu' }],
+      },
+    })
+    await driver.wait(async () => (await customerRows()).find((r) => r.name === first.name)?.channel === 'walk_in', 10_000)
+    await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
+    const panel = await find('[data-component="customer-detail-panel"]')
+    await driver.wait(until.elementTextContains(panel, first.name), 10_000)
+    const fields = await driver.executeScript<string[]>(
+      `return [...document.querySelectorAll('[data-component="customer-detail-panel"] [data-slot="detail-field"]')].map((f) => f.textContent)`,
+    )
+    expect(fields).toContain('Nguồnwalk_in')
+    expect(fields).toContain('Độ gấpurgent')
+    expect(await text('[data-slot="interaction-date"]')).toBe('14:30 05/03/2024')
+    await painted(driver)
+    await app.screenshot('customer-detail')
+  })
+
+  it('edits a customer and saves with a click on "Lưu" after turning the wheel, at 1280×800; a refused save keeps the editor', async () => {
+    await windowSize(driver, 1280, 800)
+    const [first] = await everyone()
+    await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
+    await find('[data-component="customer-detail-panel"]')
+    const id = first.id
+    await saveWithTheMouse('[data-component="customer-editor"]', 'budget_max', '7.3', 'customer-editor-1280x800')
+    await driver.wait(async () => (await text('[data-slot="detail-budget-amount"]')).endsWith('7.3 tỷ'), 10_000)
+    expect((await server('GET', `/zelvo/clients/${id}`)).tags.budget.max).toBe(7_300_000_000)
+
+    await press(app, '[data-slot="detail-edit"]')
+    const phone = await find('[data-component="customer-editor"] input[name="phone"]')
+    await press(app, '[data-component="customer-editor"] input[name="phone"]')
+    sendX(app, 'key', 'ctrl+a')
+    sendX(app, 'type', '--delay', '20', '0912 345 678')
+    await server('DELETE', `/zelvo/clients/${id}`)
+    await press(app, '[data-component="customer-editor"] button[type="submit"]')
+    const error = await find('[data-component="customer-editor"] [data-slot="editor-error"]')
+    expect(await error.getText()).toBe(`Customer ${id} does not exist. They may have been deleted.`)
+    expect(await phone.getAttribute('value')).toBe('0912 345 678')
+    expect(await reachable(driver, '[data-component="customer-editor"] button[type="submit"]')).toBe(true)
+    await painted(driver)
+    await app.screenshot('customer-save-refused')
+    sendX(app, 'key', 'Escape')
+    await gone('[data-component="customer-editor"]')
+  })
+
+  it("draws the agent's real-estate tools as cards with labels, and the customer it updated shows changed in the tab", async () => {
+    await windowSize(driver, 1600, 1000)
+    const before = await everyone()
+    const { id: session } = await createSession(korth.server, 'Kho hàng')
+    await openSession(driver, session)
+    await sendPrompt(korth.server, session, 'Phân tích kho hàng và khách mới #realestate')
+    const TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
+    await driver.wait(async () => !(await server('GET', '/session/status'))[session], 60_000, 'the agent never finished')
+    await waitForScript(
+      driver,
+      `const turn = document.querySelector('${TURN}'); return !!turn?.querySelector('[data-slot="session-turn-collapsible-trigger-content"]') && !turn.querySelector('[data-component="spinner"]')`,
+      'the page never showed the finished turn',
+      30_000,
+    )
+    if (
+      !(await driver.executeScript<boolean>(
+        `return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
+      ))
+    )
+      await clickAt(app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
+    const tools = ['database', 'listing', 'client', 'match']
+    for (const tool of tools) {
+      await waitForScript(
+        driver,
+        `return !!document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`,
+        `no ${tool} card`,
+        10_000,
+      )
+      await clickAt(app, `${TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
+    }
+    const cards = await waitForScript<{ title: string; subtitle: string; sql: string; output: string; table: boolean }[]>(
+      driver,
+      `const cards = arguments[0].map((tool) => {
+         const trigger = document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="' + tool + '"]')
+         const card = trigger.closest('[data-component="collapsible"]')
+         const q = (css) => card.querySelector(css)?.textContent ?? ''
+         return { title: q('[data-slot="basic-tool-tool-title"]'), subtitle: q('[data-slot="basic-tool-tool-subtitle"]'),
+                  sql: q('[data-component="tool-output"] pre'), output: q('[data-component="tool-output"]'),
+                  table: !!card.querySelector('[data-component="tool-output"] [data-component="markdown"] table') }
+       })
+       return cards.every((c) => c.table) && cards`,
+      'not every card drew its table',
+      20_000,
+      tools,
+    )
+    const updated = (await everyone()).find((c) => before.find((b) => b.id === c.id)?.status === 'new' && c.status === 'negotiating')!
+    expect(updated).toBeDefined()
+    expect(cards.map((c) => [c.title, c.subtitle])).toEqual([
+      ['Phân tích', 'Số tin đang bán theo quận'],
+      ['Kho hàng', cards[1].subtitle],
+      ['Khách hàng', updated.name],
+      ['Matching', updated.name],
+    ])
+    expect(cards[0].sql).toContain('FROM `listing`')
+    // The customer card names the statuses and readiness by their labels, not their stored keys.
+    expect(cards[2].output).toContain('Đang thương lượng')
+    expect(cards[2].output).not.toMatch(/\bnegotiating\b|\bhot\b|\bwarm\b/)
+    await driver.executeScript(
+      `document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="client"]').scrollIntoView({ block: 'start' })`,
+    )
+    await painted(driver)
+    await app.screenshot('realestate-tool-cards')
+
+    await openTab(app, 'customers')
+    await driver.wait(
+      async () =>
+        (await customerRows()).some((r) => r.name === updated.name && r.status === 'Đang thương lượng' && r.readiness === '🔥 Hot'),
+      20_000,
+      'the updated customer did not show changed',
+    )
+  })
+
+  it('draws badges, chips and switches with the theme tokens in Nord dark', async () => {
+    await driver.executeScript(`localStorage.setItem('quenra-theme-id', 'nord'); localStorage.setItem('quenra-color-scheme', 'dark')`)
+    await driver.navigate().refresh()
+    await waitForScript(
+      driver,
+      `return document.documentElement.dataset.theme === 'nord' && !!document.querySelector('[data-component="side-panel"]')`,
+      'Nord dark never applied',
+      45_000,
+    )
+    await openTab(app, 'listings')
+    await driver.wait(async () => (await listingRows()).length > 0, 20_000)
+    // The badge's text is the theme's strong success or info step, not the faint base step.
+    const badge = await driver.executeScript<{ text: string; expected: string }>(
+      `const chip = document.querySelector('[data-slot="listing-row"] [data-component="re-chip"]')
+       const probe = document.createElement('span'); document.body.append(probe)
+       probe.style.color = chip.dataset.tone === 'success' ? 'var(--icon-success-active)' : 'var(--icon-info-active)'
+       const expected = getComputedStyle(probe).color; probe.remove()
+       return { text: getComputedStyle(chip).color, expected }`,
+    )
+    expect(badge.text).toBe(badge.expected)
+    await painted(driver)
+    await app.screenshot('listings-tab-nord-dark')
+
+    sendX(app, 'key', 'ctrl+comma')
+    await find('.settings-dialog')
+    await press(app, '.settings-dialog [data-slot="tabs-trigger"][id$="-trigger-models"]')
+    await find('[data-component="model-row"] [data-component="switch"]')
+    const states = await driver.executeScript<string[]>(
+      `return [...document.querySelectorAll('[data-component="model-row"] [data-component="switch"]')].slice(0, 6).map((s) => s.hasAttribute('data-checked') ? 'on' : 'off')`,
+    )
+    expect(states).toContain('on')
+    // One switched over, so both states show side by side.
+    const flip = states.includes('off') ? states.indexOf('off') : 0
+    await press(app, '[data-component="model-row"] [data-slot="switch-control"]', flip)
+    await waitForScript(
+      driver,
+      `const s = document.querySelectorAll('[data-component="model-row"] [data-component="switch"]')[arguments[0]]
+       return s.hasAttribute('data-checked') === (arguments[1] === 'off')`,
+      'the switch did not change',
+      10_000,
+      flip,
+      states[flip],
+    )
+    await painted(driver)
+    await app.screenshot('settings-switches-nord-dark')
+    sendX(app, 'key', 'Escape')
+  })
+
+  async function listingId(code: string): Promise<number> {
+    const page = await server('GET', `/zelvo/listings?status=&search=${encodeURIComponent(code)}&limit=1000`)
+    return page.data.find((l: { code: string }) => l.code === code).id
+  }
+})

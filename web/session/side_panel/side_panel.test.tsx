@@ -1,0 +1,114 @@
+import { createMemoryHistory, MemoryRouter, Route } from '@solidjs/router'
+import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
+import { createSignal, type JSX } from 'solid-js'
+import { createStore } from 'solid-js/store'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { GlobalSDKProvider, GlobalSyncProvider, SDKProvider, ServerProvider, SyncProvider } from '../../client/contexts'
+import { fakeServer, healthyRoutes } from '../../client/fake_server'
+import { memoryPlatform } from '../../client/test_platform'
+import { LayoutProvider, layoutDefaults, useLayout, type LayoutValue } from '../../shell/layout'
+import { PlatformProvider } from '../../shell/platform'
+import { ToastRegion } from '../../shell/toast'
+import type { CodeProps } from '../diff/code_view'
+import { ExternalViewsProvider, type ExternalViews } from '../external_views'
+import { FileProvider } from '../file'
+import { fileTab } from '../file_paths'
+import { PromptProvider } from '../prompt'
+import { CodeComponentProvider } from '../renderers'
+import { SidePanel } from './side_panel'
+
+afterEach(() => {
+  cleanup()
+  vi.unstubAllGlobals()
+  vi.restoreAllMocks()
+})
+
+function StubCode(props: CodeProps): JSX.Element {
+  return <pre data-component="code">{String(props.file.contents)}</pre>
+}
+
+/** The side panel of the page without a session, over stored tabs, against a scripted server. */
+function mount(stored: { all: string[]; active?: string }, views: ExternalViews = {}) {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  const server = fakeServer(
+    healthyRoutes({
+      'GET /global/event': () => new Response(new ReadableStream()),
+      'GET /file/content': (_request: Request, url: URL) => ({ type: 'text', content: `contents of ${url.searchParams.get('path')}` }),
+    }),
+  )
+  const platform = { ...memoryPlatform(), fetch: server.fetch, openLink: async () => {} }
+  const [store, setStore] = createStore<LayoutValue>({ ...layoutDefaults(), sessionTabs: { '/w': stored } })
+  const [ready] = createSignal(true)
+  const history = createMemoryHistory()
+  history.set({ value: '/session' })
+  let layout!: ReturnType<typeof useLayout>
+  render(() => (
+    <PlatformProvider value={platform as never}>
+      <ServerProvider defaultUrl="http://server">
+        <GlobalSDKProvider>
+          <GlobalSyncProvider>
+            <MemoryRouter history={history}>
+              <Route
+                path="/session/:id?"
+                component={() => (
+                  <LayoutProvider persisted={() => [store, setStore, ready]} removeScopedStore={() => {}}>
+                    <SDKProvider directory="/w">
+                      <SyncProvider>
+                        <FileProvider>
+                          <PromptProvider>
+                            <CodeComponentProvider component={StubCode}>
+                              <ExternalViewsProvider views={views}>
+                                {(() => {
+                                  layout = useLayout()
+                                  return <SidePanel sessionID={undefined} diffs={[]} view={layout.view('/w')} onViewFile={() => {}} />
+                                })()}
+                              </ExternalViewsProvider>
+                            </CodeComponentProvider>
+                          </PromptProvider>
+                        </FileProvider>
+                      </SyncProvider>
+                    </SDKProvider>
+                  </LayoutProvider>
+                )}
+              />
+            </MemoryRouter>
+          </GlobalSyncProvider>
+        </GlobalSDKProvider>
+      </ServerProvider>
+      <ToastRegion />
+    </PlatformProvider>
+  ))
+  return { tabs: () => store.sessionTabs['/w'] }
+}
+
+const tabNames = () => [...document.querySelectorAll('[data-slot="file-tab-name"]')].map((name) => name.textContent)
+
+describe('side panel file tabs', () => {
+  const NAMES = ['q"uote.txt', 'line\nfeed.txt', 'a]b.txt', 'back\\slash.txt', '#hash.txt', 'dir/x#1?.md']
+
+  it.each(NAMES)('shows a stored file tab for %j, its file and the tab next to it', async (name) => {
+    const { tabs } = mount({ all: ['listings', fileTab(name), fileTab('next.txt')], active: fileTab(name) })
+    await vi.waitFor(() => expect(tabNames()).toEqual([name.split('/').pop(), 'next.txt']))
+    // Focus and the arrow keys are where the tab list looks tabs up by key.
+    const trigger = document.querySelectorAll<HTMLElement>('[data-slot="file-tab"] [data-slot="tabs-trigger"]')[0]
+    trigger.focus()
+    fireEvent.keyDown(trigger, { key: 'ArrowRight' })
+    await vi.waitFor(() => expect(tabs().active).toBe(fileTab('next.txt')))
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowLeft' })
+    await vi.waitFor(() => expect(tabs().active).toBe(fileTab(name)))
+    await vi.waitFor(() => expect(document.querySelector('[data-component="code"]')?.textContent).toBe(`contents of ${name}`))
+    expect(tabs().all).toEqual(['listings', fileTab(name), fileTab('next.txt')])
+  })
+
+  it('closes stored tabs it cannot show, says so, and draws the panel again without them', async () => {
+    const Broken = () => {
+      throw new Error('the listings could not be drawn')
+    }
+    const { tabs } = mount({ all: ['listings', fileTab('a.txt')], active: 'listings' }, { ListingsTab: Broken })
+    expect(await screen.findByText('Could not show the open tabs')).toBeTruthy()
+    expect(screen.getByText('They were closed. the listings could not be drawn')).toBeTruthy()
+    expect(tabs()).toEqual({ all: [] })
+    await vi.waitFor(() => expect(document.querySelectorAll('[data-component="side-panel"] [data-open-tab]')).toHaveLength(4))
+  })
+})
