@@ -6,7 +6,7 @@ import { lazy, Suspense, type Component, type JSX } from 'solid-js'
 import type { CodeProps } from './diff/code_view'
 import type { DiffProps } from './diff/diff_view'
 
-function loadedInPlace<P extends object>(name: string, load: () => Promise<{ default: Component<P> }>): Component<P> {
+export function loadedInPlace<P extends object>(name: string, load: () => Promise<{ default: Component<P> }>): Component<P> {
   const View = lazy(load)
   return (props: P): JSX.Element => (
     <Suspense fallback={<div data-slot="view-loading" data-view={name} />}>
