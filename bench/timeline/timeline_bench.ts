@@ -114,7 +114,7 @@ function ownProcesses(): number[] {
     }
   }
   const own = new Set([process.pid])
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false
     for (const [pid, parent] of parents) if (!own.has(pid) && own.has(parent)) (own.add(pid), (grew = true))
   }
@@ -252,7 +252,10 @@ async function floorRound(scratch: string): Promise<FloorRound> {
     const emptyRss = webProcessRssKiB(floor.display)
     await driver.get(pathToFileURL(path.join(scratch, 'floor.html')).href)
     let open: number | null = null
-    await driver.wait(async () => (open = await driver.executeScript<number | null>('return window.__floorPainted ?? null')) !== null, 120_000)
+    await driver.wait(
+      async () => (open = await driver.executeScript<number | null>('return window.__floorPainted ?? null')) !== null,
+      120_000,
+    )
     await sleep(SETTLE_MS)
     const openRss = webProcessRssKiB(floor.display)
     const scroll = await driver.executeAsyncScript<Frames>(FRAME_SCRIPT, 0, 'scroll', '')
@@ -289,7 +292,11 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     await listening(base)
     const directory = ((await call(base, '', 'GET', '/path')) as { directory: string }).directory
     const session = async (title: string) => ((await call(base, directory, 'POST', '/session', { title })) as { id: string }).id
-    const sessions: Sessions = { big: await session(`Benchmark: ${turns * 2} messages`), empty: await session('Benchmark: empty'), warm: await session('Benchmark: warm-up') }
+    const sessions: Sessions = {
+      big: await session(`Benchmark: ${turns * 2} messages`),
+      empty: await session('Benchmark: empty'),
+      warm: await session('Benchmark: warm-up'),
+    }
     await waitReplied(base, directory, sessions.warm, await prompt(base, directory, sessions.warm, promptText(1)))
     const writing = Date.now()
     for (let i = 0; i < turns; i++) {
