@@ -11,29 +11,26 @@ import { useDialog } from '../../shell/dialog'
 import { useLayout } from '../../shell/layout'
 import { usePlatform } from '../../shell/platform'
 import { ResizeHandle, Tabs } from '../../shell/ui'
+import { useSessionCommands } from '../commands/session_commands'
+import { PromptInput } from '../composer/prompt_input'
 import { useRestoreAgentAndModel } from '../composer/restore_agent_model'
 import { createMediaQuery } from '../diff/media_query'
 import { useFile } from '../file'
+import { SessionHeader } from '../header/session_header'
+import { NewSessionView } from '../new_session/new_session_view'
 import { sameItems } from '../parts/message_view'
 import { usePrompt } from '../prompt'
 import { SessionReviewTab } from '../side_panel/session_review_tab'
+import { SidePanel } from '../side_panel/side_panel'
+import { useSidePanelDefaults, useSidePanelTabUpkeep } from '../side_panel/side_panel_upkeep'
 import { useTerminal } from '../terminal'
 import '../tools/builtin_cards'
 import { Conversation } from './conversation'
 import { spyCurrent, stepTarget } from './scroll_spy'
-import {
-  ComposerSlot,
-  NewSessionSlot,
-  SessionHeaderSlot,
-  SidePanelSlot,
-  useSessionCommands,
-  useSidePanelDefaults,
-  useSidePanelTabUpkeep,
-} from './slots'
 import { keepsKeystrokes, typesCharacter } from './stray_typing'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
-import { useAutoScroll } from './use_auto_scroll'
+import { useAutoScroll } from '../ui/use_auto_scroll'
 import './session_page.css'
 
 const WIDE_QUERY = '(min-width: 768px)'
@@ -55,7 +52,6 @@ export default function SessionPage(): JSX.Element {
 
   // The Layout keys this view by directory and session; the key follows the route id at once.
   const owner = () => ({ directory: sdk.directory, session: params.id })
-  const sessionKey = () => (params.id ? `${sdk.directory}/${params.id}` : sdk.directory)
   const tabs = createMemo(() => layout.tabs(owner()))
   const view = createMemo(() => layout.view(owner()))
 
@@ -123,7 +119,7 @@ export default function SessionPage(): JSX.Element {
   onCleanup(() => spyFrame !== undefined && cancelAnimationFrame(spyFrame))
 
   // 1. The side panel's tab upkeep.
-  useSidePanelTabUpkeep(sessionKey)
+  useSidePanelTabUpkeep()
 
   // 2. The last turn's agent and model come back into the composer's selection.
   useRestoreAgentAndModel(lastVisible)
@@ -191,7 +187,7 @@ export default function SessionPage(): JSX.Element {
   })
 
   // 9. The side panel's default tab.
-  useSidePanelDefaults(sessionKey)
+  useSidePanelDefaults()
 
   // 10. The first scroll of an opened session: to the turn the URL names, else to the bottom.
   createEffect(
@@ -246,7 +242,7 @@ export default function SessionPage(): JSX.Element {
   return (
     <div data-component="session-page" data-wide={wide() ? 'true' : 'false'} data-platform={platform.platform}>
       <Suspense>
-        <SessionHeaderSlot />
+        <SessionHeader />
       </Suspense>
       <div data-slot="session-page-main">
         <Show when={!wide() && diffs().length > 0}>
@@ -262,7 +258,7 @@ export default function SessionPage(): JSX.Element {
             <Show
               when={params.id}
               fallback={
-                <NewSessionSlot
+                <NewSessionView
                   onSuggestionClick={(label) => {
                     prompt.set([{ type: 'text', content: label, start: 0, end: label.length }], label.length)
                     editor?.focus()
@@ -312,7 +308,7 @@ export default function SessionPage(): JSX.Element {
           <div data-slot="session-page-dock" ref={dock}>
             <div data-slot="session-page-composer">
               <Suspense>
-                <ComposerSlot
+                <PromptInput
                   ref={(element) => (editor = element)}
                   newSessionWorktree={worktreeChoice(newSessionWorktree(), sync.project()?.worktree, sdk.directory)}
                   onNewSessionWorktreeReset={() => setNewSessionWorktree('main')}
@@ -332,7 +328,7 @@ export default function SessionPage(): JSX.Element {
           />
           <aside data-slot="session-page-side-panel">
             <Suspense fallback={<Loading />}>
-              <SidePanelSlot sessionID={params.id} diffs={diffs()} view={view()} onViewFile={openFileTab} layout={layout} />
+              <SidePanel sessionID={params.id} diffs={diffs()} view={view()} onViewFile={openFileTab} />
             </Suspense>
           </aside>
         </Show>
