@@ -6,7 +6,7 @@ import type { Message } from '../../client/types'
 import { SessionMessageRail } from '../nav/message_nav'
 import { SessionTurn } from '../turn/session_turn'
 import type { TimelineWindow } from './timeline_window'
-import type { useAutoScroll } from './use_auto_scroll'
+import type { useAutoScroll } from '../ui/use_auto_scroll'
 
 /** How many turns at the end are drawn before the view is measured: enough to fill it. */
 const DRAWN_AT_END = 3
