@@ -134,7 +134,8 @@ describe('auto-scroll wheel', () => {
 })
 
 describe('auto-scroll content growth', () => {
-  it('follows growth in the same frame, without a smooth scroll, while working; not once the user scrolled away', () => {
+  /** A follower of a content element whose growth the test reports as the size observer would. */
+  function growing(scrollHeight: number, scrollTop: number) {
     const observers: ResizeObserverCallback[] = []
     vi.stubGlobal(
       'ResizeObserver',
@@ -146,23 +147,62 @@ describe('auto-scroll content growth', () => {
         disconnect() {}
       },
     )
-    try {
-      const { hook, dispose } = follower(true)
-      const { element, sizes, calls } = scroller(1000, 500, 480)
-      hook.scrollRef(element)
-      hook.contentRef(document.createElement('div'))
-      const grow = (height: number) => {
-        sizes.scrollHeight = height
-        observers[0]([{ contentRect: { width: 800, height } } as unknown as ResizeObserverEntry], {} as ResizeObserver)
-      }
-      grow(1040)
-      expect(calls.at(-1)).toEqual({ top: 1040, behavior: 'auto' })
-      element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
-      grow(1100)
-      expect(calls).toHaveLength(1)
-      dispose()
-    } finally {
-      vi.unstubAllGlobals()
+    const { hook, dispose } = follower(true)
+    const view = scroller(scrollHeight, 500, scrollTop)
+    // A smooth scroll takes frames to arrive: the test moves the view itself.
+    view.element.scrollTo = ((options: ScrollToOptions) => {
+      view.calls.push(options)
+      if (options.behavior !== 'smooth') view.element.scrollTop = view.sizes.scrollHeight - view.sizes.clientHeight
+    }) as typeof view.element.scrollTo
+    hook.scrollRef(view.element)
+    hook.contentRef(document.createElement('div'))
+    const grow = (height: number) => {
+      view.sizes.scrollHeight = height
+      observers[0]([{ contentRect: { width: 800, height } } as unknown as ResizeObserverEntry], {} as ResizeObserver)
     }
+    return { ...view, hook, grow, dispose }
+  }
+
+  afterEach(() => vi.unstubAllGlobals())
+
+  it('glides once while a reply grows near the bottom, then on from where the glide ends', () => {
+    const { element, calls, grow, dispose } = growing(1000, 500)
+    grow(1040)
+    expect(calls).toEqual([{ top: 1040, behavior: 'smooth' }])
+    // Growth while the glide runs starts no other.
+    grow(1060)
+    grow(1080)
+    expect(calls).toHaveLength(1)
+    // The glide arrives where it was headed; the bottom has moved on since, and the next glide goes there.
+    element.scrollTop = 540
+    element.dispatchEvent(new Event('scroll'))
+    expect(calls).toEqual([
+      { top: 1040, behavior: 'smooth' },
+      { top: 1080, behavior: 'smooth' },
+    ])
+    dispose()
+  })
+
+  it('jumps when the growth outruns the glide, and stops following once the user scrolled away', () => {
+    const { element, calls, grow, dispose } = growing(1000, 500)
+    grow(1040)
+    grow(1200)
+    expect(calls.at(-1)).toEqual({ top: 1200, behavior: 'auto' })
+    element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10, bubbles: true }))
+    grow(1240)
+    expect(calls).toHaveLength(2)
+    dispose()
+  })
+
+  it('lets a new glide start once one never reached its end', () => {
+    vi.useFakeTimers({ toFake: ['performance'] })
+    const { calls, grow, dispose } = growing(1000, 500)
+    grow(1040)
+    grow(1060)
+    expect(calls).toHaveLength(1)
+    vi.advanceTimersByTime(600)
+    grow(1080)
+    expect(calls.at(-1)).toEqual({ top: 1080, behavior: 'smooth' })
+    dispose()
   })
 })

@@ -7,6 +7,8 @@ export const SETTLE_MS = 300
 const RESUME_DISTANCE = 10
 const SMOOTH_LIMIT = 96
 const AT_BOTTOM = 2
+/** How long a smooth scroll to the bottom is taken to run at most, should it never reach its end. */
+const GLIDE_MS = 500
 
 // One wheel listener serves every follower: on the window, passive, never removed. WebKitGTK spends
 // a tenth of a second or more (longer on a long page) each time a wheel listener leaves the page, and
@@ -47,18 +49,33 @@ export function useAutoScroll(options: AutoScrollOptions) {
   let observedSize = ''
   let detachElement: (() => void) | undefined
   let detachWindow: (() => void) | undefined
+  // The smooth scroll to the bottom under way: where it goes, and until when it may still be running.
+  let glide: { target: number; until: number } | undefined
 
   const active = () => options.working() || settling
   const distance = () => (element ? element.scrollHeight - element.clientHeight - element.scrollTop : 0)
+  const gliding = () => glide !== undefined && performance.now() < glide.until
 
-  /** `instant` for content growth: see contentRef. */
-  function scroll(force: boolean, instant = false) {
+  function scroll(force: boolean) {
     if (!force && (!active() || userScrolled())) return
     if (!element) return
     if (force && userScrolled()) setUserScrolled(false)
     const gap = distance()
     if (gap < AT_BOTTOM) return
-    element.scrollTo({ top: element.scrollHeight, behavior: force || instant || gap > SMOOTH_LIMIT ? 'auto' : 'smooth' })
+    const smooth = !force && gap <= SMOOTH_LIMIT
+    // A streaming reply grows a little every frame. A new smooth scroll for each growth would draw a
+    // whole glide each time: the one under way goes on, and the next starts where it ends.
+    if (smooth && gliding()) return
+    glide = smooth ? { target: element.scrollHeight - element.clientHeight, until: performance.now() + GLIDE_MS } : undefined
+    element.scrollTo({ top: element.scrollHeight, behavior: smooth ? 'smooth' : 'auto' })
+  }
+
+  /** The glide's end: growth that came while it ran is followed from there. */
+  const onOwnScroll = () => {
+    if (!glide || !element) return
+    if (element.scrollTop < glide.target - 1 && gliding()) return
+    glide = undefined
+    scroll(false)
   }
 
   function markInteraction() {
@@ -98,10 +115,13 @@ export function useAutoScroll(options: AutoScrollOptions) {
     const unfollowWheel = followWheel(el, onWheel)
     el.addEventListener('pointerdown', onPointerDown)
     el.addEventListener('touchstart', onTouchStart, { passive: true })
+    el.addEventListener('scroll', onOwnScroll, { passive: true })
     detachElement = () => {
       unfollowWheel()
       el.removeEventListener('pointerdown', onPointerDown)
       el.removeEventListener('touchstart', onTouchStart)
+      el.removeEventListener('scroll', onOwnScroll)
+      glide = undefined
     }
   }
 
@@ -116,10 +136,9 @@ export function useAutoScroll(options: AutoScrollOptions) {
       const size = `${Math.round(rect.width)}x${Math.round(rect.height)}`
       if (size === observedSize) return
       observedSize = size
-      // The observer reports after layout and before the frame is painted: a jump here puts the
-      // newest line of a streaming reply on screen in the very frame it arrives. A smooth scroll
-      // would trail behind a reply that grows every few frames.
-      if (active() && !userScrolled()) scroll(false, true)
+      // The observer reports once a frame, after layout and before painting: the growth of a frame
+      // is followed once, and a jump shows the newest line in the very frame it arrives.
+      if (active() && !userScrolled()) scroll(false)
     })
     observer.observe(content)
   }
