@@ -8,7 +8,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, serverCall, waitForScript } from './session_driving'
+import { clickAt, indexOfText, openSession, painted, rectOf, waitForScript, waitIdle } from './session_driving'
 import { windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -40,16 +40,6 @@ describe('the conversation column', () => {
 
   const driver = () => korth.app.driver
   const key = (...keys: string[]) => sendX(korth.app, 'key', '--delay', '60', ...keys)
-
-  async function waitIdle(sessionID: string, timeoutMs = 60_000) {
-    const deadline = Date.now() + timeoutMs
-    while (Date.now() < deadline) {
-      const status = (await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>
-      if (!status[sessionID]) return
-      await new Promise((resolve) => setTimeout(resolve, 100))
-    }
-    throw new Error(`session ${sessionID} never went idle`)
-  }
 
   /** Types the prompt into the composer with real keys and sends it with Enter. */
   async function typePrompt(text: string) {
@@ -95,7 +85,7 @@ describe('the conversation column', () => {
       window.__pageWatch.observe(document.body, { childList: true, subtree: true })`)
     await typePrompt('Show the tools #tools')
     await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="edit"]'), 'the edit card never showed', 30_000)
-    await waitIdle(toolsSession)
+    await waitIdle(korth.server, toolsSession)
     // The edit card's diff is the launch's first: its view's code loads now, under the watch.
     await waitForScript(driver(), `return !document.querySelector('${LAST_TURN} [data-component="spinner"]')`, 'the turn still works')
     if (!(await driver().executeScript(count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]`))))
@@ -138,7 +128,7 @@ describe('the conversation column', () => {
       'the prompt never showed as a turn',
     )
     await waitForScript(driver(), `return !!document.querySelector('${LAST_TURN} .error-card')`, 'no error card', 30_000)
-    await waitIdle(toolsSession)
+    await waitIdle(korth.server, toolsSession)
     await painted(driver())
     for (const part of [`${LAST_TURN} [data-slot="user-message-text"]`, `${LAST_TURN} .error-card`]) {
       const box = (await inView(part))!
