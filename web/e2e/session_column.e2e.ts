@@ -1,6 +1,7 @@
 // The conversation column as a user meets it while the window and the panels around it change: a
 // first run with tool cards whose views load on demand, a prompt sent with the terminal panel open,
-// and the narrow layout's review and dock. Prompts are typed into the composer with real keys. One
+// the rail's jump to a turn of a long session that is not drawn yet, and the narrow layout's review
+// and dock. Prompts are typed into the composer with real keys. One
 // launch serves the whole file, and its first test is the launch's first run: the views that load on
 // demand have not loaded yet.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
@@ -8,7 +9,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, waitForScript, waitIdle } from './session_driving'
+import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, waitForScript, waitIdle } from './session_driving'
 import { windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -138,6 +139,52 @@ describe('the conversation column', () => {
     await korth.app.screenshot('column-terminal-open-sent')
     key('ctrl+grave')
     await waitForScript(driver(), 'return !document.querySelector(\'[data-component="terminal-panel"]\')', 'the terminal panel stayed')
+  })
+
+  it('jumps with the rail to a turn of a long session that is not drawn yet', async () => {
+    const id = (await createSession(korth.server, 'Long')).id
+    for (let i = 1; i <= 30; i++) {
+      await sendPrompt(korth.server, id, `Question ${i} of a long session`)
+      await waitIdle(korth.server, id)
+    }
+    await openSession(driver(), id)
+    await waitForScript(driver(), count('[data-slot="session-turn-wrapper"]'), 'the turns never showed')
+    expect(await driver().executeScript(count('[data-slot="session-turn-wrapper"]'))).toBe(30)
+    // Opened at its bottom: the first turn is only a box of its estimated height.
+    await waitForScript(
+      driver(),
+      `return document.querySelector('${LAST_TURN} [data-slot="user-message-text"]')?.textContent === 'Question 30 of a long session'`,
+      'the last turn was not drawn',
+    )
+    const first = '[data-slot="session-turn-wrapper"]:first-child'
+    expect(await driver().executeScript(`return document.querySelector('${first}').dataset.drawn`)).toBe('false')
+
+    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
+    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
+    await waitForScript(
+      driver(),
+      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
+      'pointing at the ticks did not open the titles',
+    )
+    await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
+    // The first turn is drawn and stands at the top of the view, and the address names it.
+    await waitForScript(
+      driver(),
+      `const s = document.querySelector('${SCROLLER}').getBoundingClientRect(), t = document.querySelector('${first}')
+       return t.dataset.drawn === 'true' && t.querySelector('[data-slot="user-message-text"]')?.textContent === 'Question 1 of a long session' &&
+         Math.abs(t.getBoundingClientRect().top - s.top) < 4 && location.hash === '#' + t.id`,
+      'the first turn did not come drawn to the top',
+      10_000,
+    )
+    // The turns far below it are boxes again; the newest stays drawn, as it is the one that works.
+    await waitForScript(
+      driver(),
+      `return document.querySelector('[data-slot="session-turn-wrapper"]:nth-child(29)').dataset.drawn === 'false'`,
+      'a turn far from the view stayed drawn',
+    )
+    sendX(korth.app, 'mousemove', '900', '500')
+    await painted(driver())
+    await korth.app.screenshot('column-rail-long-jump')
   })
 
   it('keeps the narrow review where it was left, and the whole dock clear of the conversation', async () => {
