@@ -2,14 +2,14 @@
 // animation frame while the user scrolls, and put back when the panel is shown again and after its
 // content changes. Content that arrives late (a diff, a file, a page of rows) gets up to ten more
 // frames to grow tall enough to scroll.
-import { createEffect, on, onCleanup, type Accessor } from 'solid-js'
+import { createEffect, createMemo, on, onCleanup, type Accessor } from 'solid-js'
 import type { TabView } from '../external_views'
 
 export const RESTORE_RETRIES = 10
 
 /**
  * `content`, when given, names the panel's content (a count of its rows, say): after each change of
- * it the position is put back on the next frame, once the new content is laid out.
+ * its value the position is put back on the next frame, once the new content is laid out.
  */
 export function createScrollMemory(view: () => TabView, panel: () => string, content?: Accessor<unknown>) {
   let element: HTMLElement | undefined
@@ -39,7 +39,12 @@ export function createScrollMemory(view: () => TabView, panel: () => string, con
     restoreFrame = requestAnimationFrame(() => restore())
   }
 
-  if (content) createEffect(on(content, restoreNextFrame, { defer: true }))
+  // Only a change of the value counts (a memo passes on nothing else): a list fetched again with as
+  // many rows leaves the reader's place alone, which may have moved since it was last written.
+  if (content) {
+    const value = createMemo(content)
+    createEffect(on(value, restoreNextFrame, { defer: true }))
+  }
   onCleanup(() => {
     if (saveFrame !== undefined) cancelAnimationFrame(saveFrame)
     cancelRestore()
