@@ -1,6 +1,6 @@
 // Loads the TypeScript benchmark through the web project's Vite and runs it in Node (it shares the
 // end-to-end harness that starts a signed-in Korth).
-// Usage (from the repository root, after a build): node bench/timeline/run.mjs [turns, default 500]
+// Usage (from the repository root, after a build): node bench/timeline/run.mjs [turns=500] [rounds=3]
 import { createRequire } from 'node:module'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
@@ -11,5 +11,5 @@ const require = createRequire(resolve(web, 'package.json'))
 const { runnerImport } = await import(pathToFileURL(require.resolve('vite')).href)
 
 const { module } = await runnerImport(resolve(here, 'timeline_bench.ts'), { root: web, configFile: false, logLevel: 'error' })
-await module.run(Number(process.argv[2] ?? 500))
+await module.run(Number(process.argv[2] ?? 500), Number(process.argv[3] ?? 3))
 process.exit(0)

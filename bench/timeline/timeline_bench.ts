@@ -1,22 +1,37 @@
-// The conversation timeline in the real window (WebKitGTK under a private Xvfb display) with a
-// session of 1,000 messages loaded from the zelvo-cli stand-in:
-// - time from opening the session to the first painted turn and to every turn rendered;
-// - frame times while the timeline is scrolled from top to bottom (median and 95th percentile);
-// - frame times, and how often the view stayed at its bottom, while a reply streams at 200 parts/s;
-// - resident memory of the web process with that session open, against an empty session.
-// It reports figures and never fails on a slow result.
+// The conversation timeline in the real window against its floor, the same content as plain HTML in
+// a bare WebKitGTK window (floor_page.ts, floor_window.ts). Both use the renderer the app uses for its
+// users (DMA-BUF off), each on a private Xvfb display of its own, and they take turns round by round
+// so that both meet the same load on a shared machine. For a session written to zelvo-cli beforehand:
+// - open → last turn painted: from following the link to the session to the frame after its last turn
+//   stood at the bottom of the view with its response drawn (floor: from navigation start);
+// - the web process's resident memory with the session open, over an empty session (floor: over an
+//   empty page);
+// - frame times while the view is scrolled from top to bottom;
+// - frame times while a reply streams at 200 parts/s, and in how many frames the painted view stood at
+//   its bottom (the app only).
+// Medians over the rounds, with the ratio to the floor. Figures only; nothing fails on a slow result.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
+import { pathToFileURL } from 'node:url'
+import type { WebDriver } from 'selenium-webdriver'
 import { freePort, repoRoot } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
+import { emptyFloorPage, floorPage } from './floor_page'
+import { launchFloor } from './floor_window'
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 const percentile = (values: number[], p: number) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
-const ms = (value: number) => `${value.toFixed(1)} ms`
+const median = (values: number[]) => percentile(values, 0.5)
+const SETTLE_MS = 3000
+const loadavg = () =>
+  os
+    .loadavg()
+    .map((x) => x.toFixed(1))
+    .join(' ')
 
 async function call(base: string, directory: string, method: string, route: string, body?: unknown) {
   const response = await fetch(base + route, {
@@ -87,10 +102,32 @@ function promptText(i: number): string {
   }
 }
 
-/** The web process of the app on this display (its helpers carry the display in their environment). */
+/** The processes this benchmark started, directly or through the programs it started. */
+function ownProcesses(): number[] {
+  const parents = new Map<number, number>()
+  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8')
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const own = new Set([process.pid])
+  for (let grew = true; grew;) {
+    grew = false
+    for (const [pid, parent] of parents) if (!own.has(pid) && own.has(parent)) (own.add(pid), (grew = true))
+  }
+  return [...own]
+}
+
+/**
+ * Resident memory of the web processes that draw on this display. Only processes this run started
+ * count: one left over from another run on the machine may carry the same display in its environment.
+ */
 function webProcessRssKiB(display: string): number {
   let total = 0
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+  for (const pid of ownProcesses()) {
     try {
       if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue
       if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`DISPLAY=${display}`)) continue
@@ -104,38 +141,142 @@ function webProcessRssKiB(display: string): number {
 }
 
 /**
- * Frame gaps measured in the page: while a scroller is moved from top to bottom ('scroll', 'floor'),
- * or for `durationMs` while a reply streams ('stream'). A scroll step is 120 px, or longer where the
- * timeline would take more than 800 frames to cross: a software-drawn window may take a tenth of a
- * second a frame, and a thousand messages are hundreds of thousands of pixels tall.
+ * Frame gaps measured in the page while a scroller is moved from top to bottom ('scroll'), or for
+ * `durationMs` while a reply streams ('stream'). A scroll step is 120 px, or longer where the content
+ * would take more than 800 frames to cross. While streaming, each frame's position is sampled just
+ * after the frame was drawn (a task queued from the frame's callback), so it is the position painted.
  */
 const FRAME_SCRIPT = `
-  const [durationMs, mode] = arguments
+  const [durationMs, mode, selector] = arguments
   const done = arguments[arguments.length - 1]
-  const scroller = mode === 'floor' ? document.getElementById('bench-floor') : document.querySelector('[data-slot="session-scroller"]')
+  const scroller = selector ? document.querySelector(selector) : document.scrollingElement
   const gaps = []
   let atBottom = 0
   let samples = 0
   let last = performance.now()
   const start = last
-  const scrolling = mode !== 'stream'
+  const scrolling = mode === 'scroll'
   if (scrolling) scroller.scrollTop = 0
   const step = Math.max(120, Math.ceil((scroller.scrollHeight - scroller.clientHeight) / 800))
+  const sample = () => {
+    samples++
+    if (scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12) atBottom++
+  }
   function frame(now) {
     gaps.push(now - last)
     last = now
     if (scrolling) scroller.scrollTop += step
-    else {
-      samples++
-      if (scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12) atBottom++
-    }
+    else setTimeout(sample, 0)
     const end = scrolling ? scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1 : now - start > durationMs
-    if (end) done({ gaps: gaps.slice(1), atBottom: samples ? atBottom / samples : 1, step })
+    if (end) setTimeout(() => done({ gaps: gaps.slice(1), atBottom: samples ? atBottom / samples : 1, step }), 0)
     else requestAnimationFrame(frame)
   }
   requestAnimationFrame(frame)`
 
-export async function run(turns: number): Promise<void> {
+const SCROLLER = '[data-slot="session-scroller"]'
+
+/** Resolves with the time since `window.__benchOpen` of the frame after the last turn was drawn in view. */
+const LAST_TURN_PAINTED = `
+  const done = arguments[arguments.length - 1]
+  const poll = () => {
+    const scroller = document.querySelector('${SCROLLER}')
+    const last = document.querySelector('[data-slot="session-turn-wrapper"][data-last="true"]')
+    const response = last?.querySelector('[data-slot="session-turn-markdown"]')
+    if (scroller && response?.firstChild) {
+      const view = scroller.getBoundingClientRect()
+      const box = response.getBoundingClientRect()
+      if (box.bottom > view.top && box.top < view.bottom)
+        return requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - window.__benchOpen)))
+    }
+    setTimeout(poll, 5)
+  }
+  poll()`
+
+type Frames = { gaps: number[]; atBottom: number; step: number }
+interface KorthRound {
+  open: number
+  rss: { empty: number; open: number }
+  scroll: Frames
+  stream: Frames
+}
+interface FloorRound {
+  open: number
+  rss: { empty: number; open: number }
+  scroll: Frames
+}
+
+async function markdownDrawn(driver: WebDriver) {
+  await driver.wait(
+    () => driver.executeScript<boolean>(`return !!document.querySelector('[data-slot="session-turn-markdown"]')?.firstChild`),
+    60_000,
+    'the warm-up turn never drew its response',
+  )
+}
+
+async function korthRound(port: number, sessions: Sessions, base: string, directory: string): Promise<KorthRound> {
+  // The app's own renderer (DMA-BUF off), as it runs for its users.
+  const korth = await launchSignedIn({ env: { ZELVO_PORT: String(port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
+  try {
+    const { driver } = korth.app
+    await driver.manage().setTimeouts({ script: 600_000 })
+    // A short session first, so the Markdown parser and the highlighter are loaded as in a running app.
+    await openSession(driver, sessions.warm)
+    await markdownDrawn(driver)
+    await openSession(driver, sessions.empty)
+    await sleep(SETTLE_MS)
+    const emptyRss = webProcessRssKiB(korth.app.display)
+
+    await driver.executeScript('window.__benchOpen = performance.now()')
+    await openSession(driver, sessions.big)
+    const open = await driver.executeAsyncScript<number>(LAST_TURN_PAINTED)
+    await sleep(SETTLE_MS)
+    const openRss = webProcessRssKiB(korth.app.display)
+
+    const scroll = await driver.executeAsyncScript<Frames>(FRAME_SCRIPT, 0, 'scroll', SCROLLER)
+    await prompt(base, directory, sessions.big, 'A long reply streaming in #long:2000')
+    await sleep(500)
+    const stream = await driver.executeAsyncScript<Frames>(FRAME_SCRIPT, 6000, 'stream', SCROLLER)
+    await call(base, directory, 'POST', `/session/${sessions.big}/abort`)
+    return { open, rss: { empty: emptyRss, open: openRss }, scroll, stream }
+  } finally {
+    await korth.close()
+  }
+}
+
+async function floorRound(scratch: string): Promise<FloorRound> {
+  const floor = await launchFloor()
+  try {
+    const { driver } = floor
+    await driver.get(pathToFileURL(path.join(scratch, 'empty.html')).href)
+    await sleep(SETTLE_MS)
+    const emptyRss = webProcessRssKiB(floor.display)
+    await driver.get(pathToFileURL(path.join(scratch, 'floor.html')).href)
+    let open: number | null = null
+    await driver.wait(
+      async () => (open = await driver.executeScript<number | null>('return window.__floorPainted ?? null')) !== null,
+      120_000,
+    )
+    await sleep(SETTLE_MS)
+    const openRss = webProcessRssKiB(floor.display)
+    const scroll = await driver.executeAsyncScript<Frames>(FRAME_SCRIPT, 0, 'scroll', '')
+    return { open: open!, rss: { empty: emptyRss, open: openRss }, scroll }
+  } finally {
+    await floor.close()
+  }
+}
+
+interface Sessions {
+  big: string
+  empty: string
+  warm: string
+}
+
+const ms = (value: number) => `${value.toFixed(0)} ms`
+const mib = (kib: number) => `${(kib / 1024).toFixed(0)} MiB`
+const ratio = (value: number, floor: number) => `${(value / floor).toFixed(2)}×`
+
+export async function run(turns: number, rounds = 3): Promise<void> {
+  const startLoad = loadavg()
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-timeline-'))
   const project = path.join(scratch, 'project')
   const stateHome = path.join(scratch, 'state')
@@ -145,93 +286,66 @@ export async function run(turns: number): Promise<void> {
   const port = await freePort()
   const base = `http://127.0.0.1:${port}`
   let zelvo: ChildProcess | undefined
-  let korth: Awaited<ReturnType<typeof launchSignedIn>> | undefined
   try {
-    // The session is written by a server that does not pause between words.
+    // The sessions are written by a server that does not pause between words.
     zelvo = startServer(port, stateHome, project, 0)
     await listening(base)
     const directory = ((await call(base, '', 'GET', '/path')) as { directory: string }).directory
-    const big = (await call(base, directory, 'POST', '/session', { title: 'Benchmark: 1,000 messages' })) as { id: string }
-    const empty = (await call(base, directory, 'POST', '/session', { title: 'Benchmark: empty' })) as { id: string }
+    const session = async (title: string) => ((await call(base, directory, 'POST', '/session', { title })) as { id: string }).id
+    const sessions: Sessions = {
+      big: await session(`Benchmark: ${turns * 2} messages`),
+      empty: await session('Benchmark: empty'),
+      warm: await session('Benchmark: warm-up'),
+    }
+    await waitReplied(base, directory, sessions.warm, await prompt(base, directory, sessions.warm, promptText(1)))
     const writing = Date.now()
     for (let i = 0; i < turns; i++) {
-      await waitReplied(base, directory, big.id, await prompt(base, directory, big.id, promptText(i)))
+      await waitReplied(base, directory, sessions.big, await prompt(base, directory, sessions.big, promptText(i)))
     }
     console.log(`session written: ${turns * 2} messages in ${((Date.now() - writing) / 1000).toFixed(1)} s`)
+    const messages = await call(base, directory, 'GET', `/session/${sessions.big}/message?limit=100000`)
+    writeFileSync(path.join(scratch, 'floor.html'), floorPage(messages))
+    writeFileSync(path.join(scratch, 'empty.html'), emptyFloorPage)
     zelvo.kill('SIGTERM')
     await new Promise((resolve) => zelvo!.once('exit', resolve))
 
     // The app adopts a server on its port: the same data, streamed at 200 parts a second.
     zelvo = startServer(port, stateHome, project, 5)
     await listening(base)
-    korth = await launchSignedIn({ env: { ZELVO_PORT: String(port) } })
-    const { driver } = korth.app
+    const korth: KorthRound[] = []
+    const floor: FloorRound[] = []
+    for (let round = 0; round < rounds; round++) {
+      korth.push(await korthRound(port, sessions, base, directory))
+      floor.push(await floorRound(scratch))
+      console.error(`(round ${round + 1} of ${rounds}: open ${ms(korth[round].open)} against ${ms(floor[round].open)})`)
+    }
 
-    await openSession(driver, empty.id)
-    await sleep(3000)
-    const emptyRss = webProcessRssKiB(korth.app.display)
-
-    await driver.executeScript('window.__benchOpen = performance.now()')
-    await openSession(driver, big.id)
-    const firstPaint = await driver.executeAsyncScript<number>(`
-      const done = arguments[arguments.length - 1]
-      const poll = () => document.querySelector('[data-message-id]') ? requestAnimationFrame(() => done(performance.now() - window.__benchOpen)) : setTimeout(poll, 5)
-      poll()`)
-    const rendered = await driver.executeAsyncScript<number>(
-      `
-      const [expected] = arguments
-      const done = arguments[arguments.length - 1]
-      const poll = () => {
-        const turns = document.querySelectorAll('[data-slot="session-turn-message-container"]').length
-        const pending = [...document.querySelectorAll('[data-component="markdown"]')].some((m) => !m.firstChild)
-        if (turns >= expected && !pending) requestAnimationFrame(() => done(performance.now() - window.__benchOpen))
-        else setTimeout(poll, 20)
-      }
-      poll()`,
-      turns,
-    )
-    console.error(`(opened: every turn rendered after ${ms(rendered)}; scrolling next)`)
-    await sleep(3000)
-    const openRss = webProcessRssKiB(korth.app.display)
-
-    await driver.manage().setTimeouts({ script: 600_000 })
-    const scroll = await driver.executeAsyncScript<{ gaps: number[]; step: number }>(FRAME_SCRIPT, 0, 'scroll')
-    // The floor: a plain scroller of paragraphs as tall, laid over the page in the same window.
-    await driver.executeScript(`
-      const source = document.querySelector('[data-slot="session-scroller"]')
-      const r = source.getBoundingClientRect()
-      const floor = document.createElement('div')
-      floor.id = 'bench-floor'
-      Object.assign(floor.style, { position: 'fixed', left: r.left + 'px', top: r.top + 'px', width: r.width + 'px', height: r.height + 'px', overflowY: 'auto', background: 'white', zIndex: 9999 })
-      const filler = document.createElement('div')
-      filler.style.height = source.scrollHeight + 'px'
-      filler.textContent = 'stream reply token event subscriber server agent chunk '.repeat(Math.ceil(source.scrollHeight / 4))
-      floor.append(filler)
-      document.body.append(floor)`)
-    const floor = await driver.executeAsyncScript<{ gaps: number[] }>(FRAME_SCRIPT, 0, 'floor')
-    await driver.executeScript("document.getElementById('bench-floor').remove()")
-
-    await prompt(base, directory, big.id, 'A long reply streaming in #long:2000')
-    await sleep(500)
-    const stream = await driver.executeAsyncScript<{ gaps: number[]; atBottom: number }>(FRAME_SCRIPT, 6000, 'stream')
-
-    console.log(`timeline of ${turns * 2} messages (${turns} turns)`)
-    console.log(`  first painted turn   ${ms(firstPaint)}`)
-    console.log(`  every turn rendered  ${ms(rendered)}`)
+    const kOpen = median(korth.map((r) => r.open))
+    const fOpen = median(floor.map((r) => r.open))
+    const kGrowth = median(korth.map((r) => r.rss.open - r.rss.empty))
+    const fGrowth = median(floor.map((r) => r.rss.open - r.rss.empty))
+    const frames = (list: { scroll: Frames }[], p: number) => median(list.map((r) => percentile(r.scroll.gaps, p)))
+    console.log(`timeline of ${turns * 2} messages (${turns} turns); ${rounds} rounds, app and floor in turn; medians`)
+    console.log(`  ${os.cpus().length} cores; load average ${startLoad} at the start, ${loadavg()} at the end`)
+    console.log(`  open → last turn painted      app ${ms(kOpen).padStart(8)}   floor ${ms(fOpen).padStart(8)}   ${ratio(kOpen, fOpen)}`)
     console.log(
-      `  scrolling top to bottom: ${scroll.gaps.length} frames of ${scroll.step} px, median ${ms(percentile(scroll.gaps, 0.5))}, p95 ${ms(percentile(scroll.gaps, 0.95))}, worst ${ms(Math.max(...scroll.gaps))}`,
+      `  memory over an empty one      app ${mib(kGrowth).padStart(8)}   floor ${mib(fGrowth).padStart(8)}   ${ratio(kGrowth, fGrowth)}` +
+        `   (app ${mib(median(korth.map((r) => r.rss.empty)))} → ${mib(median(korth.map((r) => r.rss.open)))}, floor ${mib(median(floor.map((r) => r.rss.empty)))} → ${mib(median(floor.map((r) => r.rss.open)))})`,
     )
     console.log(
-      `    the same scroll over plain text (this window's floor): median ${ms(percentile(floor.gaps, 0.5))}, p95 ${ms(percentile(floor.gaps, 0.95))}`,
+      `  scrolling, frame median       app ${ms(frames(korth, 0.5)).padStart(8)}   floor ${ms(frames(floor, 0.5)).padStart(8)}   ${ratio(frames(korth, 0.5), frames(floor, 0.5))}`,
     )
     console.log(
-      `  streaming at 200 parts/s: median ${ms(percentile(stream.gaps, 0.5))}, p95 ${ms(percentile(stream.gaps, 0.95))}; at the bottom in ${(stream.atBottom * 100).toFixed(0)} % of frames`,
+      `  scrolling, frame p95          app ${ms(frames(korth, 0.95)).padStart(8)}   floor ${ms(frames(floor, 0.95)).padStart(8)}   ${ratio(frames(korth, 0.95), frames(floor, 0.95))}`,
     )
     console.log(
-      `  web process RSS: empty session ${(emptyRss / 1024).toFixed(1)} MiB, this session ${(openRss / 1024).toFixed(1)} MiB (+${((openRss - emptyRss) / 1024).toFixed(1)} MiB)`,
+      `    (app ${korth[0].scroll.gaps.length} frames of ${korth[0].scroll.step} px, floor ${floor[0].scroll.gaps.length} frames of ${floor[0].scroll.step} px; worst app frame ${ms(median(korth.map((r) => Math.max(...r.scroll.gaps))))})`,
     )
+    console.log(
+      `  streaming at 200 parts/s: frame median ${ms(median(korth.map((r) => percentile(r.stream.gaps, 0.5))))}, p95 ${ms(median(korth.map((r) => percentile(r.stream.gaps, 0.95))))}; view at its bottom in ${(median(korth.map((r) => r.stream.atBottom)) * 100).toFixed(0)} % of frames`,
+    )
+    console.log(`  each round, open: app ${korth.map((r) => ms(r.open)).join(', ')}; floor ${floor.map((r) => ms(r.open)).join(', ')}`)
   } finally {
-    await korth?.close()
     zelvo?.kill('SIGTERM')
     rmSync(scratch, { recursive: true, force: true })
   }

@@ -39,6 +39,17 @@ export async function serverCall(server: Server, method: string, path: string, b
   return response.json()
 }
 
+/** Until the server no longer counts the session as working. */
+export async function waitIdle(server: Server, sessionID: string, timeoutMs = 60_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs
+  while (Date.now() < deadline) {
+    const status = (await serverCall(server, 'GET', '/session/status')) as Record<string, unknown>
+    if (!status[sessionID]) return
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+  throw new Error(`session ${sessionID} never went idle`)
+}
+
 /** Follows an in-app link to the session, as the sidebar's rows do. */
 export async function openSession(driver: WebDriver, id: string): Promise<void> {
   await driver.executeScript(

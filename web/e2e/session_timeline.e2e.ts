@@ -7,7 +7,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript } from './session_driving'
+import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript, waitIdle } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
@@ -43,16 +43,6 @@ describe('the conversation timeline', () => {
     const { id } = await createSession(korth.server, title)
     await openSession(driver(), id)
     return id
-  }
-
-  async function waitIdle(sessionID: string, timeoutMs = 60_000) {
-    const deadline = Date.now() + timeoutMs
-    while (Date.now() < deadline) {
-      const status = (await serverCall(korth.server, 'GET', '/session/status')) as Record<string, unknown>
-      if (!status[sessionID]) return
-      await new Promise((resolve) => setTimeout(resolve, 100))
-    }
-    throw new Error(`session ${sessionID} never went idle`)
   }
 
   /** Opens the steps of the last turn when they are closed (an idle turn closes them). */
@@ -117,7 +107,7 @@ describe('the conversation timeline', () => {
     )
     expect(status).toMatch(/Thinking|Gathering|Searching|Running|Making|Planning|Delegating|Considering/)
     await korth.app.screenshot('timeline-working')
-    await waitIdle(demo)
+    await waitIdle(korth.server, demo)
     await waitForScript(
       driver(),
       'return !!document.querySelector(\'[data-slot="session-turn-summary-section"] [data-component="markdown"] p\')',
@@ -183,7 +173,7 @@ describe('the conversation timeline', () => {
     await painted(driver())
     await korth.app.screenshot('tool-cards-states')
     await serverCall(korth.server, 'POST', `/session/${id}/abort`)
-    await waitIdle(id)
+    await waitIdle(korth.server, id)
   })
 
   it('answers a permission once: the buttons send one reply and the edit completes', async () => {
@@ -217,7 +207,7 @@ describe('the conversation timeline', () => {
       'return !document.querySelector(\'[data-component="permission-prompt"]\')',
       'the prompt stayed after the answer',
     )
-    await waitIdle(id)
+    await waitIdle(korth.server, id)
     const after = korth.app
       .log()
       .split('\n')
@@ -239,7 +229,7 @@ describe('the conversation timeline', () => {
     const prompt = '[data-component="question-prompt"]'
     const answered = async (expected: string[][]) => {
       await waitForScript(driver(), `return !document.querySelector('${prompt}')`, 'the question prompt stayed')
-      await waitIdle(id)
+      await waitIdle(korth.server, id)
       const [call] = await toolStates(id)
       expect([call.tool, call.state.status, call.state.metadata?.answers]).toEqual(['question', 'completed', expected])
     }
@@ -304,7 +294,7 @@ describe('the conversation timeline', () => {
     await waitForScript(driver(), count(prompt), 'the skipped questions never showed')
     await clickButton(prompt, 'Bỏ qua')
     await waitForScript(driver(), `return !document.querySelector('${prompt}')`, 'the skipped prompt stayed')
-    await waitIdle(id)
+    await waitIdle(korth.server, id)
     const [skipped] = await toolStates(id)
     expect([skipped.state.status, skipped.state.error]).toEqual(['error', 'The user dismissed this question.'])
   })
@@ -376,7 +366,7 @@ describe('the conversation timeline', () => {
     await painted(driver())
     await korth.app.screenshot('task-permission')
     await clickButton('[data-component="permission-prompt"]', 'Allow once')
-    await waitIdle(id)
+    await waitIdle(korth.server, id)
     await waitForScript(driver(), 'return !document.querySelector(\'[data-component="permission-prompt"]\')', 'the child permission stayed')
   })
 
@@ -405,7 +395,7 @@ describe('the conversation timeline', () => {
     const later = await seconds()
     expect(later).toBeLessThan(first)
     expect(await driver().executeScript(text('[data-slot="session-turn-retry-attempt"]'))).toBe('(#1)')
-    await waitIdle(id)
+    await waitIdle(korth.server, id)
   })
 
   it('reviews the changes in split and unified layouts', async () => {
@@ -476,6 +466,6 @@ describe('the conversation timeline', () => {
     expect(await distance()).toBeGreaterThan(gap)
     await korth.app.screenshot('autoscroll-stopped')
     await serverCall(korth.server, 'POST', `/session/${id}/abort`)
-    await waitIdle(id)
+    await waitIdle(korth.server, id)
   })
 })

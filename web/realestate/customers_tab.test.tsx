@@ -2,7 +2,8 @@ import { cleanup, fireEvent, screen, waitFor } from '@solidjs/testing-library'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { CLIENT_PAGE_SIZE, fetchAllClients } from './customers_controller'
 import { SessionCustomersTab } from './customers_tab'
-import type { LayoutView, ScrollPosition } from './scroll_memory'
+import type { TabView } from '../session/external_views'
+import type { ScrollPosition } from '../shell/layout'
 import { deferred, mountWithServer, quiet } from './test_mount'
 import type { Client } from './types'
 
@@ -27,9 +28,9 @@ function listRoute(_request: Request, url: URL) {
   return { data: data.slice(offset, offset + limit), total: data.length }
 }
 
-const noScroll = (): LayoutView => ({ scroll: () => undefined, setScroll: () => {} })
+const noScroll = (): TabView => ({ scroll: () => undefined, setScroll: () => {} })
 
-async function mount(routes: Record<string, unknown> = {}, view: () => LayoutView = noScroll) {
+async function mount(routes: Record<string, unknown> = {}, view: () => TabView = noScroll) {
   const mounted = mountWithServer({ 'GET /zelvo/clients': listRoute, ...routes }, () => <SessionCustomersTab view={view} />)
   await waitFor(() => expect(mounted.requests('/zelvo/clients').length).toBeGreaterThan(0))
   await waitFor(() => expect(screen.queryByText('Đang tải...')).toBeNull())
@@ -272,7 +273,7 @@ describe('SessionCustomersTab: scroll position', () => {
   it('restores the saved position under "customers" and writes at most once a frame', async () => {
     data = [person(1)]
     const written: [string, ScrollPosition][] = []
-    const view = (): LayoutView => ({
+    const view = (): TabView => ({
       scroll: (panel) => (panel === 'customers' ? { x: 4, y: 120 } : undefined),
       setScroll: (p, at) => written.push([p, at]),
     })

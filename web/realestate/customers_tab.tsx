@@ -3,6 +3,8 @@
 // scroll position in the session's Layout view.
 import { createSignal, For, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
 import { useGlobalSDK, useSDK } from '../client/contexts'
+import type { TabView } from '../session/external_views'
+import { createScrollMemory } from '../session/ui/scroll_memory'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
 import { Chip } from './chip'
@@ -14,7 +16,6 @@ import { clientStatusDot, clientStatusFilterOptions, clientStatusLabel, readines
 import { ResizableHeaderCell } from './resizable_header_cell'
 import { rowWindow } from './row_window'
 import './tables.css'
-import { useScrollMemory, type LayoutView } from './scroll_memory'
 import type { Client } from './types'
 
 const PANEL = 'customers'
@@ -27,7 +28,7 @@ const interactionCount = (client: Client) => {
   return Array.isArray(list) ? list.length : 0
 }
 
-export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.Element {
+export function SessionCustomersTab(props: { view: Accessor<TabView> }): JSX.Element {
   const sdk = useSDK()
   const globalSDK = useGlobalSDK()
   const dialog = useDialog()
@@ -39,7 +40,11 @@ export function SessionCustomersTab(props: { view: Accessor<LayoutView> }): JSX.
   })
   onCleanup(stop)
 
-  const scroll = useScrollMemory(PANEL, props.view, () => customers.clients().length)
+  const scroll = createScrollMemory(
+    () => props.view(),
+    () => PANEL,
+    () => customers.clients().length,
+  )
   let container: HTMLDivElement | undefined
   let body: HTMLTableSectionElement | undefined
 

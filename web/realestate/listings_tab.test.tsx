@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from '@solidjs/testing-library'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { SessionListingsTab } from './listings_tab'
 import { setPendingListingsFilter } from './pending_filter'
-import type { LayoutView } from './scroll_memory'
+import type { TabView } from '../session/external_views'
 import { tagService } from './tag_service'
 import { deferred, DIRECTORY, mountWithServer, quiet } from './test_mount'
 import type { Listing } from './types'
@@ -20,7 +20,7 @@ const make = (n: number, over: (i: number) => Partial<Listing> = () => ({})): Li
   }))
 
 let data: Listing[] = []
-const view = (): LayoutView => ({ scroll: () => undefined, setScroll: () => {} })
+const view = (): TabView => ({ scroll: () => undefined, setScroll: () => {} })
 
 function listRoute(_request: Request, url: URL) {
   const q = url.searchParams

@@ -3,6 +3,8 @@
 // scroll position in the session's Layout view.
 import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
 import { useGlobalSDK, useSDK } from '../client/contexts'
+import type { TabView } from '../session/external_views'
+import { createScrollMemory } from '../session/ui/scroll_memory'
 import { useDialog } from '../shell/dialog'
 import { Button } from '../shell/ui'
 import { Chip, toneClass } from './chip'
@@ -22,14 +24,13 @@ import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from
 import { useStickyColumns } from './column_offsets'
 import { ResizableHeaderCell, stickyCell } from './resizable_header_cell'
 import './tables.css'
-import { useScrollMemory, type LayoutView } from './scroll_memory'
 import type { Listing } from './types'
 
 const PANEL = 'listings'
 
 const positive = (value: unknown) => typeof value === 'number' && value !== 0 && Number.isFinite(value)
 
-export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.Element {
+export function SessionListingsTab(props: { view: Accessor<TabView> }): JSX.Element {
   const sdk = useSDK()
   const globalSDK = useGlobalSDK()
   const dialog = useDialog()
@@ -55,7 +56,11 @@ export function SessionListingsTab(props: { view: Accessor<LayoutView> }): JSX.E
   })
   onCleanup(stop)
 
-  const scroll = useScrollMemory(PANEL, props.view, () => listings.page()?.data.length)
+  const scroll = createScrollMemory(
+    () => props.view(),
+    () => PANEL,
+    () => listings.page()?.data.length,
+  )
   let tableBox: HTMLDivElement | undefined
   let table: HTMLTableElement | undefined
   useStickyColumns(

@@ -2,7 +2,7 @@
 // estimate of where the last request's input came from, the system prompt in use and every message
 // as raw JSON. It only reads; the event stream keeps it current while a reply streams in.
 import { useParams } from '@solidjs/router'
-import { createEffect, createMemo, For, on, Show, type Accessor, type JSX } from 'solid-js'
+import { createMemo, For, Show, type Accessor, type JSX } from 'solid-js'
 import { useSync } from '../../client/contexts'
 import { fnv1aHash } from '../../client/text_codecs'
 import type { Message, Session } from '../../client/types'
@@ -10,7 +10,7 @@ import { Accordion, Icon, StickyAccordionHeader } from '../../shell/ui'
 import type { TabView } from '../external_views'
 import { Markdown } from '../markdown'
 import { useCodeComponent } from '../renderers'
-import { createScrollMemory } from '../side_panel/scroll_memory'
+import { createScrollMemory } from '../ui/scroll_memory'
 import { characterCounts, contextBreakdown, contextStats, formatCost, formatNumber, formatPercent, formatTime } from './context_stats'
 import './session_context_tab.css'
 
@@ -46,13 +46,10 @@ export function SessionContextTab(props: SessionContextTabProps): JSX.Element {
     )
   })
 
-  const memory = createScrollMemory(props.view, () => 'context')
-  createEffect(
-    on(
-      () => props.messages().length,
-      () => memory.restoreNextFrame(),
-      { defer: true },
-    ),
+  const memory = createScrollMemory(
+    props.view,
+    () => 'context',
+    () => props.messages().length,
   )
 
   const cells = (): [string, string][] => {

@@ -1,7 +1,7 @@
 // The column of user messages beside the timeline: ticks in its compact form, titles with their
 // change bars in its full form; choosing one jumps to that turn.
 import { Tooltip as Kobalte } from '@kobalte/core/tooltip'
-import { For, Show, splitProps, type JSX } from 'solid-js'
+import { createSelector, For, Show, splitProps, type JSX } from 'solid-js'
 import type { FileDiff, Message } from '../../client/types'
 import { DiffChanges } from '../ui'
 import './message_nav.css'
@@ -19,30 +19,39 @@ const summaryOf = (message: Message) => (message.summary ?? {}) as { title?: str
 
 function NavList(props: MessageNavProps): JSX.Element {
   const [local, rest] = splitProps(props, ['messages', 'current', 'size', 'onMessageSelect'])
-  const active = (message: Message) => (local.current?.id === message.id ? '' : undefined)
+  // A change of the current message touches its old and its new entry, not every entry of a long list.
+  const isCurrent = createSelector(() => local.current?.id)
+  const active = (message: Message) => (isCurrent(message.id) ? '' : undefined)
+  // One branch for the whole list, so an entry of a long session costs a few nodes and one effect.
   return (
     <ul role="list" data-component="message-nav" data-size={local.size} {...rest}>
-      <For each={local.messages}>
-        {(message) => (
-          <li data-slot="message-nav-item">
-            <Show
-              when={local.size === 'normal'}
-              fallback={
+      <Show
+        when={local.size === 'normal'}
+        fallback={
+          <For each={local.messages}>
+            {(message) => (
+              <li data-slot="message-nav-item">
                 <div data-slot="message-nav-tick-button" data-active={active(message)}>
                   <div data-slot="message-nav-tick-line" />
                 </div>
-              }
-            >
+              </li>
+            )}
+          </For>
+        }
+      >
+        <For each={local.messages}>
+          {(message) => (
+            <li data-slot="message-nav-item">
               <button type="button" data-slot="message-nav-message-button" onClick={() => local.onMessageSelect(message)}>
                 <DiffChanges variant="bars" changes={summaryOf(message).diffs ?? []} />
                 <div data-slot="message-nav-title-preview" data-active={active(message)}>
                   {summaryOf(message).title || 'New message'}
                 </div>
               </button>
-            </Show>
-          </li>
-        )}
-      </For>
+            </li>
+          )}
+        </For>
+      </Show>
     </ul>
   )
 }

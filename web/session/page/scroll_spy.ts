@@ -1,13 +1,19 @@
 // Which turn the reader is at, and where stepping from it leads.
 
-/** The last element that starts above the threshold, walking in document order. */
-export function spyCurrent(elements: readonly { offsetTop: number; id: string }[], threshold: number): string | undefined {
-  let current: string | undefined
-  for (const element of elements) {
-    if (element.offsetTop > threshold) break
-    current = element.id
+/**
+ * The index of the last of `count` elements, in document order and so by growing offset, whose
+ * offset is at most the threshold; -1 when the first already starts below it. A binary search, so a
+ * long timeline costs a handful of offset reads per frame.
+ */
+export function spyCurrent(count: number, offsetAt: (index: number) => number, threshold: number): number {
+  let low = 0
+  let high = count
+  while (low < high) {
+    const middle = (low + high) >> 1
+    if (offsetAt(middle) > threshold) high = middle
+    else low = middle + 1
   }
-  return current
+  return low - 1
 }
 
 /**

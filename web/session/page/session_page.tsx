@@ -3,7 +3,7 @@
 // keeps track of the current turn (scroll spy, stepping, URL hash), opens the newest turn's steps
 // while the agent works, and sends stray typing to the composer.
 import { useParams } from '@solidjs/router'
-import { batch, createEffect, createMemo, createSignal, For, on, onCleanup, onMount, Show, type JSX } from 'solid-js'
+import { batch, createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, Suspense, type JSX } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
 import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
@@ -11,29 +11,26 @@ import { useDialog } from '../../shell/dialog'
 import { useLayout } from '../../shell/layout'
 import { usePlatform } from '../../shell/platform'
 import { ResizeHandle, Tabs } from '../../shell/ui'
+import { useSessionCommands } from '../commands/session_commands'
+import { PromptInput } from '../composer/prompt_input'
 import { useRestoreAgentAndModel } from '../composer/restore_agent_model'
 import { createMediaQuery } from '../diff/media_query'
 import { useFile } from '../file'
-import { SessionMessageRail } from '../nav/message_nav'
+import { SessionHeader } from '../header/session_header'
+import { NewSessionView } from '../new_session/new_session_view'
 import { sameItems } from '../parts/message_view'
 import { usePrompt } from '../prompt'
-import { SessionReview } from '../review/session_review'
+import { SessionReviewTab } from '../side_panel/session_review_tab'
+import { SidePanel } from '../side_panel/side_panel'
+import { useSidePanelDefaults, useSidePanelTabUpkeep } from '../side_panel/side_panel_upkeep'
 import { useTerminal } from '../terminal'
 import '../tools/builtin_cards'
-import { SessionTurn } from '../turn/session_turn'
+import { Conversation } from './conversation'
 import { spyCurrent, stepTarget } from './scroll_spy'
-import {
-  ComposerSlot,
-  NewSessionSlot,
-  SessionHeaderSlot,
-  SidePanelSlot,
-  useSessionCommands,
-  useSidePanelDefaults,
-  useSidePanelTabUpkeep,
-} from './slots'
 import { keepsKeystrokes, typesCharacter } from './stray_typing'
 import { TerminalPanel } from './terminal_panel'
-import { useAutoScroll } from './use_auto_scroll'
+import { createTimelineWindow } from './timeline_window'
+import { useAutoScroll } from '../ui/use_auto_scroll'
 import './session_page.css'
 
 const WIDE_QUERY = '(min-width: 768px)'
@@ -55,7 +52,6 @@ export default function SessionPage(): JSX.Element {
 
   // The Layout keys this view by directory and session; the key follows the route id at once.
   const owner = () => ({ directory: sdk.directory, session: params.id })
-  const sessionKey = () => (params.id ? `${sdk.directory}/${params.id}` : sdk.directory)
   const tabs = createMemo(() => layout.tabs(owner()))
   const view = createMemo(() => layout.view(owner()))
 
@@ -82,7 +78,8 @@ export default function SessionPage(): JSX.Element {
     { equals: sameItems },
   )
   const lastVisible = () => visibleUserMessages()[visibleUserMessages().length - 1]
-  const currentMessage = () => visibleUserMessages().find((message) => message.id === messageId()) ?? lastVisible()
+  // Read by every entry of the rail: found once per change, not once per reader.
+  const currentMessage = createMemo(() => visibleUserMessages().find((message) => message.id === messageId()) ?? lastVisible())
   const diffs = (): readonly FileDiff[] => (params.id ? (sync.data.session_diff[params.id] ?? []) : [])
   const status = () => (params.id ? sync.data.session_status[params.id] : undefined) ?? { type: 'idle' }
   const working = () => status().type !== 'idle'
@@ -90,10 +87,13 @@ export default function SessionPage(): JSX.Element {
   const narrowReview = () => !wide() && diffs().length > 0 && mobileTab() === 'review'
 
   const autoScroll = useAutoScroll({ working })
+  const timeline = createTimelineWindow()
 
   function scrollToMessage(message: Message, behavior: ScrollBehavior = 'smooth') {
     setMessageId(message.id)
-    document.getElementById(`message-${message.id}`)?.scrollIntoView({ block: 'start', behavior })
+    const element = document.getElementById(`message-${message.id}`)
+    // A turn far from the view is not drawn yet: the way there is jumped, not scrolled through.
+    element?.scrollIntoView({ block: 'start', behavior: element.dataset.drawn === 'true' ? behavior : 'instant' })
     // In place: no history entry and no route change.
     history.replaceState(history.state, '', `${location.pathname}${location.search}#message-${message.id}`)
   }
@@ -103,25 +103,23 @@ export default function SessionPage(): JSX.Element {
     if (target) scrollToMessage(target, 'instant')
   }
 
-  // The scroll spy runs at most once per animation frame and reads only offsets.
+  // The scroll spy runs at most once per animation frame and reads a few offsets.
   let spyFrame: number | undefined
   function spy() {
     if (spyFrame !== undefined || !scroller) return
     spyFrame = requestAnimationFrame(() => {
       spyFrame = undefined
       if (!scroller) return
-      const elements = Array.from(scroller.querySelectorAll<HTMLElement>('[data-message-id]'), (element) => ({
-        offsetTop: element.offsetTop,
-        id: element.dataset.messageId!,
-      }))
-      const current = spyCurrent(elements, scroller.scrollTop + SPY_OFFSET)
+      const turns = scroller.querySelectorAll<HTMLElement>('[data-message-id]')
+      const index = spyCurrent(turns.length, (i) => turns[i].offsetTop, scroller.scrollTop + SPY_OFFSET)
+      const current = index >= 0 ? turns[index].dataset.messageId : undefined
       if (current && current !== messageId()) setMessageId(current)
     })
   }
   onCleanup(() => spyFrame !== undefined && cancelAnimationFrame(spyFrame))
 
   // 1. The side panel's tab upkeep.
-  useSidePanelTabUpkeep(sessionKey)
+  useSidePanelTabUpkeep()
 
   // 2. The last turn's agent and model come back into the composer's selection.
   useRestoreAgentAndModel(lastVisible)
@@ -189,7 +187,7 @@ export default function SessionPage(): JSX.Element {
   })
 
   // 9. The side panel's default tab.
-  useSidePanelDefaults(sessionKey)
+  useSidePanelDefaults()
 
   // 10. The first scroll of an opened session: to the turn the URL names, else to the bottom.
   createEffect(
@@ -199,7 +197,11 @@ export default function SessionPage(): JSX.Element {
         const target = location.hash.replace(/^#/, '')
         const element = target ? document.getElementById(target) : null
         if (element) element.scrollIntoView({ block: 'start', behavior: 'instant' })
-        else autoScroll.forceScrollToBottom()
+        else {
+          autoScroll.forceScrollToBottom()
+          // The turns near the bottom are drawn and measured after this: the view waits for them there.
+          timeline.holdBottom()
+        }
       })
     }),
   )
@@ -218,7 +220,8 @@ export default function SessionPage(): JSX.Element {
   onMount(() => {
     if (!dock || typeof ResizeObserver === 'undefined') return
     const observer = new ResizeObserver((entries) => {
-      const height = Math.ceil(entries[0]?.contentRect.height ?? dock!.getBoundingClientRect().height)
+      // The dock's whole height, its padding included: that is what it covers of the conversation.
+      const height = Math.ceil(entries[0]?.borderBoxSize?.[0]?.blockSize ?? dock!.getBoundingClientRect().height)
       if (height === promptHeight()) return
       const atBottom = !!scroller && scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < AT_BOTTOM
       setPromptHeight(height)
@@ -234,9 +237,13 @@ export default function SessionPage(): JSX.Element {
     ...(promptHeight() ? { '--prompt-height': `${promptHeight()}px` } : {}),
   })
 
+  // Each region waits for what it loads later in its own place: nothing of the page is replaced by a
+  // boundary above it once the page is shown.
   return (
     <div data-component="session-page" data-wide={wide() ? 'true' : 'false'} data-platform={platform.platform}>
-      <SessionHeaderSlot />
+      <Suspense>
+        <SessionHeader />
+      </Suspense>
       <div data-slot="session-page-main">
         <Show when={!wide() && diffs().length > 0}>
           <Tabs value={mobileTab()} onChange={(value: string) => setMobileTab(value as 'session' | 'review')} class="session-mobile-tabs">
@@ -247,57 +254,66 @@ export default function SessionPage(): JSX.Element {
           </Tabs>
         </Show>
         <div data-slot="session-page-column" style={columnStyle()}>
-          <Show
-            when={params.id}
-            fallback={
-              <NewSessionSlot
-                onSuggestionClick={(label) => {
-                  prompt.set([{ type: 'text', content: label, start: 0, end: label.length }], label.length)
-                  editor?.focus()
-                }}
-              />
-            }
-          >
-            {(id) => (
-              <Show when={currentMessage()}>
-                <Show
-                  when={narrowReview()}
-                  fallback={
-                    <Conversation
-                      sessionID={id()}
-                      messages={visibleUserMessages()}
-                      current={currentMessage()}
-                      wide={wide()}
-                      sidePanelOpen={sidePanelOpen()}
-                      expanded={expanded}
-                      onToggle={(messageID) => setExpanded(messageID, !expanded[messageID])}
-                      onSelect={(message) => scrollToMessage(message)}
-                      autoScroll={autoScroll}
-                      scrollerRef={(element) => (scroller = element)}
-                      onSpy={spy}
-                    />
-                  }
-                >
-                  <div data-slot="session-page-narrow-review">
-                    <SessionReview
-                      diffs={diffs()}
-                      open={view().review.open()}
-                      onOpenChange={(open) => view().review.setOpen(open)}
-                      diffStyle="unified"
-                      onViewFile={openFileTab}
-                    />
-                  </div>
+          <Suspense fallback={<Loading />}>
+            <Show
+              when={params.id}
+              fallback={
+                <NewSessionView
+                  onSuggestionClick={(label) => {
+                    prompt.set([{ type: 'text', content: label, start: 0, end: label.length }], label.length)
+                    editor?.focus()
+                  }}
+                />
+              }
+            >
+              {(id) => (
+                <Show when={currentMessage()}>
+                  <Show
+                    when={narrowReview()}
+                    fallback={
+                      <Conversation
+                        sessionID={id()}
+                        messages={visibleUserMessages()}
+                        current={currentMessage()}
+                        wide={wide()}
+                        sidePanelOpen={sidePanelOpen()}
+                        expanded={expanded}
+                        onToggle={(messageID) => setExpanded(messageID, !expanded[messageID])}
+                        onSelect={(message) => scrollToMessage(message)}
+                        autoScroll={autoScroll}
+                        timeline={timeline}
+                        scrollerRef={(element) => (scroller = element)}
+                        onSpy={spy}
+                      />
+                    }
+                  >
+                    <div data-slot="session-page-narrow-review">
+                      <SessionReviewTab
+                        diffs={diffs}
+                        view={view}
+                        diffStyle="unified"
+                        onViewFile={openFileTab}
+                        classes={{
+                          root: 'session-page-narrow-review-root',
+                          header: 'session-page-narrow-review-side',
+                          container: 'session-page-narrow-review-side',
+                        }}
+                      />
+                    </div>
+                  </Show>
                 </Show>
-              </Show>
-            )}
-          </Show>
+              )}
+            </Show>
+          </Suspense>
           <div data-slot="session-page-dock" ref={dock}>
             <div data-slot="session-page-composer">
-              <ComposerSlot
-                ref={(element) => (editor = element)}
-                newSessionWorktree={worktreeChoice(newSessionWorktree(), sync.project()?.worktree, sdk.directory)}
-                onNewSessionWorktreeReset={() => setNewSessionWorktree('main')}
-              />
+              <Suspense>
+                <PromptInput
+                  ref={(element) => (editor = element)}
+                  newSessionWorktree={worktreeChoice(newSessionWorktree(), sync.project()?.worktree, sdk.directory)}
+                  onNewSessionWorktreeReset={() => setNewSessionWorktree('main')}
+                />
+              </Suspense>
             </div>
           </div>
         </div>
@@ -311,15 +327,24 @@ export default function SessionPage(): JSX.Element {
             class="session-column-handle"
           />
           <aside data-slot="session-page-side-panel">
-            <SidePanelSlot sessionID={params.id} diffs={diffs()} view={view()} onViewFile={openFileTab} layout={layout} />
+            <Suspense fallback={<Loading />}>
+              <SidePanel sessionID={params.id} diffs={diffs()} view={view()} onViewFile={openFileTab} />
+            </Suspense>
           </aside>
         </Show>
       </div>
       <Show when={wide() && layout.terminal.opened()}>
-        <TerminalPanel />
+        <Suspense>
+          <TerminalPanel />
+        </Suspense>
       </Show>
     </div>
   )
+}
+
+/** The place of something that is still loading. */
+function Loading(): JSX.Element {
+  return <div data-slot="session-page-loading">Loading...</div>
 }
 
 /** "create" when asked for; otherwise the working directory when it is another worktree of the project. */
@@ -327,76 +352,4 @@ export function worktreeChoice(choice: 'main' | 'create', projectWorktree: strin
   if (choice === 'create') return 'create'
   if (projectWorktree && directory !== projectWorktree) return directory
   return 'main'
-}
-
-function Conversation(props: {
-  sessionID: string
-  messages: readonly Message[]
-  current: Message | undefined
-  wide: boolean
-  sidePanelOpen: boolean
-  expanded: Record<string, boolean>
-  onToggle: (messageID: string) => void
-  onSelect: (message: Message) => void
-  autoScroll: ReturnType<typeof useAutoScroll>
-  scrollerRef: (element: HTMLDivElement) => void
-  onSpy: () => void
-}): JSX.Element {
-  const lastID = () => props.messages[props.messages.length - 1]?.id
-  return (
-    <div data-slot="session-conversation">
-      <div
-        data-slot="session-scroller"
-        ref={(element) => {
-          props.scrollerRef(element)
-          props.autoScroll.scrollRef(element)
-        }}
-        onClick={() => props.autoScroll.handleInteraction()}
-        onScroll={() => {
-          props.autoScroll.handleScroll()
-          if (props.wide) props.onSpy()
-        }}
-      >
-        <div data-slot="session-turn-list" ref={props.autoScroll.contentRef}>
-          <For each={props.messages}>
-            {(message) => (
-              <div
-                id={`message-${message.id}`}
-                data-message-id={message.id}
-                data-slot="session-turn-wrapper"
-                data-last={message.id === lastID() ? 'true' : undefined}
-              >
-                <SessionTurn
-                  sessionID={props.sessionID}
-                  messageID={message.id}
-                  stepsExpanded={props.expanded[message.id] ?? false}
-                  onStepsExpandedToggle={() => props.onToggle(message.id)}
-                  classes={{
-                    content: 'session-page-turn-content',
-                    container: [
-                      'session-page-turn-container',
-                      props.wide && !props.sidePanelOpen ? 'session-page-turn-centred' : '',
-                      props.wide && props.sidePanelOpen && props.messages.length > 1 ? 'session-page-turn-railed' : '',
-                    ]
-                      .filter(Boolean)
-                      .join(' '),
-                  }}
-                />
-              </div>
-            )}
-          </For>
-        </div>
-      </div>
-      <Show when={props.wide}>
-        <div data-slot="session-rail-overlay">
-          <SessionMessageRail
-            messages={props.messages}
-            current={props.current}
-            onMessageSelect={props.onSelect}
-            wide={!props.sidePanelOpen}
-          />
-        </div>
-      </Show>
-    </div>
-  )
 }

@@ -7,7 +7,8 @@ import { useLayout } from '../../shell/layout'
 import { IconButton, KeybindTooltip, ResizeHandle, Tabs } from '../../shell/ui'
 import { useTerminal, type TerminalTab } from '../terminal'
 import { ConstrainDragYAxis, createTabDrag, createUserTabChoice } from '../ui'
-import { TerminalPaneSlot } from './slots'
+import { TerminalPane } from '../terminal_pane/terminal_pane'
+import { TerminalUnreachable } from '../terminal_pane/terminal_unreachable'
 
 export const TERMINAL_MIN_HEIGHT = 100
 export const TERMINAL_COLLAPSE_BELOW = 50
@@ -64,7 +65,7 @@ export function TerminalPanel(): JSX.Element {
                     new pane connects to it. */}
                 <Show when={terminal.active() === tab.id && tab.id} keyed>
                   {(id) => (
-                    <TerminalPaneSlot
+                    <SelectedTerminalPane
                       pty={tab}
                       onCleanup={(record) => terminal.update(record)}
                       onConnectError={() => void terminal.connectFailed(id)}
@@ -100,5 +101,24 @@ function SortableTerminalTab(props: { tab: TerminalTab; closable: boolean }): JS
         {props.tab.title}
       </Tabs.Trigger>
     </div>
+  )
+}
+
+/** The pane of the selected terminal tab, or the way to retry one that could not connect. */
+function SelectedTerminalPane(props: {
+  pty: TerminalTab
+  onCleanup: (tab: Partial<TerminalTab> & { id: string }) => void
+  onConnectError: () => void
+}): JSX.Element {
+  const terminal = useTerminal()
+  return (
+    <Show when={!terminal.unreachable(props.pty.id)} fallback={<TerminalUnreachable onRetry={() => void terminal.retry(props.pty.id)} />}>
+      <TerminalPane
+        pty={props.pty}
+        onCleanup={props.onCleanup}
+        onConnectError={props.onConnectError}
+        onConnect={() => terminal.connected(props.pty.id)}
+      />
+    </Show>
   )
 }

@@ -10,7 +10,7 @@ import type { TabView } from '../external_views'
 import { useFile, type FileState } from '../file'
 import { useCodeComponent } from '../renderers'
 import { FileIcon } from '../ui'
-import { createScrollMemory } from './scroll_memory'
+import { createScrollMemory } from '../ui/scroll_memory'
 
 export type FileTabKind =
   | { kind: 'image'; src: string }

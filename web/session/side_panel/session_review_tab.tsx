@@ -1,9 +1,9 @@
 // The review tab: the session's changes with their scroll position kept under the panel "review".
-import { createEffect, on, type Accessor, type JSX } from 'solid-js'
+import type { Accessor, JSX } from 'solid-js'
 import type { FileDiff } from '../../client/types'
 import type { DiffStyle, Layout } from '../../shell/layout'
 import { SessionReview } from '../review/session_review'
-import { createScrollMemory } from './scroll_memory'
+import { createScrollMemory } from '../ui/scroll_memory'
 
 export interface SessionReviewTabProps {
   diffs: Accessor<readonly FileDiff[]>
@@ -15,13 +15,10 @@ export interface SessionReviewTabProps {
 }
 
 export function SessionReviewTab(props: SessionReviewTabProps): JSX.Element {
-  const memory = createScrollMemory(props.view, () => 'review')
-  createEffect(
-    on(
-      () => props.diffs().length,
-      () => memory.restoreNextFrame(),
-      { defer: true },
-    ),
+  const memory = createScrollMemory(
+    props.view,
+    () => 'review',
+    () => props.diffs().length,
   )
   return (
     <SessionReview

@@ -9,7 +9,7 @@ import type { FileDiff, Message, Part } from '../../client/types'
 import { Accordion, Button, Card, Icon, Spinner, StickyAccordionHeader } from '../../shell/ui'
 import { useData } from '../data'
 import { Markdown } from '../markdown'
-import { useAutoScroll } from '../page/use_auto_scroll'
+import { useAutoScroll } from '../ui/use_auto_scroll'
 import { MessageView, PartView, sameItems } from '../parts/message_view'
 import { useDiffComponent } from '../renderers'
 import { DiffChanges, FileIcon, TypingText } from '../ui'
@@ -171,28 +171,29 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
     if (count > 0 && (previous === undefined || count > previous)) follower.forceScrollToBottom()
   })
 
-  const [stickyHeaderHeight, setStickyHeaderHeight] = createSignal(0)
+  // The two sticky rows are measured from what the observer reports, never by reading layout: a read
+  // here would lay out the whole timeline again for every turn after the previous turn's write.
   const [stickyTitle, setStickyTitle] = createSignal<HTMLElement>()
   const [stickyTrigger, setStickyTrigger] = createSignal<HTMLElement>()
+  const [stickyHeaderHeight, setStickyHeaderHeight] = createSignal(0)
   createEffect(() => {
-    const titleElement = stickyTitle()
-    if (!titleElement || typeof ResizeObserver === 'undefined') return
-    const titleObserver = new ResizeObserver((entries) => {
-      const height = entries[0]?.contentRect.height ?? titleElement.offsetHeight
-      setStickyHeaderHeight(height + (stickyTrigger()?.offsetHeight ?? 0) + 8)
-    })
-    titleObserver.observe(titleElement)
-    onCleanup(() => titleObserver.disconnect())
-  })
-  createEffect(() => {
+    const title = stickyTitle()
     const trigger = stickyTrigger()
-    if (!trigger || typeof ResizeObserver === 'undefined') return
-    const triggerObserver = new ResizeObserver((entries) => {
-      const height = entries[0]?.contentRect.height ?? trigger.offsetHeight
-      setStickyHeaderHeight((stickyTitle()?.offsetHeight ?? 0) + height + 8)
+    if (typeof ResizeObserver === 'undefined') return
+    // The title counts with its content box, the toggle row with its border box (its offset height);
+    // a row that is not shown reports no size.
+    let titleHeight = 0
+    let triggerHeight = 0
+    const observer = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        if (entry.target === title) titleHeight = entry.contentRect.height
+        else triggerHeight = entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height
+      }
+      setStickyHeaderHeight(titleHeight + triggerHeight + 8)
     })
-    triggerObserver.observe(trigger)
-    onCleanup(() => triggerObserver.disconnect())
+    if (title) observer.observe(title)
+    if (trigger) observer.observe(trigger)
+    onCleanup(() => observer.disconnect())
   })
 
   const Diff = useDiffComponent()

@@ -7,6 +7,32 @@ export const SETTLE_MS = 300
 const RESUME_DISTANCE = 10
 const SMOOTH_LIMIT = 96
 const AT_BOTTOM = 2
+/** How long a smooth scroll to the bottom is taken to run at most, should it never reach its end. */
+const GLIDE_MS = 500
+
+// One wheel listener serves every follower: on the window, passive, never removed. WebKitGTK spends
+// a tenth of a second or more (longer on a long page) each time a wheel listener leaves the page, and
+// the timeline makes and drops turns, each with a follower, as the reader scrolls. It listens in the
+// capture phase: the page's root stops the wheel event from bubbling up to the window.
+const wheelFollowers = new Set<{ element: HTMLElement; onWheel: (event: WheelEvent) => void }>()
+let listeningToWheel = false
+
+function followWheel(element: HTMLElement, onWheel: (event: WheelEvent) => void): () => void {
+  if (!listeningToWheel) {
+    listeningToWheel = true
+    window.addEventListener(
+      'wheel',
+      (event) => {
+        const target = event.target instanceof Node ? event.target : null
+        for (const follower of wheelFollowers) if (target && follower.element.contains(target)) follower.onWheel(event)
+      },
+      { passive: true, capture: true },
+    )
+  }
+  const entry = { element, onWheel }
+  wheelFollowers.add(entry)
+  return () => wheelFollowers.delete(entry)
+}
 
 export interface AutoScrollOptions {
   working: Accessor<boolean>
@@ -23,9 +49,12 @@ export function useAutoScroll(options: AutoScrollOptions) {
   let observedSize = ''
   let detachElement: (() => void) | undefined
   let detachWindow: (() => void) | undefined
+  // The smooth scroll to the bottom under way: where it goes, and until when it may still be running.
+  let glide: { target: number; until: number } | undefined
 
   const active = () => options.working() || settling
   const distance = () => (element ? element.scrollHeight - element.clientHeight - element.scrollTop : 0)
+  const gliding = () => glide !== undefined && performance.now() < glide.until
 
   function scroll(force: boolean) {
     if (!force && (!active() || userScrolled())) return
@@ -33,7 +62,20 @@ export function useAutoScroll(options: AutoScrollOptions) {
     if (force && userScrolled()) setUserScrolled(false)
     const gap = distance()
     if (gap < AT_BOTTOM) return
-    element.scrollTo({ top: element.scrollHeight, behavior: force || gap > SMOOTH_LIMIT ? 'auto' : 'smooth' })
+    const smooth = !force && gap <= SMOOTH_LIMIT
+    // A streaming reply grows a little every frame. A new smooth scroll for each growth would draw a
+    // whole glide each time: the one under way goes on, and the next starts where it ends.
+    if (smooth && gliding()) return
+    glide = smooth ? { target: element.scrollHeight - element.clientHeight, until: performance.now() + GLIDE_MS } : undefined
+    element.scrollTo({ top: element.scrollHeight, behavior: smooth ? 'smooth' : 'auto' })
+  }
+
+  /** The glide's end: growth that came while it ran is followed from there. */
+  const onOwnScroll = () => {
+    if (!glide || !element) return
+    if (element.scrollTop < glide.target - 1 && gliding()) return
+    glide = undefined
+    scroll(false)
   }
 
   function markInteraction() {
@@ -70,13 +112,16 @@ export function useAutoScroll(options: AutoScrollOptions) {
     const el = element
     // The browser's own scroll anchoring would fight the follower.
     el.style.overflowAnchor = 'none'
-    el.addEventListener('wheel', onWheel, { passive: true })
+    const unfollowWheel = followWheel(el, onWheel)
     el.addEventListener('pointerdown', onPointerDown)
     el.addEventListener('touchstart', onTouchStart, { passive: true })
+    el.addEventListener('scroll', onOwnScroll, { passive: true })
     detachElement = () => {
-      el.removeEventListener('wheel', onWheel)
+      unfollowWheel()
       el.removeEventListener('pointerdown', onPointerDown)
       el.removeEventListener('touchstart', onTouchStart)
+      el.removeEventListener('scroll', onOwnScroll)
+      glide = undefined
     }
   }
 
@@ -91,6 +136,8 @@ export function useAutoScroll(options: AutoScrollOptions) {
       const size = `${Math.round(rect.width)}x${Math.round(rect.height)}`
       if (size === observedSize) return
       observedSize = size
+      // The observer reports once a frame, after layout and before painting: the growth of a frame
+      // is followed once, and a jump shows the newest line in the very frame it arrives.
       if (active() && !userScrolled()) scroll(false)
     })
     observer.observe(content)

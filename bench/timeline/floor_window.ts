@@ -1,0 +1,60 @@
+// The floor window: korth-bench-floor (a bare GTK window with one WebKitGTK view, the renderer the
+// app uses) on a private Xvfb display of its own, driven through WebKitWebDriver like the app.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { createRequire } from 'node:module'
+import { existsSync } from 'node:fs'
+import path from 'node:path'
+import type { WebDriver } from 'selenium-webdriver'
+import { repoRoot } from '../../web/e2e/harness'
+import { freePort, startXvfb, waitListening } from '../window_helpers.mjs'
+
+// The benchmark lives outside web/, so the page's npm packages are loaded from there.
+const require = createRequire(path.join(repoRoot, 'web/package.json'))
+const { Capabilities, WebDriver: Driver } = require('selenium-webdriver') as typeof import('selenium-webdriver')
+const http = require('selenium-webdriver/http') as typeof import('selenium-webdriver/http/index.js')
+
+export interface FloorWindow {
+  driver: WebDriver
+  display: string
+  close(): Promise<void>
+}
+
+const killGroup = (proc: ChildProcess | undefined) => {
+  try {
+    if (proc?.pid) process.kill(-proc.pid, 'SIGKILL')
+  } catch {
+    /* gone */
+  }
+}
+
+export async function launchFloor(): Promise<FloorWindow> {
+  const binary = path.join(repoRoot, 'build/bin/korth-bench-floor')
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
+  const x = (await startXvfb()) as { proc: ChildProcess; display: string }
+  const port = await freePort()
+  const env: Record<string, string | undefined> = { ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '' }
+  // The floor picks its renderer as the app does (DMA-BUF off unless the environment says otherwise).
+  delete env.WEBKIT_DISABLE_DMABUF_RENDERER
+  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
+  try {
+    await waitListening(port)
+    const caps = new Capabilities()
+    caps.set('browserName', 'Korth floor')
+    caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] })
+    const driver = await Driver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
+    await driver.manage().setTimeouts({ script: 600_000, pageLoad: 120_000 })
+    return {
+      driver,
+      display: x.display,
+      async close() {
+        await Promise.race([driver.quit().catch(() => {}), new Promise((resolve) => setTimeout(resolve, 5000))])
+        killGroup(driverProc)
+        killGroup(x.proc)
+      },
+    }
+  } catch (error) {
+    killGroup(driverProc)
+    killGroup(x.proc)
+    throw error
+  }
+}

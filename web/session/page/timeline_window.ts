@@ -1,0 +1,139 @@
+// Which turns of the conversation are drawn, and how the view keeps its place while they come and go.
+// A long session would otherwise build and lay out every turn when it opens and hold all of them in
+// memory. Only the turns within a view's height above and below what is shown are drawn; every other
+// turn is an empty box as tall as it was last drawn (or an estimate, before it ever was), so the
+// scroller keeps its length and each turn its place.
+//
+// When a turn above the view is drawn or changes height, the view moves by the same amount, so what
+// the reader sees stays where it is. A view opened at its bottom stays there while the turns around it
+// settle, until the reader scrolls, clicks or types.
+import { onCleanup } from 'solid-js'
+
+/** The height taken for a turn that has never been drawn. */
+export const ESTIMATED_TURN_HEIGHT = 420
+/** How far beyond the view turns are drawn: the view's own height above and below it. */
+const DRAW_MARGIN = '100% 0px 100% 0px'
+/** Closer than this to the bottom counts as being at it. */
+const AT_BOTTOM = 2
+const RELEASING_INPUT = ['wheel', 'pointerdown', 'touchstart'] as const
+
+interface Box {
+  id: string
+  element: HTMLElement
+  setNear: (near: boolean) => void
+}
+
+export interface TimelineWindow {
+  /** False where the page has no observers to decide with (tests without a layout engine): every turn is drawn. */
+  windowed: boolean
+  /** The conversation's scroller: the view the window follows. */
+  scrollerRef(element: HTMLElement): void
+  /** Registers a turn's box for as long as the caller lives; `setNear` learns whether it is near the view. */
+  track(id: string, element: HTMLElement, setNear: (near: boolean) => void): void
+  /** Whether a box holds its drawn turn: only then can its height change, and only then is it measured. */
+  measure(element: HTMLElement, drawn: boolean): void
+  /** The height an undrawn turn's box keeps. */
+  heightOf(id: string): number
+  /** Keeps the view at its bottom until the reader moves it. */
+  holdBottom(): void
+}
+
+export function createTimelineWindow(): TimelineWindow {
+  const windowed = typeof IntersectionObserver !== 'undefined' && typeof ResizeObserver !== 'undefined'
+  const heights = new Map<string, number>()
+  const boxes = new Map<Element, Box>()
+  let scroller: HTMLElement | undefined
+  let near: IntersectionObserver | undefined
+  let holdingBottom = false
+  let detachScroller: (() => void) | undefined
+
+  // Layout is done when the observer reports: the reads below cost nothing more, and the one write
+  // comes after all of them.
+  const sizes = windowed
+    ? new ResizeObserver((entries) => {
+        if (!scroller) return
+        const top = scroller.scrollTop
+        let shift = 0
+        for (const entry of entries) {
+          const box = boxes.get(entry.target)
+          if (!box) continue
+          const height = entry.borderBoxSize?.[0]?.blockSize ?? box.element.offsetHeight
+          const before = heights.get(box.id) ?? ESTIMATED_TURN_HEIGHT
+          heights.set(box.id, height)
+          // A turn that lay wholly above the view changed out of sight: the view moves with it. One
+          // that reaches into the view grows at its foot (a streaming reply), where nothing moves.
+          if (height !== before && box.element.offsetTop + before <= top) shift += height - before
+        }
+        if (holdingBottom) scroller.scrollTop = scroller.scrollHeight
+        else if (shift !== 0) scroller.scrollTop = top + shift
+      })
+    : undefined
+
+  function watchNear(element: HTMLElement) {
+    near ??= new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) boxes.get(entry.target)?.setNear(entry.isIntersecting)
+      },
+      { root: scroller, rootMargin: DRAW_MARGIN },
+    )
+    near.observe(element)
+  }
+
+  const release = () => {
+    holdingBottom = false
+  }
+
+  onCleanup(() => {
+    near?.disconnect()
+    sizes?.disconnect()
+    detachScroller?.()
+  })
+
+  return {
+    windowed,
+
+    scrollerRef(element) {
+      detachScroller?.()
+      scroller = element
+      if (!windowed) return
+      // The observer measures against its root: a new scroller needs a new one.
+      near?.disconnect()
+      near = undefined
+      for (const box of boxes.values()) watchNear(box.element)
+      const onScroll = () => {
+        if (holdingBottom && element.scrollHeight - element.clientHeight - element.scrollTop >= AT_BOTTOM) release()
+      }
+      element.addEventListener('scroll', onScroll, { passive: true })
+      for (const type of RELEASING_INPUT) element.addEventListener(type, release, { passive: true })
+      document.addEventListener('keydown', release, true)
+      detachScroller = () => {
+        element.removeEventListener('scroll', onScroll)
+        for (const type of RELEASING_INPUT) element.removeEventListener(type, release)
+        document.removeEventListener('keydown', release, true)
+      }
+    },
+
+    track(id, element, setNear) {
+      if (!windowed) return
+      boxes.set(element, { id, element, setNear })
+      if (scroller) watchNear(element)
+      onCleanup(() => {
+        boxes.delete(element)
+        near?.unobserve(element)
+        sizes!.unobserve(element)
+      })
+    },
+
+    measure(element, drawn) {
+      if (!sizes) return
+      if (drawn) sizes.observe(element)
+      else sizes.unobserve(element)
+    },
+
+    heightOf: (id) => heights.get(id) ?? ESTIMATED_TURN_HEIGHT,
+
+    holdBottom() {
+      holdingBottom = true
+    },
+  }
+}
