@@ -174,7 +174,19 @@ describe('real-estate tabs in the side panel', () => {
          }
          return seen`,
       )
-    const shown = await inView()
+    // The edge columns turn sticky once the table has measured that it overflows, and the rows move
+    // under them a frame after a sideways scroll: wait for that, then say which column is missing.
+    const settled = async () => {
+      let seen: Record<string, boolean> = {}
+      await driver
+        .wait(async () => {
+          seen = await inView()
+          return columns.every((column) => seen[column])
+        }, 5_000)
+        .catch(() => undefined)
+      return seen
+    }
+    const shown = await settled()
     for (const column of columns) expect(shown[column], `${column} at 1280×800`).toBe(true)
     await painted(driver)
     await app.screenshot('listings-tab-1280x800')
@@ -189,7 +201,7 @@ describe('real-estate tabs in the side panel', () => {
       5_000,
       'the table did not scroll sideways',
     )
-    const after = await inView()
+    const after = await settled()
     for (const column of columns) expect(after[column], `${column} after scrolling`).toBe(true)
   })
 
