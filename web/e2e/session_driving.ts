@@ -76,7 +76,14 @@ export async function waitForScript<T>(
   let last: T | undefined
   await driver.wait(
     async () => {
-      last = await driver.executeScript<T>(script, ...args)
+      try {
+        last = await driver.executeScript<T>(script, ...args)
+      } catch (error) {
+        // A script that meets the page while it loads (after a restart, say) can come back with no
+        // result the driver can read: that is "not yet", not a failure of what the test checks.
+        if (error instanceof Error && error.message.includes('Could not parse script result')) return false
+        throw error
+      }
       return !!last
     },
     timeoutMs,
