@@ -1,11 +1,14 @@
 #include "child_processes.hpp"
 
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace weft::detail {
 
@@ -37,7 +40,11 @@ std::optional<ProcessStatus> parse_process_status(std::string_view line) {
   return status;
 }
 
-std::vector<int> child_processes_named(std::string_view prefix) {
+namespace {
+
+// This process's children with their status, read from /proc.
+template <typename Keep>
+std::vector<int> children_where(Keep keep) {
   std::vector<int> found;
   const int self = ::getpid();
   DIR* proc = ::opendir("/proc");
@@ -48,12 +55,47 @@ std::vector<int> child_processes_named(std::string_view prefix) {
     auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (error != std::errc() || end != name.data() + name.size()) continue;
     auto status = read_status(pid);
-    if (status && status->parent == self && status->state != 'Z' && status->name.starts_with(prefix)) {
-      found.push_back(pid);
-    }
+    if (status && status->parent == self && keep(*status)) found.push_back(pid);
   }
   ::closedir(proc);
   return found;
+}
+
+}  // namespace
+
+std::vector<int> child_processes_named(std::string_view prefix) {
+  return children_where([&](const ProcessStatus& s) { return s.state != 'Z' && s.name.starts_with(prefix); });
+}
+
+std::vector<int> child_processes() {
+  return children_where([](const ProcessStatus&) { return true; });
+}
+
+void collect_children_in_background(std::vector<int> pids) {
+  if (pids.empty()) return;
+  // Waiting on each pid by name leaves the children the program starts itself to whoever started them.
+  std::thread([pids = std::move(pids)] {
+    for (int pid : pids) {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }).detach();
+}
+
+std::vector<int> parse_pid_list(std::string_view text) {
+  std::vector<int> pids;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    int pid = 0;
+    auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), pid);
+    if (error != std::errc() || end != item.data() + item.size() || pid <= 0) return {};
+    pids.push_back(pid);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+    if (text.empty()) return {};
+  }
+  return pids;
 }
 
 bool child_ended(int pid) {

@@ -21,6 +21,16 @@ std::optional<ProcessStatus> parse_process_status(std::string_view stat_line);
 // The running children of this process whose command name starts with `prefix`.
 std::vector<int> child_processes_named(std::string_view prefix);
 
+// Every child of this process, running or ended and not yet collected.
+std::vector<int> child_processes();
+
+// Collects the given children on a thread of its own as each ends, so none stays a zombie. For
+// children this program did not start itself: those a restart inherits from the program it replaced.
+void collect_children_in_background(std::vector<int> pids);
+
+// The pids of a list written as "12,345": nothing for text that is not such a list.
+std::vector<int> parse_pid_list(std::string_view text);
+
 // True once the child has ended: gone, a zombie, or no longer this process's child.
 bool child_ended(int pid);
 

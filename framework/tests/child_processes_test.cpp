@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,41 @@ TEST(ChildProcesses, FindsRunningChildrenByNameAndSeesThemEnd) {
   EXPECT_EQ(std::find(found.begin(), found.end(), child), found.end());
   ::waitpid(child, nullptr, 0);
   EXPECT_TRUE(weft::detail::child_ended(child));
+}
+
+// A restart hands the children it leaves behind to the next program, which must collect them: a child
+// gone from /proc (not merely a zombie) has been collected.
+bool becomes_gone(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 500; ++i) {
+    if (::access(path.c_str(), F_OK) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ChildProcesses, CollectsInheritedChildrenWhetherTheyEndedBeforeOrAfter) {
+  const pid_t ended_first = start("sleep");
+  const pid_t ends_later = start("sleep");
+  ::kill(ended_first, SIGKILL);
+  ASSERT_TRUE(becomes_ended(ended_first));
+  auto all = weft::detail::child_processes();
+  EXPECT_NE(std::find(all.begin(), all.end(), ended_first), all.end()) << "a zombie is still a child";
+  EXPECT_NE(std::find(all.begin(), all.end(), ends_later), all.end());
+
+  weft::detail::collect_children_in_background({ended_first, ends_later});
+  EXPECT_TRUE(becomes_gone(ended_first));
+  ::kill(ends_later, SIGKILL);
+  EXPECT_TRUE(becomes_gone(ends_later));
+}
+
+TEST(ChildProcesses, ReadsAListOfPidsAndNothingElse) {
+  using weft::detail::parse_pid_list;
+  EXPECT_EQ(parse_pid_list("12"), std::vector<int>{12});
+  EXPECT_EQ(parse_pid_list("12,345,6"), (std::vector<int>{12, 345, 6}));
+  for (const char* bad : {"", ",", "12,", ",12", "12,,3", "-4", "0", "1 2", "12;rm", "99999999999", "x"}) {
+    EXPECT_TRUE(parse_pid_list(bad).empty()) << bad;
+  }
 }
 
 }  // namespace

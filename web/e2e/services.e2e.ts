@@ -193,18 +193,18 @@ describe('stock services', () => {
           return ''
         }
       }
-      // exec keeps the pid; the restarted program starts web engine helper processes of its own. An old
-      // helper that ends after the exec stays behind as a zombie child (the new program never started
-      // it, so nothing reaps it): only live helpers count.
-      const helpers = (p: string) => {
+      // exec keeps the pid; the restarted program starts web engine helper processes of its own, and the
+      // old program's helpers, still ending, stay its children until collected.
+      const children = (p: string) => {
         try {
-          return readdirSync(`/proc/${p}/task`)
-            .flatMap((t) => readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').trim().split(/\s+/).filter(Boolean))
-            .filter((child) => !processEnded(Number(child)))
+          return readdirSync(`/proc/${p}/task`).flatMap((t) =>
+            readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').trim().split(/\s+/).filter(Boolean),
+          )
         } catch {
           return []
         }
       }
+      const helpers = (p: string) => children(p).filter((child) => !processEnded(Number(child)))
       const pid = korthWindowPid()
       expect(pid).not.toBe('')
       const oldHelpers = helpers(pid)
@@ -225,6 +225,9 @@ describe('stock services', () => {
       }
       expect(await waitFor(restarted, SLOW_MACHINE_MS, 250), 'the program never came back in the same process').toBe(true)
       expect(readFileSync(`/proc/${pid}/comm`, 'utf8').trim()).toBe('korth')
+      // The new program collects the old one's helpers as they end: none stays behind as a zombie.
+      const leftovers = () => oldHelpers.filter((h) => children(pid).includes(h))
+      expect(await waitFor(() => leftovers().length === 0, SLOW_MACHINE_MS, 250), `old helpers left: ${leftovers()}`).toBe(true)
     },
     3 * SLOW_MACHINE_MS,
   )

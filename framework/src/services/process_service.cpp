@@ -1,12 +1,16 @@
 // The process service: exit, and restart through the normal exit sequence.
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "child_processes.hpp"
 #include "plugin_support.hpp"
 #include "process_args.hpp"
 #include "weft/plugin.hpp"
@@ -37,11 +41,40 @@ void run_process_end_actions() {
 namespace services {
 namespace {
 
+// The children a restart leaves to the program that replaces this one. The web engine's helpers end
+// on their own, some only after the exec; the new program never started them, so nothing else would
+// collect them and each would stay a zombie for the rest of the run.
+constexpr const char* kInheritedChildren = "WEFT_INHERITED_CHILDREN";
+
+void hand_children_to_next_program() {
+  std::string live;
+  for (int pid : detail::child_processes()) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) continue;  // it had ended: collected now
+    if (!live.empty()) live += ',';
+    live += std::to_string(pid);
+  }
+  if (live.empty()) {
+    ::unsetenv(kInheritedChildren);
+  } else {
+    ::setenv(kInheritedChildren, live.c_str(), 1);
+  }
+}
+
+// Read once, at start, and taken out of the environment so no child of ours sees it.
+void collect_inherited_children() {
+  const char* list = std::getenv(kInheritedChildren);
+  if (!list) return;
+  auto pids = detail::parse_pid_list(list);
+  ::unsetenv(kInheritedChildren);
+  detail::collect_children_in_background(std::move(pids));
+}
+
 // Replaces this process with a fresh start of the same program and arguments. Every inherited
 // descriptor above the standard three is closed first, so the single-instance socket and the old
 // server's pipes do not leak into the new process.
 [[noreturn]] void exec_self(std::vector<std::string> args) {
   std::fflush(nullptr);
+  hand_children_to_next_program();
   if (DIR* fds = ::opendir("/proc/self/fd")) {
     std::vector<int> open;
     int own = ::dirfd(fds);
@@ -65,6 +98,8 @@ namespace {
 
 class ProcessService final : public Plugin {
  public:
+  ProcessService() { collect_inherited_children(); }
+
   std::string_view name() const override { return "process"; }
 
   bool extend_api(const AppHandle& app, const InvokeRequest& request, Responder& responder) override {
