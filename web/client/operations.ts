@@ -1,7 +1,7 @@
 // The server's operations as data: each leaf names its HTTP method, path template, which parameter
 // keys go into the path, the query and the JSON body, and the record its answer is. The client tree
 // is built from it.
-import { op, type OperationGroupSpec, type OperationKeys, type OperationSpec } from './operation_spec'
+import { op, type OperationGroupSpec, type OperationKeys, type OperationSpec } from './operation_table'
 import type {
   Agent,
   Config,

@@ -2,7 +2,7 @@
 // method that sorts one flat parameter object into path, query, headers and body and sends it
 // through the hey-api fetch transport. Each method's answer has the type the table declares for it.
 import { buildClientParams, createClient, type Client, type Config } from '@hey-api/client-fetch'
-import { carriesBody, isOperation, type OperationGroupSpec, type OperationSpec } from './operation_spec'
+import { carriesBody, isOperation, type OperationGroupSpec, type OperationSpec } from './operation_table'
 import { operations } from './operations'
 import { readEventStream } from './sse_reader'
 

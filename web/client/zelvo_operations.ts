@@ -1,6 +1,6 @@
 // The real-estate operation group of the server client: listings, search, customers and tag
 // catalogues. It hangs on the same transport as every other group.
-import { op, type OperationGroupSpec } from './operation_spec'
+import { op, type OperationGroupSpec } from './operation_table'
 import type { Client, ClientPage, Deleted, Listing, ListingPage, TagCatalog } from './zelvo_records'
 
 const byId = { path: ['id'] } as const
