@@ -10,7 +10,6 @@
 // it writes, so the last byte received alone would flatter it), and the page's frames meanwhile
 // (median, 95th percentile and worst gap between animation frames); then the medians and Korth's
 // ratio to the floor. Figures only: nothing here fails on a slow result.
-import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import os from 'node:os'
@@ -19,14 +18,12 @@ import type { WebDriver } from 'selenium-webdriver'
 import { sendX } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from '../../web/e2e/signed_in'
-import { freePort, median, sleep, startXvfb, waitListening } from '../window_helpers.mjs'
+import { launchFloor, type FloorWindow } from '../floor_window'
+import { median, sleep } from '../window_helpers.mjs'
 
 const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..')
-const floorBinary = path.join(repo, 'build/bin/korth-bench-floor')
 // Packages of the web project, which the bench borrows from there.
 const webRequire = createRequire(path.join(repo, 'web/package.json'))
-const { Capabilities, WebDriver: Driver } = webRequire('selenium-webdriver') as typeof import('selenium-webdriver')
-const http = webRequire('selenium-webdriver/http') as typeof import('selenium-webdriver/http/index.js')
 
 const percentile = (values: number[], p: number) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))] ?? NaN
@@ -228,43 +225,10 @@ const FLOOR_PAGE = `
   }, (error) => done(String(error)))
 `
 
-interface Floor {
-  driver: WebDriver
-  close(): Promise<void>
-}
-
-async function floorTerminal(korth: SignedInKorth, size: { width: number; height: number }): Promise<Floor> {
-  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-terminal-floor-'))
-  const { proc: xvfb, display } = (await startXvfb()) as { proc: ChildProcess; display: string }
-  const port = await freePort()
-  const env: Record<string, string | undefined> = {
-    ...process.env,
-    DISPLAY: display,
-    WAYLAND_DISPLAY: '',
-    XDG_DATA_HOME: path.join(scratch, 'data'),
-    XDG_CONFIG_HOME: path.join(scratch, 'config'),
-    XDG_CACHE_HOME: path.join(scratch, 'cache'),
-  }
-  // The floor window turns the DMA-BUF renderer off itself, as Korth does.
-  delete env.WEBKIT_DISABLE_DMABUF_RENDERER
-  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
-  const stop = () => {
-    for (const proc of [driverProc, xvfb]) {
-      try {
-        process.kill(-proc.pid!, 'SIGKILL')
-      } catch {
-        /* gone */
-      }
-    }
-    rmSync(scratch, { recursive: true, force: true })
-  }
+async function floorTerminal(korth: SignedInKorth, size: { width: number; height: number }): Promise<FloorWindow> {
+  const floor = await launchFloor()
+  const driver = floor.driver
   try {
-    await waitListening(port)
-    const caps = new Capabilities()
-    caps.set('browserName', 'Korth floor')
-    caps.set('webkitgtk:browserOptions', { binary: floorBinary, args: ['--automation'] })
-    const driver = await Driver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
-    await driver.manage().setTimeouts({ script: 60_000, pageLoad: 10_000 })
     // A page of the server's own origin, which its terminal sockets accept.
     await driver.get(`${korth.server.url}/floor`)
     const pty = (await (
@@ -280,15 +244,9 @@ async function floorTerminal(korth: SignedInKorth, size: { width: number; height
     const wasm = readFileSync(webRequire.resolve('ghostty-web/ghostty-vt.wasm')).toString('base64')
     const opened = await driver.executeAsyncScript<string>(FLOOR_PAGE, library, wasm, socketUrl, size)
     if (opened !== 'open') throw new Error(`the floor's terminal did not connect: ${opened}`)
-    return {
-      driver,
-      async close() {
-        await driver.quit().catch(() => {})
-        stop()
-      },
-    }
+    return floor
   } catch (error) {
-    stop()
+    await floor.close()
     throw error
   }
 }
@@ -310,7 +268,7 @@ export async function run(megabytes: number, rounds: number) {
   const project = mkdtempSync(path.join(os.tmpdir(), 'korth-terminal-bench-'))
   const startLoad = loadavg()
   let korth: SignedInKorth | undefined
-  let floor: Floor | undefined
+  let floor: FloorWindow | undefined
   try {
     const terminal = await korthTerminal(project)
     korth = terminal.korth

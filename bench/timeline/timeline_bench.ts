@@ -1,5 +1,5 @@
 // The conversation timeline in the real window against its floor, the same content as plain HTML in
-// a bare WebKitGTK window (floor_page.ts, floor_window.ts). Both use the renderer the app uses for its
+// a bare WebKitGTK window (floor_page.ts, ../floor_window.ts). Both use the renderer the app uses for its
 // users (DMA-BUF off), each on a private Xvfb display of its own, and they take turns round by round
 // so that both meet the same load on a shared machine. For a session written to zelvo-cli beforehand:
 // - open → last turn painted: from following the link to the session to the frame after its last turn
@@ -20,7 +20,7 @@ import { freePort, repoRoot } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { emptyFloorPage, floorPage } from './floor_page'
-import { launchFloor } from './floor_window'
+import { launchFloor } from '../floor_window'
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 const percentile = (values: number[], p: number) =>

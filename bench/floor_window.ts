@@ -1,12 +1,14 @@
 // The floor window: korth-bench-floor (a bare GTK window with one WebKitGTK view, the renderer the
-// app uses) on a private Xvfb display of its own, driven through WebKitWebDriver like the app.
+// app uses) on a private Xvfb display of its own, with a scratch profile of its own, driven through
+// WebKitWebDriver like the app. The benches measure the app against it.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { createRequire } from 'node:module'
-import { existsSync } from 'node:fs'
+import { existsSync, mkdtempSync, rmSync } from 'node:fs'
+import os from 'node:os'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
-import { repoRoot } from '../../web/e2e/harness'
-import { freePort, startXvfb, waitListening } from '../window_helpers.mjs'
+import { repoRoot } from '../web/e2e/harness'
+import { freePort, startXvfb, waitListening } from './window_helpers.mjs'
 
 // The benchmark lives outside web/, so the page's npm packages are loaded from there.
 const require = createRequire(path.join(repoRoot, 'web/package.json'))
@@ -30,12 +32,25 @@ const killGroup = (proc: ChildProcess | undefined) => {
 export async function launchFloor(): Promise<FloorWindow> {
   const binary = path.join(repoRoot, 'build/bin/korth-bench-floor')
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-floor-'))
   const x = (await startXvfb()) as { proc: ChildProcess; display: string }
   const port = await freePort()
-  const env: Record<string, string | undefined> = { ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '' }
+  const env: Record<string, string | undefined> = {
+    ...process.env,
+    DISPLAY: x.display,
+    WAYLAND_DISPLAY: '',
+    XDG_DATA_HOME: path.join(scratch, 'data'),
+    XDG_CONFIG_HOME: path.join(scratch, 'config'),
+    XDG_CACHE_HOME: path.join(scratch, 'cache'),
+  }
   // The floor picks its renderer as the app does (DMA-BUF off unless the environment says otherwise).
   delete env.WEBKIT_DISABLE_DMABUF_RENDERER
   const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
+  const stop = () => {
+    killGroup(driverProc)
+    killGroup(x.proc)
+    rmSync(scratch, { recursive: true, force: true })
+  }
   try {
     await waitListening(port)
     const caps = new Capabilities()
@@ -48,13 +63,11 @@ export async function launchFloor(): Promise<FloorWindow> {
       display: x.display,
       async close() {
         await Promise.race([driver.quit().catch(() => {}), new Promise((resolve) => setTimeout(resolve, 5000))])
-        killGroup(driverProc)
-        killGroup(x.proc)
+        stop()
       },
     }
   } catch (error) {
-    killGroup(driverProc)
-    killGroup(x.proc)
+    stop()
     throw error
   }
 }
