@@ -1,12 +1,10 @@
 // Runs the queue-and-reducer benchmark in Node, then in a WebKitGTK window (the bare window the
 // start-up benchmark uses as its floor) under a private Xvfb display, and prints both.
 // Usage (from the repository root, after a build): node bench/client/run.mjs
-import { spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
-import { freePort, startXvfb, waitListening } from '../window_helpers.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const repo = resolve(here, '../..')
@@ -48,30 +46,20 @@ const [bundle] = await vite.build({
 // WebDriver runs a script as a function body, so the bundle's global is handed to the window.
 const script = `${bundle.output[0].code}\nwindow.clientBench = clientBench`
 
-const { Capabilities, WebDriver } = require('selenium-webdriver')
-const http = require('selenium-webdriver/http')
-const x = await startXvfb()
-const port = await freePort()
-const env = { ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '' }
-delete env.WEBKIT_DISABLE_DMABUF_RENDERER
-const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true, env })
+const { module: floorWindow } = await vite.runnerImport(resolve(repo, 'bench/floor_window.ts'), {
+  root: web,
+  configFile: false,
+  logLevel: 'error',
+})
+const bare = await floorWindow.launchFloor()
 try {
-  await waitListening(port)
-  const caps = new Capabilities()
-  caps.set('browserName', 'Korth floor')
-  caps.set('webkitgtk:browserOptions', { binary: floor, args: ['--automation'] })
-  const driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
-  await driver.manage().setTimeouts({ script: 300_000 })
-  await driver.executeScript(script)
-  const results = await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; clientBench.measure().then(done, (e) => done(String(e)))')
+  await bare.driver.executeScript(script)
+  const results = await bare.driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; clientBench.measure().then(done, (e) => done(String(e)))',
+  )
   if (!Array.isArray(results)) throw new Error(`the benchmark failed in the page: ${results}`)
   module.print('WebKitGTK (korth-bench-floor window)', results)
-  await driver.quit().catch(() => {})
 } finally {
-  for (const pid of [driverProc.pid, x.proc.pid]) {
-    try {
-      process.kill(-pid, 'SIGKILL')
-    } catch {}
-  }
+  await bare.close()
 }
 process.exit(0)
