@@ -6,10 +6,8 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { clickAt, openSession, painted, sendPrompt, serverCall, waitForScript } from './session_driving'
+import { clickAt, openSession, painted, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
-
-const TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
 
 describe('foreign markup in the conversation', () => {
   let korth: SignedInKorth
@@ -28,35 +26,24 @@ describe('foreign markup in the conversation', () => {
   const look = () =>
     korth.app.driver.executeScript<{ errorPage: boolean; user: string; reply: string; listing: string; failed: number }>(`
       const q = (css) => document.querySelector(css)
-      const card = q('${TURN} [data-component="tool-trigger"][data-tool="listing"]')?.closest('[data-component="collapsible"]')
+      const card = q('${LAST_TURN} [data-component="tool-trigger"][data-tool="listing"]')?.closest('[data-component="collapsible"]')
       return {
         errorPage: document.body.textContent.includes('Đã xảy ra lỗi'),
-        user: q('${TURN} [data-component="user-message"]')?.textContent ?? '',
-        reply: q('${TURN} [data-slot="session-turn-summary-section"] [data-component="markdown"]')?.textContent ?? '',
+        user: q('${LAST_TURN} [data-component="user-message"]')?.textContent ?? '',
+        reply: q('${LAST_TURN} [data-slot="session-turn-summary-section"] [data-component="markdown"]')?.textContent ?? '',
         listing: card?.querySelector('[data-component="tool-output"] [data-component="markdown"]')?.textContent ?? '',
         failed: document.querySelectorAll('[data-failed="true"]').length,
       }`)
 
   async function openListingCard() {
     const driver = korth.app.driver
-    await waitForScript(
-      driver,
-      `const turn = document.querySelector('${TURN}'); return !!turn?.querySelector('[data-slot="session-turn-collapsible-trigger-content"]') && !turn.querySelector('[data-component="spinner"]')`,
-      'the page never showed the finished turn',
-      30_000,
-    )
-    if (
-      !(await driver.executeScript<boolean>(
-        `return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
-      ))
-    )
-      await clickAt(korth.app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
-    const trigger = `${TURN} [data-component="tool-trigger"][data-tool="listing"]`
+    await openLastTurnSteps(korth.app)
+    const trigger = `${LAST_TURN} [data-component="tool-trigger"][data-tool="listing"]`
     await waitForScript(driver, `return !!document.querySelector('${trigger}')`, 'no listing card', 10_000)
     await clickAt(korth.app, trigger)
     await waitForScript(
       driver,
-      `return !!document.querySelector('${TURN} [data-component="tool-output"] [data-component="markdown"] table')`,
+      `return !!document.querySelector('${LAST_TURN} [data-component="tool-output"] [data-component="markdown"] table')`,
       'the listing card never drew its output',
       20_000,
     )

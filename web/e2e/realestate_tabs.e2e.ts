@@ -13,7 +13,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
-import { clickAt, openSession, sendPrompt, serverCall, waitForScript } from './session_driving'
+import { clickAt, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -386,34 +386,22 @@ describe('real-estate tabs in the side panel', () => {
     const { id: session } = await createSession(korth.server, 'Kho hàng')
     await openSession(driver, session)
     await sendPrompt(korth.server, session, 'Phân tích kho hàng và khách mới #realestate')
-    const TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
     await driver.wait(async () => !(await server('GET', '/session/status'))[session], 60_000, 'the agent never finished')
-    await waitForScript(
-      driver,
-      `const turn = document.querySelector('${TURN}'); return !!turn?.querySelector('[data-slot="session-turn-collapsible-trigger-content"]') && !turn.querySelector('[data-component="spinner"]')`,
-      'the page never showed the finished turn',
-      30_000,
-    )
-    if (
-      !(await driver.executeScript<boolean>(
-        `return !!document.querySelector('${TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
-      ))
-    )
-      await clickAt(app, `${TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
+    await openLastTurnSteps(app)
     const tools = ['database', 'listing', 'client', 'match']
     for (const tool of tools) {
       await waitForScript(
         driver,
-        `return !!document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`,
+        `return !!document.querySelector('${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`,
         `no ${tool} card`,
         10_000,
       )
-      await clickAt(app, `${TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
+      await clickAt(app, `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
     }
     const cards = await waitForScript<{ title: string; subtitle: string; sql: string; output: string; table: boolean }[]>(
       driver,
       `const cards = arguments[0].map((tool) => {
-         const trigger = document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="' + tool + '"]')
+         const trigger = document.querySelector('${LAST_TURN} [data-component="tool-trigger"][data-tool="' + tool + '"]')
          const card = trigger.closest('[data-component="collapsible"]')
          const q = (css) => card.querySelector(css)?.textContent ?? ''
          return { title: q('[data-slot="basic-tool-tool-title"]'), subtitle: q('[data-slot="basic-tool-tool-subtitle"]'),
@@ -438,7 +426,7 @@ describe('real-estate tabs in the side panel', () => {
     expect(cards[2].output).toContain('Đang thương lượng')
     expect(cards[2].output).not.toMatch(/\bnegotiating\b|\bhot\b|\bwarm\b/)
     await driver.executeScript(
-      `document.querySelector('${TURN} [data-component="tool-trigger"][data-tool="client"]').scrollIntoView({ block: 'start' })`,
+      `document.querySelector('${LAST_TURN} [data-component="tool-trigger"][data-tool="client"]').scrollIntoView({ block: 'start' })`,
     )
     await painted(driver)
     await app.screenshot('realestate-tool-cards')

@@ -9,12 +9,22 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, waitForScript, waitIdle } from './session_driving'
+import {
+  clickAt,
+  indexOfText,
+  openSession,
+  painted,
+  rectOf,
+  sendPrompt,
+  waitForScript,
+  waitIdle,
+  LAST_TURN,
+  openLastTurnSteps,
+} from './session_driving'
 import { windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const EDITOR = '[data-slot="prompt-input-editor"]'
-const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
 const SCROLLER = '[data-slot="session-scroller"]'
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
 
@@ -88,9 +98,7 @@ describe('the conversation column', () => {
     await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="edit"]'), 'the edit card never showed', 30_000)
     await waitIdle(korth.server, toolsSession)
     // The edit card's diff is the launch's first: its view's code loads now, under the watch.
-    await waitForScript(driver(), `return !document.querySelector('${LAST_TURN} [data-component="spinner"]')`, 'the turn still works')
-    if (!(await driver().executeScript(count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]`))))
-      await clickAt(korth.app, `${LAST_TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
+    await openLastTurnSteps(korth.app)
     await waitForScript(driver(), count(`${LAST_TURN} [data-component="tool-trigger"][data-tool="edit"]`), 'the steps did not open')
     if (!(await driver().executeScript(count('[data-component="edit-content"]'))))
       await clickAt(korth.app, '[data-component="tool-trigger"][data-tool="edit"]')

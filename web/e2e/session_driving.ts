@@ -128,6 +128,26 @@ export async function clickAt(app: AppSession, css: string, index = 0): Promise<
   await app.driver.sleep(250)
 }
 
+export const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
+
+/**
+ * Opens the steps of the last turn once it has finished, with a real click on its trigger. A turn's
+ * end closes its steps again, so they are opened only after it, and only when they are closed.
+ */
+export async function openLastTurnSteps(app: AppSession, timeoutMs = 30_000): Promise<void> {
+  const trigger = `${LAST_TURN} [data-slot="session-turn-collapsible-trigger-content"]`
+  await waitForScript(
+    app.driver,
+    `return !!document.querySelector('${trigger}') && !document.querySelector('${LAST_TURN} [data-component="spinner"]')`,
+    'the page never showed the finished turn',
+    timeoutMs,
+  )
+  const open = await app.driver.executeScript<boolean>(
+    `return !!document.querySelector('${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
+  )
+  if (!open) await clickAt(app, trigger)
+}
+
 /** The first element (in document order) whose text is exactly this, as a CSS index among matches of `css`. */
 export async function indexOfText(driver: WebDriver, css: string, text: string): Promise<number> {
   return driver.executeScript<number>(

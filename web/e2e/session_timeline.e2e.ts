@@ -7,12 +7,23 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript, waitIdle } from './session_driving'
+import {
+  clickAt,
+  indexOfText,
+  openSession,
+  painted,
+  rectOf,
+  sendPrompt,
+  serverCall,
+  waitForScript,
+  waitIdle,
+  LAST_TURN,
+  openLastTurnSteps,
+} from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
 const text = (css: string) => `return document.querySelector(${JSON.stringify(css)})?.textContent ?? null`
-const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
 const BUILT_IN = ['read', 'list', 'glob', 'grep', 'webfetch', 'bash', 'edit', 'write', 'todowrite', 'question', 'task']
 
 describe('the conversation timeline', () => {
@@ -48,14 +59,7 @@ describe('the conversation timeline', () => {
   /** Opens the steps of the last turn when they are closed (an idle turn closes them). */
   async function showSteps() {
     // Once the page has seen the turn end: its end closes the steps again.
-    await waitForScript(
-      driver(),
-      `return !document.querySelector('${LAST_TURN} [data-component="spinner"]')`,
-      'the turn still works',
-      30_000,
-    )
-    const open = await driver().executeScript<number>(count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]`))
-    if (open === 0) await clickAt(korth.app, `${LAST_TURN} [data-slot="session-turn-collapsible-trigger-content"]`)
+    await openLastTurnSteps(korth.app)
     await waitForScript(
       driver(),
       count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]`),
