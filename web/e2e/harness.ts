@@ -215,6 +215,10 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         // WebKitGTK 2.50 never answers WebDriver's screenshot command while its DMA-BUF renderer is
         // off (the app's default); under Xvfb the DMA-BUF renderer draws fine in software.
         WEBKIT_DISABLE_DMABUF_RENDERER: '0',
+        // With that renderer, Skia's GPU painting threads run on Mesa's software GL, which now and
+        // then crashes inside swrast_dri (the web process ends and the driver drops the session).
+        // Painting on the CPU leaves that path out; the page looks the same.
+        WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
         ...options.env,
       },
     })
