@@ -144,6 +144,71 @@ export async function waitFor(done: () => boolean, timeoutMs: number, everyMs = 
   return true
 }
 
+/** The app is started through this script, which reports how it ended (see the script). */
+const launcher = path.join(here, 'app_launcher.sh')
+const crashSignals = /^Korth ended by signal SIG(SEGV|ABRT|BUS|ILL|FPE|TRAP|SYS)\b/
+
+/**
+ * Watches for the launcher's report of how the app ended. A crash is printed at once, whatever the
+ * test is waiting on; `text()` gives the report to any later failure.
+ */
+function watchAppEnd(file: string) {
+  let report: string | undefined
+  const read = () => {
+    if (report === undefined && existsSync(`${file}.done`)) {
+      report = readFileSync(file, 'utf8')
+      if (crashSignals.test(report)) console.error(`The app under test crashed.\n${report}`)
+    }
+    return report
+  }
+  const timer = setInterval(read, 200)
+  timer.unref()
+  /** True once the app the launcher started has ended (false before it started). */
+  const ended = () => {
+    try {
+      return processEnded(Number(readFileSync(`${file}.pid`, 'utf8')))
+    } catch {
+      return false
+    }
+  }
+  return {
+    file,
+    text: read,
+    ended,
+    /** The report once the app has ended, waiting for the launcher to finish it (gdb can take a while). */
+    async settled(timeoutMs = 150_000): Promise<string | undefined> {
+      await waitFor(() => read() !== undefined, timeoutMs)
+      return read() ?? (existsSync(file) ? readFileSync(file, 'utf8') : undefined)
+    },
+    stop: () => clearInterval(timer),
+  }
+}
+
+/**
+ * A WebDriver command that fails after the app has ended says how it ended, instead of the driver's
+ * own empty error about a lost session.
+ */
+class EndReportingExecutor extends http.Executor {
+  constructor(
+    client: http.HttpClient,
+    private readonly appEnd: ReturnType<typeof watchAppEnd>,
+  ) {
+    super(client)
+  }
+
+  override async execute(command: Parameters<http.Executor['execute']>[0]) {
+    try {
+      return await super.execute(command)
+    } catch (error) {
+      // Commands fail for ordinary reasons too (an element not there yet); only an ended app adds its
+      // report, which the launcher may still be writing when the command that the end cut short fails.
+      const ended = this.appEnd.text() ?? (this.appEnd.ended() ? await this.appEnd.settled() : undefined)
+      if (ended === undefined) throw error
+      throw new Error(`${ended}\n(the WebDriver command "${command.getName()}" failed: ${(error as Error).message})`)
+    }
+  }
+}
+
 export interface LaunchOptions {
   /** Added to the app's environment (the driver passes its own environment on to the app). */
   env?: Record<string, string>
@@ -187,7 +252,9 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
   let xvfb: ChildProcess | undefined
   let driverProc: ChildProcess | undefined
   let output = ''
+  const appEnd = watchAppEnd(path.join(scratch, 'app-end.txt'))
   const cleanup = () => {
+    appEnd.stop()
     killGroup(driverProc)
     killGroup(xvfb)
     rmSync(scratch, { recursive: true, force: true })
@@ -212,6 +279,8 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         XDG_CONFIG_HOME: path.join(scratch, 'config'),
         XDG_CACHE_HOME: path.join(scratch, 'cache'),
         XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
+        KORTH_E2E_APP: binary,
+        KORTH_E2E_END_REPORT: appEnd.file,
         // WebKitGTK 2.50 never answers WebDriver's screenshot command while its DMA-BUF renderer is
         // off (the app's default); under Xvfb the DMA-BUF renderer draws fine in software.
         WEBKIT_DISABLE_DMABUF_RENDERER: '0',
@@ -230,10 +299,10 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     const caps = new Capabilities()
     caps.set('browserName', browserName)
     caps.set('webkitgtk:browserOptions', {
-      binary,
+      binary: launcher,
       args: [automationSwitch, ...(options.args ?? [])],
     })
-    const executor = new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`))
+    const executor = new EndReportingExecutor(new http.HttpClient(`http://127.0.0.1:${driverPort}`), appEnd)
     const driver = WebDriver.createSession(executor, caps)
     // A navigation the app refuses would otherwise hold a command for the default 300 s.
     await driver.manage().setTimeouts({ pageLoad: 10_000, script: 10_000 })
@@ -267,8 +336,9 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       killAll: cleanup,
     }
   } catch (e) {
+    const ended = await appEnd.settled()
     cleanup()
-    throw new Error(`Could not start Korth for an end-to-end test: ${(e as Error).message}\n${output}`)
+    throw new Error(`Could not start Korth for an end-to-end test: ${(e as Error).message}\n${ended ?? output}`)
   }
 }
 
@@ -297,6 +367,14 @@ export function windowTitles(app: AppSession): string[] {
   } catch {
     return [] // xdotool fails when no window matches
   }
+}
+
+/** The app's main window on its display: its X id and the pid of the process that owns it. */
+export function mainWindow(app: AppSession): { id: string; pid: number } {
+  const env = { ...process.env, DISPLAY: app.display }
+  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], { env }).toString().split('\n')[0]
+  const pid = Number(execFileSync('xdotool', ['getwindowpid', id], { env }).toString().trim())
+  return { id, pid }
 }
 
 /**

@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp, processEnded, repoRoot, waitFor } from './harness'
+import { type AppSession, launchApp, mainWindow, processEnded, repoRoot, waitFor } from './harness'
 
 // What the page keeps in local storage survives the ways a user quits. The value is written just
 // before quitting, and everything the app leaves behind is killed the moment the app's own process
@@ -17,13 +17,6 @@ describe('local storage across a quit', () => {
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     return app
-  }
-
-  function mainWindow(session: AppSession): { id: string; pid: number } {
-    const env = { ...process.env, DISPLAY: session.display }
-    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$'], { env }).toString().split('\n')[0]
-    const pid = Number(execFileSync('xdotool', ['getwindowpid', id], { env }).toString().trim())
-    return { id, pid }
   }
 
   const quits: Record<string, (session: AppSession, window: { id: string; pid: number }) => void> = {

@@ -6,6 +6,7 @@
 
 #include "../app_core.hpp"
 #include "../command_dispatch.hpp"
+#include "../main_thread_owned.hpp"
 #include "../page_message.hpp"
 #include "../zoom.hpp"
 #include "context_menu.hpp"
@@ -166,14 +167,22 @@ void GtkNativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
 gboolean GtkNativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                             gpointer data) {
   auto& self = *static_cast<GtkNativeWindow*>(data);
-  auto reply_owner = std::make_shared<GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>>(
-      GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>::adopt(
-          webkit_script_message_reply_ref(reply)));
-  auto js_context = std::make_shared<GPtr<JSCContext>>(ref_object(jsc_value_get_context(value)));
-  auto send = [reply_owner, js_context](bool ok, const nlohmann::json& answer) {
+  // The reply and the script context belong to the main thread: the engine crashes when either is
+  // released anywhere else, and a command answered on a worker thread lets go of its copy of `send`
+  // there, possibly after the main thread has sent the answer.
+  struct PageReply {
+    GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref> reply;
+    GPtr<JSCContext> context;
+  };
+  auto page_reply = main_thread_owned(
+      std::make_unique<PageReply>(PageReply{GPtr<WebKitScriptMessageReply, &webkit_script_message_reply_unref>::adopt(
+                                                webkit_script_message_reply_ref(reply)),
+                                            ref_object(jsc_value_get_context(value))}),
+      self.core_.dispatch);
+  auto send = [page_reply](bool ok, const nlohmann::json& answer) {
     auto text = encode_page_reply(ok, answer);
-    auto reply_value = GPtr<JSCValue>::adopt(jsc_value_new_string(js_context->get(), text.c_str()));
-    webkit_script_message_reply_return_value(reply_owner->get(), reply_value.get());
+    auto reply_value = GPtr<JSCValue>::adopt(jsc_value_new_string(page_reply->context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(page_reply->reply.get(), reply_value.get());
   };
 
   // Checked at message time: the document that sent it must still be the app's own page.
