@@ -13,7 +13,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { createRequire } from 'node:module'
 import os from 'node:os'
 import path from 'node:path'
-import { freePort, repoRoot } from '../../web/e2e/harness'
+import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { startXvfb, waitListening } from '../window_helpers.mjs'
@@ -141,6 +141,17 @@ interface Round {
   atBottom?: number
   shownAtEnd?: number
   caughtUp?: number
+  /** Share of a core while the window stood still afterwards, the reply shown. */
+  still?: number
+}
+
+const STILL_SECONDS = 15
+
+/** CPU of one app's processes over STILL_SECONDS in which nothing touches the window. */
+async function stillCpu(runtimeDir: string): Promise<number> {
+  const before = ticksOfApp(runtimeDir)
+  await sleep(STILL_SECONDS * 1000)
+  return spent(before, ticksOfApp(runtimeDir)) / TICKS / STILL_SECONDS
 }
 
 /** Streams one reply while `measure` samples the page; CPU over the reply from the first part to idle. */
@@ -259,7 +270,7 @@ export async function run(words: number, rounds: number): Promise<void> {
     procs.push(appServer.proc, floorServer.proc)
     korth = await launchSignedIn({
       cwd: project,
-      env: { ZELVO_PORT: String(new URL(appServer.base).port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+      env: { ...usersEngine, ZELVO_PORT: String(new URL(appServer.base).port) },
     })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
@@ -327,6 +338,7 @@ export async function run(words: number, rounds: number): Promise<void> {
       }
       app.push({
         ...result,
+        still: await stillCpu(korth.app.runtimeDir),
         atBottom: atEnd.bottom / Math.max(1, atEnd.frames),
         shownAtEnd: atEnd.shown / Math.max(1, shown),
         caughtUp: changedAt - idleAt,
@@ -335,7 +347,8 @@ export async function run(words: number, rounds: number): Promise<void> {
       const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
       await floorDriver.executeScript(FLOOR)
       await sleep(1500)
-      floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
+      const floorResult = await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!)
+      floor.push({ ...floorResult, still: await stillCpu(env.XDG_RUNTIME_DIR!) })
       await floorDriver.executeScript('window.__source.close()')
     }
 
@@ -354,6 +367,10 @@ export async function run(words: number, rounds: number): Promise<void> {
     console.log(`    floor by process: ${floorNames.map((n) => `${n} ${pct(median(floor.map((r) => r.by[n] ?? 0)))}`).join(', ')}`)
     console.log(
       `  reply streamed in ${median(app.map((r) => r.seconds)).toFixed(1)} s (floor's ${median(floor.map((r) => r.seconds)).toFixed(1)} s)`,
+    )
+    const stillPct = (v: number) => `${(v * 100).toFixed(2)} %`
+    console.log(
+      `  a still window afterwards (the reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(median(app.map((r) => r.still!)))} of a core, the floor ${stillPct(median(floor.map((r) => r.still!)))}`,
     )
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
