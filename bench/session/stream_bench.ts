@@ -141,11 +141,10 @@ interface Round {
   atBottom?: number
   shownAtEnd?: number
   caughtUp?: number
-  /** Share of a core while the window stood still afterwards, the reply shown. */
-  still?: number
 }
 
 const STILL_SECONDS = 15
+const STILL_SETTLE_MS = 5000
 
 /** CPU of one app's processes over STILL_SECONDS in which nothing touches the window. */
 async function stillCpu(runtimeDir: string): Promise<number> {
@@ -338,7 +337,6 @@ export async function run(words: number, rounds: number): Promise<void> {
       }
       app.push({
         ...result,
-        still: await stillCpu(korth.app.runtimeDir),
         atBottom: atEnd.bottom / Math.max(1, atEnd.frames),
         shownAtEnd: atEnd.shown / Math.max(1, shown),
         caughtUp: changedAt - idleAt,
@@ -347,10 +345,13 @@ export async function run(words: number, rounds: number): Promise<void> {
       const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
       await floorDriver.executeScript(FLOOR)
       await sleep(1500)
-      const floorResult = await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!)
-      floor.push({ ...floorResult, still: await stillCpu(env.XDG_RUNTIME_DIR!) })
+      floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
       await floorDriver.executeScript('window.__source.close()')
     }
+    // Each window standing still with a finished reply shown, once what the stream left behind has settled.
+    await sleep(STILL_SETTLE_MS)
+    const stillFloor = await stillCpu(env.XDG_RUNTIME_DIR!)
+    const stillApp = await stillCpu(korth.app.runtimeDir)
 
     const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
     const pct = (v: number) => `${(v * 100).toFixed(0)} %`
@@ -370,7 +371,7 @@ export async function run(words: number, rounds: number): Promise<void> {
     )
     const stillPct = (v: number) => `${(v * 100).toFixed(2)} %`
     console.log(
-      `  a still window afterwards (the reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(median(app.map((r) => r.still!)))} of a core, the floor ${stillPct(median(floor.map((r) => r.still!)))}`,
+      `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core, the floor ${stillPct(stillFloor)}`,
     )
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
