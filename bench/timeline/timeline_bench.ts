@@ -246,7 +246,11 @@ async function floorRound(base: string, directory: string, sessions: Sessions): 
     await driver.executeScript(FLOOR_SHELL)
     await sleep(SETTLE_MS)
     const openBig = async () => {
-      const time = await driver.executeAsyncScript<number | string>(FLOOR_OPEN, `${base}/session/${sessions.big}/message?limit=1000`, directory)
+      const time = await driver.executeAsyncScript<number | string>(
+        FLOOR_OPEN,
+        `${base}/session/${sessions.big}/message?limit=1000`,
+        directory,
+      )
       if (typeof time !== 'number') throw new Error(`the floor could not open the session: ${time}`)
       return time
     }
@@ -322,7 +326,9 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     const frames = (list: { scroll: Frames }[], p: number) => median(list.map((r) => percentile(r.scroll.gaps, p)))
     console.log(`timeline of ${turns * 2} messages (${turns} turns); ${rounds} rounds, app and floor in turn; medians`)
     console.log(`  ${os.cpus().length} cores; load average ${startLoad} at the start, ${loadavg()} at the end`)
-    console.log(`  first session after start     app ${ms(kFirst).padStart(8)}   floor ${ms(fFirst).padStart(8)}   ${ratio(kFirst, fFirst)}`)
+    console.log(
+      `  first session after start     app ${ms(kFirst).padStart(8)}   floor ${ms(fFirst).padStart(8)}   ${ratio(kFirst, fFirst)}`,
+    )
     console.log(`  open → last turn painted      app ${ms(kOpen).padStart(8)}   floor ${ms(fOpen).padStart(8)}   ${ratio(kOpen, fOpen)}`)
     console.log(
       `  memory over an empty one      app ${mib(kGrowth).padStart(8)}   floor ${mib(fGrowth).padStart(8)}   ${ratio(kGrowth, fGrowth)}` +
@@ -340,8 +346,12 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     console.log(
       `  streaming at 200 parts/s: frame median ${ms(median(korth.map((r) => percentile(r.stream.gaps, 0.5))))}, p95 ${ms(median(korth.map((r) => percentile(r.stream.gaps, 0.95))))}; view at its bottom in ${(median(korth.map((r) => r.stream.atBottom)) * 100).toFixed(0)} % of frames`,
     )
-    console.log(`  each round, first open: app ${korth.map((r) => ms(r.first)).join(', ')}; floor ${floor.map((r) => ms(r.first)).join(', ')}`)
-    console.log(`  each round, later open: app ${korth.map((r) => ms(r.open)).join(', ')}; floor ${floor.map((r) => ms(r.open)).join(', ')}`)
+    console.log(
+      `  each round, first open: app ${korth.map((r) => ms(r.first)).join(', ')}; floor ${floor.map((r) => ms(r.first)).join(', ')}`,
+    )
+    console.log(
+      `  each round, later open: app ${korth.map((r) => ms(r.open)).join(', ')}; floor ${floor.map((r) => ms(r.open)).join(', ')}`,
+    )
   } finally {
     zelvo?.kill('SIGTERM')
     rmSync(scratch, { recursive: true, force: true })

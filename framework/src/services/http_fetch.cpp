@@ -12,7 +12,7 @@ struct HttpFetcher::Request {
   std::unique_ptr<HttpExchange> exchange;
   bool sent = false;
   std::optional<std::uint64_t> length;  // announced by the response head
-  std::mutex io;  // one send or read at a time per request
+  std::mutex io;                        // one send or read at a time per request
 };
 
 namespace {
