@@ -432,7 +432,14 @@ describe('an opened session', () => {
       sendX(korth.app, 'mousemove', '1', '1')
       await driver.executeScript('document.activeElement?.blur()')
       await painted(driver)
-      const box = (await rectOf(driver, '[data-component="prompt-input"]'))!
+      // The session's view may still replace the composer once after the reload.
+      const box = await waitForScript<{ x: number; y: number; width: number; height: number }>(
+        driver,
+        `const r = document.querySelector('[data-component="prompt-input"]')?.getBoundingClientRect()
+         return r && r.width > 0 && { x: r.x, y: r.y, width: r.width, height: r.height }`,
+        `the ${scheme} composer has no box`,
+      )
+      await painted(driver)
       const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
       const middle = Math.round(box.y + box.height / 2)
       const centre = Math.round(box.x + box.width / 2)
