@@ -11,14 +11,14 @@ import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import type { WebDriver } from 'selenium-webdriver'
+import { usersEngine } from '../../web/e2e/harness'
 import { openSessionWithPanel } from '../../web/e2e/side_panel_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { formatBudgetRange } from '../../web/realestate/format'
-import { clientStatusLabel, readinessBadge, sourceChannelLabel } from '../../web/realestate/labels'
+import { clientStatusLabel, readinessBadge } from '../../web/realestate/labels'
 import type { Client } from '../../web/realestate/types'
 import { loadavg, webPss, webProcesses, webProcessesOnDisplay } from './processes'
 import { closeTabScript, openTabScript } from './side_panel_tabs'
-// @ts-expect-error: a plain module of the benchmarks, without types
 import { freePort, startXvfb, waitListening } from '../window_helpers.mjs'
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
@@ -33,7 +33,7 @@ function plainTable(clients: Client[]): string {
   const rows = clients.map((c) => {
     const tags = (c.tags ?? {}) as Record<string, any>
     const interactions = Array.isArray(tags.interactions) ? tags.interactions.length : 0
-    return `<tr><td><div>${escape(c.name)}</div><div>${escape(sourceChannelLabel(tags.source?.channel))}</div></td><td>${escape(c.phone ?? '—')}</td><td>${escape(formatBudgetRange(tags.budget))}</td><td><span>${escape(readinessBadge(c.readiness)[0])}</span></td><td><span></span>${escape(clientStatusLabel(c.status))}</td><td>${interactions}</td></tr>`
+    return `<tr><td><div>${escape(c.name)}</div><div>${escape(typeof tags.source?.channel === 'string' ? tags.source.channel : '')}</div></td><td>${escape(c.phone ?? '—')}</td><td>${escape(formatBudgetRange(tags.budget))}</td><td><span>${escape(readinessBadge(c.readiness)[0])}</span></td><td><span></span>${escape(clientStatusLabel(c.status))}</td><td>${interactions}</td></tr>`
   })
   return `<table><thead><tr><th>Tên</th><th>SĐT</th><th>Ngân sách</th><th>Độ nóng</th><th>Trạng thái</th><th>Tương tác</th></tr></thead><tbody>${rows.join('')}</tbody></table>`
 }
@@ -114,7 +114,7 @@ const CHANGE_FILTER = `
 
 export async function run(rounds = 7) {
   const startLoad = loadavg()
-  const korth = await launchSignedIn({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
+  const korth = await launchSignedIn({ env: usersEngine })
   const { driver } = korth.app
   const floor = await startFloor()
   const headers = { 'content-type': 'application/json', 'x-quenra-directory': encodeURIComponent(korth.server.directory) }

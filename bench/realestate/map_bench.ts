@@ -8,11 +8,10 @@ import os from 'node:os'
 import { dirname } from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
-import { type AppSession, sendX } from '../../web/e2e/harness'
+import { type AppSession, sendX, usersEngine } from '../../web/e2e/harness'
 import { GATEWAY_PORT, waitForMap, whenPortFree, type Rect } from '../../web/e2e/map_helpers'
 import { openSessionWithPanel } from '../../web/e2e/side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn } from '../../web/e2e/signed_in'
-import { DEFAULT_ZOOM } from '../../web/realestate/map/map_markers'
 import { loadavg, webPss, webProcesses } from './processes'
 import { closeTabScript, openTabScript } from './side_panel_tabs'
 
@@ -126,11 +125,14 @@ async function framesDuring(driver: WebDriver, gesture: () => void): Promise<Fra
   }
 }
 
+// The map's first zoom: defaultMapViewport() in web/shell/layout.tsx, a module Node cannot load here.
+const FIRST_ZOOM = 11
+
 /** The zoom the map settled at after its last move (its first zoom before it ever moved). */
 const zoomOf = (driver: WebDriver) =>
   driver.executeScript<number>(
     `return Number(document.querySelector('[data-component="map-view"]').dataset.zoom ?? arguments[0])`,
-    DEFAULT_ZOOM,
+    FIRST_ZOOM,
   )
 
 /** Notches of the mouse wheel over `at`, `seconds` apart (button 4 zooms in, 5 out). */
@@ -189,7 +191,7 @@ export async function run(rounds = 5, renderer: 'app' | 'dmabuf' = 'app') {
   let korth: Awaited<ReturnType<typeof launchSignedIn>> | undefined
   try {
     gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
-    korth = await whenPortFree(() => launchSignedIn({ env: renderer === 'app' ? { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } : {} }))
+    korth = await whenPortFree(() => launchSignedIn({ env: renderer === 'app' ? usersEngine : {} }))
     const { app } = korth
     const dataHome = dirname(korth.dataDir)
     const { driver } = app

@@ -2,6 +2,7 @@
 // painted, and from a change sent to the server to the refreshed row painted (the server's event,
 // the refetch and the redraw). Figures only; nothing here fails on a slow result.
 import { openSessionWithPanel } from '../../web/e2e/side_panel_driving'
+import { usersEngine } from '../../web/e2e/harness'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { closeTabScript, openTabScript } from './side_panel_tabs'
 
@@ -9,7 +10,7 @@ const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.len
 
 export async function run(rounds = 10) {
   // The web engine as the app sets it up for its users: DMA-BUF renderer off.
-  const korth = await launchSignedIn({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
+  const korth = await launchSignedIn({ env: usersEngine })
   const { driver } = korth.app
   try {
     await openSessionWithPanel(korth, 'Kho hàng')

@@ -7,7 +7,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { sendX } from '../../web/e2e/harness'
+import { sendX, usersEngine } from '../../web/e2e/harness'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
@@ -21,7 +21,7 @@ export async function run(keystrokes = 40) {
     mkdirSync(dir)
     for (let f = 0; f < 1000; f++) writeFileSync(path.join(dir, `listing-${d}-${f}.md`), '')
   }
-  const korth = await launchSignedIn({ cwd: folder })
+  const korth = await launchSignedIn({ cwd: folder, env: usersEngine })
   const { driver } = korth.app
   try {
     await driver.executeScript(`history.pushState({}, '', '/session'); dispatchEvent(new PopStateEvent('popstate'))`)

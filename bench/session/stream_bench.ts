@@ -13,7 +13,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { createRequire } from 'node:module'
 import os from 'node:os'
 import path from 'node:path'
-import { freePort, repoRoot } from '../../web/e2e/harness'
+import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { startXvfb, waitListening } from '../window_helpers.mjs'
@@ -143,6 +143,16 @@ interface Round {
   caughtUp?: number
 }
 
+const STILL_SECONDS = 15
+const STILL_SETTLE_MS = 5000
+
+/** CPU of one app's processes over STILL_SECONDS in which nothing touches the window. */
+async function stillCpu(runtimeDir: string): Promise<number> {
+  const before = ticksOfApp(runtimeDir)
+  await sleep(STILL_SECONDS * 1000)
+  return spent(before, ticksOfApp(runtimeDir)) / TICKS / STILL_SECONDS
+}
+
 /** Streams one reply while `measure` samples the page; CPU over the reply from the first part to idle. */
 async function streamOnce(server: Server, sessionID: string, words: number, runtimeDir: string): Promise<Round> {
   const startTicks = ticksOfApp(runtimeDir)
@@ -259,7 +269,7 @@ export async function run(words: number, rounds: number): Promise<void> {
     procs.push(appServer.proc, floorServer.proc)
     korth = await launchSignedIn({
       cwd: project,
-      env: { ZELVO_PORT: String(new URL(appServer.base).port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+      env: { ...usersEngine, ZELVO_PORT: String(new URL(appServer.base).port) },
     })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
@@ -338,6 +348,10 @@ export async function run(words: number, rounds: number): Promise<void> {
       floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
       await floorDriver.executeScript('window.__source.close()')
     }
+    // Each window standing still with a finished reply shown, once what the stream left behind has settled.
+    await sleep(STILL_SETTLE_MS)
+    const stillFloor = await stillCpu(env.XDG_RUNTIME_DIR!)
+    const stillApp = await stillCpu(korth.app.runtimeDir)
 
     const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
     const pct = (v: number) => `${(v * 100).toFixed(0)} %`
@@ -354,6 +368,10 @@ export async function run(words: number, rounds: number): Promise<void> {
     console.log(`    floor by process: ${floorNames.map((n) => `${n} ${pct(median(floor.map((r) => r.by[n] ?? 0)))}`).join(', ')}`)
     console.log(
       `  reply streamed in ${median(app.map((r) => r.seconds)).toFixed(1)} s (floor's ${median(floor.map((r) => r.seconds)).toFixed(1)} s)`,
+    )
+    const stillPct = (v: number) => `${(v * 100).toFixed(2)} %`
+    console.log(
+      `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core, the floor ${stillPct(stillFloor)}`,
     )
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)

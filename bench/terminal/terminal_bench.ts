@@ -15,7 +15,7 @@ import { createRequire } from 'node:module'
 import os from 'node:os'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
-import { sendX } from '../../web/e2e/harness'
+import { sendX, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from '../../web/e2e/signed_in'
 import { launchFloor, type FloorWindow } from '../floor_window'
@@ -171,7 +171,7 @@ async function flood(driver: WebDriver, megabytes: number): Promise<Round> {
 // ---- Korth
 
 async function korthTerminal(project: string): Promise<{ korth: SignedInKorth; size: { width: number; height: number } }> {
-  const korth = await launchSignedIn({ cwd: project, env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
+  const korth = await launchSignedIn({ cwd: project, env: usersEngine })
   const { driver } = korth.app
   await driver.manage().setTimeouts({ script: 60_000 })
   const { id } = await createSession(korth.server, 'Terminal benchmark')

@@ -1,7 +1,8 @@
 // The timeline's floor: a session's content as plain HTML, with no framework and one small style
 // sheet: each turn's title and prompt, every part of its replies (text and reasoning as paragraphs and
-// code, each tool call with its title and output) and its changed files. A bare WebKitGTK window
-// showing this page is what opening, holding and scrolling the same content costs at the least.
+// code, each tool call with its title and output) and its changed files. A bare WebKitGTK window that
+// requests the messages and inserts this markup into its loaded page, as the app gets its content, is
+// what opening, holding and scrolling the same content costs at the least.
 
 interface FloorPart {
   type: string
@@ -65,12 +66,8 @@ section{margin-bottom:128px}h1{font-size:16px;font-weight:500;margin:0 0 8px}
 .tool{color:#666;margin:12px 0 4px}
 pre{background:#f0f0f0;padding:8px;overflow-x:auto}.file{padding:6px 0;border-top:1px solid #eee}`
 
-/**
- * The page of a session's messages (as `GET /session/{id}/message` answers them), opened at its
- * bottom as the app opens a session. `window.__floorPainted` becomes the time from navigation start
- * to the frame after the last turn was laid out at the bottom of the view.
- */
-export function floorPage(messages: FloorMessage[]): string {
+/** The markup of a session's messages (as `GET /session/{id}/message` answers them): one section a turn. */
+function floorMarkup(messages: FloorMessage[]): string {
   const turns: string[] = []
   messages.forEach((message, index) => {
     if (message.info.role !== 'user') return
@@ -81,10 +78,35 @@ export function floorPage(messages: FloorMessage[]): string {
     }
     turns.push(turn(message, replies))
   })
-  return `<!doctype html><html><head><meta charset="utf-8"><title>Korth floor</title><style>${STYLE}</style></head>
-<body><main>${turns.join('\n')}</main>
-<script>scrollTo(0, document.documentElement.scrollHeight)
-requestAnimationFrame(() => requestAnimationFrame(() => (window.__floorPainted = performance.now())))</script></body></html>`
+  return turns.join('\n')
 }
 
-export const emptyFloorPage = `<!doctype html><html><head><meta charset="utf-8"><title>Korth floor</title><style>${STYLE}</style></head><body><main></main></body></html>`
+/** Turns the page the floor window has loaded into an empty one with the floor's style sheet. */
+export const FLOOR_SHELL = `document.documentElement.innerHTML = ${JSON.stringify(`<head><meta charset="utf-8"><title>Korth floor</title><style>${STYLE}</style></head><body><main></main></body>`)}`
+
+/**
+ * Opens a session in the loaded floor page the way the app gets it: the messages requested from the
+ * agent server (arguments: their address and the directory header), their markup inserted into the
+ * page, the view scrolled to its bottom. Answers with the time from the request to the frame after
+ * the last turn was laid out at the bottom of the view.
+ */
+export const FLOOR_OPEN = `
+  const [url, directory] = arguments
+  const done = arguments[arguments.length - 1]
+  const escape = ${escape}
+  ${blocks}
+  ${part}
+  ${turn}
+  ${floorMarkup}
+  const start = performance.now()
+  fetch(url, { headers: { 'x-quenra-directory': directory } })
+    .then((response) => response.json())
+    .then((messages) => {
+      document.querySelector('main').innerHTML = floorMarkup(messages)
+      scrollTo(0, document.documentElement.scrollHeight)
+      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)))
+    })
+    .catch((error) => done(String(error)))`
+
+/** Empties the floor page again, as the app shows an empty session. */
+export const FLOOR_CLOSE = `document.querySelector('main').replaceChildren(); scrollTo(0, 0)`

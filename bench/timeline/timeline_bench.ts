@@ -3,9 +3,11 @@
 // users (DMA-BUF off), each on a private Xvfb display of its own, and they take turns round by round
 // so that both meet the same load on a shared machine. For a session written to zelvo-cli beforehand:
 // - open → last turn painted: from following the link to the session to the frame after its last turn
-//   stood at the bottom of the view with its response drawn (floor: from navigation start);
-// - the web process's resident memory with the session open, over an empty session (floor: over an
-//   empty page);
+//   stood at the bottom of the view with its response drawn (floor: from requesting the messages to
+//   the frame after their markup, inserted into its loaded page, stood at the bottom), for the first
+//   session opened after start and for a later one;
+// - the web process's resident memory with the session open, over an empty session (floor: over its
+//   page emptied);
 // - frame times while the view is scrolled from top to bottom;
 // - frame times while a reply streams at 200 parts/s, and in how many frames the painted view stood at
 //   its bottom (the app only).
@@ -14,12 +16,10 @@ import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { pathToFileURL } from 'node:url'
-import type { WebDriver } from 'selenium-webdriver'
-import { freePort, repoRoot } from '../../web/e2e/harness'
+import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
-import { emptyFloorPage, floorPage } from './floor_page'
+import { FLOOR_CLOSE, FLOOR_OPEN, FLOOR_SHELL } from './floor_page'
 import { launchFloor } from '../floor_window'
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
@@ -193,42 +193,36 @@ const LAST_TURN_PAINTED = `
   poll()`
 
 type Frames = { gaps: number[]; atBottom: number; step: number }
-interface KorthRound {
+interface Round {
+  /** The first session opened after start, and the same session opened again later. */
+  first: number
   open: number
   rss: { empty: number; open: number }
   scroll: Frames
+}
+interface KorthRound extends Round {
   stream: Frames
-}
-interface FloorRound {
-  open: number
-  rss: { empty: number; open: number }
-  scroll: Frames
-}
-
-async function markdownDrawn(driver: WebDriver) {
-  await driver.wait(
-    () => driver.executeScript<boolean>(`return !!document.querySelector('[data-slot="session-turn-markdown"]')?.firstChild`),
-    60_000,
-    'the warm-up turn never drew its response',
-  )
 }
 
 async function korthRound(port: number, sessions: Sessions, base: string, directory: string): Promise<KorthRound> {
   // The app's own renderer (DMA-BUF off), as it runs for its users.
-  const korth = await launchSignedIn({ env: { ZELVO_PORT: String(port), WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
+  const korth = await launchSignedIn({ env: { ...usersEngine, ZELVO_PORT: String(port) } })
   try {
     const { driver } = korth.app
     await driver.manage().setTimeouts({ script: 600_000 })
-    // A short session first, so the Markdown parser and the highlighter are loaded as in a running app.
-    await openSession(driver, sessions.warm)
-    await markdownDrawn(driver)
+    // Signed in and left alone for a moment, as a user would be before opening a session.
+    await sleep(SETTLE_MS)
+    const openBig = async () => {
+      await driver.executeScript('window.__benchOpen = performance.now()')
+      await openSession(driver, sessions.big)
+      return driver.executeAsyncScript<number>(LAST_TURN_PAINTED)
+    }
+    const first = await openBig()
     await openSession(driver, sessions.empty)
     await sleep(SETTLE_MS)
     const emptyRss = webProcessRssKiB(korth.app.display)
 
-    await driver.executeScript('window.__benchOpen = performance.now()')
-    await openSession(driver, sessions.big)
-    const open = await driver.executeAsyncScript<number>(LAST_TURN_PAINTED)
+    const open = await openBig()
     await sleep(SETTLE_MS)
     const openRss = webProcessRssKiB(korth.app.display)
 
@@ -237,29 +231,38 @@ async function korthRound(port: number, sessions: Sessions, base: string, direct
     await sleep(500)
     const stream = await driver.executeAsyncScript<Frames>(FRAME_SCRIPT, 6000, 'stream', SCROLLER)
     await call(base, directory, 'POST', `/session/${sessions.big}/abort`)
-    return { open, rss: { empty: emptyRss, open: openRss }, scroll, stream }
+    return { first, open, rss: { empty: emptyRss, open: openRss }, scroll, stream }
   } finally {
     await korth.close()
   }
 }
 
-async function floorRound(scratch: string): Promise<FloorRound> {
+/** The floor window on a page of the agent server's origin, so that it may request the messages as the app does. */
+async function floorRound(base: string, directory: string, sessions: Sessions): Promise<Round> {
   const floor = await launchFloor()
   try {
     const { driver } = floor
-    await driver.get(pathToFileURL(path.join(scratch, 'empty.html')).href)
+    await driver.get(`${base}/global/health`)
+    await driver.executeScript(FLOOR_SHELL)
+    await sleep(SETTLE_MS)
+    const openBig = async () => {
+      const time = await driver.executeAsyncScript<number | string>(
+        FLOOR_OPEN,
+        `${base}/session/${sessions.big}/message?limit=1000`,
+        directory,
+      )
+      if (typeof time !== 'number') throw new Error(`the floor could not open the session: ${time}`)
+      return time
+    }
+    const first = await openBig()
+    await driver.executeScript(FLOOR_CLOSE)
     await sleep(SETTLE_MS)
     const emptyRss = webProcessRssKiB(floor.display)
-    await driver.get(pathToFileURL(path.join(scratch, 'floor.html')).href)
-    let open: number | null = null
-    await driver.wait(
-      async () => (open = await driver.executeScript<number | null>('return window.__floorPainted ?? null')) !== null,
-      120_000,
-    )
+    const open = await openBig()
     await sleep(SETTLE_MS)
     const openRss = webProcessRssKiB(floor.display)
     const scroll = await driver.executeAsyncScript<Frames>(FRAME_SCRIPT, 0, 'scroll', '')
-    return { open: open!, rss: { empty: emptyRss, open: openRss }, scroll }
+    return { first, open, rss: { empty: emptyRss, open: openRss }, scroll }
   } finally {
     await floor.close()
   }
@@ -268,7 +271,6 @@ async function floorRound(scratch: string): Promise<FloorRound> {
 interface Sessions {
   big: string
   empty: string
-  warm: string
 }
 
 const ms = (value: number) => `${value.toFixed(0)} ms`
@@ -295,17 +297,12 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     const sessions: Sessions = {
       big: await session(`Benchmark: ${turns * 2} messages`),
       empty: await session('Benchmark: empty'),
-      warm: await session('Benchmark: warm-up'),
     }
-    await waitReplied(base, directory, sessions.warm, await prompt(base, directory, sessions.warm, promptText(1)))
     const writing = Date.now()
     for (let i = 0; i < turns; i++) {
       await waitReplied(base, directory, sessions.big, await prompt(base, directory, sessions.big, promptText(i)))
     }
     console.log(`session written: ${turns * 2} messages in ${((Date.now() - writing) / 1000).toFixed(1)} s`)
-    const messages = await call(base, directory, 'GET', `/session/${sessions.big}/message?limit=100000`)
-    writeFileSync(path.join(scratch, 'floor.html'), floorPage(messages))
-    writeFileSync(path.join(scratch, 'empty.html'), emptyFloorPage)
     zelvo.kill('SIGTERM')
     await new Promise((resolve) => zelvo!.once('exit', resolve))
 
@@ -313,13 +310,15 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     zelvo = startServer(port, stateHome, project, 5)
     await listening(base)
     const korth: KorthRound[] = []
-    const floor: FloorRound[] = []
+    const floor: Round[] = []
     for (let round = 0; round < rounds; round++) {
       korth.push(await korthRound(port, sessions, base, directory))
-      floor.push(await floorRound(scratch))
+      floor.push(await floorRound(base, directory, sessions))
       console.error(`(round ${round + 1} of ${rounds}: open ${ms(korth[round].open)} against ${ms(floor[round].open)})`)
     }
 
+    const kFirst = median(korth.map((r) => r.first))
+    const fFirst = median(floor.map((r) => r.first))
     const kOpen = median(korth.map((r) => r.open))
     const fOpen = median(floor.map((r) => r.open))
     const kGrowth = median(korth.map((r) => r.rss.open - r.rss.empty))
@@ -327,6 +326,9 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     const frames = (list: { scroll: Frames }[], p: number) => median(list.map((r) => percentile(r.scroll.gaps, p)))
     console.log(`timeline of ${turns * 2} messages (${turns} turns); ${rounds} rounds, app and floor in turn; medians`)
     console.log(`  ${os.cpus().length} cores; load average ${startLoad} at the start, ${loadavg()} at the end`)
+    console.log(
+      `  first session after start     app ${ms(kFirst).padStart(8)}   floor ${ms(fFirst).padStart(8)}   ${ratio(kFirst, fFirst)}`,
+    )
     console.log(`  open → last turn painted      app ${ms(kOpen).padStart(8)}   floor ${ms(fOpen).padStart(8)}   ${ratio(kOpen, fOpen)}`)
     console.log(
       `  memory over an empty one      app ${mib(kGrowth).padStart(8)}   floor ${mib(fGrowth).padStart(8)}   ${ratio(kGrowth, fGrowth)}` +
@@ -344,7 +346,12 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     console.log(
       `  streaming at 200 parts/s: frame median ${ms(median(korth.map((r) => percentile(r.stream.gaps, 0.5))))}, p95 ${ms(median(korth.map((r) => percentile(r.stream.gaps, 0.95))))}; view at its bottom in ${(median(korth.map((r) => r.stream.atBottom)) * 100).toFixed(0)} % of frames`,
     )
-    console.log(`  each round, open: app ${korth.map((r) => ms(r.open)).join(', ')}; floor ${floor.map((r) => ms(r.open)).join(', ')}`)
+    console.log(
+      `  each round, first open: app ${korth.map((r) => ms(r.first)).join(', ')}; floor ${floor.map((r) => ms(r.first)).join(', ')}`,
+    )
+    console.log(
+      `  each round, later open: app ${korth.map((r) => ms(r.open)).join(', ')}; floor ${floor.map((r) => ms(r.open)).join(', ')}`,
+    )
   } finally {
     zelvo?.kill('SIGTERM')
     rmSync(scratch, { recursive: true, force: true })

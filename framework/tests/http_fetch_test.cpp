@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "loopback_server.hpp"
 
@@ -55,9 +56,10 @@ class HttpFetchTest : public ::testing::Test {
     for (;;) {
       auto chunk = fetcher.read_body(rid);
       EXPECT_TRUE(chunk.ok()) << (chunk.ok() ? "" : chunk.error().message);
-      if (!chunk.ok() || chunk.value().end) return all;
+      if (!chunk.ok()) return all;
       all += chunk.value().bytes;
       if (chunks) ++*chunks;
+      if (chunk.value().end) return all;
     }
   }
 
@@ -97,6 +99,27 @@ TEST_F(HttpFetchTest, StreamsABodyInChunksThenMarksTheEnd) {
   EXPECT_GE(chunks, 4) << "200 KiB arrives in chunks of at most 64 KiB";
   EXPECT_EQ(fetcher.open_requests(), 0u);
   EXPECT_FALSE(fetcher.read_body(rid).ok()) << "the end mark releases the response";
+}
+
+TEST_F(HttpFetchTest, HandsABodyOfAnnouncedLengthOverInPiecesOfTheGivenSize) {
+  auto rid = start(server.url("/hello")).value();
+  ASSERT_TRUE(fetcher.send(rid).ok());
+  auto whole = fetcher.read_body(rid, HttpFetcher::kPagePieceSize);
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_EQ(whole.value().bytes.size(), 200u * 1024) << "the whole body in one read";
+  EXPECT_TRUE(whole.value().end) << "with its end, so no read is left to make";
+  EXPECT_EQ(fetcher.open_requests(), 0u);
+
+  rid = start(server.url("/hello")).value();
+  ASSERT_TRUE(fetcher.send(rid).ok());
+  std::vector<std::size_t> pieces;
+  for (bool end = false; !end;) {
+    auto piece = fetcher.read_body(rid, 90 * 1024);
+    ASSERT_TRUE(piece.ok()) << piece.error().message;
+    pieces.push_back(piece.value().bytes.size());
+    end = piece.value().end;
+  }
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{90 * 1024, 90 * 1024, 20 * 1024}));
 }
 
 TEST_F(HttpFetchTest, SendsMethodHeadersBodyAndFollowsRedirects) {

@@ -1,7 +1,7 @@
 // The inner half of the page's provider tree, loaded behind the first screen (see boot.tsx): the
 // server-bound contexts, the router and its routes.
 import { Navigate, Route, Router, type RouteSectionProps } from '@solidjs/router'
-import { createMemo, lazy, Show, Suspense, type JSX } from 'solid-js'
+import { createMemo, lazy, onCleanup, onMount, Show, Suspense, type JSX } from 'solid-js'
 import {
   GlobalSDKProvider,
   GlobalSyncProvider,
@@ -22,6 +22,7 @@ import { FileProvider } from '../session/file'
 import { PromptProvider } from '../session/prompt'
 import { TerminalProvider } from '../session/terminal'
 import { ExternalViewsProvider, type ExternalViews } from '../session/external_views'
+import { useMarked } from '../session/renderers'
 import { SessionExploreTab, SessionMapTab } from '../realestate/map/lazy_tabs'
 import { AppShell } from './app_shell'
 import { HighlightsProvider } from './highlights'
@@ -82,11 +83,33 @@ function ServerScope(props: { children: () => JSX.Element }): JSX.Element {
   )
 }
 
+/**
+ * Signed in and idle: the session view's code and the Markdown worker (its parser, maths and
+ * highlighter) start loading, so that the first session opened after start does not wait for them.
+ */
+function preloadWhenIdle() {
+  const marked = useMarked()
+  onMount(() => {
+    const preload = () => {
+      void SessionPage.preload()
+      void marked.parse('').catch(() => {}) // a failure shows again, and is reported, with the first real text
+    }
+    if (typeof requestIdleCallback === 'function') {
+      const idle = requestIdleCallback(preload, { timeout: 3000 })
+      onCleanup(() => cancelIdleCallback(idle))
+    } else {
+      const timer = setTimeout(preload, 1000)
+      onCleanup(() => clearTimeout(timer))
+    }
+  })
+}
+
 /** Everything bound to the local agent server and a signed-in user, from the server list down to the routes. */
 export function App(props: { platform: DesktopPlatform; defaultServerUrl: string }): JSX.Element {
   const platform = props.platform
   // Once, for the rest of the page's life, even when the user signs out again.
   mountToastRegion()
+  preloadWhenIdle()
 
   const routeRoot = (route: RouteSectionProps) => {
     // Made here, once: a prop written as a call is a getter that runs the call again whenever the

@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { dragFilesOnto, sendX } from './harness'
+import { displayShot, dragFilesOnto, sendX } from './harness'
 import { clickAt, indexOfText, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -415,5 +415,44 @@ describe('an opened session', () => {
     expect(tip).toMatch(/^[^A-Za-z]+Tokens\d+%Usage\$[\d.,]+Cost$/)
     await painted(korth.app.driver)
     await korth.app.screenshot('side-panel-context-ring')
+  })
+
+  it('draws its ring and its soft shadow in light and dark', async () => {
+    const { driver } = korth.app
+    const brightness = (colour: string) => [1, 3, 5].reduce((sum, at) => sum + parseInt(colour.slice(at, at + 2), 16), 0)
+    for (const scheme of ['light', 'dark']) {
+      await driver.executeScript(`localStorage.setItem('quenra-color-scheme', arguments[0]); location.reload()`, scheme)
+      await waitForScript(
+        driver,
+        `return document.documentElement.dataset.colorScheme === arguments[0] && document.querySelector('[data-component="prompt-input"]')`,
+        `the ${scheme} composer never showed`,
+        20_000,
+        scheme,
+      )
+      sendX(korth.app, 'mousemove', '1', '1')
+      await driver.executeScript('document.activeElement?.blur()')
+      await painted(driver)
+      // The session's view may still replace the composer once after the reload.
+      const box = await waitForScript<{ x: number; y: number; width: number; height: number }>(
+        driver,
+        `const r = document.querySelector('[data-component="prompt-input"]')?.getBoundingClientRect()
+         return r && r.width > 0 && { x: r.x, y: r.y, width: r.width, height: r.height }`,
+        `the ${scheme} composer has no box`,
+      )
+      await painted(driver)
+      const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
+      const middle = Math.round(box.y + box.height / 2)
+      const centre = Math.round(box.x + box.width / 2)
+      // The page beside the composer, the ring just outside its edge, the shadow under it and beyond.
+      const [page, ring, under, beyond] = displayShot(korth.app, `composer-look-${scheme}`, [
+        [left - 12, middle],
+        [left - 1, middle],
+        [centre, bottom + 2],
+        [centre, bottom + 9],
+      ])
+      expect(Math.abs(brightness(ring) - brightness(page)), `${scheme}: ring ${ring} on ${page}`).toBeGreaterThan(12)
+      expect(beyond, `${scheme}: the shadow ends within 8 px`).toBe(page)
+      if (scheme === 'light') expect(brightness(under), `the shadow ${under} under the composer`).toBeLessThan(brightness(page))
+    }
   })
 })

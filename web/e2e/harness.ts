@@ -209,9 +209,18 @@ class EndReportingExecutor extends http.Executor {
   }
 }
 
+/**
+ * The web engine as the app sets it up for its users (DMA-BUF renderer off, painting as the engine
+ * chooses), for benchmarks: the end-to-end tests' own set-up below paints differently.
+ */
+export const usersEngine: Record<string, string | undefined> = {
+  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+  WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined,
+}
+
 export interface LaunchOptions {
-  /** Added to the app's environment (the driver passes its own environment on to the app). */
-  env?: Record<string, string>
+  /** Added to the app's environment (the driver passes its own environment on to the app); undefined removes a name. */
+  env?: Record<string, string | undefined>
   args?: string[]
   /** The folder the app starts in (the driver's, which the app inherits). */
   cwd?: string

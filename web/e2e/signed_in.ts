@@ -39,7 +39,7 @@ export async function whenFree<T>(start: () => Promise<T>, timeoutMs = 180_000):
   }
 }
 
-export async function launchSignedIn(options: { env?: Record<string, string>; cwd?: string } = {}): Promise<SignedInKorth> {
+export async function launchSignedIn(options: { env?: Record<string, string | undefined>; cwd?: string } = {}): Promise<SignedInKorth> {
   const account = await whenFree(() => startAccountServer({ port: ACCOUNT_PORT, user: { id: 'e2e-user', email: 'e2e@example.com' } }))
   let site: SiteServer | undefined
   const { home, xdg } = lastingFolders('korth-signed-in-')

@@ -1,11 +1,18 @@
 #include "http_fetch.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
 namespace weft::services {
 
 struct HttpFetcher::Request {
   std::unique_ptr<HttpExchange> exchange;
   bool sent = false;
-  std::mutex io;  // one send or read at a time per request
+  std::optional<std::uint64_t> length;  // announced by the response head
+  std::mutex io;                        // one send or read at a time per request
 };
 
 namespace {
@@ -13,6 +20,20 @@ namespace {
 std::string unknown_request(HttpFetcher::Rid rid, bool cancelled) {
   if (cancelled) return kRequestCancelled;
   return "Request " + std::to_string(rid) + " is no longer open: it ended, failed or was cancelled. Send it again.";
+}
+
+std::optional<std::uint64_t> announced_length(const HeaderList& headers) {
+  for (const auto& [name, value] : headers) {
+    static constexpr std::string_view kName = "content-length";
+    if (!std::equal(name.begin(), name.end(), kName.begin(), kName.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+      continue;
+    std::uint64_t length = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (error == std::errc{} && end == value.data() + value.size()) return length;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -68,6 +89,7 @@ Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   }
   r->sent = true;
   auto& exchanged = answer.value();
+  r->length = announced_length(exchanged.headers);
   return FetchResponseHead{exchanged.status, std::move(exchanged.status_text), r->exchange->url(),
                            std::move(exchanged.headers), rid};
 }
@@ -79,18 +101,24 @@ Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {
   if (!r->sent) return Error{"Request " + std::to_string(rid) + " has not been sent yet: send it first."};
 
   BodyChunk chunk;
-  chunk.bytes.resize(max);
-  auto n = r->exchange->read(chunk.bytes.data(), max);
-  if (!n) {
-    drop(rid);
-    if (r->exchange->cancelled()) return Error{kRequestCancelled};
-    return Error{"Reading the response body failed: " + n.error().message + ". Try the request again."};
-  }
-  chunk.bytes.resize(n.value());
-  if (n.value() == 0) {
-    chunk.end = true;
-    drop(rid);
-  }
+  const std::size_t step = std::min(max, kChunkSize);
+  // A decoded body can outgrow its announced length, so the length only sizes the first allocation.
+  if (r->length) chunk.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*r->length + 1, max)));
+  do {
+    const std::size_t have = chunk.bytes.size();
+    chunk.bytes.resize(have + std::min(step, max - have));
+    auto n = r->exchange->read(chunk.bytes.data() + have, chunk.bytes.size() - have);
+    if (!n) {
+      drop(rid);
+      if (r->exchange->cancelled()) return Error{kRequestCancelled};
+      return Error{"Reading the response body failed: " + n.error().message + ". Try the request again."};
+    }
+    chunk.bytes.resize(have + n.value());
+    if (n.value() == 0) {
+      chunk.end = true;
+      drop(rid);
+    }
+  } while (!chunk.end && r->length && chunk.bytes.size() < max);
   return chunk;
 }
 

@@ -34,6 +34,10 @@ class HttpFetcher {
  public:
   using Rid = std::uint64_t;
   static constexpr std::size_t kChunkSize = 64 * 1024;
+  // What the page is handed at most per read of a body whose length the server announced. Each read
+  // is a round trip through the page bridge with a base64 string, so a 2 MB answer read in 64 KB
+  // pieces cost 32 of them.
+  static constexpr std::size_t kPagePieceSize = 16 * 1024 * 1024;
 
   explicit HttpFetcher(std::shared_ptr<HttpTransport> transport);
   ~HttpFetcher();
@@ -42,7 +46,9 @@ class HttpFetcher {
   Result<Rid> fetch(const FetchRequest& request, const std::vector<const AccessScope*>& scopes);
   // Blocks until the response head arrives.
   Result<FetchResponseHead> send(Rid rid);
-  // Blocks until some bytes arrive or the body ends.
+  // Blocks until some bytes arrive or the body ends. A body of announced length (Content-Length) is
+  // all on its way, so its read goes on until `max` bytes or the end; a body of unknown length may be
+  // a stream that trickles, so its read gives what has come (at most kChunkSize).
   Result<BodyChunk> read_body(Rid rid, std::size_t max = kChunkSize);
   // Ends the request wherever it is; a send or read waiting on it fails with "Request cancelled".
   void cancel(Rid rid);

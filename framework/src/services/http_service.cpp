@@ -85,7 +85,7 @@ class HttpService final : public Plugin {
       auto rid = args.id("rid");
       app.spawn([fetcher, rid, responder] {
         answer_with(responder, [&]() -> Result<json> {
-          auto chunk = fetcher->read_body(rid);
+          auto chunk = fetcher->read_body(rid, HttpFetcher::kPagePieceSize);
           if (!chunk) return chunk.error();
           return json{{"data", to_base64(chunk.value().bytes)}, {"end", chunk.value().end}};
         });

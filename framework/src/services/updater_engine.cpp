@@ -149,16 +149,19 @@ Result<unsigned> stream_get(const std::shared_ptr<HttpTransport>& http, const st
   for (;;) {
     auto chunk = fetcher.read_body(rid.value());
     if (!chunk) return deadline.passed() ? too_slow() : broke_off();
+    // The last piece of a body may carry bytes along with its end mark.
+    if (!chunk.value().bytes.empty()) {
+      received += chunk.value().bytes.size();
+      if (received > limits.max_bytes) {
+        fetcher.cancel(rid.value());
+        return too_large();
+      }
+      if (auto kept = sink(chunk.value().bytes); !kept) {
+        fetcher.cancel(rid.value());
+        return kept.error();
+      }
+    }
     if (chunk.value().end) break;
-    received += chunk.value().bytes.size();
-    if (received > limits.max_bytes) {
-      fetcher.cancel(rid.value());
-      return too_large();
-    }
-    if (auto kept = sink(chunk.value().bytes); !kept) {
-      fetcher.cancel(rid.value());
-      return kept.error();
-    }
   }
   if (announced && received != *announced) return broke_off();
   return status;

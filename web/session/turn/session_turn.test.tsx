@@ -221,4 +221,23 @@ describe('session turn', { timeout: 20_000 }, () => {
     renderTurns(store, ['m1'])
     expect(slot('session-turn-collapsible-trigger-content')!.textContent).toContain('1m, 5.4s')
   })
+
+  it('refreshes the duration every second while the turn works, and runs no timer once it is finished', () => {
+    vi.useFakeTimers()
+    vi.setSystemTime(20_000)
+    const [store, setStore] = directoryStore()
+    setStore('message', 's1', [userMessage('m1', { time: { created: 10_000 } }), reply('m2', 'm1', { time: { created: 11_000 } })])
+    setStore('part', 'm2', [toolPart('a', 'm2', 'read', { status: 'completed', input: {} })])
+    setStore('session_status', 's1', { type: 'busy' })
+    renderTurns(store, ['m1'])
+    const row = () => slot('session-turn-collapsible-trigger-content')!.textContent
+    expect(row()).toContain('10s')
+    vi.advanceTimersByTime(2_000)
+    expect(row()).toContain('12s')
+    setStore('message', 's1', 1, 'time', 'completed', 30_000)
+    setStore('session_status', 's1', { type: 'idle' })
+    vi.runOnlyPendingTimers()
+    expect(row()).toContain('20s')
+    expect(vi.getTimerCount()).toBe(0)
+  })
 })

@@ -144,9 +144,19 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
     if (!user) return ''
     return formatTurnDuration(user.time.created, lastReply()?.time.completed ?? Date.now())
   }
-  const [duration, setDuration] = createSignal(durationNow())
-  const durationTimer = setInterval(() => setDuration(durationNow()), TICK_MS)
-  onCleanup(() => clearInterval(durationTimer))
+  // Only a working turn's duration grows with the clock; a finished one changes with the store alone,
+  // so a still window with finished turns runs no timer.
+  const [clock, setClock] = createSignal(0)
+  createEffect(() => {
+    if (!working()) return
+    const timer = setInterval(() => setClock((tick) => tick + 1), TICK_MS)
+    onCleanup(() => clearInterval(timer))
+  })
+  const duration = createMemo(() => {
+    clock()
+    working()
+    return durationNow()
+  })
 
   const [retrySeconds, setRetrySeconds] = createSignal(0)
   createEffect(
