@@ -226,7 +226,7 @@ describe('what the account service answered, and what becomes of the stored pair
       refresh: account.issueRefresh(),
     })
     const storage = memoryStorage({ [TOKENS_KEY]: stored })
-    const fetchThrough = (input: RequestInfo | URL, init?: RequestInit) =>
+    const fetchThrough = async (input: RequestInfo | URL, init?: RequestInit) =>
       where === 'all' || String(input).endsWith('/token') ? answer() : fetch(input, init)
     const outcome = await restoreSignIn(createAccountClient({ issuer: account.issuer, clientId: CLIENT_ID, fetch: fetchThrough }), storage)
     expect(outcome.signedIn).toBe(false)
