@@ -178,7 +178,10 @@ describe('auth gate', () => {
     })
 
     it('keeps a browser sign-in that completes while a timed retry of the old pair is out', async () => {
-      const f = fakes({ [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }), [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }) })
+      const f = fakes({
+        [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }),
+        [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }),
+      })
       mount(f)
       await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(1))
       f.answer({ ok: false, reason: 'unreachable', error: new Error('offline') })

@@ -99,23 +99,27 @@ describe('account stand-in state', () => {
   })
 
   // A FIFO used to hang the start for ever: the limit turns that into a failure.
-  it('refuses at once what is not a regular file of a sane size: a FIFO, a link to /dev/zero, a huge file', { timeout: 30_000 }, async () => {
-    const fifo = join(folder, 'fifo.json')
-    execFileSync('mkfifo', [fifo])
-    const zero = join(folder, 'zero.json')
-    symlinkSync('/dev/zero', zero)
-    const huge = join(folder, 'huge.json')
-    writeFileSync(huge, `{"kid": "${'k'.repeat(2 << 20)}"}`)
-    for (const [stateFile, why] of [
-      [fifo, /not usable \(not a regular file\)/],
-      [zero, /not usable \(not a regular file\)/],
-      [huge, /not usable \(larger than 1 MiB\)/],
-    ] as const) {
-      await assert.rejects(
-        startAccountServer({ stateFile }),
-        (error: Error) => why.test(error.message) && error.message.includes('remove the file'),
-        stateFile,
-      )
-    }
-  })
+  it(
+    'refuses at once what is not a regular file of a sane size: a FIFO, a link to /dev/zero, a huge file',
+    { timeout: 30_000 },
+    async () => {
+      const fifo = join(folder, 'fifo.json')
+      execFileSync('mkfifo', [fifo])
+      const zero = join(folder, 'zero.json')
+      symlinkSync('/dev/zero', zero)
+      const huge = join(folder, 'huge.json')
+      writeFileSync(huge, `{"kid": "${'k'.repeat(2 << 20)}"}`)
+      for (const [stateFile, why] of [
+        [fifo, /not usable \(not a regular file\)/],
+        [zero, /not usable \(not a regular file\)/],
+        [huge, /not usable \(larger than 1 MiB\)/],
+      ] as const) {
+        await assert.rejects(
+          startAccountServer({ stateFile }),
+          (error: Error) => why.test(error.message) && error.message.includes('remove the file'),
+          stateFile,
+        )
+      }
+    },
+  )
 })

@@ -117,7 +117,7 @@ function readStateText(file: string): string | undefined {
     if (info.size > STATE_FILE_LIMIT) throw unusableState(file, `larger than ${STATE_FILE_LIMIT >> 20} MiB`)
     const buffer = Buffer.alloc(STATE_FILE_LIMIT + 1)
     let length = 0
-    for (let n; length < buffer.length && (n = readSync(fd, buffer, length, buffer.length - length, null)) > 0; ) length += n
+    for (let n; length < buffer.length && (n = readSync(fd, buffer, length, buffer.length - length, null)) > 0;) length += n
     if (length > STATE_FILE_LIMIT) throw unusableState(file, `larger than ${STATE_FILE_LIMIT >> 20} MiB`)
     return buffer.subarray(0, length).toString('utf8')
   } finally {
