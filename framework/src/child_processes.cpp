@@ -98,6 +98,15 @@ std::vector<int> parse_pid_list(std::string_view text) {
   return pids;
 }
 
+std::vector<int> inherited_children(std::string_view list) {
+  auto pids = parse_pid_list(list);
+  std::erase_if(pids, [self = ::getpid()](int pid) {
+    auto status = read_status(pid);
+    return !status || status->parent != self;
+  });
+  return pids;
+}
+
 bool child_ended(int pid) {
   auto status = read_status(pid);
   return !status || status->state == 'Z' || status->parent != ::getpid();

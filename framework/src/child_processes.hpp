@@ -31,6 +31,11 @@ void collect_children_in_background(std::vector<int> pids);
 // The pids of a list written as "12,345": nothing for text that is not such a list.
 std::vector<int> parse_pid_list(std::string_view text);
 
+// The pids of a list handed over by the program a restart replaced, less every pid that is not a
+// child of this process now: a pid the list names wrongly, or that a later child of ours could get,
+// must not be waited on, or its status would be lost to whoever started it.
+std::vector<int> inherited_children(std::string_view list);
+
 // True once the child has ended: gone, a zombie, or no longer this process's child.
 bool child_ended(int pid);
 

@@ -106,4 +106,24 @@ TEST(ChildProcesses, ReadsAListOfPidsAndNothingElse) {
   }
 }
 
+// The inherited list is the environment's: only pids that are this process's children when it reads
+// the list are taken, so no pid that a later child of ours gets is waited on by the collector.
+TEST(ChildProcesses, TakesOnlyItsOwnChildrenFromAnInheritedList) {
+  const pid_t running = start("sleep");
+  const pid_t ended = start("sleep");
+  ::kill(ended, SIGKILL);
+  ASSERT_TRUE(becomes_ended(ended));
+  int unused = 4'000'000;  // above the usual pid range; searched down for one no process has
+  while (::access(("/proc/" + std::to_string(unused)).c_str(), F_OK) == 0) --unused;
+
+  const std::string list = std::to_string(running) + "," + std::to_string(::getppid()) + ",1," +
+                           std::to_string(::getpid()) + "," + std::to_string(ended) + "," + std::to_string(unused);
+  EXPECT_EQ(weft::detail::inherited_children(list), (std::vector<int>{running, ended}));
+  EXPECT_TRUE(weft::detail::inherited_children("12;rm").empty());
+
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  ::waitpid(ended, nullptr, 0);
+}
+
 }  // namespace

@@ -284,6 +284,32 @@ TEST(SignedRelease, FieldsOfTheSignedCommentMustFitTheRelease) {
   for (const auto& c : cases) EXPECT_EQ(check_signed_release(c.comment, release).ok(), c.fits) << c.comment;
 }
 
+// A signed version names the version however it is spaced or cased, and then it must be the offered one.
+TEST(SignedRelease, AVersionFieldIsReadHoweverItIsSpacedOrCased) {
+  UpdateRelease release{"1.2.0", "", "", "https://releases.example/stable/Korth-1.2.0", ""};
+  struct Case {
+    const char* comment;
+    bool fits;
+  } cases[] = {
+      {"version: 1.2.0", true},
+      {"Version:1.2.0", true},
+      {"VERSION : v1.2.0 ", true},
+      {"timestamp:1700000000\t version:1.2.0\thashed", true},
+      {"version: 1.1.0", false},
+      {"Version:1.1.0", false},
+      {"timestamp:1700000000\t version:1.1.0\thashed", false},
+      {"timestamp:1700000000\tVeRsIoN :\thashed", false},
+      {"versions:1.1.0", true},  // another field's name
+  };
+  for (const auto& c : cases) {
+    auto fits = check_signed_release(c.comment, release);
+    EXPECT_EQ(fits.ok(), c.fits) << c.comment;
+    if (!fits.ok()) {
+      EXPECT_NE(fits.error().message.find("but the release server offers it as 1.2.0"), std::string::npos);
+    }
+  }
+}
+
 // A package URL whose last segment decodes to no plain file name fits no signed "file:" field, however
 // the field is written; a signature that names no file is judged by its version alone.
 TEST(SignedRelease, AnAddressThatNamesNoPlainFileFitsNoSignedFileName) {

@@ -69,9 +69,9 @@ weft::Result<void> ensure_server_started_answer(const ReadinessOutcome& outcome)
     case ReadinessOutcome::Kind::SenderReleased:
       break;
   }
-  // The page shows this text on its error page: the reason is what tells the user what to fix.
-  if (outcome.failure.empty()) return weft::Error{"Failed to get server status"};
-  return weft::Error{"Failed to get server status: " + outcome.failure};
+  // The page shows the fixed text; why the start task ended is on standard error, where the task
+  // wrote it when it ended ("Failed to start the local server: <reason>").
+  return weft::Error{"Failed to get server status"};
 }
 
 }  // namespace korth

@@ -99,6 +99,8 @@ TEST(EnsureServerStarted, AnswersEachOutcome) {
   EXPECT_EQ(answer({Kind::Failure, "Failed to spawn ZELVO Server. Logs:\nx\n"}),
             "Failed to spawn ZELVO Server. Logs:\nx\n");
   EXPECT_EQ(answer({Kind::SenderReleased, {}}), "Failed to get server status");
+  EXPECT_EQ(answer({Kind::SenderReleased, "Failed to spawn zelvo: No such file or directory (/x/zelvo-cli)"}),
+            "Failed to get server status");
 }
 
 }  // namespace

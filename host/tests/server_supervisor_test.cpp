@@ -209,12 +209,12 @@ TEST(ServerSupervisor, StartsTheServerInTheHomeFolderWhenTheHostRunsAtTheRoot) {
         << c.host_cwd.value_or("(none)") << " " << c.home.value_or("(none)");
 }
 
-TEST(ServerSupervisor, AMissingSidecarEndsTheTaskAndReleasesEveryWaiterWithTheReason) {
+TEST(ServerSupervisor, AMissingSidecarEndsTheTaskAndReleasesEveryWaiterWithTheReasonInTheLog) {
   Harness h;
   h.program = "/nonexistent/zelvo-cli";
   h.start(free_port()).join();
   const std::string reason = "Failed to spawn zelvo: No such file or directory (/nonexistent/zelvo-cli)";
-  EXPECT_EQ(h.answer(), "Failed to get server status: " + reason);
+  EXPECT_EQ(h.answer(), "Failed to get server status");
   EXPECT_EQ(h.console.err(), "Failed to start the local server: " + reason + "\n");
   EXPECT_EQ(h.ready_marks, 0);
 }

@@ -146,6 +146,17 @@ describe('stock services', () => {
     await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), 10_000)
   })
 
+  it("gives the desktop the notification icon the page names, from the app's own content", async () => {
+    // The page names its icon as desktop_notify.ts does: the own-content copy of the 96 x 96 px favicon.
+    const shown = lineFrom(daemon, /Session done\|Turn finished/)
+    const icon = lineFrom(daemon, /^icon \d+ /)
+    await app!.driver.executeScript(
+      "new Notification('Session done', { body: 'Turn finished', icon: new URL('/favicon-96x96.png', location.href).href })",
+    )
+    const id = (await shown).split(' ')[1]
+    expect(await icon).toBe(`icon ${id} image-data 96x96`)
+  })
+
   it(
     'keeps store values and the window size across a restart',
     async () => {

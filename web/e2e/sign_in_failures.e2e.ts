@@ -1,6 +1,7 @@
 // Sign-in that cannot go on, in the real window: the account service is down at start (the login
 // screen says so and the stored pair stays), no browser can be opened (a toast with the address),
-// and a link from an earlier press of "Đăng nhập" comes back (a toast saying it expired).
+// a link from an earlier press of "Đăng nhập" comes back (a toast saying it expired), and the latest
+// press's link comes back while the service is still down (the login screen says it did not complete).
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
@@ -37,6 +38,7 @@ describe('sign-in that cannot go on', () => {
   let stored: string
   let env: Record<string, string>
   let app: AppSession
+  let expiredState = ''
 
   beforeAll(async () => {
     // A pair that only an account service could tell good or bad, and none answers on the sign-in address.
@@ -99,8 +101,8 @@ describe('sign-in that cannot go on', () => {
     // A second press replaces the pending sign-in; the first page's link then no longer signs in.
     await login.click()
     await driver.wait(async () => (await toastTexts(driver)).length === 2, 10_000, 'no toast after the second press')
-    const firstState = new URL(address!).searchParams.get('state')!
-    expect(await secondStart(app, [`zelvo://auth/callback?code=from-first-page&state=${encodeURIComponent(firstState)}`], env)).toBe(0)
+    expiredState = new URL(address!).searchParams.get('state')!
+    expect(await secondStart(app, [`zelvo://auth/callback?code=from-first-page&state=${encodeURIComponent(expiredState)}`], env)).toBe(0)
     await driver.wait(
       async () => (await toastTexts(driver)).some((t) => t.includes('Liên kết đăng nhập đã hết hạn')),
       10_000,
@@ -110,5 +112,20 @@ describe('sign-in that cannot go on', () => {
     expect(await driver.findElements(By.css('[data-slot="login-notice"]'))).toHaveLength(1)
     await driver.sleep(400)
     await app.screenshot('sign-in-link-expired')
+  })
+
+  it('says the sign-in did not complete when the latest link comes back and the service is still down', async () => {
+    const { driver } = app
+    const addresses = (await toastTexts(driver)).flatMap((t) => t.match(/http:\/\/127\.0\.0\.1:\d+\/authorize\?\S+/g) ?? [])
+    const latest = addresses.map((a) => new URL(a).searchParams.get('state')!).find((state) => state !== expiredState)
+    expect(latest, 'no address of the second press').toBeDefined()
+    expect(await secondStart(app, [`zelvo://auth/callback?code=from-latest-page&state=${encodeURIComponent(latest!)}`], env)).toBe(0)
+    const notice = () => driver.findElement(By.css('[data-component="login-screen"] [data-slot="login-notice"]')).getText()
+    await driver.wait(async () => (await notice()).includes('việc đăng nhập chưa hoàn tất'), 30_000, 'the notice never said so')
+    expect(await notice()).not.toContain('vẫn được giữ')
+    // The pair stored before is no part of this sign-in: it stays (protected by now), to be tried again.
+    expect(JSON.parse(readFileSync(authFile, 'utf8')).zelvo_auth_tokens).toEqual(expect.any(String))
+    await driver.sleep(400)
+    await app.screenshot('sign-in-not-completed')
   })
 })

@@ -15,7 +15,11 @@ export interface AccountSubject {
 
 export type Verification =
   | { ok: true; subject: AccountSubject; refreshed?: TokenPair }
-  /** `unreachable`: the service could not be asked; `invalid`: it was asked, and the pair is no good. */
+  /**
+   * `invalid`: the service refused the token, or its keys show the token is no good; `unreachable`:
+   * anything else (no answer, a server error, a page that is not the service's), which says nothing
+   * about the pair.
+   */
   | { ok: false; reason: 'invalid' | 'unreachable'; error: unknown }
 
 export interface AccountClientOptions {
@@ -29,6 +33,17 @@ export class AccountServiceUnreachable extends Error {
   constructor(message: string, options?: ErrorOptions) {
     super(message, options)
     this.name = 'AccountServiceUnreachable'
+  }
+}
+
+/** The service itself refused the code or the refresh token, with an OAuth error answer. */
+export class TokenRefused extends Error {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+  ) {
+    super(`The account service refused the token request (${status} ${code})`)
+    this.name = 'TokenRefused'
   }
 }
 
@@ -73,10 +88,20 @@ export function createAccountClient(options: AccountClientOptions) {
     return response
   }
 
+  // A body that is not JSON is no answer of the service's: a captive portal's login page, a proxy's
+  // error page.
+  async function body(response: Response, url: string): Promise<unknown> {
+    try {
+      return await response.json()
+    } catch (error) {
+      throw new AccountServiceUnreachable(`${url} answered ${response.status} with something other than JSON`, { cause: error })
+    }
+  }
+
   async function json(url: string): Promise<unknown> {
     const response = await send(url, { headers: { accept: 'application/json' } })
     if (!response.ok) throw new AccountServiceUnreachable(`${url} answered ${response.status}`)
-    return response.json()
+    return body(response, url)
   }
 
   // The metadata and the key set are fetched once per run; a failed fetch is tried again next time.
@@ -86,7 +111,11 @@ export function createAccountClient(options: AccountClientOptions) {
         const metadata = (await json(`${issuer}/.well-known/oauth-authorization-server`)) as { jwks_uri?: unknown }
         if (typeof metadata?.jwks_uri !== 'string') throw new AccountServiceUnreachable('The account service metadata names no key set')
         const keys = (await json(metadata.jwks_uri)) as JSONWebKeySet
-        return (await tokenLibrary()).createLocalJWKSet(keys)
+        try {
+          return (await tokenLibrary()).createLocalJWKSet(keys)
+        } catch (error) {
+          throw new AccountServiceUnreachable(`${metadata.jwks_uri} answered no key set`, { cause: error })
+        }
       })()
       keySet = loading
       loading.catch(() => {
@@ -96,16 +125,28 @@ export function createAccountClient(options: AccountClientOptions) {
     return keySet
   }
 
-  async function tokenRequest(body: Record<string, string>): Promise<TokenPair> {
-    const response = await send(`${issuer}/token`, {
+  async function tokenRequest(form: Record<string, string>): Promise<TokenPair> {
+    const url = `${issuer}/token`
+    const response = await send(url, {
       method: 'POST',
       headers: { 'content-type': 'application/x-www-form-urlencoded', accept: 'application/json' },
-      body: new URLSearchParams(body).toString(),
+      body: new URLSearchParams(form).toString(),
     })
-    if (!response.ok) throw new Error(`The account service refused the token request (${response.status})`)
-    const answer = (await response.json().catch(() => ({}))) as { access_token?: unknown; refresh_token?: unknown }
-    if (typeof answer.access_token !== 'string' || typeof answer.refresh_token !== 'string') throw new MissingTokens()
+    const answer = (await body(response, url)) as { access_token?: unknown; refresh_token?: unknown; error?: unknown } | null
+    if (!response.ok) {
+      // Only the service's own error answer refuses the token; a proxy's 403 or 407 does not.
+      if (response.status >= 400 && typeof answer?.error === 'string') throw new TokenRefused(response.status, answer.error)
+      throw new AccountServiceUnreachable(`${url} answered ${response.status}`)
+    }
+    if (typeof answer?.access_token !== 'string' || typeof answer.refresh_token !== 'string') throw new MissingTokens()
     return { access: answer.access_token, refresh: answer.refresh_token }
+  }
+
+  /** A refusal of the token: by the service, or by its keys and claims. Anything else leaves the pair be. */
+  async function refused(error: unknown): Promise<boolean> {
+    if (error instanceof TokenRefused) return true
+    if (error instanceof AccountServiceUnreachable || error instanceof MissingTokens) return false
+    return error instanceof (await tokenLibrary()).errors.JOSEError
   }
 
   async function check(access: string): Promise<AccountSubject> {
@@ -155,7 +196,8 @@ export function createAccountClient(options: AccountClientOptions) {
         const refreshed = await this.refresh(refresh)
         return { ok: true, subject: await check(refreshed.access), refreshed }
       } catch (error) {
-        return { ok: false, reason: error instanceof AccountServiceUnreachable ? 'unreachable' : 'invalid', error }
+        const invalid = await refused(error).catch(() => false)
+        return { ok: false, reason: invalid ? 'invalid' : 'unreachable', error }
       }
     },
   }

@@ -28,6 +28,11 @@ export interface AuthValue {
    * and tried again, on its own and before a press of "Đăng nhập" opens the browser.
    */
   unreachable: Accessor<boolean>
+  /**
+   * The browser came back with a code, but the account service could not be reached to exchange it:
+   * that sign-in did not complete and nothing of it is stored; a press of "Đăng nhập" starts anew.
+   */
+  incomplete: Accessor<boolean>
   login(): void
   logout(): void
 }
@@ -76,6 +81,7 @@ export function AuthProvider(props: {
   const [accessToken, setAccessToken] = createSignal<string | null>(null)
   const [isLoading, setLoading] = createSignal(true)
   const [unreachable, setUnreachable] = createSignal(false)
+  const [incomplete, setIncomplete] = createSignal(false)
 
   // One check of the stored pair at a time: a press of "Đăng nhập" during a timed retry waits for it
   // rather than spending a refresh token twice.
@@ -92,6 +98,7 @@ export function AuthProvider(props: {
       return
     }
     clearTimeout(retryTimer)
+    setIncomplete(false)
     setUser(outcome.user)
     setAccessToken(outcome.accessToken)
   }
@@ -114,6 +121,7 @@ export function AuthProvider(props: {
   async function login() {
     // The stored pair could not be checked before: try it first, the browser only when it fails.
     props.onSignInAhead?.()
+    setIncomplete(false)
     if (unreachable() && (await checkStoredPair().catch(() => false))) return
     beginSignIn(client, storage, (url) => platform.openLink(url)).catch((error) => {
       console.error('[Auth] Sign-in could not start', error)
@@ -129,7 +137,9 @@ export function AuthProvider(props: {
     setLoading(true)
     try {
       const outcome = await completeSignIn(client, storage, { code: detail.code, state: detail.state })
-      apply(outcome)
+      // An exchange that could not reach the service stored nothing: no stored pair is kept or retried.
+      if (!outcome.signedIn && outcome.problem === 'unreachable') setIncomplete(true)
+      else apply(outcome)
       if (outcome.signedIn) window.dispatchEvent(new CustomEvent('zelvo:auth-success'))
     } catch (error) {
       console.error('[Auth] Sign-in failed', error)
@@ -156,10 +166,12 @@ export function AuthProvider(props: {
     isAuthenticated: () => user() !== null && accessToken() !== null,
     isLoading,
     unreachable,
+    incomplete,
     login: () => void login(),
     logout: () => {
       clearTimeout(retryTimer)
       setUnreachable(false)
+      setIncomplete(false)
       setUser(null)
       setAccessToken(null)
       void signOut(storage)

@@ -2,7 +2,7 @@
 import { generateKeyPair } from 'jose'
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
-import { createAccountClient } from './account_client'
+import { createAccountClient, type AccountClient, type Verification } from './account_client'
 import { beginSignIn, BrowserNotOpened, CLIENT_ID, completeSignIn, PKCE_KEY, restoreSignIn, signOut, TOKENS_KEY } from './auth_flow'
 import { memoryStorage } from './memory_storage'
 
@@ -204,5 +204,60 @@ describe('verifying the stored sign-in at start', () => {
     const offline = createAccountClient({ issuer: account.issuer, clientId: CLIENT_ID, fetch: request })
     expect(await restoreSignIn(offline, memoryStorage())).toEqual({ signedIn: false })
     expect(request).not.toHaveBeenCalled()
+  })
+})
+
+describe('what the account service answered, and what becomes of the stored pair', () => {
+  // The pair's access token has expired, so checking it asks the service for a refresh; `where`
+  // says which request gets the answer: the token request, or every request (a captive portal).
+  const html = () => new Response('<html>Sign in to the Wi-Fi</html>', { status: 200, headers: { 'content-type': 'text/html' } })
+  const cases: Array<[string, 'token' | 'all', () => Response | Promise<Response>, 'kept' | 'deleted']> = [
+    ['a JSON refusal of the refresh token', 'token', () => Response.json({ error: 'invalid_grant' }, { status: 400 }), 'deleted'],
+    ['a 200 page that is not JSON', 'token', html, 'kept'],
+    ['a 200 page that is not JSON, for every request', 'all', html, 'kept'],
+    ['a 200 JSON answer without tokens', 'token', () => Response.json({ note: 'maintenance' }), 'kept'],
+    ['a proxy refusing with a page of its own', 'token', () => new Response('<html>Forbidden</html>', { status: 403 }), 'kept'],
+    ['a 503 from the service', 'token', () => Response.json({ error: 'temporarily_unavailable' }, { status: 503 }), 'kept'],
+    ['no answer at all', 'token', () => Promise.reject(new TypeError('Load failed')), 'kept'],
+  ]
+  it.each(cases)('%s', async (_, where, answer, afterwards) => {
+    const stored = JSON.stringify({
+      access: await account.signAccess({ type: 'user', properties: { id: 'u-1' }, exp: now() - 5 }),
+      refresh: account.issueRefresh(),
+    })
+    const storage = memoryStorage({ [TOKENS_KEY]: stored })
+    const fetchThrough = async (input: RequestInfo | URL, init?: RequestInit) =>
+      where === 'all' || String(input).endsWith('/token') ? answer() : fetch(input, init)
+    const outcome = await restoreSignIn(createAccountClient({ issuer: account.issuer, clientId: CLIENT_ID, fetch: fetchThrough }), storage)
+    expect(outcome.signedIn).toBe(false)
+    expect(storage.items.get(TOKENS_KEY) === stored ? 'kept' : 'deleted').toBe(afterwards)
+    expect(outcome).toEqual(afterwards === 'kept' ? { signedIn: false, problem: 'unreachable' } : { signedIn: false })
+  })
+
+  it('counts a code exchange answered with a page that is not JSON as unreachable', async () => {
+    const storage = memoryStorage({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v'.repeat(86) }) })
+    const portal = createAccountClient({ issuer: account.issuer, clientId: CLIENT_ID, fetch: async () => new Response('<html></html>') })
+    expect(await completeSignIn(portal, storage, { code: 'c', state: 's' })).toEqual({ signedIn: false, problem: 'unreachable' })
+    expect(storage.items.has(TOKENS_KEY)).toBe(false)
+  })
+})
+
+describe('a check of the stored pair that a browser sign-in overtakes', () => {
+  const tried = JSON.stringify({ access: 'old-access', refresh: 'old-refresh' })
+  const browser = JSON.stringify({ access: 'browser-access', refresh: 'browser-refresh' })
+  it.each<[string, Verification]>([
+    ['the old pair refused', { ok: false, reason: 'invalid', error: new Error('invalid_grant') }],
+    ['the old pair refreshed', { ok: true, subject: { type: 'user' }, refreshed: { access: 'refreshed', refresh: 'refreshed-r' } }],
+    ['the old pair no longer a user', { ok: true, subject: { type: 'service' } }],
+  ])('keeps the pair the browser stored meanwhile: %s', async (_, verdict) => {
+    const storage = memoryStorage({ [TOKENS_KEY]: tried })
+    let answer!: (v: Verification) => void
+    const verify = vi.fn(() => new Promise<Verification>((resolve) => (answer = resolve)))
+    const checking = restoreSignIn({ verify } as unknown as AccountClient, storage)
+    await vi.waitFor(() => expect(verify).toHaveBeenCalledWith('old-access', 'old-refresh'))
+    await storage.setItem(TOKENS_KEY, browser) // the browser's sign-in completes during the check
+    answer(verdict)
+    await checking
+    expect(storage.items.get(TOKENS_KEY)).toBe(browser)
   })
 })

@@ -21,8 +21,9 @@ export interface AccountUser {
 
 /**
  * Why a sign-in ended signed out, where the user can do something about it: the account service
- * could not be reached (a stored pair is kept), or the callback belongs to an earlier press of
- * sign-in than the one whose challenge is stored.
+ * could not be reached (at start a stored pair is kept; after a callback nothing was stored, the
+ * sign-in did not complete), or the callback belongs to an earlier press of sign-in than the one
+ * whose challenge is stored.
  */
 export type SignInProblem = 'unreachable' | 'stale-link'
 
@@ -62,9 +63,10 @@ function userFrom(properties: unknown): AccountUser {
 /**
  * Verifies a pair. A refreshed pair replaces the stored one and is written at once: the service has
  * already retired the old refresh token, so losing the new one would sign the user out.
- * `keep` tells whether the stored pair may still be good (the service could not be asked).
+ * `stored` is the text the pair was stored as: the refreshed pair replaces only that text, never a
+ * pair that a browser sign-in stored while this one was being checked.
  */
-export async function verifyPair(client: AccountClient, storage: AuthStorage, pair: TokenPair): Promise<SignIn> {
+export async function verifyPair(client: AccountClient, storage: AuthStorage, pair: TokenPair, stored: string): Promise<SignIn> {
   const result = await client.verify(pair.access, pair.refresh)
   if (!result.ok) {
     console.error('[Auth] Token verification failed', result.error)
@@ -72,8 +74,10 @@ export async function verifyPair(client: AccountClient, storage: AuthStorage, pa
   }
   let accessToken = pair.access
   if (result.refreshed) {
-    await storage.setItem(TOKENS_KEY, JSON.stringify(result.refreshed))
-    await storage.flush?.()
+    if ((await storage.getItem(TOKENS_KEY)) === stored) {
+      await storage.setItem(TOKENS_KEY, JSON.stringify(result.refreshed))
+      await storage.flush?.()
+    }
     accessToken = result.refreshed.access
   }
   if (result.subject.type !== 'user') return { signedIn: false }
@@ -81,15 +85,18 @@ export async function verifyPair(client: AccountClient, storage: AuthStorage, pa
 }
 
 /**
- * At start: the stored pair verified, or signed out. A pair that is not valid is deleted; one that
- * could not be checked because the service is unreachable is kept for the next start.
+ * At start, and at each timed retry: the stored pair verified, or signed out. A pair that is not
+ * valid is deleted; one that could not be checked because the service is unreachable is kept. The
+ * outcome concerns only the pair it tried: a pair stored meanwhile (a browser sign-in) stays.
  */
 export async function restoreSignIn(client: AccountClient, storage: AuthStorage): Promise<SignIn> {
   const text = await storage.getItem(TOKENS_KEY)
   if (text === null) return { signedIn: false }
   const pair = readPair(text)
-  const outcome: SignIn = pair ? await verifyPair(client, storage, pair) : { signedIn: false }
-  if (!outcome.signedIn && outcome.problem !== 'unreachable') await storage.removeItem(TOKENS_KEY)
+  const outcome: SignIn = pair ? await verifyPair(client, storage, pair, text) : { signedIn: false }
+  if (!outcome.signedIn && outcome.problem !== 'unreachable' && (await storage.getItem(TOKENS_KEY)) === text) {
+    await storage.removeItem(TOKENS_KEY)
+  }
   return outcome
 }
 
@@ -129,10 +136,11 @@ export async function completeSignIn(
     console.error(error instanceof MissingTokens ? '[Auth] No tokens in exchange response' : '[Auth] Token exchange failed', error)
     return error instanceof AccountServiceUnreachable ? { signedIn: false, problem: 'unreachable' } : { signedIn: false }
   }
-  await storage.setItem(TOKENS_KEY, JSON.stringify(pair))
+  const stored = JSON.stringify(pair)
+  await storage.setItem(TOKENS_KEY, stored)
   await storage.removeItem(PKCE_KEY)
   await storage.flush?.()
-  return verifyPair(client, storage, pair)
+  return verifyPair(client, storage, pair, stored)
 }
 
 export async function signOut(storage: AuthStorage) {

@@ -37,6 +37,8 @@ describe('notify', () => {
     services.window.unminimize.mockRejectedValue('ignored')
     await createNotify(services)('Done', undefined, '/session/abc')
     expect(services.notification.post).toHaveBeenCalledWith('Done', { body: '', icon: NOTIFICATION_ICON })
+    // The app's own content, which the host reads for the desktop; never a web address.
+    expect(new URL(NOTIFICATION_ICON)).toMatchObject({ origin: location.origin, pathname: '/favicon-96x96.png' })
 
     const popstate = vi.fn()
     window.addEventListener('popstate', popstate)

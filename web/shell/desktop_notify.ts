@@ -1,9 +1,9 @@
 import type { DesktopServices } from './desktop_services'
 import { ignoreFailure } from './ignore_failure'
 
-// The maker's web site is a build setting; the icon is its 96 x 96 px favicon.
-const MAKER_SITE_URL: string = import.meta.env.VITE_MAKER_SITE_URL ?? 'https://zelvo.app'
-export const NOTIFICATION_ICON = `${MAKER_SITE_URL}/favicon-96x96.png`
+// The web site's 96 x 96 px favicon, as a copy in the app's own content: the desktop's notification
+// service loads no web address, while the host reads its own content for it.
+export const NOTIFICATION_ICON = new URL('/favicon-96x96.png', location.href).href
 
 async function permitted(n: DesktopServices['notification']): Promise<boolean> {
   const decided = n.permission()

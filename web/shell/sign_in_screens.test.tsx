@@ -1,12 +1,14 @@
 import { toaster } from '@kobalte/core/toast'
 import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { AccountClient, Verification } from './account_client'
+import { AccountServiceUnreachable, type AccountClient, type Verification } from './account_client'
 import { AuthProvider, useAuth } from './auth'
 import { PKCE_KEY, TOKENS_KEY } from './auth_flow'
 import { PlatformProvider, type Platform } from './platform'
 import { AuthCallbackPage, AuthGate } from './sign_in_screens'
 import { ToastRegion } from './toast'
+import { LanguageProvider } from './ui/i18n/language'
+import type { Locale } from './ui/i18n/locale'
 
 function fakes(stored: Record<string, string> = {}) {
   const items = new Map(Object.entries(stored))
@@ -17,12 +19,13 @@ function fakes(stored: Record<string, string> = {}) {
   }
   const platform = { platform: 'desktop', openLink: vi.fn(), notify: vi.fn(), storage: () => storage } as unknown as Platform
   let answer!: (v: Verification) => void
+  const answers: Array<(v: Verification) => void> = []
   const client = {
-    verify: vi.fn(() => new Promise<Verification>((resolve) => (answer = resolve))),
+    verify: vi.fn(() => new Promise<Verification>((resolve) => answers.push((answer = resolve)))),
     exchange: vi.fn(async () => ({ access: 'a2', refresh: 'r2' })),
     authorize: vi.fn(async () => ({ url: 'https://acct.example/authorize', state: 's', verifier: 'v' })),
   } as unknown as AccountClient
-  return { items, platform, client, answer: (v: Verification) => answer(v) }
+  return { items, platform, client, answer: (v: Verification) => answer(v), answers }
 }
 
 function SignOut() {
@@ -34,16 +37,26 @@ function SignOut() {
   )
 }
 
-const mount = (f: ReturnType<typeof fakes>, onSignInAhead?: () => void) =>
-  render(() => (
+const mount = (f: ReturnType<typeof fakes>, onSignInAhead?: () => void, locale?: Locale) => {
+  const gate = () => (
+    <AuthProvider client={f.client} onSignInAhead={onSignInAhead}>
+      <AuthGate>
+        <SignOut />
+      </AuthGate>
+    </AuthProvider>
+  )
+  return render(() => (
     <PlatformProvider value={f.platform}>
-      <AuthProvider client={f.client} onSignInAhead={onSignInAhead}>
-        <AuthGate>
-          <SignOut />
-        </AuthGate>
-      </AuthProvider>
+      {locale ? (
+        <LanguageProvider store={{ read: () => ({ locale }), write: () => {} }} awaitTexts={false}>
+          {gate()}
+        </LanguageProvider>
+      ) : (
+        gate()
+      )}
     </PlatformProvider>
   ))
+}
 
 const user: Verification = { ok: true, subject: { type: 'user', properties: { id: 'u-1' } } }
 
@@ -162,6 +175,45 @@ describe('auth gate', () => {
         f.answer(unreachable)
         await vi.waitFor(() => expect(f.platform.openLink).toHaveBeenCalledWith('https://acct.example/authorize'))
       })
+    })
+
+    it('keeps a browser sign-in that completes while a timed retry of the old pair is out', async () => {
+      const f = fakes({
+        [TOKENS_KEY]: JSON.stringify({ access: 'a', refresh: 'r' }),
+        [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }),
+      })
+      mount(f)
+      await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(1))
+      f.answer({ ok: false, reason: 'unreachable', error: new Error('offline') })
+      await vi.waitFor(() => expect(f.client.verify).toHaveBeenCalledTimes(2), { timeout: 5_000 }) // the retry is out
+      window.dispatchEvent(new CustomEvent('zelvo:auth-callback', { detail: { code: 'c', state: 's' } }))
+      await vi.waitFor(() => expect(f.client.verify).toHaveBeenLastCalledWith('a2', 'r2'))
+      f.answer(user)
+      expect(await screen.findByText('app for u-1')).toBeTruthy()
+      f.answers[1]({ ok: false, reason: 'invalid', error: new Error('invalid_grant') }) // the retry's old pair
+      await new Promise((resolve) => setTimeout(resolve)) // its outcome applied
+      expect(JSON.parse(f.items.get(TOKENS_KEY)!)).toEqual({ access: 'a2', refresh: 'r2' })
+      expect(screen.getByText('app for u-1')).toBeTruthy()
+    })
+
+    it.each<[Locale | undefined, string, string]>([
+      [undefined, 'việc đăng nhập chưa hoàn tất', 'vẫn được giữ'],
+      ['vi', 'việc đăng nhập chưa hoàn tất', 'vẫn được giữ'],
+      ['en', 'the sign-in did not complete', 'is kept'],
+    ])('says a sign-in did not complete when its code exchange cannot reach the service (%s)', async (locale, says, never) => {
+      const f = fakes({ [PKCE_KEY]: JSON.stringify({ state: 's', verifier: 'v' }) })
+      ;(f.client.exchange as ReturnType<typeof vi.fn>).mockRejectedValue(new AccountServiceUnreachable('offline'))
+      const { container } = mount(f, undefined, locale)
+      await screen.findByText('Đăng nhập')
+      window.dispatchEvent(new CustomEvent('zelvo:auth-callback', { detail: { code: 'c', state: 's' } }))
+      await vi.waitFor(() => expect(container.querySelector('[data-slot="login-notice"]')?.textContent).toContain(says))
+      expect(container.querySelector('[data-slot="login-notice"]')!.textContent).not.toContain(never)
+      expect(f.items.has(TOKENS_KEY)).toBe(false)
+      // A press starts a new sign-in in the browser, with no stored pair to try first.
+      fireEvent.click(screen.getByText('Đăng nhập'))
+      await vi.waitFor(() => expect(f.platform.openLink).toHaveBeenCalled())
+      expect(f.client.verify).not.toHaveBeenCalled()
+      expect(container.querySelector('[data-slot="login-notice"]')).toBeNull()
     })
 
     it('shows no notice when the service answered', async () => {

@@ -2,6 +2,8 @@
 // screen, and the page a browser lands on after signing in.
 import { createSignal, Match, onCleanup, onMount, Show, Switch, type JSX } from 'solid-js'
 import { useAuth } from './auth'
+import { useLanguage } from './ui/i18n/language'
+import type { Locale } from './ui/i18n/locale'
 
 export function FlameGlyph(props: { class?: string }): JSX.Element {
   return (
@@ -30,8 +32,39 @@ export function AuthSplash(): JSX.Element {
   )
 }
 
+// The login screen shows before the text tables load, so its notices carry their own texts, in the
+// page's language where a language provider stands above it.
+const LOGIN_NOTICES: Record<Locale, { unreachable: string; incomplete: string }> = {
+  vi: {
+    unreachable:
+      'Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ, và Korth sẽ tự thử lại: hãy kiểm tra kết nối mạng, hoặc bấm “Đăng nhập” để thử ngay.',
+    incomplete:
+      'Không kết nối được với dịch vụ tài khoản nên việc đăng nhập chưa hoàn tất. Hãy kiểm tra kết nối mạng rồi bấm “Đăng nhập” để thử lại.',
+  },
+  en: {
+    unreachable:
+      'The account service cannot be reached. Your saved sign-in is kept and Korth will try again on its own: check the network connection, or press “Đăng nhập” to try now.',
+    incomplete:
+      'The account service could not be reached, so the sign-in did not complete. Check the network connection, then press “Đăng nhập” to try again.',
+  },
+}
+
+function pageLocale(): () => Locale {
+  try {
+    return useLanguage().locale
+  } catch {
+    return () => 'vi'
+  }
+}
+
 export function LoginScreen(): JSX.Element {
   const auth = useAuth()
+  const locale = pageLocale()
+  const notice = () => {
+    const texts = LOGIN_NOTICES[locale()]
+    if (auth.incomplete()) return texts.incomplete
+    return auth.unreachable() ? texts.unreachable : undefined
+  }
   return (
     <div data-component="login-screen" class="flex h-screen w-full flex-col items-center justify-center bg-background-base">
       <FlameGlyph class="size-40" />
@@ -46,11 +79,12 @@ export function LoginScreen(): JSX.Element {
           Đăng nhập
         </span>
       </button>
-      <Show when={auth.unreachable()}>
-        <p data-slot="login-notice" role="alert" class="text-14-regular mt-6 max-w-[32rem] text-center text-text-weak">
-          Không kết nối được với dịch vụ tài khoản. Thông tin đăng nhập đã lưu vẫn được giữ, và Korth sẽ tự thử lại: hãy kiểm tra kết nối
-          mạng, hoặc bấm “Đăng nhập” để thử ngay.
-        </p>
+      <Show when={notice()}>
+        {(text) => (
+          <p data-slot="login-notice" role="alert" class="text-14-regular mt-6 max-w-[32rem] text-center text-text-weak">
+            {text()}
+          </p>
+        )}
       </Show>
     </div>
   )

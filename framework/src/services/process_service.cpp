@@ -60,11 +60,12 @@ void hand_children_to_next_program() {
   }
 }
 
-// Read once, at start, and taken out of the environment so no child of ours sees it.
+// Read once, at start, and taken out of the environment so no child of ours sees it. Only the pids
+// that are our children now are collected: the variable may come from anywhere.
 void collect_inherited_children() {
   const char* list = std::getenv(kInheritedChildren);
   if (!list) return;
-  auto pids = detail::parse_pid_list(list);
+  auto pids = detail::inherited_children(list);
   ::unsetenv(kInheritedChildren);
   detail::collect_children_in_background(std::move(pids));
 }

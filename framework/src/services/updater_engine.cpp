@@ -311,6 +311,30 @@ Result<void> Updater::install(const VerifiedPackage& package) const {
   return {};
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// The value of a "version:" field, however the signer spaced or cased it ("Version: 1.2.0",
+// " version :1.2.0"): a version written any of these ways names one, and it must be the offered one.
+std::optional<std::string_view> version_field(std::string_view field) {
+  const auto colon = field.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto key = trimmed(field.substr(0, colon));
+  constexpr std::string_view kVersion = "version";
+  if (key.size() != kVersion.size()) return std::nullopt;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(key[i])) != kVersion[i]) return std::nullopt;
+  return trimmed(field.substr(colon + 1));
+}
+
+}  // namespace
+
 Result<void> check_signed_release(std::string_view trusted_comment, const UpdateRelease& release) {
   const auto file = package_file_name(release.url);
   auto refused = [](const std::string& why) {
@@ -322,11 +346,10 @@ Result<void> check_signed_release(std::string_view trusted_comment, const Update
     auto tab = rest.find('\t');
     auto field = rest.substr(0, tab);
     rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
-    if (field.starts_with("version:")) {
-      auto signed_version = field.substr(8);
-      if (signed_version.starts_with('v')) signed_version.remove_prefix(1);
-      if (signed_version != release.version)
-        return refused("version " + std::string(signed_version) + ", but the release server offers it as " +
+    if (auto signed_version = version_field(field)) {
+      if (signed_version->starts_with('v') || signed_version->starts_with('V')) signed_version->remove_prefix(1);
+      if (*signed_version != release.version)
+        return refused("version " + std::string(*signed_version) + ", but the release server offers it as " +
                        release.version);
     } else if (field.starts_with("file:") && !file) {
       return refused("the file \"" + std::string(field.substr(5)) + "\", but the package's address " + release.url +

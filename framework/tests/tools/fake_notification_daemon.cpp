@@ -1,6 +1,8 @@
 // A stand-in desktop notification service for end-to-end tests: owns org.freedesktop.Notifications
-// on the session bus, prints one line per notification ("notify <id> <summary>|<body>") and, for a
-// summary that ends in "[click]", answers with a click on it.
+// on the session bus, prints one line per notification ("notify <id> <summary>|<body>"), then one for
+// its icon when it has one ("icon <id> image-data <width>x<height>" for pixels it can show, "icon <id>
+// <name or path>" otherwise, "icon <id> unusable image-data" for pixels that do not add up) and, for
+// a summary that ends in "[click]", answers with a click on it.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -27,9 +29,27 @@ void on_call(GDBusConnection* bus, const gchar*, const gchar* path, const gchar*
   if (g_strcmp0(method, "Notify") == 0) {
     const gchar *app, *icon, *summary, *body;
     guint32 replaces;
-    g_variant_get(params, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, nullptr, nullptr, nullptr);
+    GVariant* hints = nullptr;
+    g_variant_get(params, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, nullptr, &hints, nullptr);
     guint32 id = next_id++;
     std::printf("notify %u %s|%s\n", id, summary, body);
+    if (GVariant* image = g_variant_lookup_value(hints, "image-data", G_VARIANT_TYPE("(iiibiiay)"))) {
+      gint32 width, height, stride, bits, channels;
+      gboolean alpha;
+      GVariant* data = nullptr;
+      g_variant_get(image, "(iiibii@ay)", &width, &height, &stride, &alpha, &bits, &channels, &data);
+      // What a notification daemon needs to draw it: the rows the header describes, all present.
+      const gsize needed = gsize(stride) * gsize(height - 1) + gsize(width) * gsize(channels) * gsize(bits) / 8;
+      const bool drawable =
+          width > 0 && height > 0 && bits == 8 && channels == (alpha ? 4 : 3) && g_variant_get_size(data) >= needed;
+      if (drawable) std::printf("icon %u image-data %dx%d\n", id, width, height);
+      else std::printf("icon %u unusable image-data\n", id);
+      g_variant_unref(data);
+      g_variant_unref(image);
+    } else if (*icon) {
+      std::printf("icon %u %s\n", id, icon);
+    }
+    g_variant_unref(hints);
     std::fflush(stdout);
     g_dbus_method_invocation_return_value(call, g_variant_new("(u)", id));
     if (std::string(summary).ends_with("[click]")) {

@@ -1,14 +1,19 @@
 // The notification service: desktop notifications through the freedesktop notification service on
 // the session bus. A click focuses "main" and tells the page which notification it was.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
 #include <mutex>
 #include <set>
+#include <variant>
 
 #include "gtk/gobject_ptr.hpp"
 #include "services/plugin_support.hpp"
+#include "weft/assets.hpp"
+#include "weft/log.hpp"
 #include "weft/plugin.hpp"
 #include "weft/services.hpp"
+#include "weft/window.hpp"
 
 namespace weft::services {
 namespace {
@@ -37,14 +42,49 @@ std::string usable_icon(const std::string& icon) {
   return icon.find("://") == std::string::npos || icon.starts_with("file://") ? icon : std::string();
 }
 
+// An image of the app's own content (korth://localhost/<path>) as the "image-data" hint: the
+// notification service can read neither that address nor the program's asset table, so it gets the
+// pixels. Null (and the reason in the log) for anything that is not an image there.
+GVariant* own_content_image(const AppHandle& app, const std::string& icon) {
+  const std::string origin = std::string(kOwnContentScheme) + "://" + std::string(kOwnContentHost) + "/";
+  if (!icon.starts_with(origin) || !app.context().assets) return nullptr;
+  const std::string path = icon.substr(origin.size() - 1);
+  auto answer = resolve_own_content(*app.context().assets, path.substr(0, path.find_first_of("?#")));
+  const auto* asset = std::get_if<AssetResponse>(&answer);
+  // A path the table does not hold is answered with the page shell: no image.
+  if (!asset || !asset->mime_type.starts_with("image/")) {
+    log_line(LogLevel::Critical, "The notification icon " + icon + " is no image of the app's own content.");
+    return nullptr;
+  }
+  GErrorOwner error;
+  auto loader = GPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  GPtr<GdkPixbuf> pixbuf;
+  if (gdk_pixbuf_loader_write(loader.get(), asset->body.data(), asset->body.size(), error.out()) &&
+      gdk_pixbuf_loader_close(loader.get(), error.out()))
+    if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader.get())) pixbuf = detail::ref_object(p);
+  if (!pixbuf) {
+    log_line(LogLevel::Critical, "The notification icon " + icon + " could not be read: " + error_text(error));
+    return nullptr;
+  }
+  auto* pixels = g_bytes_new(gdk_pixbuf_read_pixels(pixbuf.get()), gdk_pixbuf_get_byte_length(pixbuf.get()));
+  GVariant* data = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, pixels, TRUE);
+  g_bytes_unref(pixels);
+  return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get()),
+                       gdk_pixbuf_get_rowstride(pixbuf.get()), gdk_pixbuf_get_has_alpha(pixbuf.get()),
+                       gdk_pixbuf_get_bits_per_sample(pixbuf.get()), gdk_pixbuf_get_n_channels(pixbuf.get()), data);
+}
+
 Result<std::uint32_t> post(Shared& s, const json& options) {
   if (!s.bus) return Error{"Notifications are not available (" + s.bus_error + ")."};
   std::string title = options.is_object() ? options.value("title", std::string()) : std::string();
   std::string body = options.is_object() ? options.value("body", std::string()) : std::string();
-  std::string icon = usable_icon(options.is_object() ? options.value("icon", std::string()) : std::string());
+  const std::string asked = options.is_object() ? options.value("icon", std::string()) : std::string();
+  std::string icon = usable_icon(asked);
   const gchar* actions[] = {"default", "Open", nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  if (GVariant* image = s.app ? own_content_image(*s.app, asked) : nullptr)
+    g_variant_builder_add(&hints, "{sv}", "image-data", image);
   GErrorOwner error;
   GVariant* reply =
       g_dbus_connection_call_sync(s.bus.get(), kBusName, kObjectPath, kInterface, "Notify",

@@ -1,11 +1,12 @@
 // The account stand-in's state file: a sign-in kept by the app still holds after the stand-in
 // restarts, and a state file it cannot use stops it with a sentence rather than a new key.
 import assert from 'node:assert/strict'
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { execFileSync } from 'node:child_process'
+import { mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import { join } from 'node:path'
 import { after, describe, it } from 'node:test'
-import { createLocalJWKSet, jwtVerify, type JSONWebKeySet } from 'jose'
+import { createLocalJWKSet, exportJWK, generateKeyPair, jwtVerify, type JSONWebKeySet } from 'jose'
 import { startAccountServer, type AccountServer } from './account_server.ts'
 
 const folder = mkdtempSync(join(os.tmpdir(), 'korth-account-state-'))
@@ -80,4 +81,45 @@ describe('account stand-in state', () => {
       assert.equal(readFileSync(stateFile, 'utf8'), content)
     })
   }
+
+  it('refuses a key that imports but cannot sign its tokens, and leaves the file as it was', async () => {
+    const jwk = async () => exportJWK((await generateKeyPair('ES256', { extractable: true })).privateKey)
+    const [one, other] = [await jwk(), await jwk()]
+    const { d: _d, ...publicOnly } = one
+    for (const [name, key] of [
+      ['a public key alone', publicOnly],
+      ["a private key with another key's public half", { ...one, x: other.x, y: other.y }],
+    ] as const) {
+      const stateFile = join(folder, `key-${name.replaceAll(' ', '-')}.json`)
+      const content = JSON.stringify({ kid: 'k', key, refreshTokens: [] })
+      writeFileSync(stateFile, content)
+      await assert.rejects(startAccountServer({ stateFile }), (error: Error) => /holds no usable key/.test(error.message), name)
+      assert.equal(readFileSync(stateFile, 'utf8'), content)
+    }
+  })
+
+  // A FIFO used to hang the start for ever: the limit turns that into a failure.
+  it(
+    'refuses at once what is not a regular file of a sane size: a FIFO, a link to /dev/zero, a huge file',
+    { timeout: 30_000 },
+    async () => {
+      const fifo = join(folder, 'fifo.json')
+      execFileSync('mkfifo', [fifo])
+      const zero = join(folder, 'zero.json')
+      symlinkSync('/dev/zero', zero)
+      const huge = join(folder, 'huge.json')
+      writeFileSync(huge, `{"kid": "${'k'.repeat(2 << 20)}"}`)
+      for (const [stateFile, why] of [
+        [fifo, /not usable \(not a regular file\)/],
+        [zero, /not usable \(not a regular file\)/],
+        [huge, /not usable \(larger than 1 MiB\)/],
+      ] as const) {
+        await assert.rejects(
+          startAccountServer({ stateFile }),
+          (error: Error) => why.test(error.message) && error.message.includes('remove the file'),
+          stateFile,
+        )
+      }
+    },
+  )
 })

@@ -7,10 +7,10 @@
 // earlier run no longer verifies; with a state file the key and the refresh tokens outlive the run,
 // as a real account service's do, and a sign-in kept by the app still holds after a restart.
 import { createHash, randomBytes, randomUUID } from 'node:crypto'
-import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs'
+import { closeSync, constants, fstatSync, mkdirSync, openSync, readSync, renameSync, writeFileSync } from 'node:fs'
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
 import { dirname } from 'node:path'
-import { exportJWK, generateKeyPair, importJWK, SignJWT, type CryptoKey, type JWK } from 'jose'
+import { exportJWK, generateKeyPair, importJWK, jwtVerify, SignJWT, type CryptoKey, type JWK } from 'jose'
 
 export const CLIENT_ID = 'zelvo'
 export const REDIRECT_URI = 'zelvo://auth/callback'
@@ -92,16 +92,43 @@ interface SavedState {
   refreshTokens: string[]
 }
 
-function readState(file: string): SavedState | undefined {
-  let text: string
+// A key, a few thousand refresh tokens: far below this. More is not a state file this stand-in wrote.
+const STATE_FILE_LIMIT = 1 << 20
+
+function unusableState(file: string, why: string) {
+  return new Error(`The account stand-in's state in ${file} is not usable (${why}): remove the file to start afresh`)
+}
+
+/**
+ * The state file's text. Opened without blocking and checked before reading, so a FIFO there cannot
+ * hang the start, nor a link to a device such as /dev/zero fill the memory.
+ */
+function readStateText(file: string): string | undefined {
+  let fd: number
   try {
-    text = readFileSync(file, 'utf8')
+    fd = openSync(file, constants.O_RDONLY | constants.O_NONBLOCK)
   } catch (error) {
     if ((error as NodeJS.ErrnoException).code === 'ENOENT') return undefined
     throw error
   }
-  const unusable = (why: string) =>
-    new Error(`The account stand-in's state in ${file} is not usable (${why}): remove the file to start afresh`)
+  try {
+    const info = fstatSync(fd)
+    if (!info.isFile()) throw unusableState(file, 'not a regular file')
+    if (info.size > STATE_FILE_LIMIT) throw unusableState(file, `larger than ${STATE_FILE_LIMIT >> 20} MiB`)
+    const buffer = Buffer.alloc(STATE_FILE_LIMIT + 1)
+    let length = 0
+    for (let n; length < buffer.length && (n = readSync(fd, buffer, length, buffer.length - length, null)) > 0;) length += n
+    if (length > STATE_FILE_LIMIT) throw unusableState(file, `larger than ${STATE_FILE_LIMIT >> 20} MiB`)
+    return buffer.subarray(0, length).toString('utf8')
+  } finally {
+    closeSync(fd)
+  }
+}
+
+function readState(file: string): SavedState | undefined {
+  const text = readStateText(file)
+  if (text === undefined) return undefined
+  const unusable = (why: string) => unusableState(file, why)
   let state: Partial<SavedState>
   try {
     state = JSON.parse(text)
@@ -125,12 +152,20 @@ function writeState(file: string, state: SavedState) {
 async function signingKey(stateFile: string | undefined) {
   const saved = stateFile ? readState(stateFile) : undefined
   if (saved) {
-    const privateKey = (await importJWK(saved.key, 'ES256').catch((error: Error) => {
+    const { d: _private, ...publicJwk } = saved.key
+    // A key that imports may still sign nothing (a public key alone) or sign for another public key:
+    // a token signed and verified here is the proof, before the stand-in says it is ready.
+    const privateKey = await (async () => {
+      const key = (await importJWK(saved.key, 'ES256')) as CryptoKey
+      if (key.type !== 'private') throw new Error('the key is not a private key')
+      const probe = await new SignJWT({}).setProtectedHeader({ alg: 'ES256' }).sign(key)
+      await jwtVerify(probe, await importJWK(publicJwk, 'ES256'))
+      return key
+    })().catch((error: Error) => {
       throw new Error(
         `The account stand-in's state in ${stateFile} holds no usable key (${error.message}): remove the file to start afresh`,
       )
-    })) as CryptoKey
-    const { d: _private, ...publicJwk } = saved.key
+    })
     return { kid: saved.kid, privateKey, publicJwk, privateJwk: saved.key, refreshTokens: saved.refreshTokens }
   }
   const { privateKey, publicKey } = await generateKeyPair('ES256', { extractable: true })
