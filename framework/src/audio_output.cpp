@@ -7,7 +7,8 @@ namespace weft::detail {
 
 AlsaPlaces system_alsa_places() {
   AlsaPlaces places{"/dev/snd", {"/etc/asound.conf"}};
-  if (const char* home = std::getenv("HOME"); home && *home) places.config_files.emplace_back(std::filesystem::path(home) / ".asoundrc");
+  if (const char* home = std::getenv("HOME"); home && *home)
+    places.config_files.emplace_back(std::filesystem::path(home) / ".asoundrc");
   if (const char* list = std::getenv("ALSA_CONFIG_PATH"); list && *list) {
     std::istringstream paths(list);
     for (std::string path; std::getline(paths, path, ':');)

@@ -11,19 +11,20 @@
 namespace weft::detail {
 
 struct AlsaPlaces {
-  /** Where the kernel puts the sound devices (/dev/snd). */
+  // Where the kernel puts the sound devices (/dev/snd).
   std::filesystem::path device_dir;
-  /** ALSA configuration files; one that exists may send sound somewhere other than a local card. */
+  // ALSA configuration files; one that exists may send sound somewhere other than a local card.
   std::vector<std::filesystem::path> config_files;
 };
 
-/** The places of this machine and user. */
+// The places of this machine and user.
 AlsaPlaces system_alsa_places();
 
-/** A playback device exists, or a configuration that may lead to one. */
+// A playback device exists, or a configuration that may lead to one.
 bool alsa_can_play(const AlsaPlaces& places);
 
-/** GStreamer's feature ranks with the ALSA-based sinks out of use; `existing` (the user's value) keeps the last word. */
+// GStreamer's feature ranks with the ALSA-based sinks out of use; `existing`, the user's own
+// value, keeps the last word.
 std::string ranks_without_alsa_sinks(const char* existing);
 
 }  // namespace weft::detail

@@ -24,7 +24,8 @@ TEST(AudioOutput, PlaysThroughAlsaOnlyWithAPlaybackDeviceOrAConfiguration) {
     weft::test::TempFolder folder;
     for (const auto& device : c.devices) folder.write(std::filesystem::path("snd") / device, "");
     if (c.config) folder.write(".asoundrc", "pcm.!default pulse\n");
-    const AlsaPlaces places{c.devices.empty() ? folder.path() / "missing" : folder.path() / "snd", {folder.path() / ".asoundrc"}};
+    const AlsaPlaces places{c.devices.empty() ? folder.path() / "missing" : folder.path() / "snd",
+                            {folder.path() / ".asoundrc"}};
     EXPECT_EQ(alsa_can_play(places), c.can_play) << c.name;
   }
 }
@@ -32,7 +33,8 @@ TEST(AudioOutput, PlaysThroughAlsaOnlyWithAPlaybackDeviceOrAConfiguration) {
 TEST(AudioOutput, TakesTheAlsaSinksOutOfUseAndLeavesTheUserTheLastWord) {
   EXPECT_EQ(weft::detail::ranks_without_alsa_sinks(nullptr), "alsasink:NONE,openalsink:NONE");
   EXPECT_EQ(weft::detail::ranks_without_alsa_sinks(""), "alsasink:NONE,openalsink:NONE");
-  EXPECT_EQ(weft::detail::ranks_without_alsa_sinks("alsasink:PRIMARY"), "alsasink:NONE,openalsink:NONE,alsasink:PRIMARY");
+  EXPECT_EQ(weft::detail::ranks_without_alsa_sinks("alsasink:PRIMARY"),
+            "alsasink:NONE,openalsink:NONE,alsasink:PRIMARY");
 }
 
 }  // namespace

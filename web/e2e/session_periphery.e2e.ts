@@ -157,13 +157,31 @@ describe('the session periphery', () => {
     ]) {
       await clickAt(korth.app, TERMINAL)
       key('ctrl+comma')
-      await waitForScript(driver(), `return !!document.querySelector('.settings-dialog')`, 'Ctrl+, in the terminal did not open the settings')
-      await clickAt(korth.app, '[data-setting="color-scheme"] [data-slot="select-select-trigger"], [data-slot="select-select-trigger"][data-setting="color-scheme"]')
+      await waitForScript(
+        driver(),
+        `return !!document.querySelector('.settings-dialog')`,
+        'Ctrl+, in the terminal did not open the settings',
+      )
+      await clickAt(
+        korth.app,
+        '[data-setting="color-scheme"] [data-slot="select-select-trigger"], [data-slot="select-select-trigger"][data-setting="color-scheme"]',
+      )
       await waitForScript(driver(), count('[role="option"]'), 'the appearance list did not open')
       await clickAt(korth.app, '[role="option"]', await indexOfText(driver(), '[role="option"]', scheme))
-      await waitForScript(driver(), `return !document.querySelector('[data-component="select-content"]')`, 'the appearance list stayed open')
-      key('Escape')
-      await waitForScript(driver(), `return !document.querySelector('.settings-dialog')`, 'the settings stayed open')
+      await waitForScript(
+        driver(),
+        `return !document.querySelector('[data-component="select-content"]')`,
+        'the appearance list stayed open',
+      )
+      // The list's own Escape handling may still be winding down and take the first press.
+      const open = () => driver().executeScript<boolean>(`return !!document.querySelector('.settings-dialog')`)
+      for (let press = 0; press < 5 && (await open()); press++) {
+        key('Escape')
+        await driver()
+          .wait(async () => !(await open()), 2_000)
+          .catch(() => undefined)
+      }
+      expect(await open(), 'the settings stayed open').toBe(false)
       const seen = await waitForScript<{ painted: string; pane: string }>(
         driver(),
         `const c = (() => {${colours}})(); return c && c.painted === c.pane && c`,

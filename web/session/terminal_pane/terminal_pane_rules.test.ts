@@ -68,8 +68,7 @@ describe('terminal keys', () => {
     ['Ctrl+D, bound to nothing', key({ key: 'd', ctrlKey: true }), 'emulator'],
   ])('%s goes to the %s', (_name, event, role) => {
     // The page's bindings here: Ctrl+, and Ctrl+Shift+C.
-    const bound = (press: typeof event) =>
-      press.ctrlKey && !press.metaKey && !press.altKey && (press.key === ',' || press.key === 'C')
+    const bound = (press: typeof event) => press.ctrlKey && !press.metaKey && !press.altKey && (press.key === ',' || press.key === 'C')
     expect(terminalKeyRole(event, bound)).toBe(role)
   })
 })
