@@ -29,9 +29,9 @@ bool alsa_can_play(const AlsaPlaces& places) {
   return false;
 }
 
-std::string ranks_without_alsa_sinks(const char* existing) {
+std::string ranks_without_alsa_sink(const char* existing) {
   // Later entries win in GStreamer's list, so the user's own come last.
-  std::string ranks = "alsasink:NONE,openalsink:NONE";
+  std::string ranks = "alsasink:NONE";
   if (existing && *existing) ranks += std::string(",") + existing;
   return ranks;
 }

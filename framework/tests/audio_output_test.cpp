@@ -30,11 +30,10 @@ TEST(AudioOutput, PlaysThroughAlsaOnlyWithAPlaybackDeviceOrAConfiguration) {
   }
 }
 
-TEST(AudioOutput, TakesTheAlsaSinksOutOfUseAndLeavesTheUserTheLastWord) {
-  EXPECT_EQ(weft::detail::ranks_without_alsa_sinks(nullptr), "alsasink:NONE,openalsink:NONE");
-  EXPECT_EQ(weft::detail::ranks_without_alsa_sinks(""), "alsasink:NONE,openalsink:NONE");
-  EXPECT_EQ(weft::detail::ranks_without_alsa_sinks("alsasink:PRIMARY"),
-            "alsasink:NONE,openalsink:NONE,alsasink:PRIMARY");
+TEST(AudioOutput, TakesTheAlsaSinkOutOfUseAndLeavesTheUserTheLastWord) {
+  EXPECT_EQ(weft::detail::ranks_without_alsa_sink(nullptr), "alsasink:NONE");
+  EXPECT_EQ(weft::detail::ranks_without_alsa_sink(""), "alsasink:NONE");
+  EXPECT_EQ(weft::detail::ranks_without_alsa_sink("alsasink:PRIMARY"), "alsasink:NONE,alsasink:PRIMARY");
 }
 
 }  // namespace
