@@ -173,15 +173,9 @@ describe('the session periphery', () => {
         `return !document.querySelector('[data-component="select-content"]')`,
         'the appearance list stayed open',
       )
-      // The list's own Escape handling may still be winding down and take the first press.
-      const open = () => driver().executeScript<boolean>(`return !!document.querySelector('.settings-dialog')`)
-      for (let press = 0; press < 5 && (await open()); press++) {
-        key('Escape')
-        await driver()
-          .wait(async () => !(await open()), 2_000)
-          .catch(() => undefined)
-      }
-      expect(await open(), 'the settings stayed open').toBe(false)
+      // Escape reaches the settings, not the shell: the terminal made again in the new colours left the focus where it was.
+      key('Escape')
+      await waitForScript(driver(), `return !document.querySelector('.settings-dialog')`, 'the settings stayed open')
       const seen = await waitForScript<{ painted: string; pane: string }>(
         driver(),
         `const c = (() => {${colours}})(); return c && c.painted === c.pane && c`,

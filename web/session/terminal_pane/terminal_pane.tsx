@@ -87,7 +87,7 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
   }
 
   /** An emulator in the theme's colours as they are now, with `screen` written back into it. */
-  const makeEmulator = async (screen: Screen | undefined) => {
+  const makeEmulator = async (screen: Screen | undefined, focused: boolean) => {
     const { module, engine } = await loadEmulator()
     const ghostty = await engine()
     // Removed while the engine loaded: nothing may be opened any more.
@@ -112,7 +112,11 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
     const fitter = new module.FitAddon()
     emulator.loadAddon(addon)
     emulator.loadAddon(fitter)
+    // Opening focuses the terminal, at once and again a moment later. One made again while the user
+    // is elsewhere (choosing a theme in the settings) gives the focus back.
+    const previous = document.activeElement
     release = openEmulator(emulator, container)
+    if (!focused && previous instanceof HTMLElement) setTimeout(() => previous.focus(), 0)
     term = emulator
     serializer = addon
     fit = fitter
@@ -156,7 +160,7 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
   onMount(() => {
     container.addEventListener('pointerdown', onPointerDown)
     window.addEventListener('resize', refit)
-    void makeEmulator(record)
+    void makeEmulator(record, true)
       .then(() => {
         if (removed) return
         focus()
@@ -174,7 +178,7 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
         if (!term || between) return
         const focused = container.contains(document.activeElement)
         between = { screen: closeEmulator()!, output: [] }
-        void makeEmulator(between.screen)
+        void makeEmulator(between.screen, focused)
           .then(() => focused && focus())
           .catch((error: unknown) => console.error('Failed to load the terminal emulator', error))
       },
