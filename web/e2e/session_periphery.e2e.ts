@@ -175,7 +175,12 @@ describe('the session periphery', () => {
       )
       // Escape reaches the settings, not the shell: the terminal made again in the new colours left the focus where it was.
       key('Escape')
-      await waitForScript(driver(), `return !document.querySelector('.settings-dialog')`, 'the settings stayed open')
+      await waitForScript(driver(), `return !document.querySelector('.settings-dialog')`, 'the settings stayed open').catch(
+        async (error) => {
+          const focus = await driver().executeScript<string>('return document.activeElement?.outerHTML.slice(0, 160)')
+          throw new Error(`${error.message}; the focus was on ${focus}`)
+        },
+      )
       const seen = await waitForScript<{ painted: string; pane: string }>(
         driver(),
         `const c = (() => {${colours}})(); return c && c.painted === c.pane && c`,

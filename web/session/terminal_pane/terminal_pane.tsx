@@ -113,10 +113,11 @@ export function TerminalPane(props: TerminalPaneProps): JSX.Element {
     emulator.loadAddon(addon)
     emulator.loadAddon(fitter)
     // Opening focuses the terminal, at once and again a moment later. One made again while the user
-    // is elsewhere (choosing a theme in the settings) gives the focus back.
-    const previous = document.activeElement
+    // is elsewhere (choosing a theme in the settings) must not take the focus: its own method does
+    // nothing while it opens.
+    if (!focused) emulator.focus = () => {}
     release = openEmulator(emulator, container)
-    if (!focused && previous instanceof HTMLElement) setTimeout(() => previous.focus(), 0)
+    Reflect.deleteProperty(emulator, 'focus')
     term = emulator
     serializer = addon
     fit = fitter
