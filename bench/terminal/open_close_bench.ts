@@ -1,8 +1,9 @@
 // Memory of terminals opened and closed: in a signed-in Korth (the app's own renderer set-up), a
-// terminal is opened in the session's terminal panel and closed again, N times, with real X input.
+// terminal is opened in the session's terminal panel and closed again, N times.
 // It reports the web process's PSS with one terminal open before the rounds, right after them and
 // once the page has been left idle, and the growth per terminal. A closed terminal should give its
-// memory back. Figures only: nothing here fails on a large result.
+// memory back. The new-terminal button is clicked with real X input; the close button shows only
+// under the pointer and is pressed from the page. Figures only: nothing here fails on a large result.
 import path from 'node:path'
 import { sendX } from '../../web/e2e/harness'
 import { clickAt, openSession, waitForScript } from '../../web/e2e/session_driving'
@@ -30,7 +31,8 @@ export async function run(count: number, idleSeconds: number): Promise<void> {
       await clickAt(korth.app, '[data-component="terminal-panel"] [aria-label="New terminal"]')
       await driver.wait(async () => (await tabs()) === 2, 30_000, 'no second terminal')
       await waitForScript(driver, `return document.querySelectorAll('${PANE}').length === 1`, 'the new terminal never drew', 30_000)
-      await clickAt(korth.app, `${TABS} [aria-label="Close terminal"]`, 1)
+      // The close button shows only under the pointer: pressed from the page, the tab closes as a click closes it.
+      await driver.executeScript(`document.querySelectorAll('${TABS} [aria-label="Close terminal"]')[1].click()`)
       await driver.wait(async () => (await tabs()) === 1, 30_000, 'the terminal did not close')
     }
     const seconds = (performance.now() - started) / 1000
