@@ -1,6 +1,8 @@
 // @vitest-environment node
+import { createServer } from 'node:http'
+import type { AddressInfo } from 'node:net'
 import { describe, expect, it, vi } from 'vitest'
-import { parseSseChunk, readEventStream, retryDelay } from './sse_reader'
+import { MIN_RETRY_MS, parseSseChunk, readEventStream, retryDelay } from './sse_reader'
 import { makeServerClient } from './make_server_client'
 
 function body(...chunks: string[]) {
@@ -18,6 +20,9 @@ describe('parseSseChunk', () => {
     expect(events).toEqual([{}, { data: '{"a":1}\ntwo', id: '7', retry: 1000 }])
     expect(rest).toBe('data: par')
   })
+  it('drops a retry value of zero or less', () => {
+    expect(parseSseChunk('retry: 0\n\nretry: -50\n\nretry: 1\n\n').events).toEqual([{}, {}, { retry: 1 }])
+  })
   it('does not take a carriage return as a line end', () => {
     expect(parseSseChunk('data: a\r\n\r\n').events).toEqual([])
   })
@@ -26,6 +31,9 @@ describe('parseSseChunk', () => {
 describe('retryDelay', () => {
   it('doubles from the base up to the cap', () => {
     expect([1, 2, 3, 4, 5, 6, 7].map((n) => retryDelay(1000, n, 30000))).toEqual([1000, 2000, 4000, 8000, 16000, 30000, 30000])
+  })
+  it('never goes below the floor', () => {
+    expect([0, -5, 1].map((base) => retryDelay(base, 1, 30000))).toEqual([MIN_RETRY_MS, MIN_RETRY_MS, MIN_RETRY_MS])
   })
 })
 
@@ -108,5 +116,44 @@ describe('readEventStream', () => {
     const request = (fetch.mock.calls as unknown as Request[][])[0][0]
     expect(request.url).toBe('http://x/global/event')
     expect(request.headers.get('content-type')).toBeNull()
+  })
+
+  // A real server on the loopback interface answers every connection the same way and closes it;
+  // the waits the reader asks for between four connections are what the table checks.
+  it.each([
+    ['retry 0 and close', 'retry: 0\n\n', [3000, 6000, 12000]],
+    ['negative retry and close', 'retry: -100\n\n', [3000, 6000, 12000]],
+    ['comment only and close', ': ping\n\n', [3000, 6000, 12000]],
+    ['retry 0 with an event and close', 'retry: 0\n\ndata: {}\n\n', [3000, 3000, 3000]],
+    ['retry 1 with an event and close', 'retry: 1\ndata: {}\n\n', [MIN_RETRY_MS, MIN_RETRY_MS, MIN_RETRY_MS]],
+    ['retry 1 and close', 'retry: 1\n\n', [MIN_RETRY_MS, MIN_RETRY_MS, MIN_RETRY_MS]],
+  ])('waits between reconnections to a server that sends %s', async (_name, answer, expected) => {
+    let connections = 0
+    const server = createServer((_request, response) => {
+      connections++
+      response.writeHead(200, { 'content-type': 'text/event-stream' })
+      response.end(answer)
+    })
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+    const { port } = server.address() as AddressInfo
+    const controller = new AbortController()
+    const delays: number[] = []
+    try {
+      const stream = readEventStream({
+        request: () => new Request(`http://127.0.0.1:${port}/event`),
+        fetch: (request) => fetch(request),
+        signal: controller.signal,
+        sleep: async (ms) => {
+          delays.push(ms)
+          if (delays.length === expected.length) controller.abort()
+        },
+      })
+      for await (const value of stream) void value
+    } finally {
+      server.closeAllConnections()
+      await new Promise((resolve) => server.close(resolve))
+    }
+    expect(delays).toEqual(expected)
+    expect(connections).toBe(expected.length)
   })
 })

@@ -1,6 +1,8 @@
 // Reads a server-sent event stream and keeps it open: failed connections are retried with a
 // doubling delay, and a stream the server ends cleanly is opened again, because the page has no
-// other way to learn about server changes once the stream is gone.
+// other way to learn about server changes once the stream is gone. Whatever the server sends, a
+// reconnection waits at least `MIN_RETRY_MS`: a server that closes at once must not make the page
+// reconnect in a tight loop.
 import { ignoreFailure } from '../shell/ignore_failure'
 
 export interface SseOptions {
@@ -8,12 +10,15 @@ export interface SseOptions {
   request: (lastEventId: string | undefined) => Request
   fetch: (request: Request) => Promise<Response>
   signal?: AbortSignal
-  /** Base delay before a reconnection, replaced by the server's `retry:` value. */
+  /** Base delay before a reconnection, replaced by the server's positive `retry:` value. */
   defaultRetryMs?: number
   maxRetryMs?: number
   /** Waits between attempts; replaced in tests. Resolves early when the signal aborts. */
   sleep?: (ms: number, signal?: AbortSignal) => Promise<void>
 }
+
+/** The shortest wait between two connection attempts of one stream. */
+export const MIN_RETRY_MS = 1000
 
 export interface SseEvent {
   data?: string
@@ -34,7 +39,8 @@ export function parseSseChunk(buffer: string): { events: SseEvent[]; rest: strin
       else if (line.startsWith('id:')) event.id = line.replace(/^id:\s*/, '')
       else if (line.startsWith('retry:')) {
         const value = Number.parseInt(line.replace(/^retry:\s*/, ''), 10)
-        if (!Number.isNaN(value)) event.retry = value
+        // Zero or less would mean reconnecting with no pause at all.
+        if (value > 0) event.retry = value
       }
     }
     if (data.length) event.data = data.join('\n')
@@ -43,9 +49,9 @@ export function parseSseChunk(buffer: string): { events: SseEvent[]; rest: strin
   return { events, rest }
 }
 
-/** Wait before attempt n+1 after n failed attempts: base doubled per attempt, capped. */
+/** Wait before attempt n+1 after n failed attempts: base doubled per attempt, capped, never below the floor. */
 export function retryDelay(base: number, attempt: number, max: number): number {
-  return Math.min(base * 2 ** Math.max(0, attempt - 1), max)
+  return Math.max(MIN_RETRY_MS, Math.min(base * 2 ** Math.max(0, attempt - 1), max))
 }
 
 function defaultSleep(ms: number, signal?: AbortSignal): Promise<void> {
@@ -71,8 +77,9 @@ function parseData(text: string): unknown {
 
 /**
  * Yields the data of every event (parsed as JSON, else the raw text) until the signal aborts.
- * Failures are never reported to the reader. A connection that delivered at least one event counts
- * as healthy and starts the back-off from the beginning again.
+ * Failures are never reported to the reader. A connection that delivered at least one event with data
+ * counts as healthy and starts the back-off from the beginning again; comments and `retry:` lines
+ * alone do not, so a server that only sends those and closes still meets a growing delay.
  */
 export async function* readEventStream(options: SseOptions): AsyncGenerator<unknown, void, undefined> {
   const max = options.maxRetryMs ?? 30_000
@@ -103,8 +110,9 @@ export async function* readEventStream(options: SseOptions): AsyncGenerator<unkn
           for (const event of events) {
             if (event.id !== undefined) lastEventId = event.id
             if (event.retry !== undefined) base = event.retry
+            if (event.data === undefined) continue
             healthy = true
-            if (event.data !== undefined) yield parseData(event.data)
+            yield parseData(event.data)
           }
         }
       } finally {

@@ -1,8 +1,8 @@
 // Starting Korth again keeps the user signed in, in the real window. Through scripts/run's own start
 // (scripts/with-stand-ins, scripts/with-desktop): the maker stand-ins listen before Korth starts and
 // keep their signing key across runs, so a restart lands in the signed-in app; "Check now" of a plain
-// build asks the release stand-in; without a desktop session bus, sounds and notifications print no
-// warning. With the account service coming up only after the app: the login screen says it cannot be
+// build asks the release stand-in; without a desktop session bus (or a sound card), sounds and
+// notifications print no warning. With the account service coming up only after the app: the login screen says it cannot be
 // reached, and the app signs in by itself once it answers, without the browser.
 import { chmodSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
@@ -86,7 +86,7 @@ describe('starting again, signed in', () => {
     await app!.screenshot('check-now-release-stand-in')
   })
 
-  it('prints no warning at sounds and notifications without a desktop session bus', async () => {
+  it('prints no warning at sounds and notifications without a desktop session bus or a sound card', async () => {
     const { driver } = app!
     await driver.executeScript(`
       window.__played = []
@@ -119,7 +119,8 @@ describe('starting again, signed in', () => {
     const warnings = app!
       .log()
       .split('\n')
-      .filter((line) => /WARNING|CRITICAL|D-Bus|WebVTT|fakevideosink|not found/.test(line))
+      // ALSA and OpenAL print theirs where the machine has no sound card.
+      .filter((line) => /WARNING|CRITICAL|D-Bus|WebVTT|fakevideosink|not found|ALSA lib|AL lib|playback device/.test(line))
     expect(warnings).toEqual([])
   })
 

@@ -6,7 +6,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, serverCall, waitForScript } from './session_driving'
+import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript, waitIdle } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 import { savedScreen, storedTerminals } from './terminal_store'
 
@@ -139,6 +139,68 @@ describe('the session periphery', () => {
     expect(pasted).toContain('echo hi')
     key('Escape')
     await waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'the picker stayed open')
+  })
+
+  it('opens the settings with Ctrl+, from the terminal, whose colours follow the theme at once', async () => {
+    await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 0)
+    await clickAt(korth.app, TERMINAL)
+    await waitForScript(driver(), `return !!document.activeElement?.closest('[data-component="terminal"]')`, 'the terminal took no focus')
+    // The colour the emulator painted in a blank corner of its canvas, and the pane's own background.
+    const colours = `
+      const pane = document.querySelector(${JSON.stringify(TERMINAL)}), canvas = pane?.querySelector('canvas')
+      if (!canvas) return null
+      const [r, g, b] = canvas.getContext('2d').getImageData(canvas.width - 3, canvas.height - 3, 1, 1).data
+      return { painted: 'rgb(' + r + ', ' + g + ', ' + b + ')', pane: getComputedStyle(pane).backgroundColor }`
+    for (const [scheme, shot] of [
+      ['Tối', 'periphery-terminal-dark'],
+      ['Sáng', 'periphery-terminal-light'],
+    ]) {
+      await clickAt(korth.app, TERMINAL)
+      key('ctrl+comma')
+      await waitForScript(
+        driver(),
+        `return !!document.querySelector('.settings-dialog')`,
+        'Ctrl+, in the terminal did not open the settings',
+      )
+      await clickAt(
+        korth.app,
+        '[data-setting="color-scheme"] [data-slot="select-select-trigger"], [data-slot="select-select-trigger"][data-setting="color-scheme"]',
+      )
+      await waitForScript(driver(), count('[role="option"]'), 'the appearance list did not open')
+      await clickAt(korth.app, '[role="option"]', await indexOfText(driver(), '[role="option"]', scheme))
+      await waitForScript(
+        driver(),
+        `return !document.querySelector('[data-component="select-content"]')`,
+        'the appearance list stayed open',
+      )
+      // Escape reaches the settings, not the shell: the terminal made again in the new colours left the focus where it was.
+      key('Escape')
+      await waitForScript(driver(), `return !document.querySelector('.settings-dialog')`, 'the settings stayed open').catch(
+        async (error) => {
+          const focus = await driver().executeScript<string>('return document.activeElement?.outerHTML.slice(0, 160)')
+          throw new Error(`${error.message}; the focus was on ${focus}`)
+        },
+      )
+      const seen = await waitForScript<{ painted: string; pane: string }>(
+        driver(),
+        `const c = (() => {${colours}})(); return c && c.painted === c.pane && c`,
+        `the terminal kept its old colours after "${scheme}"`,
+      )
+      expect(seen.painted).toBe(seen.pane)
+      // New output lands in the new colours, on the same shell.
+      await clickAt(korth.app, TERMINAL)
+      type(`echo themed ${scheme === 'Tối' ? 'dark' : 'light'}\n`)
+      await painted(driver())
+      await korth.app.screenshot(shot)
+    }
+    // Switching tabs saves the first terminal's screen: both lines are there, and Ctrl+, sent nothing to the shell.
+    await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 1)
+    const saved = await screenOf(
+      terminals()[0].id,
+      (b) => /^themed dark\s*$/m.test(b) && /^themed light\s*$/m.test(b),
+      'the themed output never reached the shell',
+    )
+    expect(saved).not.toContain(';5u')
   })
 
   it('opens files from the picker as side panel tabs and reorders them by drag', async () => {
@@ -321,5 +383,30 @@ describe('the session periphery', () => {
     await painted(driver())
     await korth.app.screenshot('periphery-mcp-toggled')
     key('Escape')
+  })
+
+  it('starts the raw message rows of the context tab at their start', async () => {
+    key('Escape')
+    await waitForScript(driver(), `return !document.querySelector('[data-component="dialog"]')`, 'a dialog stayed open')
+    await sendPrompt(korth.server, sessionID, 'Context rows')
+    await waitIdle(korth.server, sessionID)
+    await openSession(driver(), sessionID)
+    const ROW = '[data-component="session-context-tab"] [data-slot="context-raw-trigger"]'
+    await waitForScript(driver(), count('[aria-label="View context"]'), 'the context usage button never showed')
+    await clickAt(korth.app, '[aria-label="View context"]')
+    await waitForScript(driver(), count(ROW) + ' >= 2', 'the context tab listed no raw messages', 30_000)
+    // How far each row's text starts from the row's own start.
+    const offsets = await driver().executeScript<number[]>(
+      `return [...document.querySelectorAll(arguments[0])].map((row) => {
+         const range = document.createRange()
+         range.selectNodeContents(row.querySelector('[data-slot="context-raw-role"]'))
+         return Math.round(range.getClientRects()[0].left - row.getBoundingClientRect().left)
+       })`,
+      ROW,
+    )
+    expect(offsets.length).toBeGreaterThanOrEqual(2)
+    for (const offset of offsets) expect(offset).toBeLessThanOrEqual(1)
+    await painted(driver())
+    await korth.app.screenshot('periphery-context-raw-rows')
   })
 })

@@ -65,6 +65,18 @@ describe('command registry', () => {
     expect(newest).toHaveBeenCalledTimes(1)
   })
 
+  it('tells which presses belong to a command or the palette, and none while suspended', () => {
+    const { command } = setup()
+    const press = (key: string, init: KeyboardEventInit = {}) => new KeyboardEvent('keydown', { key, ...init })
+    const bound = () =>
+      [press('k', { ctrlKey: true }), press('P', { ctrlKey: true, shiftKey: true }), press('c', { ctrlKey: true }), press('k')].map(
+        command().bound,
+      )
+    expect(bound()).toEqual([true, true, false, false])
+    command().keybinds(false)
+    expect(bound()).toEqual([false, false, false, false])
+  })
+
   it('opens the palette on its key, runs a chosen row', async () => {
     const { newest } = setup()
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'P', ctrlKey: true, shiftKey: true }))

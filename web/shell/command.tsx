@@ -24,6 +24,9 @@ export interface CommandValue {
   show(): void
   keybinds(enabled: boolean): void
   suspended(): boolean
+  /** Whether the key press runs a command (or opens the palette): views that take keys for
+   * themselves, such as the terminal, let such presses through. */
+  bound(event: KeyboardEvent): boolean
   options: Accessor<CommandOption[]>
 }
 
@@ -47,8 +50,10 @@ function createCommands(props: { keybinds?: Accessor<UserKeybinds> }): CommandVa
     runWithOwner(owner, () => dialog.show(() => <CommandPalette options={options} />))
   }
 
+  const actionOf = (event: KeyboardEvent) => keyAction(event, { options: options(), palette: palette(), suspended: suspensions() > 0 })
+
   function onKeyDown(event: KeyboardEvent) {
-    const action = keyAction(event, { options: options(), palette: palette(), suspended: suspensions() > 0 })
+    const action = actionOf(event)
     if (action.kind === 'none') return
     event.preventDefault()
     if (action.kind === 'palette') show()
@@ -78,6 +83,7 @@ function createCommands(props: { keybinds?: Accessor<UserKeybinds> }): CommandVa
       setSuspensions((n) => n + (enabled ? -1 : 1))
     },
     suspended: () => suspensions() > 0,
+    bound: (event) => actionOf(event).kind !== 'none',
     options,
   }
 }

@@ -63,6 +63,7 @@ void GtkBackend::post_to_main(std::function<void()> fn) {
 Result<void> GtkBackend::start(AppCore& core) {
   route_log_to_glib();
   disable_dmabuf_renderer_unless_set();
+  keep_audio_quiet_without_sound_card();
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display; start the app inside a desktop session (DISPLAY or WAYLAND_DISPLAY)"};
   }

@@ -44,6 +44,8 @@ void install_own_content_scheme(AppCore& core, WebKitWebContext* context);
 void enable_automation(AppCore& core, WebKitWebContext* context);
 // Turns off WebKitGTK's DMA-BUF renderer unless the user chose otherwise.
 void disable_dmabuf_renderer_unless_set();
+// Keeps the media player off ALSA where there is no sound card (see audio_output.hpp).
+void keep_audio_quiet_without_sound_card();
 // Hands the framework's diagnostic lines (weft/log.hpp) to GLib's log under the domain "weft".
 void route_log_to_glib();
 

@@ -101,14 +101,25 @@ describe('side panel file tabs', () => {
     expect(tabs().all).toEqual(['listings', fileTab(name), fileTab('next.txt')])
   })
 
-  it('closes stored tabs it cannot show, says so, and draws the panel again without them', async () => {
-    const Broken = () => {
-      throw new Error('the listings could not be drawn')
-    }
-    const { tabs } = mount({ all: ['listings', fileTab('a.txt')], active: 'listings' }, { ListingsTab: Broken })
-    expect(await screen.findByText('Could not show the open tabs')).toBeTruthy()
-    expect(screen.getByText('They were closed. the listings could not be drawn')).toBeTruthy()
-    expect(tabs()).toEqual({ all: [] })
-    await vi.waitFor(() => expect(document.querySelectorAll('[data-component="side-panel"] [data-open-tab]')).toHaveLength(4))
+  // A tab body and a kept-alive layer: each fails in its own place and the stored tabs all stay.
+  it.each([
+    ['listings', { ListingsTab: broken('the listings could not be drawn') }],
+    ['map', { MapTab: broken('the map could not be drawn') }],
+  ] as const)('shows the failure of the %s tab in its place and keeps the other tabs', async (id, views) => {
+    const stored = { all: [id, 'customers', fileTab('a.txt')], active: id }
+    const { tabs } = mount(stored, { CustomersTab: () => <p>the customers</p>, ...views })
+    const failure = await screen.findByText(`This tab could not be shown: the ${id} could not be drawn`)
+    expect(failure.closest(id === 'map' ? '[data-slot="side-panel-layer"]' : '[data-slot="tabs-content"]')).toBeTruthy()
+    expect(screen.queryByText('Could not show the open tabs')).toBeNull()
+    expect(tabNames()).toEqual(['a.txt'])
+    fireEvent.click(document.querySelector('[data-slot="file-tab"] [data-slot="tabs-trigger"]')!)
+    await vi.waitFor(() => expect(document.querySelector('[data-component="code"]')?.textContent).toBe('contents of a.txt'))
+    expect(tabs()).toEqual({ all: stored.all, active: fileTab('a.txt') })
   })
 })
+
+function broken(message: string) {
+  return () => {
+    throw new Error(message)
+  }
+}

@@ -59,9 +59,10 @@ export function useSidePanelTabs() {
 }
 
 /**
- * The side panel, which fails in its own box: the tabs are stored, so a tab that cannot be shown
- * would fail again on every visit and every start. They are closed, with a message, and the panel
- * is drawn again without them.
+ * The side panel, which fails in its own box. A tab body that fails shows its failure in its own
+ * place (`TabBoundary`) and the other tabs stay. What is left for this boundary is the bar itself:
+ * the tabs are stored, so a bar that cannot be drawn would fail again on every visit and every
+ * start. They are closed, with a message, and the panel is drawn again without them.
  */
 export function SidePanel(props: SidePanelProps): JSX.Element {
   const panel = useSidePanelTabs()
@@ -91,6 +92,30 @@ function SidePanelFailure(props: { error: unknown; reset: () => void; tabs: Retu
         <div data-slot="side-panel-failure">The side panel could not be shown: {message}</div>
       </Show>
     </div>
+  )
+}
+
+/** The text a tab body that failed shows in its place. */
+export const TAB_FAILED = 'This tab could not be shown'
+
+/**
+ * One tab body's own box: a body that fails shows why in its place, and the tab stays open, since
+ * leaving it and coming back draws it again.
+ */
+function TabBoundary(props: { tab: string; children: JSX.Element }): JSX.Element {
+  return (
+    <ErrorBoundary
+      fallback={(error) => {
+        console.error(`[SidePanel] the tab ${JSON.stringify(props.tab)} could not be shown:`, error)
+        return (
+          <div data-slot="side-panel-failure">
+            {TAB_FAILED}: {failureMessage(error)}
+          </div>
+        )
+      }}
+    >
+      {props.children}
+    </ErrorBoundary>
   )
 }
 
@@ -146,7 +171,9 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
   const layer = (id: 'map' | 'explore', body: () => JSX.Element) => (
     <Show when={present(id)}>
       <div data-slot="side-panel-layer" data-tab={id} style={{ display: active() === id ? 'block' : 'none' }}>
-        <Suspense>{body()}</Suspense>
+        <TabBoundary tab={id}>
+          <Suspense>{body()}</Suspense>
+        </TabBoundary>
       </div>
     </Show>
   )
@@ -227,37 +254,47 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
 
           <Show when={reviewShown()}>
             <Tabs.Content value="review" class="side-panel-body">
-              <Suspense>
-                <SessionReviewTab
-                  diffs={() => props.diffs}
-                  view={view}
-                  diffStyle={layout.review.diffStyle()}
-                  onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
-                  onViewFile={props.onViewFile}
-                />
-              </Suspense>
+              <TabBoundary tab="review">
+                <Suspense>
+                  <SessionReviewTab
+                    diffs={() => props.diffs}
+                    view={view}
+                    diffStyle={layout.review.diffStyle()}
+                    onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
+                    onViewFile={props.onViewFile}
+                  />
+                </Suspense>
+              </TabBoundary>
             </Tabs.Content>
           </Show>
           <Tabs.Content value="context" class="side-panel-body">
-            <SessionContextTab messages={messages} visibleUserMessages={visibleUserMessages} view={view} info={session} />
+            <TabBoundary tab="context">
+              <SessionContextTab messages={messages} visibleUserMessages={visibleUserMessages} view={view} info={session} />
+            </TabBoundary>
           </Tabs.Content>
           <Tabs.Content value="listings" class="side-panel-body">
-            <Suspense>
-              <Dynamic component={external.ListingsTab} view={view} />
-            </Suspense>
+            <TabBoundary tab="listings">
+              <Suspense>
+                <Dynamic component={external.ListingsTab} view={view} />
+              </Suspense>
+            </TabBoundary>
           </Tabs.Content>
           <Tabs.Content value="customers" class="side-panel-body">
-            <Suspense>
-              <Dynamic component={external.CustomersTab} view={view} />
-            </Suspense>
+            <TabBoundary tab="customers">
+              <Suspense>
+                <Dynamic component={external.CustomersTab} view={view} />
+              </Suspense>
+            </TabBoundary>
           </Tabs.Content>
           <For each={files()}>
             {(tab) => (
               <Tabs.Content value={tab} class="side-panel-file-body">
-                {/* The code and diff viewers load on first use: only this body waits for them, not the page. */}
-                <Suspense fallback={<div data-slot="file-tab-message">Loading...</div>}>
-                  <FileTabView tab={tab} view={view} active={() => active() === tab} />
-                </Suspense>
+                <TabBoundary tab={tab}>
+                  {/* The code and diff viewers load on first use: only this body waits for them, not the page. */}
+                  <Suspense fallback={<div data-slot="file-tab-message">Loading...</div>}>
+                    <FileTabView tab={tab} view={view} active={() => active() === tab} />
+                  </Suspense>
+                </TabBoundary>
               </Tabs.Content>
             )}
           </For>

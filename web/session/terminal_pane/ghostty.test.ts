@@ -1,8 +1,8 @@
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import * as module from 'ghostty-web'
-import { describe, expect, it } from 'vitest'
-import { engineFrom } from './ghostty'
+import { describe, expect, it, vi } from 'vitest'
+import { engineFrom, openEmulator } from './ghostty'
 
 const wasm = new WebAssembly.Module(readFileSync(createRequire(import.meta.url).resolve('ghostty-web/ghostty-vt.wasm')))
 
@@ -27,5 +27,30 @@ describe('terminal engines', () => {
     next.write('$ ')
     expect(everything(next)).not.toContain('pager')
     expect(everything(next).trim()).toBe('$')
+  })
+})
+
+describe('opening an emulator', () => {
+  it('takes every document listener it added off again, those the library would leave behind too', () => {
+    const leftBehind = vi.fn()
+    const kept = vi.fn()
+    document.addEventListener('mousedown', kept)
+    const container = document.createElement('div')
+    // As the library opens: listeners on the document, one of them made on the spot.
+    const emulator = {
+      open: vi.fn(() => {
+        document.addEventListener('mousedown', () => leftBehind())
+        document.addEventListener('mouseup', leftBehind, { capture: true })
+      }),
+    }
+    const release = openEmulator(emulator, container)
+    expect(emulator.open).toHaveBeenCalledWith(container)
+    expect(Object.hasOwn(document, 'addEventListener')).toBe(false)
+    release()
+    document.dispatchEvent(new MouseEvent('mousedown'))
+    document.dispatchEvent(new MouseEvent('mouseup'))
+    expect(leftBehind).not.toHaveBeenCalled()
+    expect(kept).toHaveBeenCalledTimes(1)
+    document.removeEventListener('mousedown', kept)
   })
 })

@@ -1,6 +1,7 @@
 // The terminal emulator, loaded on first use: the library and its WebAssembly engine are large and
 // only a page with an open terminal needs them. The engine ships as a file of its own and is read
 // from there; the library's built-in copy is a data: address that a content policy may refuse.
+import type { Terminal } from 'ghostty-web'
 import wasmUrl from 'ghostty-web/ghostty-vt.wasm?url'
 
 export type GhosttyModule = typeof import('ghostty-web')
@@ -46,4 +47,32 @@ export function loadEmulator(): Promise<Emulator> {
   // A failed load is tried again by the next pane rather than remembered.
   loading.catch(() => (loading = undefined))
   return loading
+}
+
+/**
+ * Opens the emulator in its container and gives back what closing it must undo besides `dispose`.
+ * The library adds listeners to the document while it opens and leaves some of them there when it
+ * is disposed (one it never keeps a handle on); they hold the terminal's selection state, which
+ * holds its engine and with it the engine's whole memory, so every closed terminal would stay in
+ * memory for good. Each listener the opening adds to the document is taken off again.
+ */
+export function openEmulator(emulator: Pick<Terminal, 'open'>, container: HTMLElement): () => void {
+  const doc = container.ownerDocument
+  const added: Parameters<Document['removeEventListener']>[] = []
+  const add = doc.addEventListener
+  const own = Object.hasOwn(doc, 'addEventListener')
+  doc.addEventListener = function (this: Document, ...args: Parameters<Document['addEventListener']>) {
+    added.push(args)
+    add.apply(this, args)
+  }
+  try {
+    emulator.open(container)
+  } finally {
+    // The document's usual method lives on its prototype: taking the stand-in off brings it back.
+    if (own) doc.addEventListener = add
+    else Reflect.deleteProperty(doc, 'addEventListener')
+  }
+  return () => {
+    for (const args of added.splice(0)) doc.removeEventListener(...args)
+  }
 }

@@ -1,18 +1,20 @@
-// Keys the terminal pane keeps from the emulator: the copy keys, and Ctrl+backquote, which belongs
-// to the page (it shows and hides the terminal panel) and must never reach the shell.
+// Keys the terminal pane keeps from the emulator: the copy keys, and the keys that belong to the
+// page: Ctrl+backquote (it shows and hides the terminal panel) and every key bound to a command,
+// which the page's key handler runs whatever has the focus. None of them may reach the shell.
 import { ignoreFailure } from '../../shell/ignore_failure'
 
 export type TerminalKey = 'copy' | 'page' | 'emulator'
 
 type KeyFields = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'shiftKey' | 'metaKey' | 'altKey'>
 
-export function terminalKeyRole(event: KeyFields): TerminalKey {
+/** `bound` tells whether the press is one of the page's command bindings. */
+export function terminalKeyRole<E extends KeyFields>(event: E, bound: (event: E) => boolean = () => false): TerminalKey {
   const key = event.key.toLowerCase()
   if (key === 'c' && event.ctrlKey && event.shiftKey && !event.metaKey) return 'copy'
   if (key === 'c' && event.metaKey && !event.ctrlKey && !event.altKey) return 'copy'
   // With Shift held the key reads "~" on most layouts; the physical key still names it.
   if (event.ctrlKey && (key === '`' || event.code === 'Backquote')) return 'page'
-  return 'emulator'
+  return bound(event) ? 'page' : 'emulator'
 }
 
 /**

@@ -63,8 +63,13 @@ describe('terminal keys', () => {
     ['Ctrl+`', key({ key: '`', code: 'Backquote', ctrlKey: true }), 'page'],
     ['Ctrl+Shift+` read as "~"', key({ key: '~', code: 'Backquote', ctrlKey: true, shiftKey: true }), 'page'],
     ['a backquote alone', key({ key: '`', code: 'Backquote' }), 'emulator'],
+    ['Ctrl+, bound to a command', key({ key: ',', code: 'Comma', ctrlKey: true }), 'page'],
+    ['Ctrl+Shift+C bound to a command as well', key({ key: 'C', ctrlKey: true, shiftKey: true }), 'copy'],
+    ['Ctrl+D, bound to nothing', key({ key: 'd', ctrlKey: true }), 'emulator'],
   ])('%s goes to the %s', (_name, event, role) => {
-    expect(terminalKeyRole(event)).toBe(role)
+    // The page's bindings here: Ctrl+, and Ctrl+Shift+C.
+    const bound = (press: typeof event) => press.ctrlKey && !press.metaKey && !press.altKey && (press.key === ',' || press.key === 'C')
+    expect(terminalKeyRole(event, bound)).toBe(role)
   })
 })
 
