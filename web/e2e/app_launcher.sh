@@ -10,7 +10,9 @@ report=$KORTH_E2E_END_REPORT
 errors="$report.stderr"
 ulimit -c unlimited 2>/dev/null || true
 
-"$app" "$@" 2> >(tee "$errors" >&2) &
+# The copy of standard error is this script's child, not the app's: tests count the app's children.
+exec 3> >(tee "$errors" >&2)
+"$app" "$@" 2>&3 3>&- &
 child=$!
 echo "$child" >"$report.pid"
 for signal in TERM INT HUP; do trap 'kill -'"$signal"' "$child" 2>/dev/null' "$signal"; done
