@@ -28,6 +28,7 @@ import '../tools/builtin_cards'
 import { Conversation } from './conversation'
 import { spyCurrent, stepTarget } from './scroll_spy'
 import { keepsKeystrokes, typesCharacter } from './stray_typing'
+import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
 import { useAutoScroll } from '../ui/use_auto_scroll'
@@ -92,8 +93,11 @@ export default function SessionPage(): JSX.Element {
   function scrollToMessage(message: Message, behavior: ScrollBehavior = 'smooth') {
     setMessageId(message.id)
     const element = document.getElementById(`message-${message.id}`)
-    // A turn far from the view is not drawn yet: the way there is jumped, not scrolled through.
-    element?.scrollIntoView({ block: 'start', behavior: element.dataset.drawn === 'true' ? behavior : 'instant' })
+    if (element && behavior === 'smooth') timeline.glideTo(element)
+    else if (element) {
+      timeline.release()
+      element.scrollIntoView({ block: 'start', behavior })
+    }
     // In place: no history entry and no route change.
     history.replaceState(history.state, '', `${location.pathname}${location.search}#message-${message.id}`)
   }
@@ -196,8 +200,12 @@ export default function SessionPage(): JSX.Element {
       requestAnimationFrame(() => {
         const target = location.hash.replace(/^#/, '')
         const element = target ? document.getElementById(target) : null
-        if (element) element.scrollIntoView({ block: 'start', behavior: 'instant' })
-        else {
+        // Whatever held the previous session's view at its bottom lets go: the reader asked for this turn.
+        timeline.release()
+        if (element) {
+          autoScroll.stopFollowing()
+          element.scrollIntoView({ block: 'start', behavior: 'instant' })
+        } else {
           autoScroll.forceScrollToBottom()
           // The turns near the bottom are drawn and measured after this: the view waits for them there.
           timeline.holdBottom()
@@ -231,6 +239,12 @@ export default function SessionPage(): JSX.Element {
     onCleanup(() => observer.disconnect())
   })
 
+  let column: HTMLDivElement | undefined
+  let composer: HTMLDivElement | undefined
+  onMount(() => {
+    if (column) onCleanup(followColumnWheel(column, () => scroller, () => composer))
+  })
+
   const openFileTab = (path: string) => tabs().open(file.tab(path))
   const columnStyle = (): JSX.CSSProperties => ({
     ...(wide() ? { width: sidePanelOpen() ? `${layout.session.width()}px` : '100%' } : {}),
@@ -253,7 +267,7 @@ export default function SessionPage(): JSX.Element {
             </Tabs.List>
           </Tabs>
         </Show>
-        <div data-slot="session-page-column" style={columnStyle()}>
+        <div data-slot="session-page-column" style={columnStyle()} ref={column}>
           <Suspense fallback={<Loading />}>
             <Show
               when={params.id}
@@ -306,7 +320,7 @@ export default function SessionPage(): JSX.Element {
             </Show>
           </Suspense>
           <div data-slot="session-page-dock" ref={dock}>
-            <div data-slot="session-page-composer">
+            <div data-slot="session-page-composer" ref={composer}>
               <Suspense>
                 <PromptInput
                   ref={(element) => (editor = element)}

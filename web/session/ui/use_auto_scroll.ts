@@ -186,6 +186,8 @@ export function useAutoScroll(options: AutoScrollOptions) {
     handleInteraction: markInteraction,
     scrollToBottom: () => scroll(false),
     forceScrollToBottom: () => scroll(true),
+    /** The view was placed where the reader asked (a link to a turn): it stays there, as if scrolled by them. */
+    stopFollowing: () => setUserScrolled(true),
     userScrolled,
   }
 }
