@@ -32,6 +32,7 @@ import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
 import { useAutoScroll } from '../ui/use_auto_scroll'
+import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
 import './session_page.css'
 
 const WIDE_QUERY = '(min-width: 768px)'
@@ -89,6 +90,9 @@ export default function SessionPage(): JSX.Element {
 
   const autoScroll = useAutoScroll({ working })
   const timeline = createTimelineWindow()
+  // What the reader opened or scrolled inside the turns, for as long as the page lives: a turn the
+  // timeline drops and draws again comes back as it was. Keyed by message and part ids.
+  const turnMemory = createViewMemory()
 
   function scrollToMessage(message: Message, behavior: ScrollBehavior = 'smooth') {
     setMessageId(message.id)
@@ -242,7 +246,14 @@ export default function SessionPage(): JSX.Element {
   let column: HTMLDivElement | undefined
   let composer: HTMLDivElement | undefined
   onMount(() => {
-    if (column) onCleanup(followColumnWheel(column, () => scroller, () => composer))
+    if (column)
+      onCleanup(
+        followColumnWheel(
+          column,
+          () => scroller,
+          () => composer,
+        ),
+      )
   })
 
   const openFileTab = (path: string) => tabs().open(file.tab(path))
@@ -285,20 +296,22 @@ export default function SessionPage(): JSX.Element {
                   <Show
                     when={narrowReview()}
                     fallback={
-                      <Conversation
-                        sessionID={id()}
-                        messages={visibleUserMessages()}
-                        current={currentMessage()}
-                        wide={wide()}
-                        sidePanelOpen={sidePanelOpen()}
-                        expanded={expanded}
-                        onToggle={(messageID) => setExpanded(messageID, !expanded[messageID])}
-                        onSelect={(message) => scrollToMessage(message)}
-                        autoScroll={autoScroll}
-                        timeline={timeline}
-                        scrollerRef={(element) => (scroller = element)}
-                        onSpy={spy}
-                      />
+                      <ViewMemoryProvider memory={turnMemory}>
+                        <Conversation
+                          sessionID={id()}
+                          messages={visibleUserMessages()}
+                          current={currentMessage()}
+                          wide={wide()}
+                          sidePanelOpen={sidePanelOpen()}
+                          expanded={expanded}
+                          onToggle={(messageID) => setExpanded(messageID, !expanded[messageID])}
+                          onSelect={(message) => scrollToMessage(message)}
+                          autoScroll={autoScroll}
+                          timeline={timeline}
+                          scrollerRef={(element) => (scroller = element)}
+                          onSpy={spy}
+                        />
+                      </ViewMemoryProvider>
                     }
                   >
                     <div data-slot="session-page-narrow-review">
