@@ -12,26 +12,29 @@ export function wheelPixels(event: WheelEvent, view: HTMLElement): number {
   return event.deltaY
 }
 
+/** Whether something between the target and the column scrolls by itself (the composer's editor, a list). */
+function scrollsItself(target: Element, column: HTMLElement): boolean {
+  for (let element: Element | null = target; element && element !== column; element = element.parentElement) {
+    const overflow = getComputedStyle(element).overflowY
+    if ((overflow === 'auto' || overflow === 'scroll') && element.scrollHeight > element.clientHeight) return true
+  }
+  return false
+}
+
 /**
  * Listens on the column until the returned function is called. `scroller` is the conversation's
- * scroller, when one is shown; a wheel inside it, or inside `ownScrolling` (the composer, whose
- * editor scrolls its own text), is left to the browser.
+ * scroller, when one is shown; a wheel inside it, or over anything that scrolls by itself, is left
+ * to the browser.
  */
-export function followColumnWheel(
-  column: HTMLElement,
-  scroller: () => HTMLElement | undefined,
-  ownScrolling: () => HTMLElement | undefined,
-): () => void {
+export function followColumnWheel(column: HTMLElement, scroller: () => HTMLElement | undefined): () => void {
   const onWheel = (event: WheelEvent) => {
     const view = scroller()
-    const target = event.target instanceof Node ? event.target : null
+    const target = event.target instanceof Element ? event.target : null
     if (!view?.isConnected || !target || event.deltaY === 0) return
-    if (view.contains(target) || ownScrolling()?.contains(target)) return
+    if (view.contains(target) || scrollsItself(target, column)) return
     // Whoever watches the conversation's wheel (its follower, the window's hold on the bottom) learns
     // of this turn too; an event made by the page scrolls nothing by itself, so the scroll is ours.
-    view.dispatchEvent(
-      new WheelEvent('wheel', { deltaX: event.deltaX, deltaY: event.deltaY, deltaMode: event.deltaMode, bubbles: true }),
-    )
+    view.dispatchEvent(new WheelEvent('wheel', { deltaX: event.deltaX, deltaY: event.deltaY, deltaMode: event.deltaMode, bubbles: true }))
     view.scrollBy({ top: wheelPixels(event, view) })
   }
   column.addEventListener('wheel', onWheel, { passive: true })

@@ -244,16 +244,8 @@ export default function SessionPage(): JSX.Element {
   })
 
   let column: HTMLDivElement | undefined
-  let composer: HTMLDivElement | undefined
   onMount(() => {
-    if (column)
-      onCleanup(
-        followColumnWheel(
-          column,
-          () => scroller,
-          () => composer,
-        ),
-      )
+    if (column) onCleanup(followColumnWheel(column, () => scroller))
   })
 
   const openFileTab = (path: string) => tabs().open(file.tab(path))
@@ -333,7 +325,7 @@ export default function SessionPage(): JSX.Element {
             </Show>
           </Suspense>
           <div data-slot="session-page-dock" ref={dock}>
-            <div data-slot="session-page-composer" ref={composer}>
+            <div data-slot="session-page-composer">
               <Suspense>
                 <PromptInput
                   ref={(element) => (editor = element)}
