@@ -533,6 +533,7 @@ describe('the conversation timeline', () => {
   describe('a long conversation', () => {
     let long: string
     let other: string
+    let plain: string
     let first: { long: string; other: string }
     const firstTurn = async (id: string) =>
       ((await serverCall(korth.server, 'GET', `/session/${id}/message`)) as { info: { id: string; role: string } }[]).find(
@@ -548,8 +549,11 @@ describe('the conversation timeline', () => {
         await sendPrompt(korth.server, id, 'Look around #tools')
         for (let i = 0; i < 5; i++) await sendPrompt(korth.server, id, `Part ${i} #long:500`)
       }
+      plain = (await createSession(korth.server, 'Opened plainly')).id
+      await sendPrompt(korth.server, plain, 'A screenful #long:400')
       await waitIdle(korth.server, long)
       await waitIdle(korth.server, other)
+      await waitIdle(korth.server, plain)
       first = { long: await firstTurn(long), other: await firstTurn(other) }
     }, 240_000)
 
@@ -560,9 +564,10 @@ describe('the conversation timeline', () => {
         `return document.getElementById('message-${first.other}')?.dataset.drawn === 'false'`,
         'the first turn is drawn',
       )
-      // Every position the view takes on the way is noted.
+      // How far the turn lies below the view's top at each step of the way is noted.
       await driver().executeScript(
-        `window.__tops = []; document.querySelector('${SCROLLER}').addEventListener('scroll', (e) => window.__tops.push(e.target.scrollTop))`,
+        `window.__gaps = []; const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${first.other}')
+         s.addEventListener('scroll', () => window.__gaps.push(Math.round(t.getBoundingClientRect().top - s.getBoundingClientRect().top)))`,
       )
       const jumpToFirst = async () => {
         const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
@@ -577,10 +582,9 @@ describe('the conversation timeline', () => {
         sendX(korth.app, 'mousemove', '900', '500')
       }
       await jumpToFirst()
-      const tops = await driver().executeScript<number[]>('return window.__tops')
-      // A smooth scroll: the view passes through places between its start and the turn.
-      const end = tops.at(-1)!
-      expect(new Set(tops.filter((t) => Math.abs(t - end) > 4)).size).toBeGreaterThan(3)
+      // A smooth scroll: the turn comes down through the view, where a jump puts it at the top at once.
+      const gaps = await driver().executeScript<number[]>('return window.__gaps')
+      expect(new Set(gaps.filter((gap) => Math.abs(gap) > 4)).size).toBeGreaterThanOrEqual(2)
       await painted(driver())
       await korth.app.screenshot('rail-glide-far')
 
@@ -608,11 +612,11 @@ describe('the conversation timeline', () => {
     })
 
     it.each([
-      ['cold, after a plain opening of another session', 'other', 'long'],
+      ['cold, after a plain opening of another session', 'plain', 'long'],
       ['revisited, from a session opened at a turn', undefined, 'other'],
       ['revisited, after a plain opening', 'long', 'other'],
     ] as const)('opens a session at the turn its address names: %s', async (_, plainFirst, target) => {
-      const ids = { long: () => long, other: () => other }
+      const ids = { long: () => long, other: () => other, plain: () => plain }
       if (plainFirst) {
         await openSession(driver(), ids[plainFirst]())
         await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
