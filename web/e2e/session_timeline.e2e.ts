@@ -513,13 +513,15 @@ describe('the conversation timeline', () => {
     const id = await freshSession('Retry while reading')
     await sendPrompt(korth.server, id, 'Something to read first #long:600')
     await waitIdle(korth.server, id)
-    await sendPrompt(korth.server, id, 'Retry, then answer #retry:3 #long:1500')
+    await sendPrompt(korth.server, id, 'Retry, then answer #retry:10 #long:1500')
     await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')', 'no retry shown')
     const middle = await scrollerMiddle()
     wheel(middle.x, middle.y, '4', 4)
     await driver().wait(async () => (await fromBottom()) > 300, 10_000, 'the wheel did not scroll up')
     await driver().sleep(400) // the wheel's own smooth scroll comes to rest
     const top = await scrollTop()
+    const retrying = 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')'
+    expect(await driver().executeScript(retrying), 'the retry ended before the reader scrolled').toBe(true)
     // The retry ends: the reply streams below the reader.
     const gap = await fromBottom()
     await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew after the retry')
