@@ -281,20 +281,7 @@ describe('attachments', () => {
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-pasted-image')
     // Its remove button shows under the pointer.
-    const thumbnail = (await rectOf(korth.app.driver, '[data-slot="composer-attachment"]'))!
-    sendX(
-      korth.app,
-      'mousemove',
-      String(Math.round(thumbnail.x + thumbnail.width / 2)),
-      String(Math.round(thumbnail.y + thumbnail.height / 2)),
-    )
-    await waitForScript(
-      korth.app.driver,
-      `return document.querySelector('[data-slot="composer-attachment-remove"]').getClientRects().length > 0`,
-      'no remove button',
-    )
-    await clickAt(korth.app, '[data-slot="composer-attachment-remove"]')
-    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the image stayed')
+    await removeAttachments()
     expect(await placeholderShown()).toBe(true)
   })
 

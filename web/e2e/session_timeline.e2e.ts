@@ -95,6 +95,17 @@ describe('the conversation timeline', () => {
     await clickAt(korth.app, css, index)
   }
 
+  /** Points at the compact rail's ticks until their titles show. */
+  async function pointAtRail() {
+    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
+    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
+    await waitForScript(
+      driver(),
+      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
+      'pointing at the ticks did not open the titles',
+    )
+  }
+
   it('streams a full scripted run into one turn with its steps, then shows the response and changed files', async () => {
     demo = await freshSession('Full run')
     await sendPrompt(korth.server, demo, 'Show everything #demo #long:400')
@@ -314,13 +325,7 @@ describe('the conversation timeline', () => {
       count('[data-slot="session-message-rail-compact"] [data-slot="message-nav-tick-button"]'),
       'no rail ticks',
     )
-    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
-    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
-    await waitForScript(
-      driver(),
-      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
-      'pointing at the ticks did not open the titles',
-    )
+    await pointAtRail()
     await painted(driver())
     await korth.app.screenshot('rail-titles')
     await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
@@ -572,13 +577,7 @@ describe('the conversation timeline', () => {
          s.addEventListener('scroll', () => window.__gaps.push(Math.round(t.getBoundingClientRect().top - s.getBoundingClientRect().top)))`,
       )
       const jumpToFirst = async () => {
-        const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
-        sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
-        await waitForScript(
-          driver(),
-          count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
-          'no titles',
-        )
+        await pointAtRail()
         await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
         await holds(atTop(first.other), 'the first turn did not come to the top')
         sendX(korth.app, 'mousemove', '900', '500')

@@ -9,7 +9,8 @@ import { SessionTurn } from './session_turn'
 afterEach(cleanup)
 
 const all = (css: string) => [...document.querySelectorAll<HTMLElement>(css)]
-const cardOf = (tool: string) => document.querySelector(`[data-component="tool-trigger"][data-tool="${tool}"]`)!.closest('[data-component="collapsible"]')!
+const cardOf = (tool: string) =>
+  document.querySelector(`[data-component="tool-trigger"][data-tool="${tool}"]`)!.closest('[data-component="collapsible"]')!
 
 /** A finished turn with its steps open, drawn while `drawn` says so, as the timeline draws it. */
 function windowedTurn() {
@@ -18,7 +19,10 @@ function windowedTurn() {
     { file: 'src/a.ts', before: 'a', after: 'b', additions: 1, deletions: 1 },
     { file: 'README.md', before: '', after: 'x', additions: 1, deletions: 0 },
   ]
-  setStore('message', 's1', [userMessage('m1', { summary: { title: 'T', diffs } }), reply('m2', 'm1', { time: { created: 1, completed: 2 } })])
+  setStore('message', 's1', [
+    userMessage('m1', { summary: { title: 'T', diffs } }),
+    reply('m2', 'm1', { time: { created: 1, completed: 2 } }),
+  ])
   setStore('part', 'm2', [
     toolPart('l', 'm2', 'list', { status: 'completed', input: { path: 'src' }, output: 'a.ts\nmain.ts' }),
     toolPart('b', 'm2', 'bash', { status: 'completed', input: { command: 'seq 100' }, output: 'many lines' }),
