@@ -244,6 +244,27 @@ const thumbnails = () =>
     `return [...document.querySelectorAll('[data-slot="composer-attachment-image"]')].map((i) => ({ alt: i.alt, src: i.src.slice(0, 22) }))`,
   )
 
+/** Removes every attachment of the draft with the pointer, as a user would. */
+async function removeAttachments() {
+  while ((await thumbnails()).length > 0) {
+    const before = (await thumbnails()).length
+    const thumbnail = (await rectOf(korth.app.driver, '[data-slot="composer-attachment"]'))!
+    sendX(
+      korth.app,
+      'mousemove',
+      String(Math.round(thumbnail.x + thumbnail.width / 2)),
+      String(Math.round(thumbnail.y + thumbnail.height / 2)),
+    )
+    await waitForScript(
+      korth.app.driver,
+      `return document.querySelector('[data-slot="composer-attachment-remove"]').getClientRects().length > 0`,
+      'no remove button',
+    )
+    await clickAt(korth.app, '[data-slot="composer-attachment-remove"]')
+    await korth.app.driver.wait(async () => (await thumbnails()).length < before, 5_000, 'the attachment stayed')
+  }
+}
+
 describe('attachments', () => {
   let source: ChildProcess | undefined
   afterAll(() => source?.kill())
@@ -260,20 +281,7 @@ describe('attachments', () => {
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-pasted-image')
     // Its remove button shows under the pointer.
-    const thumbnail = (await rectOf(korth.app.driver, '[data-slot="composer-attachment"]'))!
-    sendX(
-      korth.app,
-      'mousemove',
-      String(Math.round(thumbnail.x + thumbnail.width / 2)),
-      String(Math.round(thumbnail.y + thumbnail.height / 2)),
-    )
-    await waitForScript(
-      korth.app.driver,
-      `return document.querySelector('[data-slot="composer-attachment-remove"]').getClientRects().length > 0`,
-      'no remove button',
-    )
-    await clickAt(korth.app, '[data-slot="composer-attachment-remove"]')
-    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the image stayed')
+    await removeAttachments()
     expect(await placeholderShown()).toBe(true)
   })
 
@@ -296,9 +304,16 @@ describe('attachments', () => {
   })
 
   it('keeps a prompt of an image alone in the history, image and all', async () => {
-    // The dropped image is the whole draft.
-    expect(await thumbnails()).toEqual([{ alt: 'Dropped Photo.PNG', src: 'data:image/png;base64,' }])
-    const sessionID = (await korth.app.driver.getCurrentUrl()).split('/').pop()!
+    // A session of its own, and a pasted image as the whole draft.
+    const { id: sessionID } = await createSession(korth.server, 'Image alone')
+    await go(`/session/${sessionID}`)
+    // The draft outlives a change of session: what an earlier test left in it goes first.
+    await focusEmptyComposer()
+    await removeAttachments()
+    copy(png, 'image/png')
+    key('ctrl+v')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the pasted image was not attached')
+    expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     const sentImages = async () =>
       (await messagesOf(sessionID)).flatMap((m) => m.parts).filter((p) => p.type === 'file' && p.url?.startsWith('data:image/png;base64,'))
     await clickAt(korth.app, EDITOR)
@@ -309,7 +324,7 @@ describe('attachments', () => {
 
     key('Up')
     await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the history did not bring the image back')
-    expect(await thumbnails()).toEqual([{ alt: 'Dropped Photo.PNG', src: 'data:image/png;base64,' }])
+    expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-history-image')
     // Back down to the empty draft set aside.

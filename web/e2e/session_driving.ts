@@ -39,15 +39,29 @@ export async function serverCall(server: Server, method: string, path: string, b
   return response.json()
 }
 
-/** Until the server no longer counts the session as working. */
+/**
+ * Until the reply to the session's newest prompt is complete and the server no longer counts the
+ * session as working. The status alone is not enough: right after a prompt, its run may not have
+ * started yet, and the session still looks idle.
+ */
 export async function waitIdle(server: Server, sessionID: string, timeoutMs = 60_000): Promise<void> {
   const deadline = Date.now() + timeoutMs
   while (Date.now() < deadline) {
     const status = (await serverCall(server, 'GET', '/session/status')) as Record<string, unknown>
-    if (!status[sessionID]) return
+    if (!status[sessionID] && (await newestReplyComplete(server, sessionID))) return
     await new Promise((resolve) => setTimeout(resolve, 100))
   }
   throw new Error(`session ${sessionID} never went idle`)
+}
+
+type MessageInfo = { id: string; role: string; parentID?: string; time?: { completed?: number } }
+
+/** Whether the newest prompt has a finished reply; a session without prompts has nothing to wait for. */
+async function newestReplyComplete(server: Server, sessionID: string): Promise<boolean> {
+  const messages = (await serverCall(server, 'GET', `/session/${sessionID}/message`)) as { info: MessageInfo }[]
+  const prompt = messages.filter((m) => m.info.role === 'user').at(-1)
+  if (!prompt) return true
+  return messages.some((m) => m.info.role === 'assistant' && m.info.parentID === prompt.info.id && !!m.info.time?.completed)
 }
 
 /** Follows an in-app link to the session, as the sidebar's rows do. */

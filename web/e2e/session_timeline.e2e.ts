@@ -95,6 +95,17 @@ describe('the conversation timeline', () => {
     await clickAt(korth.app, css, index)
   }
 
+  /** Points at the compact rail's ticks until their titles show. */
+  async function pointAtRail() {
+    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
+    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
+    await waitForScript(
+      driver(),
+      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
+      'pointing at the ticks did not open the titles',
+    )
+  }
+
   it('streams a full scripted run into one turn with its steps, then shows the response and changed files', async () => {
     demo = await freshSession('Full run')
     await sendPrompt(korth.server, demo, 'Show everything #demo #long:400')
@@ -129,7 +140,18 @@ describe('the conversation timeline', () => {
     await korth.app.screenshot('timeline-run')
 
     // Completed cards open onto their output: the shell's command block, the edit's diff with its error.
-    for (const tool of ['bash', 'edit', 'list']) await clickAt(korth.app, `[data-component="tool-trigger"][data-tool="${tool}"]`)
+    // Each card opened and seen open before the next: one that opens moves those below it, and a
+    // click aimed before the move lands elsewhere.
+    for (const tool of ['bash', 'edit', 'list']) {
+      const trigger = `[data-component="tool-trigger"][data-tool="${tool}"]`
+      const open = `return !!document.querySelector('${trigger}')?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
+      await driver().wait(
+        async () =>
+          (await driver().executeScript<boolean>(open)) || (await clickAt(korth.app, trigger), driver().executeScript<boolean>(open)),
+        20_000,
+        `the ${tool} card did not open`,
+      )
+    }
     await waitForScript(
       driver(),
       'return !!document.querySelector(\'[data-component="edit-content"] [data-component="diff"]\')',
@@ -314,13 +336,7 @@ describe('the conversation timeline', () => {
       count('[data-slot="session-message-rail-compact"] [data-slot="message-nav-tick-button"]'),
       'no rail ticks',
     )
-    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
-    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
-    await waitForScript(
-      driver(),
-      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
-      'pointing at the ticks did not open the titles',
-    )
+    await pointAtRail()
     await painted(driver())
     await korth.app.screenshot('rail-titles')
     await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
@@ -471,5 +487,173 @@ describe('the conversation timeline', () => {
     await korth.app.screenshot('autoscroll-stopped')
     await serverCall(korth.server, 'POST', `/session/${id}/abort`)
     await waitIdle(korth.server, id)
+  })
+  const SCROLLER = '[data-slot="session-scroller"]'
+  const scrollTop = () => driver().executeScript<number>(`return document.querySelector('${SCROLLER}').scrollTop`)
+  const fromBottom = () =>
+    driver().executeScript<number>(`const s = document.querySelector('${SCROLLER}'); return s.scrollHeight - s.clientHeight - s.scrollTop`)
+  /** Real wheel clicks at a point: button 4 turns up, 5 down. */
+  const wheel = (x: number, y: number, button: '4' | '5', clicks: number) =>
+    sendX(
+      korth.app,
+      'mousemove',
+      String(Math.round(x)),
+      String(Math.round(y)),
+      'click',
+      '--repeat',
+      String(clicks),
+      '--delay',
+      '30',
+      button,
+    )
+  const scrollerMiddle = async () => {
+    const r = (await driver().executeScript<{ x: number; y: number; width: number; height: number }>(
+      `const r = document.querySelector('${SCROLLER}').getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }`,
+    ))!
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 }
+  }
+  /** Until the check has held at every look for a second: what moves a view comes within a few frames. */
+  async function holds(script: string, what: string) {
+    await waitForScript(driver(), script, what)
+    for (let look = 0; look < 10; look++) {
+      expect(await driver().executeScript<boolean>(script), what).toBe(true)
+      await driver().sleep(100)
+    }
+  }
+  const AT_BOTTOM = `const s = document.querySelector('${SCROLLER}'); return !!s && s.scrollHeight - s.clientHeight - s.scrollTop < 4`
+  const atTop = (messageID: string) =>
+    `const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${messageID}')
+     return !!s && !!t && Math.abs(t.getBoundingClientRect().top - s.getBoundingClientRect().top) < 4`
+
+  it('keeps a reader who scrolled up during a retry where they are when the retry ends', async () => {
+    const id = await freshSession('Retry while reading')
+    await sendPrompt(korth.server, id, 'Something to read first #long:600')
+    await waitIdle(korth.server, id)
+    await sendPrompt(korth.server, id, 'Retry, then answer #retry:10 #long:1500')
+    await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')', 'no retry shown')
+    const middle = await scrollerMiddle()
+    wheel(middle.x, middle.y, '4', 4)
+    await driver().wait(async () => (await fromBottom()) > 300, 10_000, 'the wheel did not scroll up')
+    await driver().sleep(400) // the wheel's own smooth scroll comes to rest
+    const top = await scrollTop()
+    const retrying = 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')'
+    expect(await driver().executeScript(retrying), 'the retry ended before the reader scrolled').toBe(true)
+    // The retry ends: the reply streams below the reader.
+    const gap = await fromBottom()
+    await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew after the retry')
+    expect(Math.abs((await scrollTop()) - top)).toBeLessThan(2)
+    await painted(driver())
+    await korth.app.screenshot('retry-reader-stays')
+    await serverCall(korth.server, 'POST', `/session/${id}/abort`)
+    await waitIdle(korth.server, id)
+  })
+
+  describe('a long conversation', () => {
+    let long: string
+    let other: string
+    let plain: string
+    let first: { long: string; other: string }
+    const firstTurn = async (id: string) =>
+      ((await serverCall(korth.server, 'GET', `/session/${id}/message`)) as { info: { id: string; role: string } }[]).find(
+        (m) => m.info.role === 'user',
+      )!.info.id
+
+    beforeAll(async () => {
+      // Two sessions of six turns, far taller than the view; only the second is ever opened before
+      // the table below opens the first.
+      long = (await createSession(korth.server, 'Long conversation')).id
+      other = (await createSession(korth.server, 'Long conversation, too')).id
+      for (const id of [long, other]) {
+        await sendPrompt(korth.server, id, 'Look around #tools')
+        for (let i = 0; i < 5; i++) await sendPrompt(korth.server, id, `Part ${i} #long:500`)
+      }
+      plain = (await createSession(korth.server, 'Opened plainly')).id
+      await sendPrompt(korth.server, plain, 'A screenful #long:400')
+      await waitIdle(korth.server, long)
+      await waitIdle(korth.server, other)
+      await waitIdle(korth.server, plain)
+      first = { long: await firstTurn(long), other: await firstTurn(other) }
+    }, 240_000)
+
+    it('glides to a far turn from the rail, and keeps a card opened there across the turn leaving the view', async () => {
+      await openSession(driver(), other)
+      await waitForScript(
+        driver(),
+        `return document.getElementById('message-${first.other}')?.dataset.drawn === 'false'`,
+        'the first turn is drawn',
+      )
+      // How far the turn lies below the view's top at each step of the way is noted.
+      await driver().executeScript(
+        `window.__gaps = []; const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${first.other}')
+         s.addEventListener('scroll', () => window.__gaps.push(Math.round(t.getBoundingClientRect().top - s.getBoundingClientRect().top)))`,
+      )
+      const jumpToFirst = async () => {
+        await pointAtRail()
+        await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
+        await holds(atTop(first.other), 'the first turn did not come to the top')
+        sendX(korth.app, 'mousemove', '900', '500')
+      }
+      await jumpToFirst()
+      // A smooth scroll: the turn comes down through the view, where a jump puts it at the top at once.
+      const gaps = await driver().executeScript<number[]>('return window.__gaps')
+      expect(new Set(gaps.filter((gap) => Math.abs(gap) > 4)).size).toBeGreaterThanOrEqual(2)
+      await painted(driver())
+      await korth.app.screenshot('rail-glide-far')
+
+      // The reader opens the first turn's steps and its list card.
+      await clickAt(korth.app, `#message-${first.other} [data-slot="session-turn-collapsible-trigger-content"]`)
+      const listCard = `#message-${first.other} [data-component="tool-trigger"][data-tool="list"]`
+      await waitForScript(driver(), `return !!document.querySelector('${listCard}')`, 'no list card in the steps')
+      await clickAt(korth.app, listCard)
+      const listOpen = `return !!document.querySelector('${listCard}')?.closest('[data-component="collapsible"]').hasAttribute('data-expanded')`
+      await waitForScript(driver(), listOpen, 'the list card did not open')
+      // Far down with the wheel, until the first turn is dropped from the page.
+      const middle = await scrollerMiddle()
+      await driver().wait(
+        async () => {
+          wheel(middle.x, middle.y, '5', 15)
+          return driver().executeScript<boolean>(`return document.getElementById('message-${first.other}').dataset.drawn === 'false'`)
+        },
+        30_000,
+        'the first turn stayed drawn',
+      )
+      await jumpToFirst()
+      await waitForScript(driver(), listOpen, 'the list card came back closed')
+      await painted(driver())
+      await korth.app.screenshot('turn-card-kept-open')
+    })
+
+    it.each([
+      ['cold, after a plain opening of another session', 'plain', 'long'],
+      ['revisited, from a session opened at a turn', undefined, 'other'],
+      ['revisited, after a plain opening', 'long', 'other'],
+    ] as const)('opens a session at the turn its address names: %s', async (_, plainFirst, target) => {
+      const ids = { long: () => long, other: () => other, plain: () => plain }
+      if (plainFirst) {
+        await openSession(driver(), ids[plainFirst]())
+        await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+      }
+      await openSession(driver(), `${ids[target]()}#message-${first[target]}`)
+      await holds(atTop(first[target]), `the session did not open at its first turn`)
+      await painted(driver())
+      await korth.app.screenshot(`open-at-turn-${target}-${plainFirst ?? 'hash'}`)
+    })
+
+    it('scrolls the conversation for a wheel turned beside the composer', async () => {
+      await openSession(driver(), long)
+      await waitForScript(driver(), AT_BOTTOM, 'the session did not open at its bottom')
+      const point = await driver().executeScript<{ x: number; y: number; inScroller: boolean }>(
+        `const composer = document.querySelector('[data-slot="session-page-composer"] > *').getBoundingClientRect()
+         const column = document.querySelector('[data-slot="session-page-column"]').getBoundingClientRect()
+         const x = (column.left + composer.left) / 2, y = composer.top + composer.height / 2
+         return { x, y, inScroller: !!document.elementFromPoint(x, y)?.closest('${SCROLLER}') }`,
+      )
+      expect(point.inScroller).toBe(false)
+      const before = await scrollTop()
+      wheel(point.x, point.y, '4', 3)
+      await driver().wait(async () => (await scrollTop()) < before - 50, 10_000, 'the wheel beside the composer scrolled nothing')
+      await painted(driver())
+      await korth.app.screenshot('wheel-beside-composer')
+    })
   })
 })

@@ -28,9 +28,11 @@ import '../tools/builtin_cards'
 import { Conversation } from './conversation'
 import { spyCurrent, stepTarget } from './scroll_spy'
 import { keepsKeystrokes, typesCharacter } from './stray_typing'
+import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
 import { useAutoScroll } from '../ui/use_auto_scroll'
+import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
 import './session_page.css'
 
 const WIDE_QUERY = '(min-width: 768px)'
@@ -88,12 +90,18 @@ export default function SessionPage(): JSX.Element {
 
   const autoScroll = useAutoScroll({ working })
   const timeline = createTimelineWindow()
+  // What the reader opened or scrolled inside the turns, for as long as the page lives: a turn the
+  // timeline drops and draws again comes back as it was. Keyed by message and part ids.
+  const turnMemory = createViewMemory()
 
   function scrollToMessage(message: Message, behavior: ScrollBehavior = 'smooth') {
     setMessageId(message.id)
     const element = document.getElementById(`message-${message.id}`)
-    // A turn far from the view is not drawn yet: the way there is jumped, not scrolled through.
-    element?.scrollIntoView({ block: 'start', behavior: element.dataset.drawn === 'true' ? behavior : 'instant' })
+    if (element && behavior === 'smooth') timeline.glideTo(element)
+    else if (element) {
+      timeline.release()
+      element.scrollIntoView({ block: 'start', behavior })
+    }
     // In place: no history entry and no route change.
     history.replaceState(history.state, '', `${location.pathname}${location.search}#message-${message.id}`)
   }
@@ -196,8 +204,12 @@ export default function SessionPage(): JSX.Element {
       requestAnimationFrame(() => {
         const target = location.hash.replace(/^#/, '')
         const element = target ? document.getElementById(target) : null
-        if (element) element.scrollIntoView({ block: 'start', behavior: 'instant' })
-        else {
+        // Whatever held the previous session's view at its bottom lets go: the reader asked for this turn.
+        timeline.release()
+        if (element) {
+          autoScroll.stopFollowing()
+          element.scrollIntoView({ block: 'start', behavior: 'instant' })
+        } else {
           autoScroll.forceScrollToBottom()
           // The turns near the bottom are drawn and measured after this: the view waits for them there.
           timeline.holdBottom()
@@ -231,6 +243,11 @@ export default function SessionPage(): JSX.Element {
     onCleanup(() => observer.disconnect())
   })
 
+  let column: HTMLDivElement | undefined
+  onMount(() => {
+    if (column) onCleanup(followColumnWheel(column, () => scroller))
+  })
+
   const openFileTab = (path: string) => tabs().open(file.tab(path))
   const columnStyle = (): JSX.CSSProperties => ({
     ...(wide() ? { width: sidePanelOpen() ? `${layout.session.width()}px` : '100%' } : {}),
@@ -253,7 +270,7 @@ export default function SessionPage(): JSX.Element {
             </Tabs.List>
           </Tabs>
         </Show>
-        <div data-slot="session-page-column" style={columnStyle()}>
+        <div data-slot="session-page-column" style={columnStyle()} ref={column}>
           <Suspense fallback={<Loading />}>
             <Show
               when={params.id}
@@ -271,20 +288,22 @@ export default function SessionPage(): JSX.Element {
                   <Show
                     when={narrowReview()}
                     fallback={
-                      <Conversation
-                        sessionID={id()}
-                        messages={visibleUserMessages()}
-                        current={currentMessage()}
-                        wide={wide()}
-                        sidePanelOpen={sidePanelOpen()}
-                        expanded={expanded}
-                        onToggle={(messageID) => setExpanded(messageID, !expanded[messageID])}
-                        onSelect={(message) => scrollToMessage(message)}
-                        autoScroll={autoScroll}
-                        timeline={timeline}
-                        scrollerRef={(element) => (scroller = element)}
-                        onSpy={spy}
-                      />
+                      <ViewMemoryProvider memory={turnMemory}>
+                        <Conversation
+                          sessionID={id()}
+                          messages={visibleUserMessages()}
+                          current={currentMessage()}
+                          wide={wide()}
+                          sidePanelOpen={sidePanelOpen()}
+                          expanded={expanded}
+                          onToggle={(messageID) => setExpanded(messageID, !expanded[messageID])}
+                          onSelect={(message) => scrollToMessage(message)}
+                          autoScroll={autoScroll}
+                          timeline={timeline}
+                          scrollerRef={(element) => (scroller = element)}
+                          onSpy={spy}
+                        />
+                      </ViewMemoryProvider>
                     }
                   >
                     <div data-slot="session-page-narrow-review">

@@ -16,6 +16,8 @@ const DRAW_MARGIN = '100% 0px 100% 0px'
 /** Closer than this to the bottom counts as being at it. */
 const AT_BOTTOM = 2
 const RELEASING_INPUT = ['wheel', 'pointerdown', 'touchstart'] as const
+/** How long a smooth jump to a turn takes. */
+export const GLIDE_MS = 400
 
 interface Box {
   id: string
@@ -36,6 +38,16 @@ export interface TimelineWindow {
   heightOf(id: string): number
   /** Keeps the view at its bottom until the reader moves it. */
   holdBottom(): void
+  /** Lets go of the bottom: the view was placed elsewhere (another session opened, a turn chosen). */
+  release(): void
+  /**
+   * Scrolls smoothly until the turn's box is at the top of the view. The browser's own smooth scroll
+   * aims at where the box was when it started, and stops when the view is moved under it: the turns
+   * drawn on the way change their heights, and the view moves with those above it. This one aims
+   * anew each frame. From far away it first jumps to a view's height before the turn, so that only
+   * the turns near it are drawn on the way.
+   */
+  glideTo(element: HTMLElement): void
 }
 
 export function createTimelineWindow(): TimelineWindow {
@@ -46,6 +58,7 @@ export function createTimelineWindow(): TimelineWindow {
   let near: IntersectionObserver | undefined
   let holdingBottom = false
   let detachScroller: (() => void) | undefined
+  let glideFrame: number | undefined
 
   // Layout is done when the observer reports: the reads below cost nothing more, and the one write
   // comes after all of them.
@@ -79,11 +92,33 @@ export function createTimelineWindow(): TimelineWindow {
     near.observe(element)
   }
 
+  // Any input of the reader ends a glide under way as well as the hold.
   const release = () => {
     holdingBottom = false
+    if (glideFrame !== undefined) cancelAnimationFrame(glideFrame)
+    glideFrame = undefined
+  }
+
+  function glideTo(element: HTMLElement) {
+    release()
+    const view = scroller
+    if (!view) return
+    const target = () => Math.max(0, Math.min(element.offsetTop, view.scrollHeight - view.clientHeight))
+    const gap = target() - view.scrollTop
+    if (Math.abs(gap) > view.clientHeight) view.scrollTop = target() - Math.sign(gap) * view.clientHeight
+    const from = view.scrollTop
+    const start = performance.now()
+    const frame = (now: number) => {
+      const progress = Math.min(1, (now - start) / GLIDE_MS)
+      const eased = 1 - (1 - progress) ** 3
+      view.scrollTop = from + (target() - from) * eased
+      glideFrame = progress < 1 ? requestAnimationFrame(frame) : undefined
+    }
+    glideFrame = requestAnimationFrame(frame)
   }
 
   onCleanup(() => {
+    release()
     near?.disconnect()
     sizes?.disconnect()
     detachScroller?.()
@@ -135,5 +170,8 @@ export function createTimelineWindow(): TimelineWindow {
     holdBottom() {
       holdingBottom = true
     },
+
+    release,
+    glideTo,
   }
 }

@@ -7,6 +7,7 @@ import type { Part } from '../../client/types'
 import { failureMessage } from '../../shell/format_error'
 import { GenericToolCard } from '../tools/tool_card'
 import { ToolRegistry } from '../tools/tool_registry'
+import { RememberedScope } from '../ui/view_memory'
 import { ToolErrorCard } from './tool_error_card'
 
 /** The title of the error card that stands in for a card that failed. */
@@ -23,16 +24,18 @@ export function RegisteredCard(props: { part: Part; defaultOpen?: boolean; force
         return <ToolErrorCard error={`${CARD_FAILED}: ${failureMessage(error)}`} />
       }}
     >
-      <Dynamic
-        component={Renderer}
-        tool={props.part.tool as string}
-        input={state().input ?? {}}
-        metadata={state().metadata ?? {}}
-        output={state().output}
-        status={state().status ?? 'pending'}
-        defaultOpen={props.defaultOpen}
-        forceOpen={props.forceOpen}
-      />
+      <RememberedScope name={props.part.id}>
+        <Dynamic
+          component={Renderer}
+          tool={props.part.tool as string}
+          input={state().input ?? {}}
+          metadata={state().metadata ?? {}}
+          output={state().output}
+          status={state().status ?? 'pending'}
+          defaultOpen={props.defaultOpen}
+          forceOpen={props.forceOpen}
+        />
+      </RememberedScope>
     </ErrorBoundary>
   )
 }

@@ -1,8 +1,9 @@
 // The collapsible shell every tool card is built from, the fallback card for tools without one of
 // their own, and the block cards show text output in.
-import { children, createEffect, createSignal, For, on, Show, splitProps, type JSX } from 'solid-js'
+import { children, createEffect, For, on, Show, splitProps, type JSX } from 'solid-js'
 import { Collapsible, Icon, type IconName } from '../../shell/ui'
 import { Markdown } from '../markdown'
+import { createRemembered, createRememberedScroll } from '../ui/view_memory'
 import type { ToolRenderProps } from './tool_registry'
 import './tools.css'
 
@@ -30,7 +31,8 @@ function isStructured(trigger: unknown): trigger is ToolTriggerInfo {
 }
 
 export function ToolCard(props: ToolCardProps): JSX.Element {
-  const [open, setOpen] = createSignal(props.defaultOpen ?? false)
+  // Remembered under the part's scope: a card the reader opened is open again when its turn comes back.
+  const [open, setOpen] = createRemembered('card-open', props.defaultOpen ?? false)
   // Each turn to true opens the card; the user may close it again until the next turn.
   createEffect(
     on(
@@ -104,8 +106,20 @@ export function ToolOutput(props: {
   ref?: (el: HTMLDivElement) => void
   onScroll?: (event: Event) => void
 }): JSX.Element {
+  const position = createRememberedScroll('output-scroll')
   return (
-    <div data-component="tool-output" data-scrollable="" ref={props.ref} onScroll={props.onScroll}>
+    <div
+      data-component="tool-output"
+      data-scrollable=""
+      ref={(element) => {
+        position.ref(element)
+        props.ref?.(element)
+      }}
+      onScroll={(event) => {
+        position.onScroll(event.currentTarget)
+        props.onScroll?.(event)
+      }}
+    >
       {props.children}
     </div>
   )

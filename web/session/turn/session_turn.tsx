@@ -10,6 +10,7 @@ import { Accordion, Button, Card, Icon, Spinner, StickyAccordionHeader } from '.
 import { useData } from '../data'
 import { Markdown } from '../markdown'
 import { useAutoScroll } from '../ui/use_auto_scroll'
+import { createRemembered } from '../ui/view_memory'
 import { MessageView, PartView, sameItems } from '../parts/message_view'
 import { useDiffComponent } from '../renderers'
 import { DiffChanges, FileIcon, TypingText } from '../ui'
@@ -207,7 +208,7 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
   })
 
   const Diff = useDiffComponent()
-  const [openFiles, setOpenFiles] = createSignal<string[]>([])
+  const [openFiles, setOpenFiles] = createRemembered<string[]>(`${props.messageID}/changed-files`, [])
 
   return (
     <div data-component="session-turn" class={props.classes?.root}>

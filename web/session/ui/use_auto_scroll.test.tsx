@@ -115,6 +115,28 @@ describe('auto-scroll', () => {
   })
 })
 
+describe('auto-scroll and the session status', () => {
+  // The page passes a plain accessor of the status: it re-runs on every status change, also when
+  // `working` keeps its value.
+  it.each([
+    ['busy', 'retry'],
+    ['retry', 'busy'],
+  ])('a reader scrolled up stays put when the status goes from %s to %s', (from, to) => {
+    const { hook, setStatus, dispose } = createRoot((dispose) => {
+      const [status, setStatus] = createSignal({ type: from })
+      const hook = useAutoScroll({ working: () => status().type !== 'idle' })
+      return { hook, setStatus, dispose }
+    })
+    const { element, calls } = scroller(2000, 500, 1140)
+    hook.scrollRef(element)
+    hook.handleInteraction()
+    setStatus({ type: to })
+    expect(calls).toEqual([])
+    expect(hook.userScrolled()).toBe(true)
+    dispose()
+  })
+})
+
 describe('auto-scroll wheel', () => {
   it('counts a wheel step over anything inside the scroll element, until the follower is gone', () => {
     const { hook, onUserInteracted, dispose } = follower(true)

@@ -1,7 +1,7 @@
 // Keeps a scroll container at its bottom while work streams in, and lets go as soon as the user
 // shows they want to read elsewhere: a wheel turn upwards, a drag or touch away from the bottom, or a
 // click in the content. Following comes back at the bottom, and whenever work starts or stops.
-import { createEffect, createSignal, on, onCleanup, type Accessor } from 'solid-js'
+import { createEffect, createMemo, createSignal, on, onCleanup, type Accessor } from 'solid-js'
 
 export const SETTLE_MS = 300
 const RESUME_DISTANCE = 10
@@ -52,7 +52,10 @@ export function useAutoScroll(options: AutoScrollOptions) {
   // The smooth scroll to the bottom under way: where it goes, and until when it may still be running.
   let glide: { target: number; until: number } | undefined
 
-  const active = () => options.working() || settling
+  // Callers may pass a plain accessor that re-runs for every change of what it reads (a session's
+  // status going from busy to retry and back): only a change of its value is a change of `working`.
+  const working = createMemo(options.working)
+  const active = () => working() || settling
   const distance = () => (element ? element.scrollHeight - element.clientHeight - element.scrollTop : 0)
   const gliding = () => glide !== undefined && performance.now() < glide.until
 
@@ -151,12 +154,12 @@ export function useAutoScroll(options: AutoScrollOptions) {
   }
 
   createEffect(
-    on(options.working, (working) => {
+    on(working, (busy) => {
       if (settleTimer !== undefined) clearTimeout(settleTimer)
       settleTimer = undefined
       settling = false
       setUserScrolled(false)
-      if (working) {
+      if (busy) {
         scroll(true)
         return
       }
@@ -183,6 +186,8 @@ export function useAutoScroll(options: AutoScrollOptions) {
     handleInteraction: markInteraction,
     scrollToBottom: () => scroll(false),
     forceScrollToBottom: () => scroll(true),
+    /** The view was placed where the reader asked (a link to a turn): it stays there, as if scrolled by them. */
+    stopFollowing: () => setUserScrolled(true),
     userScrolled,
   }
 }
