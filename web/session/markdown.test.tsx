@@ -27,7 +27,10 @@ describe('hostile Markdown', () => {
   })
 
   it('holds through the mounted Markdown view, whole, streamed in steps and shown again from what was kept', async () => {
-    const cases = [...hostileCases, { name: 'legitimate', markdown: legitimateMarkdown, keeps: ['.katex-display', 'pre.shiki', 'a[target]'] }]
+    const cases = [
+      ...hostileCases,
+      { name: 'legitimate', markdown: legitimateMarkdown, keeps: ['.katex-display', 'pre.shiki', 'a[target]'] },
+    ]
     // Slices of inserting wait for the next frame, which this page without frames never draws.
     vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
     for (const testCase of cases) {

@@ -30,7 +30,10 @@ describe('formulas too costly to show', () => {
 
   it.each([
     ['fractions as deep as the bound', `$$${nested('\\frac', MAX_BOX_DEPTH)}$$`],
-    ['an 8 × 8 matrix', `$$\\begin{pmatrix}${Array.from({ length: 8 }, () => Array.from({ length: 8 }, (_, i) => `a_{${i}}`).join('&')).join('\\\\')}\\end{pmatrix}$$`],
+    [
+      'an 8 × 8 matrix',
+      `$$\\begin{pmatrix}${Array.from({ length: 8 }, () => Array.from({ length: 8 }, (_, i) => `a_{${i}}`).join('&')).join('\\\\')}\\end{pmatrix}$$`,
+    ],
     ['a macro used a few times', `$\\def\\v{\\vec{v}}\\v+\\v=2\\v$`],
     ['a sum', '$$\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}$$'],
   ])('%s renders', async (_name, markdown) => {

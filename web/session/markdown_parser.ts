@@ -28,7 +28,6 @@ export interface MarkdownParser {
 
 export type Highlight = (code: string, language: string) => Promise<string>
 
-
 /** An attribute value whose character references stay as written, the way the parser writes URLs. */
 function escapeUrlAttribute(text: string): string {
   return text.replace(/&(?!#?\w+;)|[<>"']/g, (c) => escapes[c])

@@ -96,7 +96,8 @@ export function Diff(props: DiffProps): JSX.Element {
         plain.textContent = newFile.contents
         root.replaceChildren(plain)
       }
-      if (large) compareFiles(oldFile, newFile, opts.parseDiffOptions).then(show, (error) => (error instanceof WorkerTimeout ? showPlain() : show()))
+      if (large)
+        compareFiles(oldFile, newFile, opts.parseDiffOptions).then(show, (error) => (error instanceof WorkerTimeout ? showPlain() : show()))
       else show()
     })
   })
