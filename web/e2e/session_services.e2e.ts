@@ -121,6 +121,48 @@ describe('session services', () => {
     await app.screenshot('session-markdown')
   })
 
+  /** Starts counting the longest time between two frames the page draws. */
+  const watchFrames = () =>
+    script(`const frames = (window.__frames = { longest: 0, last: performance.now() })
+       const tick = (now) => { frames.longest = Math.max(frames.longest, now - frames.last); frames.last = now; requestAnimationFrame(tick) }
+       requestAnimationFrame(tick)`)
+  const longestFrame = () => script<number>(`return Math.round(window.__frames.longest)`)
+
+  it('shows formulas too costly to lay out as their source, with no long frame, each time they are drawn', async () => {
+    const nested = (open: string, depth: number) => `${open}{`.repeat(depth) + 'x' + '}{y}'.repeat(depth)
+    const hostile = [
+      `$$${nested('\\frac', 25)}$$`,
+      `$$\\def\\a{${'x'.repeat(500)}}${'\\a'.repeat(1000)}$$`,
+      `inline $${nested('\\frac', 20)}$ fractions`,
+      `$${nested('\\dfrac', 18)}$`,
+    ]
+    const text = [...hostile, 'and a fine one: $\\frac{a}{b}$'].join('\n\n')
+    const drawn = () =>
+      script<{ source: number; formulas: number }>(
+        `const view = document.querySelector('[data-bench="formulas"] [data-component="markdown"]')
+         return { source: view?.querySelectorAll('.katex-error').length ?? 0, formulas: view?.querySelectorAll('.katex').length ?? 0 }`,
+      )
+    const longest: number[] = []
+    for (const round of ['first', 'again']) {
+      await watchFrames()
+      await script(`window.__sessionGallery.mountMarkdown('formulas', arguments[0])`, text)
+      await driver.wait(
+        async () => JSON.stringify(await drawn()) === JSON.stringify({ source: 4, formulas: 1 }),
+        60_000,
+        `formulas not drawn (${round})`,
+      )
+      longest.push(await longestFrame())
+      await scrollTo('[data-bench="formulas"]')
+      if (round === 'first') await app.screenshot('session-costly-formulas')
+      await script(`window.__sessionGallery.unmount('formulas')`)
+    }
+    console.log(`longest frame while costly formulas were drawn: ${longest.join(' ms, ')} ms`)
+    // Before, the first formula alone held the page for more than 45 s, the macro for 150 s. The goal
+    // is 200 ms; on a machine shared with other builds a frame alone can take a second, so the bound
+    // only tells a frozen page from a busy one.
+    for (const gap of longest) expect(gap).toBeLessThan(3_000)
+  })
+
   it('renders split and unified diffs through the workers', async () => {
     const highlighted = (id: string) =>
       script<boolean>(

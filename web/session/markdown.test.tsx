@@ -26,6 +26,57 @@ describe('hostile Markdown', () => {
     if (testCase.text) expect(host.textContent).toContain(testCase.text)
   })
 
+  it('holds through the mounted Markdown view, whole, streamed in steps and shown again from what was kept', async () => {
+    const cases = [
+      ...hostileCases,
+      { name: 'legitimate', markdown: legitimateMarkdown, keeps: ['.katex-display', 'pre.shiki', 'a[target]'] },
+    ]
+    // Slices of inserting wait for the next frame, which this page without frames never draws.
+    vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
+    for (const testCase of cases) {
+      const [streamed, setStreamed] = createSignal('')
+      const view = (text: () => string) => {
+        const { container } = render(() => (
+          <MarkedProvider>
+            <Markdown text={text()} />
+          </MarkedProvider>
+        ))
+        return { root: container.querySelector('[data-component="markdown"]')! }
+      }
+      // What a view must come to show: the whole text parsed at once and sanitized. (Long texts are
+      // inserted in slices, a frame apart.)
+      const shows = async (root: Element, text: string) => {
+        const expected = document.createElement('div')
+        expected.append(sanitizeMarkdown(await parser.parse(text)))
+        await vi.waitFor(() => expect(root.innerHTML, `${testCase.name} at ${JSON.stringify(text)}`).toBe(expected.innerHTML), {
+          interval: 5,
+          timeout: 20_000,
+        })
+      }
+      const whole = view(() => testCase.markdown)
+      const growing = view(streamed)
+      const { markdown } = testCase
+      const step = Math.max(5, Math.ceil(markdown.length / 4))
+      for (let end = step; end < markdown.length + step; end += step) {
+        const prefix = markdown.slice(0, end)
+        setStreamed(prefix)
+        await shows(growing.root, prefix)
+        expect(auditMarkdown(growing.root), `${testCase.name} at ${JSON.stringify(prefix)}`).toEqual([])
+      }
+      await shows(whole.root, markdown)
+      const again = view(() => markdown)
+      await shows(again.root, markdown)
+      for (const { root } of [whole, growing, again]) {
+        expect(root.getAttribute('data-failed'), testCase.name).toBeNull()
+        expect(auditMarkdown(root), testCase.name).toEqual([])
+        for (const selector of testCase.keeps ?? []) expect(root.querySelector(selector), `${testCase.name}: ${selector}`).not.toBeNull()
+        if ('text' in testCase && testCase.text) expect(root.textContent).toContain(testCase.text)
+      }
+      cleanup()
+    }
+    vi.unstubAllGlobals()
+  }, 120_000)
+
   it('keeps the maths, highlighted code and links that the renderers produce', async () => {
     const host = await renderSanitized(legitimateMarkdown)
     expect(auditMarkdown(host)).toEqual([])

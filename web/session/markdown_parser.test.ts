@@ -1,14 +1,21 @@
-import { Lexer } from 'marked'
+import { Lexer, Marked } from 'marked'
 import { describe, expect, it, vi } from 'vitest'
 import { codeBlockLanguage } from './highlight/code_to_html'
 import { anchored, hasTopLevelAlternation } from './markdown_anchored_rules'
-import { createMarkdownParser, openElements, type MarkdownBlock } from './markdown_parser'
+import { configureMarked, createMarkdownParser, openElements, type MarkdownBlock } from './markdown_parser'
 
 const fence = '```'
 
 function parserWithFakeHighlight() {
   const highlight = vi.fn(async (code: string, language: string) => `<pre data-lang="${language}">${code}</pre>`)
   return { parser: createMarkdownParser(highlight), highlight }
+}
+
+/** The whole text parsed at once by the Markdown library, with the parser's configuration and code as `parserWithFakeHighlight` writes it. */
+function libraryHtml(text: string): string {
+  return configureMarked(new Marked())
+    .use({ renderer: { code: ({ text: code, lang }) => `<pre data-lang="${codeBlockLanguage(lang)}">${code}</pre>\n` } })
+    .parse(text, { async: false })
 }
 
 function anchor(html: string): HTMLAnchorElement {
@@ -136,10 +143,10 @@ describe('mathematics', () => {
 
 describe('blocks', () => {
   it('renders a text as blocks whose HTML together is the whole, keeping an open HTML element with what it holds', async () => {
-    const parser = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+    const { parser } = parserWithFakeHighlight()
     const text = 'First\n\n<details>\n<summary>More</summary>\n\nInside **it**\n\n</details>\n\nLast [ref]\n\n[ref]: https://example.org'
     const blocks = await parser.render(text)
-    expect(blocks.map((b) => b.html).join('')).toBe(await parser.parse(text))
+    expect(blocks.map((b) => b.html).join('')).toBe(libraryHtml(text))
     expect(blocks.map((b) => b.key.split('\u0000')[0].trim().split('\n')[0])).toEqual([
       'First',
       '<details>',
@@ -217,6 +224,24 @@ describe('a text that streams in', () => {
     expect(text.length).toBeGreaterThan(150)
   })
 
+  // Texts whose blocks hold blank lines, or whose next characters change the block before them.
+  it.each([
+    ['display maths with blank lines', 'Before\n\n$$\na\n\nb\n$$\n\nafter'],
+    ['display maths closed after three blocks', '$\nx\n\n- y\n\nz\n$\n\nafter $$\n\n$$\nnever closed\n\nstill text'],
+    ['a fence with blank lines', `${fence}ts\na\n\n\nb\n${fence}\n\nafter`],
+    ['HTML blocks', '<pre>\na\n\nb\n</pre>\n\n<!--\nc\n\nd\n-->\n\n<details>\n<summary>s</summary>\n\nin\n\n</details>\n\nafter'],
+    ['lists that turn loose', '- a\n\n  b\n\n- c\n\n1. d\n\n2. e\n\n10) f\n\nafter'],
+    ['indented code', '    code\n\n    more\n\nafter'],
+    ['a table', '| a | b |\n|---|---|\n| 1 | 2 |\n\n| c |\n|---|\n\nafter'],
+  ])('%s streamed one character at a time renders as the whole text does', async (_name, text) => {
+    const { parser } = parserWithFakeHighlight()
+    for (let end = 1; end <= text.length; end++) {
+      const prefix = text.slice(0, end)
+      const blocks = await parser.render(prefix)
+      expect(blocks.map((block) => block.html).join(''), JSON.stringify(prefix)).toBe(libraryHtml(prefix))
+    }
+  })
+
   it('lexes again whole once a reference appears, and for a text that does not go on from the last', async () => {
     const streaming = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
     const whole = () => createMarkdownParser(async (code) => `<pre>${code}</pre>`)
@@ -240,6 +265,27 @@ describe('a long text', () => {
     for (const first of handed) expect(blocks.slice(0, first.length)).toEqual(first)
     expect(handed.at(-1)!.length).toBeLessThan(blocks.length)
     expect(blocks).toEqual(await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(long))
+    expect(blocks.map((block) => block.html).join('')).toBe(libraryHtml(long).replace(/<pre data-lang="typescript">/g, '<pre>'))
+  })
+
+  it('renders display maths that a cut between first blocks falls into as the whole text does', async () => {
+    const maths = `$$\n${Array.from({ length: 6000 }, (_, i) => `x_{${i}}`).join('\n\n')}\n$$`
+    const text = `${long}\n\n${maths}\n\nafter`
+    const { parser } = parserWithFakeHighlight()
+    const handed = vi.fn()
+    const blocks = await parser.render(text, handed)
+    expect(maths.length).toBeGreaterThan(48_000)
+    expect(handed).toHaveBeenCalled()
+    expect(blocks.map((block) => block.html).join('')).toBe(libraryHtml(text))
+  })
+
+  it('hands on the first blocks of a text of many lines starting with a bracket', async () => {
+    const brackets = Array.from({ length: 30_000 }, (_, i) => `[item ${i} of a list`).join('\n')
+    const handed = vi.fn()
+    const blocks = await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(`${long}\n\n${brackets}`, handed)
+    expect(brackets.length).toBeGreaterThan(150_000)
+    expect(handed).toHaveBeenCalled()
+    expect(blocks.at(-1)!.html).toContain('[item 29999 of a list')
   })
 
   it('hands on nothing early when a reference is defined', async () => {

@@ -5,9 +5,10 @@
 // each block is rendered once: a reply that streams in re-renders only its open last block, and a
 // message shown again renders nothing. The HTML of all blocks in order is the HTML of the whole text.
 import { Marked, type Token, type Tokens, type TokensList } from 'marked'
-import markedKatex from 'marked-katex-extension'
 import { codeBlockLanguage, highlightToHtml } from './highlight/code_to_html'
 import { anchorLexerRules, startingWith } from './markdown_anchored_rules'
+import { escapes, escapeHtml } from './markdown_html'
+import { mathsExtension } from './markdown_maths'
 
 /** One rendered piece of a text: `key` names its source, so equal keys mean equal HTML. */
 export interface MarkdownBlock {
@@ -26,12 +27,6 @@ export interface MarkdownParser {
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>
-
-const escapes: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }
-
-export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => escapes[c])
-}
 
 /** An attribute value whose character references stay as written, the way the parser writes URLs. */
 function escapeUrlAttribute(text: string): string {
@@ -102,6 +97,19 @@ export function groupBlocks(tokens: Token[]): Token[][] {
   return groups
 }
 
+/** The Markdown library as messages use it: links that open outside, and mathematics. */
+export function configureMarked(marked: Marked): Marked {
+  anchorLexerRules()
+  marked.use({ renderer: { link: renderLink } })
+  return marked.use(startingWith(mathsExtension(), '$'))
+}
+
+/**
+ * A line that may define a reference link. A label holds no bracket, so each try stops at the next
+ * one: the test stays linear however many lines start with "[".
+ */
+const referenceDefinition = /^ {0,3}\[(?:\\.|[^[\]\\])+\]:/m
+
 /** How much more of a long text is lexed before its next finished blocks are handed on. */
 const PROGRESS_CHARS = 24_000
 
@@ -112,10 +120,7 @@ const FINISHED_KEPT = 8
 const BLOCK_CACHE_CHARS = 8_000_000
 
 export function createMarkdownParser(highlight: Highlight = highlightToHtml): MarkdownParser {
-  anchorLexerRules()
-  const marked = new Marked()
-  marked.use({ renderer: { link: renderLink } })
-  marked.use(startingWith(markedKatex({ throwOnError: false }), '$'))
+  const marked = configureMarked(new Marked())
 
   // Rendered blocks by key, oldest first; a hit moves to the end.
   const cache = new Map<string, string>()
@@ -154,16 +159,21 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     const hasLinks = Object.keys(tokens.links).length > 0
     // A reference defined further on changes the links before it: such a text is lexed whole.
     if (kept && hasLinks) return lexGroups(text, true)
-    const groups = [...(kept?.groups ?? []), ...groupBlocks(tokens)]
-    // A block is finished once another follows it after a blank line: text added at the end can
-    // then only change the blocks from the last one on. (Reference links keep the text whole.)
-    let end = groups.length - 1
-    while (end > 0 && groups[end - 1].at(-1)?.type !== 'space') end--
+    const fresh = groupBlocks(tokens)
+    const groups = [...(kept?.groups ?? []), ...fresh]
     const raw = (list: Token[][]) =>
       list
         .flat()
         .map((token) => token.raw)
         .join('')
+    // A block is finished once another follows it after a blank line and that one's first line is
+    // complete (until then it may still turn out to be the next item of a list before it): text added
+    // at the end can then only change the blocks from the last one on. Display maths may hold blank
+    // lines, so nothing from an opening "$$" line that is not closed yet is finished. (Reference links
+    // keep the text whole.)
+    const opened = fresh.findIndex((group) => group.some((token) => token.type !== 'blockKatex' && /^\${1,2}\n/.test(token.raw)))
+    let end = opened < 0 ? groups.length - 1 : Math.min(groups.length - 1, (kept?.groups.length ?? 0) + opened)
+    while (end > 0 && (groups[end - 1].at(-1)?.type !== 'space' || !raw([groups[end]]).includes('\n'))) end--
     // Only where the blocks' sources add up to the text exactly is it known where they end.
     const known = !hasLinks && end > 0 && raw(groups) === text
     if (known) {
@@ -189,7 +199,7 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     // A long text is lexed a piece longer at a time, and the blocks finished so far are handed on,
     // so that the page can insert them while the rest is parsed. (Not where a reference link is
     // defined: the blocks before it would change.)
-    if (progress && text.length > 2 * PROGRESS_CHARS && !/^ {0,3}\[[^\]]+\]:/m.test(text)) {
+    if (progress && text.length > 2 * PROGRESS_CHARS && !referenceDefinition.test(text)) {
       let handed = 0
       for (
         let at = text.indexOf('\n\n', PROGRESS_CHARS);

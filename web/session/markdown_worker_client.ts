@@ -10,6 +10,12 @@ export interface WorkerRequest {
 /** The blocks of the text (or, with `partial`, the first blocks of a long one), or what went wrong. */
 export type WorkerReply = { id: number; blocks: MarkdownBlock[]; partial?: boolean } | { id: number; error: string }
 
+/**
+ * How long the worker may take over one text (a 100 KB message takes a few hundred milliseconds);
+ * past it the text is shown plain and the worker replaced, so the messages behind it are drawn.
+ */
+export const MARKDOWN_LIMIT_MS = 5_000
+
 function inPage(): () => Promise<MarkdownParser> {
   let parser: Promise<MarkdownParser> | undefined
   return () => {
@@ -31,7 +37,7 @@ function inPage(): () => Promise<MarkdownParser> {
  */
 export function workerMarkdownParser(): MarkdownParser {
   const local = inPage()
-  const worker = workerRequests<WorkerReply>('Markdown', () => import('./markdown_worker?worker'))
+  const worker = workerRequests<WorkerReply>('Markdown', () => import('./markdown_worker?worker'), MARKDOWN_LIMIT_MS)
 
   async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
     const running = await worker.start()

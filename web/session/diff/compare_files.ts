@@ -1,7 +1,8 @@
 // Comparing two large files holds the page's thread for tens of milliseconds (about 70 ms for two
 // 5,000-line files with the WebAssembly differ), so large diffs are compared in a worker, by the
 // same library function the viewer would call. Where no worker runs, or it fails, the promise is
-// rejected and the viewer compares the files itself, as it does for small diffs.
+// rejected and the viewer compares the files itself, as it does for small diffs; unless the worker
+// ran past its time limit, since the page would then take as long.
 import type { FileContents, FileDiffMetadata, parseDiffFromFile } from '@pierre/diffs'
 import { workerRequests } from '../worker_requests'
 
@@ -14,7 +15,10 @@ export interface CompareRequest {
 }
 export type CompareReply = { id: number; fileDiff: FileDiffMetadata } | { id: number; error: string }
 
-const worker = workerRequests<CompareReply>('Diff', () => import('./compare_worker?worker'))
+// Two 5,000-line files are compared in well under a second; a rewrite of a huge file can take minutes.
+const COMPARE_LIMIT_MS = 10_000
+
+const worker = workerRequests<CompareReply>('Diff', () => import('./compare_worker?worker'), COMPARE_LIMIT_MS)
 
 /** The diff of two files as the viewer's own comparison makes it, computed in the worker. */
 export async function compareFiles(oldFile: FileContents, newFile: FileContents, options: CompareOptions): Promise<FileDiffMetadata> {

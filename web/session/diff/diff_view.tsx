@@ -8,6 +8,7 @@ import { fileContents, viewOptions, type FileRecord } from './view_options'
 import { viewRootStyle } from './viewer_style'
 import { LINES_PER_STEP, scrollRootOf, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
+import { WorkerTimeout } from '../worker_requests'
 
 export interface DiffProps {
   before: FileRecord
@@ -85,7 +86,18 @@ export function Diff(props: DiffProps): JSX.Element {
         if (viewer !== shown) return
         shown.render({ fileDiff, oldFile, newFile, lineAnnotations: annotations, containerWrapper: root })
       }
-      if (large) compareFiles(oldFile, newFile, opts.parseDiffOptions).then(show, () => show())
+      // Files the worker could not compare in its time limit would hold the page as long: the new
+      // text is shown as it is instead.
+      const showPlain = () => {
+        if (viewer !== shown) return
+        dispose()
+        const plain = document.createElement('pre')
+        plain.setAttribute('data-slot', 'diff-plain')
+        plain.textContent = newFile.contents
+        root.replaceChildren(plain)
+      }
+      if (large)
+        compareFiles(oldFile, newFile, opts.parseDiffOptions).then(show, (error) => (error instanceof WorkerTimeout ? showPlain() : show()))
       else show()
     })
   })

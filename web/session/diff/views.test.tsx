@@ -66,6 +66,7 @@ vi.mock('./compare_files', () => ({
 }))
 
 const { Diff } = await import('./diff_view')
+const { WorkerTimeout } = await import('../worker_requests')
 const { Code } = await import('./code_view')
 
 let narrow = false
@@ -198,16 +199,23 @@ describe('a large diff', () => {
     expect(made[1].renders).toHaveLength(1)
     expect(made[1].renders[0]).toMatchObject({ fileDiff: undefined, newFile: { contents: `${big}\ntwo` } })
 
+    // Files the worker could not compare in time are not compared on the page: the new text shows as it is.
+    setAfter(`${big}\nlate`)
+    comparisons[2].reject(new WorkerTimeout('Diff', 10_000))
+    await Promise.resolve()
+    expect(made[2].renders).toEqual([])
+    expect(document.querySelector('[data-component="diff"] [data-slot="diff-plain"]')?.textContent).toBe(`${big}\nlate`)
+
     // A comparison that comes after the files changed, or after the view went, is not shown.
     setAfter(`${big}\nthree`)
     setAfter(`${big}\nfour`)
-    comparisons[2].resolve({ compared: 'three' })
-    await Promise.resolve()
-    expect(made[2].renders).toEqual([])
-    cleanup()
-    comparisons[3].resolve({ compared: 'four' })
+    comparisons[3].resolve({ compared: 'three' })
     await Promise.resolve()
     expect(made[3].renders).toEqual([])
+    cleanup()
+    comparisons[4].resolve({ compared: 'four' })
+    await Promise.resolve()
+    expect(made[4].renders).toEqual([])
   })
 })
 
