@@ -177,7 +177,50 @@ void match(Turn& turn, RealEstateDb& data, const json& client) {
   turn.done(p, output, {{"title", name}, {"count", matches.size()}}, name);
 }
 
+// How many records a command's table shows; the tabs of the side panel show them all.
+constexpr int kCommandRows = 10;
+
 }  // namespace
+
+std::string listings_command(Turn& turn) {
+  auto& data = turn.app().realestate().at(turn.directory());
+  realestate::ListingFilter filter;
+  filter.limit = kCommandRows;
+  auto p = turn.tool("listing", {{"action", "list"}, {"limit", kCommandRows}});
+  auto page = data.listings(filter);
+  auto total = page["total"].get<std::int64_t>();
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& l : page["data"]) {
+    rows.push_back({cell(l["code"]), money(l["price"]), cell(l["status"]), text_tag(l, "property_type"),
+                    text_tag(l, "area"), text_tag(l, "district")});
+  }
+  auto title = std::to_string(total) + " tin";
+  auto output = rows.empty() ? std::string("Kho hàng chưa có tin nào.")
+                             : "Kho hàng có **" + std::to_string(total) + " tin**; mới nhất:\n\n" +
+                                   table({"Mã", "Giá", "Trạng thái", "Loại", "Diện tích (m²)", "Quận"}, rows);
+  turn.done(p, output, {{"title", title}, {"count", total}}, title);
+  return "Đây là " + std::to_string(rows.size()) + " tin mới nhất trong kho hàng. Mở tab Kho hàng để xem tất cả.";
+}
+
+std::string customers_command(Turn& turn) {
+  auto& data = turn.app().realestate().at(turn.directory());
+  realestate::ClientFilter filter;
+  filter.limit = kCommandRows;
+  auto p = turn.tool("client", {{"action", "list"}, {"limit", kCommandRows}});
+  auto page = data.clients(filter);
+  auto total = page["total"].get<std::int64_t>();
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& c : page["data"]) {
+    rows.push_back({cell(c["name"]), c.contains("phone") ? cell(c["phone"]) : "—", status_label(c["status"]),
+                    readiness_label(c["readiness"])});
+  }
+  auto title = std::to_string(total) + " khách hàng";
+  auto output = rows.empty() ? std::string("Chưa có khách hàng nào.")
+                             : "Có **" + title + "**; mới nhất:\n\n" +
+                                   table({"Tên", "Điện thoại", "Trạng thái", "Độ nóng"}, rows);
+  turn.done(p, output, {{"title", title}, {"count", total}}, title);
+  return "Đây là " + std::to_string(rows.size()) + " khách hàng mới nhất. Mở tab Khách hàng để xem tất cả.";
+}
 
 void realestate_tools(Turn& turn) {
   auto& data = turn.app().realestate().at(turn.directory());
