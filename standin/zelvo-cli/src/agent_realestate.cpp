@@ -180,46 +180,64 @@ void match(Turn& turn, RealEstateDb& data, const json& client) {
 // How many records a command's table shows; the tabs of the side panel show them all.
 constexpr int kCommandRows = 10;
 
+struct RecordList {
+  const char* tool;
+  std::string noun;   // "tin", "khách hàng"
+  std::string tab;    // the side panel's tab that shows them all
+  std::string empty;  // the output when there is none
+  std::vector<std::string> header;
+  std::vector<std::string> (*row)(const json& record);
+};
+
+// A command's answer: the newest records of `page` as the tool's table, their count as its title.
+// Returns the sentence the reply ends with.
+std::string answer_with_records(Turn& turn, const RecordList& list, const json& page) {
+  auto p = turn.tool(list.tool, {{"action", "list"}, {"limit", kCommandRows}});
+  auto total = page["total"].get<std::int64_t>();
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& record : page["data"]) rows.push_back(list.row(record));
+  auto title = std::to_string(total) + " " + list.noun;
+  auto output = rows.empty() ? list.empty : "**" + title + "**, mới nhất trước:\n\n" + table(list.header, rows);
+  turn.done(p, output, {{"title", title}, {"count", total}}, title);
+  return "Đây là " + std::to_string(rows.size()) + " " + list.noun + " mới nhất. Mở tab " + list.tab +
+         " để xem tất cả.";
+}
+
 }  // namespace
 
 std::string listings_command(Turn& turn) {
-  auto& data = turn.app().realestate().at(turn.directory());
   realestate::ListingFilter filter;
   filter.limit = kCommandRows;
-  auto p = turn.tool("listing", {{"action", "list"}, {"limit", kCommandRows}});
-  auto page = data.listings(filter);
-  auto total = page["total"].get<std::int64_t>();
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& l : page["data"]) {
-    rows.push_back({cell(l["code"]), money(l["price"]), cell(l["status"]), text_tag(l, "property_type"),
-                    text_tag(l, "area"), text_tag(l, "district")});
-  }
-  auto title = std::to_string(total) + " tin";
-  auto output = rows.empty() ? std::string("Kho hàng chưa có tin nào.")
-                             : "Kho hàng có **" + std::to_string(total) + " tin**; mới nhất:\n\n" +
-                                   table({"Mã", "Giá", "Trạng thái", "Loại", "Diện tích (m²)", "Quận"}, rows);
-  turn.done(p, output, {{"title", title}, {"count", total}}, title);
-  return "Đây là " + std::to_string(rows.size()) + " tin mới nhất trong kho hàng. Mở tab Kho hàng để xem tất cả.";
+  auto page = turn.app().realestate().at(turn.directory()).listings(filter);
+  return answer_with_records(turn,
+                             {"listing",
+                              "tin",
+                              "Kho hàng",
+                              "Kho hàng chưa có tin nào.",
+                              {"Mã", "Giá", "Trạng thái", "Loại", "Diện tích (m²)", "Quận"},
+                              [](const json& l) -> std::vector<std::string> {
+                                return {cell(l["code"]),     money(l["price"]),
+                                        cell(l["status"]),   text_tag(l, "property_type"),
+                                        text_tag(l, "area"), text_tag(l, "district")};
+                              }},
+                             page);
 }
 
 std::string customers_command(Turn& turn) {
-  auto& data = turn.app().realestate().at(turn.directory());
   realestate::ClientFilter filter;
   filter.limit = kCommandRows;
-  auto p = turn.tool("client", {{"action", "list"}, {"limit", kCommandRows}});
-  auto page = data.clients(filter);
-  auto total = page["total"].get<std::int64_t>();
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& c : page["data"]) {
-    rows.push_back({cell(c["name"]), c.contains("phone") ? cell(c["phone"]) : "—", status_label(c["status"]),
-                    readiness_label(c["readiness"])});
-  }
-  auto title = std::to_string(total) + " khách hàng";
-  auto output = rows.empty() ? std::string("Chưa có khách hàng nào.")
-                             : "Có **" + title + "**; mới nhất:\n\n" +
-                                   table({"Tên", "Điện thoại", "Trạng thái", "Độ nóng"}, rows);
-  turn.done(p, output, {{"title", title}, {"count", total}}, title);
-  return "Đây là " + std::to_string(rows.size()) + " khách hàng mới nhất. Mở tab Khách hàng để xem tất cả.";
+  auto page = turn.app().realestate().at(turn.directory()).clients(filter);
+  return answer_with_records(turn,
+                             {"client",
+                              "khách hàng",
+                              "Khách hàng",
+                              "Chưa có khách hàng nào.",
+                              {"Tên", "Điện thoại", "Trạng thái", "Độ nóng"},
+                              [](const json& c) -> std::vector<std::string> {
+                                return {cell(c["name"]), c.contains("phone") ? cell(c["phone"]) : "—",
+                                        status_label(c["status"]), readiness_label(c["readiness"])};
+                              }},
+                             page);
 }
 
 void realestate_tools(Turn& turn) {

@@ -69,57 +69,56 @@ bool token_matches(std::string_view pattern, std::size_t p, unsigned char c, std
   return static_cast<unsigned char>(pattern[p]) == c;
 }
 
-// A name against one glob of fnmatch(3) without flags ("*", "?", "[...]", "\" escapes). A failure
-// after a "*" goes back only to that last "*", one character further: every other token takes exactly
-// one character, so no earlier choice can help, and the time grows with pattern × name at worst.
-bool glob(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::optional<std::pair<std::size_t, std::size_t>> star;  // pattern after the last "*", name where it resumes
-  while (n < name.size()) {
+// The walk of a pattern with wildcards along a subject, shared by names (characters, "*") and paths
+// (names, "**"). A failure after a wildcard goes back only to the last wildcard, one element further:
+// every other token takes exactly one element, so no earlier choice can help, and the time grows with
+// pattern × subject at worst. `step(p, s, next)` tells whether the token at `p` takes element `s`, and
+// where the next token starts.
+template <class IsWildcard, class Step>
+bool wildcard_walk(std::size_t pattern_size, std::size_t subject_size, IsWildcard is_wildcard, Step step) {
+  std::size_t p = 0, s = 0;
+  std::optional<std::pair<std::size_t, std::size_t>> wildcard;  // the pattern after it, where the subject resumes
+  while (s < subject_size) {
     std::size_t next = 0;
-    if (p < pattern.size() && pattern[p] == '*') {
-      while (p < pattern.size() && pattern[p] == '*') ++p;
-      star = {p, n};
-    } else if (p < pattern.size() && token_matches(pattern, p, static_cast<unsigned char>(name[n]), next)) {
+    if (p < pattern_size && is_wildcard(p)) {
+      while (p < pattern_size && is_wildcard(p)) ++p;
+      wildcard = {p, s};
+    } else if (p < pattern_size && step(p, s, next)) {
       p = next;
-      ++n;
-    } else if (star) {
-      p = star->first;
-      n = ++star->second;
+      ++s;
+    } else if (wildcard) {
+      p = wildcard->first;
+      s = ++wildcard->second;
     } else {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  while (p < pattern_size && is_wildcard(p)) ++p;
+  return p == pattern_size;
 }
 
-// The same walk one level up: the path's names against the pattern's segments, "**" standing for
-// any number of names as "*" does for characters. A trailing "/**" is everything inside, not the
-// folder itself, so it needs one name at least: it is read as a segment matching any one name and a
-// "**" after it.
+// A name against one glob of fnmatch(3) without flags ("*", "?", "[...]", "\" escapes).
+bool glob(std::string_view pattern, std::string_view name) {
+  return wildcard_walk(
+      pattern.size(), name.size(), [&](std::size_t p) { return pattern[p] == '*'; },
+      [&](std::size_t p, std::size_t n, std::size_t& next) {
+        return token_matches(pattern, p, static_cast<unsigned char>(name[n]), next);
+      });
+}
+
+// The path's names against the pattern's segments, "**" standing for any number of names. A trailing
+// "/**" is everything inside, not the folder itself, so it needs one name at least: it is read as a
+// segment matching any one name and a "**" after it.
 bool matches(const std::vector<std::string>& segments, const std::vector<std::string_view>& path) {
   std::vector<std::string_view> pattern(segments.begin(), segments.end());
   constexpr std::string_view kAnyName = "*";
   if (pattern.size() > 1 && pattern.back() == "**") pattern.insert(pattern.end() - 1, kAnyName);
-  std::size_t p = 0, s = 0;
-  std::optional<std::pair<std::size_t, std::size_t>> star;
-  while (s < path.size()) {
-    if (p < pattern.size() && pattern[p] == "**") {
-      while (p < pattern.size() && pattern[p] == "**") ++p;
-      star = {p, s};
-    } else if (p < pattern.size() && glob(pattern[p], path[s])) {
-      ++p;
-      ++s;
-    } else if (star) {
-      p = star->first;
-      s = ++star->second;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == "**") ++p;
-  return p == pattern.size();
+  return wildcard_walk(
+      pattern.size(), path.size(), [&](std::size_t p) { return pattern[p] == "**"; },
+      [&](std::size_t p, std::size_t s, std::size_t& next) {
+        next = p + 1;
+        return glob(pattern[p], path[s]);
+      });
 }
 
 std::optional<Pattern> pattern_of(std::string_view line) {
