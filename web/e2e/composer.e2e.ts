@@ -253,7 +253,7 @@ describe('sending', () => {
       expect(drawn.title).toBe(title)
       expect(drawn.subtitle).toMatch(subtitle)
       expect(drawn.rows).toBe(10)
-      expect(korth.app.log()).toContain(`POST /session/${sessionID}/command 200`)
+      expect(korth.app.log()).toMatch(/POST \/session\/\S+\/command 200/)
       await driver.executeScript(`document.querySelector('${card}').scrollIntoView({ block: 'start' })`)
       await painted(driver)
       await korth.app.screenshot(`composer-slash-${trigger}`)

@@ -12,6 +12,7 @@
 #include "realestate_merge.hpp"
 #include "realestate_query.hpp"
 #include "realestate_seed.hpp"
+#include "sqlite_memory.hpp"
 #include "test_client.hpp"
 #include "text_fold.hpp"
 
@@ -239,6 +240,28 @@ TEST(RealEstateIds, AreNeverGivenAgainAfterADeleteOnANewOrAnOldFile) {
       EXPECT_EQ(db.create_client({{"name", "Dung"}}, 1)["id"].get<std::int64_t>(), client + 1);
     }
   }
+}
+
+// Before any test opens a database, as zelvo-cli's main does.
+const bool budgets_installed = sql::install_thread_budgets();
+
+// A query is bounded in SQLite's memory on its own thread, and told which limit it reached; the
+// deadline is far, so only the memory limit can end it.
+TEST(ReadOnlyQuery, StopsAtItsMemoryLimitWithASentence) {
+  ASSERT_TRUE(budgets_installed);
+  test::TempDir temp;
+  RealEstateDb db(temp.path + "/data.db", 1);
+  std::string sql = "SELECT ";
+  for (int i = 0; i < 200; ++i)
+    sql += (i ? ", CAST(zeroblob(250000 - " : "CAST(zeroblob(250000 - ") + std::to_string(i) + ") AS TEXT)";
+  try {
+    run_read_only_query(db.path(), sql, {30s});
+    ADD_FAILURE() << "answered";
+  } catch (const ApiError& error) {
+    EXPECT_EQ(error.status, 400);
+    EXPECT_NE(std::string(error.what()).find("16 MiB of memory a query may use"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(run_read_only_query(db.path(), "SELECT count(*) FROM listing")["rows"][0][0], 250) << "others go on";
 }
 
 // A query given up at its deadline keeps its place until its thread ends: four such fill the pool, and
