@@ -1,6 +1,7 @@
 // The prompt composer in the real window against the zelvo-cli stand-in: typing, line breaks,
 // pasting, mentions and their deletion keep the editor in its normal form; an input method's Enter
-// does not send; "@" offers the server's files; a listed "/" command goes to the command operation;
+// does not send; "@" offers the server's files; a listed "/" command goes to the command operation,
+// and "/listings" and "/customers" are answered with their real-estate cards;
 // a full send creates the session and the reply streams in under it; a refused prompt rolls back;
 // a pasted image and a file dropped on the window become attachments, and the history keeps images;
 // the caret follows the draft after a suggestion and after a stray key; an opened session brings its
@@ -12,7 +13,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { displayShot, dragFilesOnto, sendX } from './harness'
-import { clickAt, indexOfText, painted, rectOf, serverCall, waitForScript } from './session_driving'
+import { clickAt, indexOfText, LAST_TURN, openLastTurnSteps, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const EDITOR = '[data-slot="prompt-input-editor"]'
@@ -211,6 +212,52 @@ describe('sending', () => {
     key('Return')
     await korth.app.driver.wait(() => korth.app.log().includes(`POST /session/${sessionID}/command`), 10_000, 'no command request')
     expect(korth.app.log()).toContain(`POST /session/${sessionID}/command 200`)
+  })
+
+  it('answers "/listings" and "/customers" from the slash popover with their real-estate cards', async () => {
+    const driver = korth.app.driver
+    for (const [trigger, tool, title, subtitle] of [
+      ['listings', 'listing', 'Kho hàng', /^\d+ tin$/],
+      ['customers', 'client', 'Khách hàng', /^\d+ khách hàng$/],
+    ] as const) {
+      const turns = await driver.executeScript<number>('return document.querySelectorAll(\'[data-slot="session-turn-wrapper"]\').length')
+      await focusEmptyComposer()
+      typeText(`/${trigger.slice(0, 5)}`)
+      await waitForScript(
+        driver,
+        `return document.querySelector('[data-slash-id="zelvo.${trigger}"][data-active="true"]')`,
+        'no slash popover',
+      )
+      key('Return')
+      expect(await editorShape()).toEqual([`"/${trigger} "`])
+      key('Return')
+      await waitForScript(
+        driver,
+        `return document.querySelectorAll('[data-slot="session-turn-wrapper"]').length > ${turns}`,
+        `the /${trigger} turn never showed`,
+        20_000,
+      )
+      await openLastTurnSteps(korth.app)
+      const card = `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`
+      await waitForScript(driver, `return !!document.querySelector('${card}')`, `no ${tool} card`, 20_000)
+      await clickAt(korth.app, card)
+      const drawn = await waitForScript<{ title: string; subtitle: string; rows: number }>(
+        driver,
+        `const card = document.querySelector('${card}').closest('[data-component="collapsible"]')
+         const q = (css) => card.querySelector(css)?.textContent ?? ''
+         const rows = card.querySelectorAll('[data-component="tool-output"] [data-component="markdown"] table tbody tr').length
+         return rows > 0 && { title: q('[data-slot="basic-tool-tool-title"]'), subtitle: q('[data-slot="basic-tool-tool-subtitle"]'), rows }`,
+        `the ${tool} card never drew its table`,
+        20_000,
+      )
+      expect(drawn.title).toBe(title)
+      expect(drawn.subtitle).toMatch(subtitle)
+      expect(drawn.rows).toBe(10)
+      expect(korth.app.log()).toMatch(/POST \/session\/\S+\/command 200/)
+      await driver.executeScript(`document.querySelector('${card}').scrollIntoView({ block: 'start' })`)
+      await painted(driver)
+      await korth.app.screenshot(`composer-slash-${trigger}`)
+    }
   })
 
   it('rolls back a prompt the server refuses and gives the draft back', async () => {

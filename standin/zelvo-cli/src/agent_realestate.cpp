@@ -177,7 +177,68 @@ void match(Turn& turn, RealEstateDb& data, const json& client) {
   turn.done(p, output, {{"title", name}, {"count", matches.size()}}, name);
 }
 
+// How many records a command's table shows; the tabs of the side panel show them all.
+constexpr int kCommandRows = 10;
+
+struct RecordList {
+  const char* tool;
+  std::string noun;   // "tin", "khách hàng"
+  std::string tab;    // the side panel's tab that shows them all
+  std::string empty;  // the output when there is none
+  std::vector<std::string> header;
+  std::vector<std::string> (*row)(const json& record);
+};
+
+// A command's answer: the newest records of `page` as the tool's table, their count as its title.
+// Returns the sentence the reply ends with.
+std::string answer_with_records(Turn& turn, const RecordList& list, const json& page) {
+  auto p = turn.tool(list.tool, {{"action", "list"}, {"limit", kCommandRows}});
+  auto total = page["total"].get<std::int64_t>();
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& record : page["data"]) rows.push_back(list.row(record));
+  auto title = std::to_string(total) + " " + list.noun;
+  auto output = rows.empty() ? list.empty : "**" + title + "**, mới nhất trước:\n\n" + table(list.header, rows);
+  turn.done(p, output, {{"title", title}, {"count", total}}, title);
+  return "Đây là " + std::to_string(rows.size()) + " " + list.noun + " mới nhất. Mở tab " + list.tab +
+         " để xem tất cả.";
+}
+
 }  // namespace
+
+std::string listings_command(Turn& turn) {
+  realestate::ListingFilter filter;
+  filter.limit = kCommandRows;
+  auto page = turn.app().realestate().at(turn.directory()).listings(filter);
+  return answer_with_records(turn,
+                             {"listing",
+                              "tin",
+                              "Kho hàng",
+                              "Kho hàng chưa có tin nào.",
+                              {"Mã", "Giá", "Trạng thái", "Loại", "Diện tích (m²)", "Quận"},
+                              [](const json& l) -> std::vector<std::string> {
+                                return {cell(l["code"]),     money(l["price"]),
+                                        cell(l["status"]),   text_tag(l, "property_type"),
+                                        text_tag(l, "area"), text_tag(l, "district")};
+                              }},
+                             page);
+}
+
+std::string customers_command(Turn& turn) {
+  realestate::ClientFilter filter;
+  filter.limit = kCommandRows;
+  auto page = turn.app().realestate().at(turn.directory()).clients(filter);
+  return answer_with_records(turn,
+                             {"client",
+                              "khách hàng",
+                              "Khách hàng",
+                              "Chưa có khách hàng nào.",
+                              {"Tên", "Điện thoại", "Trạng thái", "Độ nóng"},
+                              [](const json& c) -> std::vector<std::string> {
+                                return {cell(c["name"]), c.contains("phone") ? cell(c["phone"]) : "—",
+                                        status_label(c["status"]), readiness_label(c["readiness"])};
+                              }},
+                             page);
+}
 
 void realestate_tools(Turn& turn) {
   auto& data = turn.app().realestate().at(turn.directory());

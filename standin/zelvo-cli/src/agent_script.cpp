@@ -96,7 +96,9 @@ Triggers parse_triggers(const std::string& text) {
   return t;
 }
 
-json prompt(App& app, const std::string& session_id, const json& body) {
+namespace {
+
+json start_prompt(App& app, const std::string& session_id, const json& body, const std::string& command) {
   auto session = app.session(session_id);
   auto dir = app.session_directory(session_id);
   if (body.contains("model")) check_model(body["model"]);
@@ -110,12 +112,19 @@ json prompt(App& app, const std::string& session_id, const json& body) {
   if (body.value("noReply", false)) return echoed;
   auto text = prompt_text(echoed["parts"]);
   auto triggers = parse_triggers(text);
+  triggers.command = command;
   app.start_run(session_id, dir,
                 [user = echoed["info"], text, triggers](App& a, const std::shared_ptr<Run>& run, std::stop_token stop) {
                   Turn turn(a, run, stop, user);
                   run_prompt(turn, text, triggers);
                 });
   return echoed;
+}
+
+}  // namespace
+
+json prompt(App& app, const std::string& session_id, const json& body) {
+  return start_prompt(app, session_id, body, "");
 }
 
 json command(App& app, const std::string& session_id, const json& body) {
@@ -135,7 +144,9 @@ json command(App& app, const std::string& session_id, const json& body) {
     prompt_body["model"] = {{"providerID", text.substr(0, slash)},
                             {"modelID", slash == std::string::npos ? "" : text.substr(slash + 1)}};
   }
-  return prompt(app, session_id, prompt_body);
+  // The real-estate commands are answered with what they name; the others as the prompt they make.
+  bool answered = name == "listings" || name == "customers";
+  return start_prompt(app, session_id, prompt_body, answered ? name : "");
 }
 
 json shell(App& app, const std::string& session_id, const json& body) {

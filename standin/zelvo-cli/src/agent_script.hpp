@@ -26,6 +26,8 @@ struct Triggers {
   bool task_permission = false;  // a task whose sub-agent waits on a permission of its child session
   bool realestate = false;       // "#realestate": the database, listing, client and match tools on the directory's data
   int long_words = 0;            // "#long:N": a reply of N streamed words
+  // Set by the `/listings` and `/customers` commands, never by words of a prompt.
+  std::string command;
 };
 
 Triggers parse_triggers(const std::string& text);

@@ -350,6 +350,9 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
     if (triggers.tools) tools(turn);
     if (triggers.task_permission) task(turn, true);
     if (triggers.realestate) realestate_tools(turn);
+    std::string answer;
+    if (triggers.command == "listings") answer = listings_command(turn);
+    if (triggers.command == "customers") answer = customers_command(turn);
     if (triggers.permission) permission(turn);
     if (triggers.question) question(turn, three_questions());
     if (triggers.question_one) question(turn, one_question());
@@ -363,7 +366,9 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
       turn.stream("text", "Starting the answer, but the provider ");
       turn.app().emit(turn.directory(), "session.error", {{"sessionID", turn.session_id()}, {"error", *error}});
     } else {
-      turn.stream("text", triggers.long_words > 0 ? long_text(triggers.long_words) : plain_reply(text));
+      turn.stream("text", !answer.empty()           ? answer
+                          : triggers.long_words > 0 ? long_text(triggers.long_words)
+                                                    : plain_reply(text));
     }
   } catch (const Aborted&) {
     error = aborted_error();

@@ -164,6 +164,8 @@ json commands() {
       {{"name", "review"},
        {"description", "Review the changes of this session"},
        {"template", "Review the changes: $ARGUMENTS"}},
+      {{"name", "listings"}, {"description", "Show the newest real-estate listings"}, {"template", ""}},
+      {{"name", "customers"}, {"description", "Show the newest customers"}, {"template", ""}},
   });
 }
 

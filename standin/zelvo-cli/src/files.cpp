@@ -144,14 +144,18 @@ std::string absolute_or_refuse(const std::string& directory, const std::string& 
   return absolute(directory, relative_or_refuse(directory, path));
 }
 
-std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit) {
+std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit,
+                              std::chrono::milliseconds time) {
   Root root(directory);
   std::vector<std::pair<long, std::string>> hits;
   // What the .gitignore files exclude is left out, as a search by the agent leaves it out: build
   // outputs, dependencies, caches.
   std::vector<std::pair<std::string, gitignore::Scope>> pending{{"", {}}};
   std::size_t visited = 0;
-  while (!pending.empty() && visited < 50000) {
+  // Like the count of entries, the time bounds a search of a huge tree or one with huge ignore files:
+  // the picker gets the best of what was found by then.
+  auto deadline = std::chrono::steady_clock::now() + time;
+  while (!pending.empty() && visited < 50000 && std::chrono::steady_clock::now() < deadline) {
     auto [folder, outer] = std::move(pending.back());
     pending.pop_back();
     // No link is followed on the way down: a folder replaced by a link meanwhile is skipped.
@@ -160,7 +164,7 @@ std::vector<std::string> find(const std::string& directory, const std::string& q
     auto scope = outer.within(folder, ignore_rules(root, folder));
     while (auto* entry = ::readdir(dir.get())) {
       if (dot_entry(entry) || skipped(entry->d_name)) continue;
-      if (++visited > 50000) break;
+      if (++visited > 50000 || std::chrono::steady_clock::now() >= deadline) break;
       auto relative = join(folder, entry->d_name);
       bool real = real_folder(dir.get(), entry);
       if (scope.excludes(relative, real)) continue;

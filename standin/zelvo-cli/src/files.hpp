@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@ std::string absolute_or_refuse(const std::string& directory, const std::string& 
 
 // Paths relative to `directory` whose text holds the query's characters in order (case-insensitive),
 // best matches first; directories end in "/" and are included only with `dirs`. What the folders'
-// .gitignore files exclude is not searched.
-std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit);
+// .gitignore files exclude is not searched. A search that takes longer than `time` ends with what it
+// found by then.
+std::vector<std::string> find(const std::string& directory, const std::string& query, bool dirs, std::size_t limit,
+                              std::chrono::milliseconds time = std::chrono::seconds(2));
 
 // {type, content, encoding?: "base64", mimeType}
 json read(const std::string& directory, const std::string& path);

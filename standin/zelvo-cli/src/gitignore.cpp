@@ -1,6 +1,6 @@
 #include "gitignore.hpp"
 
-#include <fnmatch.h>
+#include <cctype>
 
 namespace zelvo::gitignore {
 namespace {
@@ -17,22 +17,108 @@ std::vector<std::string_view> split(std::string_view path) {
   return parts;
 }
 
-bool glob(const std::string& pattern, std::string_view name) {
-  return ::fnmatch(pattern.c_str(), std::string(name).c_str(), 0) == 0;
+// One "[...]" bracket expression of `pattern` at `at` (just past the "["), as fnmatch(3) reads it: "!"
+// or "^" negates, "a-z" is a range, "[:alpha:]" a class, a "]" first is a member. Sets `end` past the
+// closing "]"; nothing when there is none, and the "[" is then an ordinary character.
+std::optional<bool> bracket(std::string_view pattern, std::size_t at, unsigned char c, std::size_t& end) {
+  bool negated = at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^');
+  if (negated) ++at;
+  bool hit = false;
+  for (bool first = true; at < pattern.size(); first = false) {
+    if (pattern[at] == ']' && !first) {
+      end = at + 1;
+      return hit != negated;
+    }
+    if (pattern.substr(at, 2) == "[:") {
+      auto close = pattern.find(":]", at + 2);
+      if (close != std::string_view::npos) {
+        static const std::pair<std::string_view, int (*)(int)> classes[] = {
+            {"alnum", std::isalnum}, {"alpha", std::isalpha}, {"blank", std::isblank}, {"cntrl", std::iscntrl},
+            {"digit", std::isdigit}, {"graph", std::isgraph}, {"lower", std::islower}, {"print", std::isprint},
+            {"punct", std::ispunct}, {"space", std::isspace}, {"upper", std::isupper}, {"xdigit", std::isxdigit}};
+        auto name = pattern.substr(at + 2, close - at - 2);
+        for (const auto& [class_name, test] : classes)
+          if (name == class_name && test(c)) hit = true;
+        at = close + 2;
+        continue;
+      }
+    }
+    if (pattern[at] == '\\' && at + 1 < pattern.size()) ++at;
+    auto low = static_cast<unsigned char>(pattern[at++]);
+    auto high = low;
+    if (at + 1 < pattern.size() && pattern[at] == '-' && pattern[at + 1] != ']') {
+      at += pattern[at + 1] == '\\' && at + 2 < pattern.size() ? 2 : 1;
+      high = static_cast<unsigned char>(pattern[at++]);
+    }
+    if (low <= c && c <= high) hit = true;
+  }
+  return std::nullopt;
 }
 
-bool matches(const std::vector<std::string>& pattern, std::size_t p, const std::vector<std::string_view>& path,
-             std::size_t s) {
-  if (p == pattern.size()) return s == path.size();
-  if (pattern[p] == "**") {
-    // A trailing "/**" is everything inside, not the folder itself.
-    if (p + 1 == pattern.size()) return s < path.size();
-    for (auto k = s; k <= path.size(); ++k) {
-      if (matches(pattern, p + 1, path, k)) return true;
-    }
-    return false;
+// Whether the pattern's token at `p` matches the character `c`; sets `next` past the token.
+bool token_matches(std::string_view pattern, std::size_t p, unsigned char c, std::size_t& next) {
+  if (pattern[p] == '?') {
+    next = p + 1;
+    return true;
   }
-  return s < path.size() && glob(pattern[p], path[s]) && matches(pattern, p + 1, path, s + 1);
+  if (pattern[p] == '[') {
+    if (auto hit = bracket(pattern, p + 1, c, next)) return *hit;
+  }
+  if (pattern[p] == '\\' && p + 1 < pattern.size()) ++p;
+  next = p + 1;
+  return static_cast<unsigned char>(pattern[p]) == c;
+}
+
+// The walk of a pattern with wildcards along a subject, shared by names (characters, "*") and paths
+// (names, "**"). A failure after a wildcard goes back only to the last wildcard, one element further:
+// every other token takes exactly one element, so no earlier choice can help, and the time grows with
+// pattern × subject at worst. `step(p, s, next)` tells whether the token at `p` takes element `s`, and
+// where the next token starts.
+template <class IsWildcard, class Step>
+bool wildcard_walk(std::size_t pattern_size, std::size_t subject_size, IsWildcard is_wildcard, Step step) {
+  std::size_t p = 0, s = 0;
+  std::optional<std::pair<std::size_t, std::size_t>> wildcard;  // the pattern after it, where the subject resumes
+  while (s < subject_size) {
+    std::size_t next = 0;
+    if (p < pattern_size && is_wildcard(p)) {
+      while (p < pattern_size && is_wildcard(p)) ++p;
+      wildcard = {p, s};
+    } else if (p < pattern_size && step(p, s, next)) {
+      p = next;
+      ++s;
+    } else if (wildcard) {
+      p = wildcard->first;
+      s = ++wildcard->second;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern_size && is_wildcard(p)) ++p;
+  return p == pattern_size;
+}
+
+// A name against one glob of fnmatch(3) without flags ("*", "?", "[...]", "\" escapes).
+bool glob(std::string_view pattern, std::string_view name) {
+  return wildcard_walk(
+      pattern.size(), name.size(), [&](std::size_t p) { return pattern[p] == '*'; },
+      [&](std::size_t p, std::size_t n, std::size_t& next) {
+        return token_matches(pattern, p, static_cast<unsigned char>(name[n]), next);
+      });
+}
+
+// The path's names against the pattern's segments, "**" standing for any number of names. A trailing
+// "/**" is everything inside, not the folder itself, so it needs one name at least: it is read as a
+// segment matching any one name and a "**" after it.
+bool matches(const std::vector<std::string>& segments, const std::vector<std::string_view>& path) {
+  std::vector<std::string_view> pattern(segments.begin(), segments.end());
+  constexpr std::string_view kAnyName = "*";
+  if (pattern.size() > 1 && pattern.back() == "**") pattern.insert(pattern.end() - 1, kAnyName);
+  return wildcard_walk(
+      pattern.size(), path.size(), [&](std::size_t p) { return pattern[p] == "**"; },
+      [&](std::size_t p, std::size_t s, std::size_t& next) {
+        next = p + 1;
+        return glob(pattern[p], path[s]);
+      });
 }
 
 std::optional<Pattern> pattern_of(std::string_view line) {
@@ -75,7 +161,7 @@ std::optional<bool> Rules::match(std::string_view relative, bool is_folder) cons
   if (path.empty()) return std::nullopt;
   for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
     if (it->folders_only && !is_folder) continue;
-    bool hit = it->anchored ? matches(it->segments, 0, path, 0) : glob(it->segments.front(), path.back());
+    bool hit = it->anchored ? matches(it->segments, path) : glob(it->segments.front(), path.back());
     if (hit) return !it->negated;
   }
   return std::nullopt;

@@ -22,6 +22,7 @@
 #include "pty.hpp"
 #include "routes.hpp"
 #include "server.hpp"
+#include "sqlite_memory.hpp"
 #include "turn_repair.hpp"
 
 namespace asio = boost::asio;
@@ -198,6 +199,8 @@ int serve(std::uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a database: a caller's query is then bounded in SQLite's memory on its own.
+  zelvo::sql::install_thread_budgets();
   if (argc >= 2 && std::string(argv[1]) == "--version") {
     std::cout << zelvo::catalog::kVersion << std::endl;
     return 0;

@@ -109,11 +109,7 @@ void RealEstateDb::write_client(std::int64_t id, const json& record, std::int64_
 }
 
 std::int64_t RealEstateDb::insert_client(const json& record, std::int64_t created_ms, std::int64_t updated_ms) {
-  std::int64_t id = 1;
-  {
-    auto s = db_.prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM client");
-    if (s.step()) id = s.integer(0);
-  }
+  std::int64_t id = next_id("client");
   write_client(id, record, created_ms, updated_ms);
   return id;
 }

@@ -1,5 +1,7 @@
 #include "realestate_db.hpp"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +24,40 @@ std::string iso_time(std::int64_t ms) {
   return buf;
 }
 
+namespace {
+
+// The columns after the id. The id is AUTOINCREMENT: a deleted record's id is never given again, so a
+// view still holding it (a selection, an open panel) can never reach another record through it.
+constexpr const char* kListingColumns =
+    "code TEXT NOT NULL UNIQUE, price INTEGER NOT NULL, status TEXT NOT NULL, tags TEXT NOT NULL, "
+    "created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, category TEXT, property_type TEXT, "
+    "district_key TEXT, ward_key TEXT, location_type TEXT, legal_status TEXT, area REAL, bedrooms REAL";
+constexpr const char* kClientColumns =
+    "name TEXT NOT NULL, phone TEXT, status TEXT NOT NULL, readiness TEXT NOT NULL, tags TEXT NOT NULL, "
+    "created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, name_key TEXT, phone_digits TEXT, "
+    "source_channel TEXT, budget_min INTEGER, budget_max INTEGER, category TEXT";
+
+std::string table_definition(const std::string& name, const char* columns) {
+  return "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY AUTOINCREMENT, " + columns + ")";
+}
+
+// The column names of a definition's column list, for copying rows between two tables.
+std::string column_names(const char* columns) {
+  std::string names = "id";
+  std::string_view rest(columns);
+  while (!rest.empty()) {
+    auto end = rest.find(',');
+    auto column = rest.substr(0, end);
+    while (!column.empty() && column.front() == ' ') column.remove_prefix(1);
+    names += ", " + std::string(column.substr(0, column.find(' ')));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+}  // namespace
+
 RealEstateDb::RealEstateDb(const std::string& path, std::int64_t now_ms) : db_(path) {
   // WAL: every committed write survives the process being killed; a write cut off midway is rolled
   // back when the file is opened again.
@@ -38,17 +74,40 @@ RealEstateDb::RealEstateDb(const std::string& path, std::int64_t now_ms) : db_(p
   load_definitions();
 }
 
+// Files made before ids were AUTOINCREMENT have plain INTEGER PRIMARY KEY tables: the table is rebuilt
+// in one transaction, every row with its id, and SQLite then counts on from the highest id kept.
+void RealEstateDb::create_record_table(const std::string& name, const char* columns) {
+  std::string stored;
+  {
+    auto s = db_.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?").bind(1, name);
+    if (s.step()) stored = s.text(0);
+    // A statement still open on the schema would keep the table below from being dropped.
+    sqlite3_reset(s.raw());
+  }
+  if (stored.empty()) {
+    db_.exec(table_definition(name, columns).c_str());
+    return;
+  }
+  if (sqlite3_strglob("*[Aa][Uu][Tt][Oo][Ii][Nn][Cc][Rr][Ee][Mm][Ee][Nn][Tt]*", stored.c_str()) == 0) return;
+  db_.transaction([&] {
+    auto names = column_names(columns);
+    db_.exec(table_definition(name + "_migrated", columns).c_str());
+    db_.exec(("INSERT INTO " + name + "_migrated (" + names + ") SELECT " + names + " FROM " + name).c_str());
+    db_.exec(("DROP TABLE " + name).c_str());
+    db_.exec(("ALTER TABLE " + name + "_migrated RENAME TO " + name).c_str());
+  });
+}
+
+std::int64_t RealEstateDb::next_id(const char* table) {
+  auto s = db_.prepare("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0) + 1").bind(1, table);
+  return s.step() ? s.integer(0) : 1;
+}
+
 void RealEstateDb::create_schema() {
   db_.exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
   // The filter columns repeat what the tags hold, kept in step on every write, so that filters use
   // plain columns; district and ward are kept folded so that "quan 7" filters "Quận 7".
-  db_.exec(R"sql(
-    CREATE TABLE IF NOT EXISTS listing (
-      id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, price INTEGER NOT NULL, status TEXT NOT NULL,
-      tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL,
-      category TEXT, property_type TEXT, district_key TEXT, ward_key TEXT, location_type TEXT, legal_status TEXT,
-      area REAL, bedrooms REAL)
-  )sql");
+  create_record_table("listing", kListingColumns);
   // Every filter column in one index, so that counting the matches of a filter reads the index
   // instead of every record with its tags.
   db_.exec("DROP INDEX IF EXISTS listing_status_price");
@@ -60,12 +119,7 @@ void RealEstateDb::create_schema() {
   db_.exec(R"sql(
     CREATE VIRTUAL TABLE IF NOT EXISTS listing_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')
   )sql");
-  db_.exec(R"sql(
-    CREATE TABLE IF NOT EXISTS client (
-      id INTEGER PRIMARY KEY, name TEXT NOT NULL, phone TEXT, status TEXT NOT NULL, readiness TEXT NOT NULL,
-      tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL,
-      name_key TEXT, phone_digits TEXT, source_channel TEXT, budget_min INTEGER, budget_max INTEGER, category TEXT)
-  )sql");
+  create_record_table("client", kClientColumns);
   db_.exec(R"sql(
     CREATE VIRTUAL TABLE IF NOT EXISTS client_fts USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')
   )sql");

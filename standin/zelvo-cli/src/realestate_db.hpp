@@ -74,6 +74,9 @@ class RealEstateDb {
 
  private:
   void create_schema();
+  void create_record_table(const std::string& name, const char* columns);
+  // The id a new record of `table` gets: above every id the table has ever given.
+  std::int64_t next_id(const char* table);
   void seed(std::int64_t now_ms);
   void load_definitions();
   std::int64_t insert_listing(const json& record, std::int64_t created_ms, std::int64_t updated_ms);

@@ -112,11 +112,7 @@ void RealEstateDb::write_listing(std::int64_t id, const json& record, std::int64
 }
 
 std::int64_t RealEstateDb::insert_listing(const json& record, std::int64_t created_ms, std::int64_t updated_ms) {
-  std::int64_t id = 1;
-  {
-    auto s = db_.prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM listing");
-    if (s.step()) id = s.integer(0);
-  }
+  std::int64_t id = next_id("listing");
   json full = record;
   if (!full.contains("code")) {
     // A listing without a code gets one from its id; the rare clash with a code someone chose moves on.

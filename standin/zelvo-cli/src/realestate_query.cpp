@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "http_types.hpp"
+#include "linear_trim.hpp"
 #include "sqlite_db.hpp"
+#include "sqlite_memory.hpp"
 #include "utf8.hpp"
 
 namespace zelvo::realestate {
@@ -25,10 +27,19 @@ namespace {
 constexpr std::array kDeniedFunctions = {"load_extension", "fts3_tokenizer", "fts5",      "rtreenode",
                                          "rtreedepth",     "rtreecheck",     "sqlite_log"};
 
-// Queries still running, those given up at their deadline included: each holds a thread until SQLite
-// comes back from the function call it is in.
-constexpr int kMaxRunning = 4;
-std::atomic<int> running_queries{0};
+// Queries given up at their deadline whose thread still runs: each holds a thread until SQLite comes
+// back from the function call it is in. Queries that are answered in time never count here.
+constexpr int kMaxGivenUp = 4;
+std::atomic<int> given_up_running{0};
+
+// What one query may use. The value length and the LIKE pattern length bound the longest single
+// function call (a LIKE costs their product, instr() and replace() the square of the value), so that a
+// query given up at its deadline ends within a second or two; the memory bounds SQLite's own work,
+// and the answer's size what the server then holds and sends.
+constexpr int kValueBytes = 256 << 10;
+constexpr int kLikePatternBytes = 1000;
+constexpr std::int64_t kMemoryBytes = 16 << 20;
+constexpr std::size_t kAnswerBytes = 4 << 20;
 
 struct Authorizer {
   std::string denied_function;
@@ -72,6 +83,21 @@ bool only_blank_or_comments(const char* tail) {
   return true;
 }
 
+// The sentence for a statement that failed, naming the limit it reached where it reached one.
+std::string failure_sentence(sqlite3* handle, int rc, const sql::ThreadBudget& budget) {
+  if (rc == SQLITE_NOMEM || budget.exceeded())
+    return "The query needed more than the " + std::to_string(kMemoryBytes >> 20) +
+           " MiB of memory a query may use. Select fewer or shorter values, or fewer rows at once.";
+  if (rc == SQLITE_TOOBIG)
+    return "The query made a value longer than the " + std::to_string(kValueBytes >> 10) +
+           " KiB a value may have here. Select a shorter part of it, for example with substr().";
+  std::string message = sqlite3_errmsg(handle);
+  if (message.find("LIKE or GLOB pattern too complex") != std::string::npos)
+    return "A LIKE or GLOB pattern may be at most " + std::to_string(kLikePatternBytes) +
+           " bytes long here. Use a shorter pattern.";
+  return "The query failed: " + message;
+}
+
 json column_value(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
@@ -96,12 +122,20 @@ json column_value(sqlite3_stmt* stmt, int column) {
 // SQLite's progress handler: a non-zero answer stops the statement.
 int stop_when_given_up(void* given_up) { return static_cast<std::atomic<bool>*>(given_up)->load() ? 1 : 0; }
 
+// About what a value adds to the answer's JSON text.
+std::size_t answer_bytes(const json& value) {
+  return (value.is_string() ? value.get_ref<const std::string&>().size() : 20) + 4;
+}
+
 // Prepares and steps the statement on a connection fenced as the header says, stopping at the next
-// step once `given_up` is set.
-json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit, std::atomic<bool>& given_up) {
-  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1 << 20);
+// step once `given_up` is set. Runs on the query's own thread, which `budget` bounds.
+json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit, std::atomic<bool>& given_up,
+             const sql::ThreadBudget& budget) {
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kValueBytes);
   sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 100000);
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kLikePatternBytes);
+  sql::use_linear_trim(handle);
   Authorizer authorizer;
   sqlite3_set_authorizer(handle, authorize, &authorizer);
   sqlite3_progress_handler(handle, 1000, stop_when_given_up, &given_up);
@@ -114,6 +148,7 @@ json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit
     if (!authorizer.denied_function.empty())
       throw bad_request("The function " + authorizer.denied_function + "() cannot be used in these queries.");
     if (rc == SQLITE_AUTH) throw bad_request("Only reading queries (SELECT) may run here; this one would do more.");
+    if (rc == SQLITE_NOMEM || rc == SQLITE_TOOBIG) throw bad_request(failure_sentence(handle, rc, budget));
     throw bad_request(std::string("The query is not valid SQL: ") + sqlite3_errmsg(handle));
   }
   if (!stmt) throw bad_request("Send the SQL statement to run in \"sql\".");
@@ -123,20 +158,29 @@ json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit
 
   json columns = json::array();
   int count = sqlite3_column_count(stmt.get());
-  for (int c = 0; c < count; ++c)
+  std::size_t size = 0;
+  for (int c = 0; c < count; ++c) {
     columns.push_back(sqlite3_column_name(stmt.get(), c) ? sqlite3_column_name(stmt.get(), c) : "");
+    size += answer_bytes(columns.back());
+  }
   json rows = json::array();
   bool truncated = false;
   while (true) {
     rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw bad_request(std::string("The query failed: ") + sqlite3_errmsg(handle));
+    if (rc != SQLITE_ROW) throw bad_request(failure_sentence(handle, rc, budget));
     if (rows.size() == row_limit) {
       truncated = true;
       break;
     }
     json row = json::array();
-    for (int c = 0; c < count; ++c) row.push_back(column_value(stmt.get(), c));
+    for (int c = 0; c < count; ++c) {
+      row.push_back(column_value(stmt.get(), c));
+      size += answer_bytes(row.back());
+      if (size > kAnswerBytes)
+        throw bad_request("The answer would be larger than the " + std::to_string(kAnswerBytes >> 20) +
+                          " MiB an answer may have. Select fewer rows or columns, or shorter values (substr()).");
+    }
     rows.push_back(std::move(row));
   }
   return {{"columns", columns}, {"rows", rows}, {"rowCount", rows.size()}, {"truncated", truncated}};
@@ -156,47 +200,49 @@ struct QueryRun {
 void run_query(QueryRun& run, const std::string& db_path, const std::string& sql_text, std::size_t row_limit) {
   json answer;
   std::exception_ptr failure;
-  try {
-    sql::Db db(db_path, true);
-    answer = execute(db.handle(), sql_text, row_limit, run.given_up);
-  } catch (...) {
-    failure = std::current_exception();
+  {
+    sql::ThreadBudget budget(kMemoryBytes);
+    try {
+      sql::Db db(db_path, true);
+      answer = execute(db.handle(), sql_text, row_limit, run.given_up, budget);
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
+  // Under the caller's lock: either the caller is still waiting and hears of the end, or it has given
+  // up and counted this query among the given-up ones, which this one then leaves.
   std::lock_guard lock(run.mutex);
   run.answer = std::move(answer);
   run.failure = failure;
   run.done = true;
+  if (run.given_up) given_up_running.fetch_sub(1);
   run.finished.notify_all();
 }
 
 }  // namespace
 
-// SQLite can stop a statement only between its steps, so a single slow function call (a LIKE of a
-// 1 MiB value takes a minute) runs past any progress handler or sqlite3_interrupt. The statement
+// SQLite can stop a statement only between its steps, so a single slow function call (a LIKE over a
+// long value) runs past any progress handler or sqlite3_interrupt. The statement
 // therefore runs on a thread of its own: at the deadline the caller gives up on it and answers at
 // once, and the thread's progress handler stops the statement as soon as SQLite comes back.
 json run_read_only_query(const std::string& db_path, const std::string& sql_text, const QueryLimits& limits) {
   if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos)
     throw bad_request("Send the SQL statement to run in \"sql\".");
-  if (running_queries.fetch_add(1) >= kMaxRunning) {
-    running_queries.fetch_sub(1);
+  if (given_up_running.load() >= kMaxGivenUp) {
     throw ApiError(503, "UnknownError",
                    "Earlier queries that ran too long are still being stopped. Try again shortly.");
   }
   auto run = std::make_shared<QueryRun>();
   try {
-    std::thread([run, db_path, sql_text, rows = limits.rows] {
-      run_query(*run, db_path, sql_text, rows);
-      running_queries.fetch_sub(1);
-    }).detach();
+    std::thread([run, db_path, sql_text, rows = limits.rows] { run_query(*run, db_path, sql_text, rows); }).detach();
   } catch (const std::system_error&) {
-    running_queries.fetch_sub(1);
     throw ApiError(503, "UnknownError", "The server cannot start another query now. Try again shortly.");
   }
 
   std::unique_lock lock(run->mutex);
   if (!run->finished.wait_for(lock, limits.time, [&] { return run->done; })) {
     run->given_up = true;
+    given_up_running.fetch_add(1);
     throw bad_request("The query was stopped: it ran longer than " + std::to_string(limits.time.count()) + " ms.");
   }
   if (run->failure) std::rethrow_exception(run->failure);

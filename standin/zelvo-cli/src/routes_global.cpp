@@ -160,21 +160,25 @@ void add_global_routes(Router& r, App& app) {
     return Response::of(true);
   });
 
-  r.add("GET", "/find/file", [](const Request& q) {
-    std::size_t limit = 50;
-    if (!q.query_value("limit").empty()) {
-      try {
-        limit = std::stoul(q.query_value("limit"));
-      } catch (const std::exception&) {
-        throw bad_request("Query parameter \"limit\" must be a number.");
-      }
-    }
-    bool dirs = q.query_value("dirs") == "true" || q.query_value("type") == "directory";
-    auto found = files::find(q.directory, q.query_value("query"), dirs, std::min<std::size_t>(limit, 1000));
-    if (q.query_value("type") == "directory")
-      std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });
-    return Response::of(found);
-  });
+  // A walk of a large tree reads many folders and files: off the thread that serves every connection.
+  r.add(
+      "GET", "/find/file",
+      [](const Request& q) {
+        std::size_t limit = 50;
+        if (!q.query_value("limit").empty()) {
+          try {
+            limit = std::stoul(q.query_value("limit"));
+          } catch (const std::exception&) {
+            throw bad_request("Query parameter \"limit\" must be a number.");
+          }
+        }
+        bool dirs = q.query_value("dirs") == "true" || q.query_value("type") == "directory";
+        auto found = files::find(q.directory, q.query_value("query"), dirs, std::min<std::size_t>(limit, 1000));
+        if (q.query_value("type") == "directory")
+          std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });
+        return Response::of(found);
+      },
+      Work::Blocking);
   r.add("GET", "/file", [](const Request& q) { return Response::of(files::list(q.directory, q.query_value("path"))); });
   r.add("GET", "/file/content", [&app](const Request& q) {
     if (q.query_value("path").empty()) throw bad_request("Name the file to read in the \"path\" query parameter.");

@@ -669,5 +669,46 @@ TEST(Agent, RealEstateScriptQueriesLooksUpUpdatesAndMatches) {
             running.call("GET", "/zelvo/clients/" + before["id"].dump() + "/matches").json_body()["data"].size());
 }
 
+// "/listings" and "/customers" are answered with what they name: the newest records as the listing
+// and client tools' tables, which the page draws as its real-estate cards.
+TEST(Agent, RealEstateCommandsAnswerWithTheirRecords) {
+  Running running;
+  EventReader events(running.port());
+  auto sid = running.create_session()["id"].get<std::string>();
+  auto listed = running.call("GET", "/command").json_body().dump();
+  struct Case {
+    std::string command, tool, title, first_row;
+  };
+  auto newest_listing = running.call("GET", "/zelvo/listings?limit=1").json_body()["data"][0];
+  auto newest_client = running.call("GET", "/zelvo/clients?limit=1").json_body()["data"][0];
+  const std::vector<Case> cases = {
+      {"listings", "listing", "250 tin", "| " + newest_listing["code"].get<std::string>() + " |"},
+      {"customers", "client", "60 khách hàng", "| " + newest_client["name"].get<std::string>() + " |"},
+  };
+  int turns = 0;
+  for (const auto& c : cases) {
+    EXPECT_NE(listed.find("\"" + c.command + "\""), std::string::npos) << c.command;
+    auto answer = running.call("POST", "/session/" + sid + "/command",
+                               {{"command", c.command}, {"arguments", ""}, {"model", "zelvo/scripted"}});
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid, turns + 1); }));
+    ++turns;
+    auto reply = running.call("GET", "/session/" + sid + "/message").json_body().back();
+    std::vector<json> tools;
+    for (const auto& part : reply["parts"])
+      if (part["type"] == "tool") tools.push_back(part);
+    ASSERT_EQ(tools.size(), 1u) << c.command;
+    const auto& state = tools[0]["state"];
+    EXPECT_EQ(tools[0]["tool"], c.tool);
+    EXPECT_EQ(state["status"], "completed");
+    EXPECT_EQ(state["metadata"]["title"], c.title);
+    auto output = state["output"].get<std::string>();
+    EXPECT_NE(output.find("\n" + c.first_row), std::string::npos) << output;
+    int lines = 0;  // the header and the rows
+    for (auto at = output.find("\n| "); at != std::string::npos; at = output.find("\n| ", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1 + 10) << output;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::test

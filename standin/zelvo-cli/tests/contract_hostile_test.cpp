@@ -260,5 +260,33 @@ TEST_F(Hostile, FileNamesThatAreNotUtf8AreListedLossily) {
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
 }
 
+// Ignore rules that take long to apply hold up only the search that reads them: it runs off the
+// thread that serves connections and ends at its own time bound, with what it found by then, while
+// health answers throughout. Unbounded, this search would take minutes.
+TEST_F(Hostile, ASlowFileSearchHoldsUpNothingElseAndEndsInTime) {
+  auto dir = running->project.path + "/ignored";
+  fs::create_directories(dir);
+  std::string rules;
+  while (rules.size() < 1'000'000 - 40) rules += "*a*a*a*a*a*a*a*a*b\n";
+  std::ofstream(dir + "/.gitignore") << rules;
+  for (int i = 0; i < 300; ++i) std::ofstream(dir + "/" + std::string(200, 'a') + std::to_string(i)) << "x";
+  std::atomic<bool> finished = false;
+  HttpResult found;
+  std::thread search([&] {
+    found = call("GET", "/find/file?query=a&limit=1000", nullptr, {{"x-quenra-directory", dir}});
+    finished = true;
+  });
+  int answered_meanwhile = 0;
+  while (!finished) {
+    auto health = call("GET", "/global/health");
+    EXPECT_EQ(health.status, 200);
+    if (!finished) ++answered_meanwhile;
+  }
+  search.join();
+  EXPECT_EQ(found.status, 200) << found.body;
+  EXPECT_LT(found.json_body().size(), 300u) << "the walk ended at its time bound";
+  EXPECT_GE(answered_meanwhile, 3);
+}
+
 }  // namespace
 }  // namespace zelvo::test

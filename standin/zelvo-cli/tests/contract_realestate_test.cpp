@@ -319,14 +319,17 @@ TEST_F(RealEstate, QueryRunsOnlyReadingStatementsWithinLimits) {
   EXPECT_EQ(ok("GET", "/zelvo/listings/stats")["total"], 250) << "nothing was changed";
 }
 
-// SQLite looks for an interrupt only between steps, and this one step (a LIKE over a 1 MiB value)
-// takes about half a minute. The query must still be answered at its 1 s limit, and the server must
-// keep answering everyone else meanwhile. The targets are 100 ms and 2 s; the bounds asserted leave
-// room for a loaded machine and still catch a server that waits for the query.
+// SQLite looks for an interrupt only between steps, and each step of this query is one long call (a
+// LIKE as long as the limits allow), a hundred of them in all. The query must still be answered at
+// its 1 s limit, and the server must keep answering everyone else meanwhile. The targets are 100 ms
+// and 2 s; the bounds asserted leave room for a loaded machine and still catch a server that waits
+// for the query.
 TEST_F(RealEstate, ASlowQueryEndsAtItsLimitWhileTheServerKeepsAnswering) {
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  const std::string slow = "SELECT printf('%.*c', 1000000, 'a') LIKE '%' || printf('%.*c', 20000, 'a') || 'b' AS hit";
+  const std::string slow =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 100) "
+      "SELECT count(*) FROM c WHERE printf('%.*c', 200000 - x, 'a') LIKE '%' || printf('%.*c', 990, 'a') || 'b'";
   std::atomic<bool> finished = false;
   HttpResult answer;
   double query_ms = 0;
@@ -356,6 +359,96 @@ TEST_F(RealEstate, ASlowQueryEndsAtItsLimitWhileTheServerKeepsAnswering) {
   EXPECT_LT(query_ms, 3000);
   EXPECT_GE(health.size(), 3u) << "the probes overlapped the query";
   EXPECT_LT(worst, 500);
+}
+
+// Only queries given up at their deadline and still running fill the pool, and a query's place is
+// given back before its caller hears the answer: quick queries from many clients at once all run.
+TEST_F(RealEstate, QuickQueriesFromManyClientsAreNeverRefused) {
+  std::atomic<int> refused = 0, failed = 0;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        auto result = call("POST", "/zelvo/listings/query", {{"sql", "SELECT 1"}});
+        if (result.status == 503) ++refused;
+        else if (result.status != 200) ++failed;
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(failed, 0);
+}
+
+// Peak memory of a process, from the kernel's own count.
+std::int64_t peak_resident_bytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+
+// "a0b, a1b, ..." up to `times`: expressions SQLite cannot fold into one.
+std::string numbered(const std::string& a, const std::string& b, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += (i ? ", " : "") + a + std::to_string(i) + b;
+  return out;
+}
+
+// Each would take hundreds of megabytes to gigabytes (four of each run at once) or keep its thread in
+// one call for minutes; each is refused with the limit it reached, or answered at once.
+TEST_F(RealEstate, QueriesPastTheirBoundsAreRefusedNamingTheLimit) {
+  struct Case {
+    std::string sql;
+    std::string sentence;  // empty: answered
+    std::string or_sentence = "";
+  };
+  const std::vector<Case> cases = {
+      // 200 values of 250 KB made in one row, inside SQLite. Fresh memory comes slowly on a loaded
+      // machine, where the time limit may come first (unit_realestate_test shows the memory limit).
+      {"SELECT " + numbered("CAST(zeroblob(250000 - ", ") AS TEXT)", 200), "MiB of memory a query may use",
+       "ran longer than 1000 ms"},
+      // A thousand rows of 100 KB: small inside SQLite, 100 MB as an answer.
+      {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 1000) "
+       "SELECT printf('%.*c', 100000, 'a') || x FROM c",
+       "MiB an answer may have"},
+      // Single calls that took a minute or more: a LIKE and an instr() over 1 MB, a long LIKE pattern,
+      // and a trim() whose characters to remove are as many as the value's.
+      {"SELECT hex(zeroblob(500000)) LIKE '%' || hex(zeroblob(10000)) || '1'", "KiB a value may have"},
+      {"SELECT instr(hex(zeroblob(500000)), hex(zeroblob(250000)) || '1')", "KiB a value may have"},
+      {"SELECT hex(zeroblob(100000)) LIKE '%' || hex(zeroblob(10000)) || '1'", "pattern may be at most 1000 bytes"},
+      {"SELECT length(trim(printf('%.*c', 200000, 'a'), printf('%.*c', 199999, 'b') || 'a'))", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<HttpResult> answers(4);
+    std::vector<std::thread> callers;
+    for (auto& answer : answers)
+      callers.emplace_back([&] { answer = call("POST", "/zelvo/listings/query", {{"sql", c.sql}}); });
+    for (auto& caller : callers) caller.join();
+    for (const auto& answer : answers) {
+      if (c.sentence.empty()) {
+        EXPECT_EQ(answer.status, 200) << c.sql.substr(0, 80) << ": " << answer.body;
+      } else {
+        EXPECT_EQ(answer.status, 400) << c.sql.substr(0, 80);
+        bool named = answer.body.find(c.sentence) != std::string::npos ||
+                     (!c.or_sentence.empty() && answer.body.find(c.or_sentence) != std::string::npos);
+        EXPECT_TRUE(named) << c.sql.substr(0, 80) << ": " << answer.body;
+      }
+    }
+  }
+  EXPECT_EQ(ok("POST", "/zelvo/listings/query",
+               {{"sql", "SELECT trim('xxhixy', 'xy'), ltrim('ễễa', 'ễ'), rtrim('aé', 'é'), trim(NULL, 'a')"}})["rows"],
+            json::parse(R"([["hi", "a", "a", null]])"));
+  // Nothing given up is left running for long: the next query is taken within seconds.
+  int status = 503;
+  for (auto until = std::chrono::steady_clock::now() + 5s; status == 503 && std::chrono::steady_clock::now() < until;)
+    status = call("POST", "/zelvo/listings/query", {{"sql", "SELECT 1"}}).status;
+  EXPECT_EQ(status, 200);
+  auto peak = peak_resident_bytes(running->server->pid);
+  std::printf("zelvo-cli peak memory: %.0f MiB\n", static_cast<double>(peak) / (1 << 20));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, std::int64_t{1} << 30);
 }
 
 TEST_F(RealEstate, ImportReadsOnlyFromTheImportFolder) {

@@ -52,7 +52,35 @@ INSTANTIATE_TEST_SUITE_P(
         // Comments, blank lines, CRLF, trailing spaces, escapes.
         Case{"# build\n\n", "# build", false, std::nullopt}, Case{"\\#notes\n", "#notes", false, true},
         Case{"tmp  \r\n", "tmp", false, true}, Case{"\\!bang\n", "!bang", false, true},
-        Case{"a\\ \n", "a ", false, true}, Case{"/\n!\n", "x", false, std::nullopt}));
+        Case{"a\\ \n", "a ", false, true}, Case{"/\n!\n", "x", false, std::nullopt},
+        // Globs as fnmatch(3) reads them: classes, ranges, escapes, a "[" without its "]".
+        Case{"[[:digit:]]*.log\n", "7days.log", false, true}, Case{"[a-c]?\n", "dx", false, std::nullopt},
+        Case{"[]x]\n", "]", false, true}, Case{"a[b\n", "a[b", false, true}, Case{"\\*\n", "x", false, std::nullopt},
+        Case{"a*b*c\n", "aXbYbZc", false, true}, Case{"a*b*c\n", "aXbYbZ", false, std::nullopt},
+        Case{"**/x/**/y\n", "p/x/q/x/r/y", false, true}, Case{"a/**/**/b\n", "a/b", false, true}));
+
+// Many "**" against a deep path, or many "*" against a long name, once took steps without end
+// (one recursion per wildcard per name); each is decided at once now.
+TEST(GitignoreRules, ManyWildcardsAgainstDeepPathsAreDecidedAtOnce) {
+  std::string deep;
+  for (int i = 0; i < 24; ++i) deep += "d" + std::to_string(i) + "/";
+  std::string stars;
+  for (int i = 0; i < 14; ++i) stars += "**/";
+  const std::string long_name(250, 'a');
+  struct Hostile {
+    std::string rules, path;
+    std::optional<bool> excluded;
+  };
+  for (const auto& c : std::vector<Hostile>{
+           {stars + "zz\n", deep + "x", std::nullopt},
+           {stars + "zz\n", deep + "zz", true},
+           {"d0/" + stars + "d23/**/q\n", deep + "w", std::nullopt},
+           {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n", long_name, std::nullopt},
+           {"**/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b/**\n", deep + long_name + "/f", std::nullopt},
+       }) {
+    EXPECT_EQ(gitignore::Rules::parse(c.rules).match(c.path, false), c.excluded) << c.rules;
+  }
+}
 
 class FileSearch : public ::testing::Test {
  protected:
@@ -90,6 +118,21 @@ TEST_F(FileSearch, LeavesOutWhatTheGitignoreFilesExclude) {
   EXPECT_EQ(find(),
             (std::vector<std::string>{".gitignore", "src/gen/table.h", "src/keep.o", "src/local.txt", "src/main.c"}));
   EXPECT_EQ(find("build", true), std::vector<std::string>{});
+}
+
+TEST_F(FileSearch, AHostileGitignoreOverADeepTreeIsSearchedToTheEnd) {
+  std::string deep;
+  for (int i = 0; i < 24; ++i) deep += "d/";
+  write(".gitignore", "**/**/**/**/**/**/**/**/**/**/**/**/**/**/zz\n");
+  write(deep + "zz");
+  write(deep + "found.txt");
+  EXPECT_EQ(find("found"), (std::vector<std::string>{deep + "found.txt"}));
+}
+
+TEST_F(FileSearch, EndsAtItsTimeWithWhatItFound) {
+  write("a.txt");
+  EXPECT_EQ(files::find(root, "", false, 1000, std::chrono::milliseconds(0)), std::vector<std::string>{});
+  EXPECT_EQ(files::find(root, "", false, 1000, std::chrono::milliseconds(10000)), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FileSearch, AnUnreadableOrOversizedGitignoreExcludesNothing) {

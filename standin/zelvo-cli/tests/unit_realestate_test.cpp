@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,15 +7,19 @@
 
 #include "http_types.hpp"
 #include "realestate_catalog.hpp"
+#include "realestate_db.hpp"
 #include "realestate_import.hpp"
 #include "realestate_merge.hpp"
+#include "realestate_query.hpp"
 #include "realestate_seed.hpp"
+#include "sqlite_memory.hpp"
 #include "test_client.hpp"
 #include "text_fold.hpp"
 
 namespace zelvo::realestate {
 namespace {
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 TEST(TextFold, FoldsVietnameseAsPeopleTypeIt) {
   struct Case {
@@ -175,6 +180,118 @@ TEST(Import, PathsStayInsideTheImportFolder) {
   EXPECT_THROW(read_import_file(dir, "missing.json"), ApiError);
   EXPECT_THROW(read_import_file(dir, "sub"), ApiError);
   EXPECT_THROW(read_import_file(dir, ""), ApiError);
+}
+
+// A file as made before ids were AUTOINCREMENT: plain INTEGER PRIMARY KEY tables, a gap in the ids.
+void write_file_of_the_old_kind(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* sql = R"sql(
+    CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    INSERT INTO meta VALUES ('seeded', '2025-01-01T00:00:00.000Z');
+    CREATE TABLE listing (
+      id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, price INTEGER NOT NULL, status TEXT NOT NULL,
+      tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL,
+      category TEXT, property_type TEXT, district_key TEXT, ward_key TEXT, location_type TEXT, legal_status TEXT,
+      area REAL, bedrooms REAL);
+    INSERT INTO listing (id, code, price, status, tags, created_ms, updated_ms)
+      VALUES (1, 'OLD-1', 1, 'active', '{}', 1, 1), (2, 'OLD-2', 2, 'active', '{}', 1, 1),
+             (7, 'OLD-7', 7, 'sold', '{"area":70}', 1, 1);
+    CREATE TABLE client (
+      id INTEGER PRIMARY KEY, name TEXT NOT NULL, phone TEXT, status TEXT NOT NULL, readiness TEXT NOT NULL,
+      tags TEXT NOT NULL, created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL,
+      name_key TEXT, phone_digits TEXT, source_channel TEXT, budget_min INTEGER, budget_max INTEGER, category TEXT);
+    INSERT INTO client (id, name, status, readiness, tags, created_ms, updated_ms)
+      VALUES (1, 'An', 'new', 'cold', '{}', 1, 1), (3, 'Bình', 'active', 'hot', '{}', 1, 1);
+  )sql";
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST(RealEstateIds, AreNeverGivenAgainAfterADeleteOnANewOrAnOldFile) {
+  struct Case {
+    const char* file;
+    bool old_kind;
+    std::int64_t newest_listing, newest_client;  // the highest ids the file holds
+  };
+  for (const auto& c : {Case{"new.db", false, 250, 60}, Case{"old.db", true, 7, 3}}) {
+    SCOPED_TRACE(c.file);
+    test::TempDir temp;
+    auto path = temp.path + "/" + c.file;
+    if (c.old_kind) write_file_of_the_old_kind(path);
+    for (int opening = 0; opening < 2; ++opening) {  // the second opening finds the file already moved on
+      RealEstateDb db(path, 1'700'000'000'000);
+      if (c.old_kind) {
+        EXPECT_EQ(db.listings({})["total"], 3 + opening) << "every row is kept";
+        EXPECT_EQ((*db.listing(7))["code"], "OLD-7");
+        EXPECT_EQ((*db.listing(7))["tags"]["area"], 70);
+        EXPECT_EQ((*db.client(3))["name"], "Bình");
+      }
+      auto base = 2 * opening;
+      auto first = db.create_listing({{"code", "N-" + std::to_string(base)}}, 1)["id"].get<std::int64_t>();
+      EXPECT_EQ(first, c.newest_listing + 1 + base);
+      EXPECT_TRUE(db.delete_listing(first));
+      auto second = db.create_listing({{"code", "N-" + std::to_string(base + 1)}}, 1)["id"].get<std::int64_t>();
+      EXPECT_EQ(second, first + 1) << "the deleted newest id is not given again";
+
+      auto client = db.create_client({{"name", "Chi"}}, 1)["id"].get<std::int64_t>();
+      EXPECT_EQ(client, c.newest_client + 1 + base);
+      EXPECT_TRUE(db.delete_client(client));
+      EXPECT_EQ(db.create_client({{"name", "Dung"}}, 1)["id"].get<std::int64_t>(), client + 1);
+    }
+  }
+}
+
+// Before any test opens a database, as zelvo-cli's main does.
+const bool budgets_installed = sql::install_thread_budgets();
+
+// A query is bounded in SQLite's memory on its own thread, and told which limit it reached; the
+// deadline is far, so only the memory limit can end it.
+TEST(ReadOnlyQuery, StopsAtItsMemoryLimitWithASentence) {
+  ASSERT_TRUE(budgets_installed);
+  test::TempDir temp;
+  RealEstateDb db(temp.path + "/data.db", 1);
+  std::string sql = "SELECT ";
+  for (int i = 0; i < 200; ++i)
+    sql += (i ? ", CAST(zeroblob(250000 - " : "CAST(zeroblob(250000 - ") + std::to_string(i) + ") AS TEXT)";
+  try {
+    run_read_only_query(db.path(), sql, {30s});
+    ADD_FAILURE() << "answered";
+  } catch (const ApiError& error) {
+    EXPECT_EQ(error.status, 400);
+    EXPECT_NE(std::string(error.what()).find("16 MiB of memory a query may use"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(run_read_only_query(db.path(), "SELECT count(*) FROM listing")["rows"][0][0], 250) << "others go on";
+}
+
+// A query given up at its deadline keeps its place until its thread ends: four such fill the pool, and
+// the next query is refused only while they still run.
+TEST(ReadOnlyQuery, OnlyQueriesGivenUpAndStillRunningFillThePool) {
+  test::TempDir temp;
+  auto path = temp.path + "/data.db";
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  // The writer's lock holds each query inside SQLite (for up to its 2 s busy wait), past its deadline.
+  ASSERT_EQ(
+      sqlite3_exec(writer, "CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  auto status_of = [&](const std::string& sql, std::chrono::milliseconds time) {
+    try {
+      run_read_only_query(path, sql, {time});
+      return 200;
+    } catch (const ApiError& error) {
+      return error.status;
+    }
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(status_of("SELECT count(*) FROM t", 20ms), 400);
+  EXPECT_EQ(status_of("SELECT 1", 1000ms), 503);
+  ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(writer);
+  // Once they end, their places are free again.
+  int status = 503;
+  for (auto until = std::chrono::steady_clock::now() + 10s; status == 503 && std::chrono::steady_clock::now() < until;)
+    status = status_of("SELECT count(*) FROM t", 1000ms);
+  EXPECT_EQ(status, 200);
 }
 
 }  // namespace
