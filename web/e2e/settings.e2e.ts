@@ -6,6 +6,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { contrastRatio } from '../shell/ui/theme/contrast'
 import { type AppSession, repoRoot, sendX } from './harness'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -84,7 +85,39 @@ describe('settings in the real window', () => {
     expect(await text('[data-slot="settings-version"]')).toBe(`v${released}`)
     expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
     await painted()
-    await app.screenshot('settings-general')
+    const shot = await app.screenshot('settings-general')
+
+    // A switch that is on and one that is off, side by side in the light theme: where the thumb
+    // rests when off, the two read at least 3:1 apart (a dark thumb there looked like the dark fill).
+    expect(await d().executeScript('return document.documentElement.dataset.colorScheme')).toBe('light')
+    const [off, on] = await d().executeAsyncScript<({ r: number; g: number; b: number; a: number } | null)[]>(
+      `const [png, done] = arguments
+       const place = (checked) => {
+         const control = [...document.querySelectorAll('[data-component="switch"]')]
+           .find((s) => s.hasAttribute('data-checked') === checked)?.querySelector('[data-slot="switch-control"]')
+         if (!control) return null
+         const r = control.getBoundingClientRect()
+         return [Math.round(r.x + 1 + 1 + 6), Math.round(r.y + r.height / 2)]
+       }
+       const image = new Image()
+       image.onload = () => {
+         const canvas = document.createElement('canvas')
+         canvas.width = image.width
+         canvas.height = image.height
+         const context = canvas.getContext('2d')
+         context.drawImage(image, 0, 0)
+         done([false, true].map((checked) => {
+           const at = place(checked)
+           if (!at) return null
+           const [r, g, b] = context.getImageData(at[0], at[1], 1, 1).data
+           return { r: r / 255, g: g / 255, b: b / 255, a: 1 }
+         }))
+       }
+       image.src = 'data:image/png;base64,' + png`,
+      readFileSync(shot).toString('base64'),
+    )
+    expect(off && on, 'the General tab shows no switch that is off and one that is on').toBeTruthy()
+    expect(contrastRatio(off!, on!)).toBeGreaterThanOrEqual(3)
   })
 
   it('switches the language to English and back, across the shell', async () => {
