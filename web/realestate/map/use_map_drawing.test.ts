@@ -187,7 +187,11 @@ describe('useMapDrawing', () => {
     const event = new KeyboardEvent('keydown', { key: '3', bubbles: true, cancelable: true, ...init })
     target().dispatchEvent(event)
     document.removeEventListener('keydown', pageHeard)
-    expect([drawing.mode(), event.defaultPrevented, pageHeard.mock.calls.length]).toEqual([started ? 'circle' : 'static', kept, kept ? 0 : 1])
+    expect([drawing.mode(), event.defaultPrevented, pageHeard.mock.calls.length]).toEqual([
+      started ? 'circle' : 'static',
+      kept,
+      kept ? 0 : 1,
+    ])
     dispose()
   })
 

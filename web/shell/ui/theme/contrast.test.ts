@@ -140,7 +140,11 @@ describe('theme contrast', () => {
       // Opaque, so that no colour of the map reaches the text.
       if (theme.raw(t.surface).a < 1) low.found.push(`${theme.name}: ${t.surface} lets the map through`)
       const panel = theme.colour(t.surface)
-      const grounds = { panel, 'selected button': theme.colour(t.selected, panel), 'button under the pointer': theme.colour(t.hover, panel) }
+      const grounds = {
+        panel,
+        'selected button': theme.colour(t.selected, panel),
+        'button under the pointer': theme.colour(t.hover, panel),
+      }
       for (const [groundName, ground] of Object.entries(grounds))
         for (const text of [t.text, t.strong])
           low.check(contrastRatio(theme.colour(text, ground), ground), 4.5, `${theme.name}: ${text} on the ${groundName}`)
