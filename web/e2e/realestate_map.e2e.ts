@@ -12,7 +12,7 @@ import { startTileGateway, type TileGateway } from '../../standin/maker-services
 import { type AppSession, sendX } from './harness'
 import { countPixels, GATEWAY_PORT, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
-import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, windowSize } from './side_panel_driving'
+import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 
 /** Metres per screen pixel at zoom 18 at the district's latitude (MapLibre's world is 512 × 2^z px wide). */
@@ -322,20 +322,13 @@ describe('map and explore tabs in the side panel', () => {
   })
 
   it('flies the map to a chosen row and sends its listing to the chat', async () => {
-    // Enough rows that the list scrolls under its header.
-    for (let n = 1; n <= 16; n++)
-      await server('POST', '/zelvo/listings', { code: `ROW-${n}`, price: 1_000_000_000, status: 'active', tags: { category: 'rent' } })
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
-    await driver.wait(
-      async () => (await driver.findElements(By.css(`${EXPLORE} tr[data-id]`))).length === page.data.length,
-      15_000,
-      'the list did not show the new rows',
-    )
     const target = page.data.find((l) => l.code === 'MAP-2')!
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
     await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, 15_000, 'the map did not fly to the listing')
-    // The selected row is centred in the list, rows scrolled under the sticky header: the header's
-    // layers add up to an opaque surface, so no row shows through it.
+    // With a listing selected, the list (a page of 100) turned down by the wheel: rows pass under the
+    // sticky header, whose layers add up to an opaque surface, so no row shows through it.
+    await wheel(app, `${EXPLORE} [data-slot="drawer-list"]`, 3)
     const head = await waitForScript<{ scrolled: number; layers: string[] }>(
       driver,
       `const list = document.querySelector(arguments[0] + ' [data-slot="drawer-list"]')

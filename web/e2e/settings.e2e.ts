@@ -85,11 +85,14 @@ describe('settings in the real window', () => {
     expect(await text('[data-slot="settings-version"]')).toBe(`v${released}`)
     expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
     await painted()
-    const shot = await app.screenshot('settings-general')
+    await app.screenshot('settings-general')
 
     // A switch that is on and one that is off, side by side in the light theme: where the thumb
     // rests when off, the two read at least 3:1 apart (a dark thumb there looked like the dark fill).
     expect(await d().executeScript('return document.documentElement.dataset.colorScheme')).toBe('light')
+    await d().executeScript(`document.querySelector('[data-component="switch"]:not([data-checked])')?.scrollIntoView({ block: 'center' })`)
+    await painted()
+    const shot = await app.screenshot('settings-switches-light')
     const [off, on] = await d().executeAsyncScript<({ r: number; g: number; b: number; a: number } | null)[]>(
       `const [png, done] = arguments
        const place = (checked) => {
@@ -97,7 +100,9 @@ describe('settings in the real window', () => {
            .find((s) => s.hasAttribute('data-checked') === checked)?.querySelector('[data-slot="switch-control"]')
          if (!control) return null
          const r = control.getBoundingClientRect()
-         return [Math.round(r.x + 1 + 1 + 6), Math.round(r.y + r.height / 2)]
+         const at = [Math.round(r.x + 1 + 1 + 6), Math.round(r.y + r.height / 2)]
+         // Where the screenshot shows the control itself, nothing over it.
+         return control.contains(document.elementFromPoint(at[0], at[1])) ? at : null
        }
        const image = new Image()
        image.onload = () => {
@@ -116,7 +121,7 @@ describe('settings in the real window', () => {
        image.src = 'data:image/png;base64,' + png`,
       readFileSync(shot).toString('base64'),
     )
-    expect(off && on, 'the General tab shows no switch that is off and one that is on').toBeTruthy()
+    expect(off && on, 'the General tab shows no switch that is off and one that is on, both in view').toBeTruthy()
     expect(contrastRatio(off!, on!)).toBeGreaterThanOrEqual(3)
   })
 

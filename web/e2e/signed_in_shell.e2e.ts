@@ -180,6 +180,8 @@ describe('the signed-in shell', () => {
         'the session title never showed in the header',
       )
       expect(letter.under, `at ${height} px`).toBe('title')
+      await painted(driver)
+      await app.screenshot(`narrow-shell-title-${height}`)
 
       await press(app, '[data-slot="main-pane"] > [aria-label="Menu"]')
       await driver.wait(async () => (await sheetX()) === 0, 5_000, 'the menu sheet did not slide in')
