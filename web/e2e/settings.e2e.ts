@@ -8,6 +8,7 @@ import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio } from '../shell/ui/theme/contrast'
 import { type AppSession, repoRoot, sendX } from './harness'
+import { pixelsAt } from './screenshot_pixels'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 const SECRET_KEY = 'sk-e2e-google-7731'
@@ -93,9 +94,8 @@ describe('settings in the real window', () => {
     await d().executeScript(`document.querySelector('[data-component="switch"]:not([data-checked])')?.scrollIntoView({ block: 'center' })`)
     await painted()
     const shot = await app.screenshot('settings-switches-light')
-    const [off, on] = await d().executeAsyncScript<({ r: number; g: number; b: number; a: number } | null)[]>(
-      `const [png, done] = arguments
-       const place = (checked) => {
+    const places = await d().executeScript<([number, number] | null)[]>(
+      `return [false, true].map((checked) => {
          const control = [...document.querySelectorAll('[data-component="switch"]')]
            .find((s) => s.hasAttribute('data-checked') === checked)?.querySelector('[data-slot="switch-control"]')
          if (!control) return null
@@ -103,26 +103,14 @@ describe('settings in the real window', () => {
          const at = [Math.round(r.x + 1 + 1 + 6), Math.round(r.y + r.height / 2)]
          // Where the screenshot shows the control itself, nothing over it.
          return control.contains(document.elementFromPoint(at[0], at[1])) ? at : null
-       }
-       const image = new Image()
-       image.onload = () => {
-         const canvas = document.createElement('canvas')
-         canvas.width = image.width
-         canvas.height = image.height
-         const context = canvas.getContext('2d')
-         context.drawImage(image, 0, 0)
-         done([false, true].map((checked) => {
-           const at = place(checked)
-           if (!at) return null
-           const [r, g, b] = context.getImageData(at[0], at[1], 1, 1).data
-           return { r: r / 255, g: g / 255, b: b / 255, a: 1 }
-         }))
-       }
-       image.src = 'data:image/png;base64,' + png`,
-      readFileSync(shot).toString('base64'),
+       })`,
     )
-    expect(off && on, 'the General tab shows no switch that is off and one that is on, both in view').toBeTruthy()
-    expect(contrastRatio(off!, on!)).toBeGreaterThanOrEqual(3)
+    expect(places.every(Boolean), 'the General tab shows no switch that is off and one that is on, both in view').toBe(true)
+    const [off, on] = await pixelsAt(d(), shot, places as [number, number][])
+    expect(contrastRatio(off, on)).toBeGreaterThanOrEqual(3)
+    // Back to the top of the tab, where the next tests find their settings.
+    await d().executeScript(`document.querySelector('[data-setting="language"]')?.scrollIntoView({ block: 'center' })`)
+    await painted()
   })
 
   it('switches the language to English and back, across the shell', async () => {
