@@ -82,7 +82,10 @@ export function DirectoryShell(props: { directory: () => string; children?: JSX.
             />
           </Show>
         </div>
-        <main data-slot="main-pane" class="relative min-w-0 flex-1 overflow-hidden">
+        {/* Below 1280 px the menu button lies over the pane's top left corner: the pane tells its
+            content how much room to leave there. Isolated, so that no layer of the page (the
+            composer's dock) rises above the menu's sheet. */}
+        <main data-slot="main-pane" class="relative isolate min-w-0 flex-1 overflow-hidden max-xl:[--menu-button-room:52px]">
           <IconButton
             icon="menu"
             variant="ghost"

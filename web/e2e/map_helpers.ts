@@ -1,8 +1,8 @@
 // Helpers of the map end-to-end tests: the wait for a loaded map, and counting pixels of a colour in
 // a screenshot of the window.
-import { readFileSync } from 'node:fs'
 import { By, type WebDriver } from 'selenium-webdriver'
 import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
+import { readScreenshot } from './screenshot_pixels'
 
 /** The address a plain build points the map at (shell/maker_urls.ts). */
 export const GATEWAY_PORT = STAND_IN_PORTS.tiles
@@ -29,31 +29,19 @@ export async function waitForMap(driver: WebDriver, scope = '[data-component="se
   return driver.findElement(By.css(`${scope} [data-slot="map-container"]`)).getRect()
 }
 
-/**
- * The number of pixels inside `rect` whose colour lies within `tolerance` of `rgb` in every channel.
- * The page decodes the screenshot, so no image library is needed here.
- */
+/** The number of pixels inside `rect` whose colour lies within `tolerance` of `rgb` in every channel. */
 export function countPixels(driver: WebDriver, png: string, rgb: [number, number, number], tolerance: number, rect: Rect): Promise<number> {
-  return driver.executeAsyncScript<number>(
-    `const [data, rgb, tolerance, rect, done] = arguments
-     const image = new Image()
-     image.onload = () => {
-       const canvas = document.createElement('canvas')
-       canvas.width = image.width
-       canvas.height = image.height
-       const context = canvas.getContext('2d')
-       context.drawImage(image, 0, 0)
-       const x = Math.max(0, Math.round(rect.x)), y = Math.max(0, Math.round(rect.y))
-       const pixels = context.getImageData(x, y, Math.round(rect.width), Math.round(rect.height)).data
-       let count = 0
-       for (let i = 0; i < pixels.length; i += 4) {
-         if (Math.abs(pixels[i] - rgb[0]) <= tolerance && Math.abs(pixels[i + 1] - rgb[1]) <= tolerance && Math.abs(pixels[i + 2] - rgb[2]) <= tolerance) count++
-       }
-       done(count)
+  return readScreenshot<number>(
+    driver,
+    png,
+    `const [rgb, tolerance, rect] = args
+     const x = Math.max(0, Math.round(rect.x)), y = Math.max(0, Math.round(rect.y))
+     const pixels = context.getImageData(x, y, Math.round(rect.width), Math.round(rect.height)).data
+     let count = 0
+     for (let i = 0; i < pixels.length; i += 4) {
+       if (Math.abs(pixels[i] - rgb[0]) <= tolerance && Math.abs(pixels[i + 1] - rgb[1]) <= tolerance && Math.abs(pixels[i + 2] - rgb[2]) <= tolerance) count++
      }
-     image.onerror = () => done(-1)
-     image.src = 'data:image/png;base64,' + data`,
-    readFileSync(png).toString('base64'),
+     return count`,
     rgb,
     tolerance,
     rect,

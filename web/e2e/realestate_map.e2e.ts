@@ -1,17 +1,18 @@
 // The map and explore tabs where users meet them, in a session's side panel, against the tile
 // gateway and account stand-ins. Map: the synthetic district with its parcels, a hovered and a
-// clicked parcel, a polygon drawn over parcels and measured alone, the shortcuts at rest while the
-// tab is hidden, and a refused token with its retry. Explore: the listings with a place as markers,
+// clicked parcel, a polygon drawn over parcels and measured alone on opaque panels, the mode digits
+// while the tab is hidden and after a click on its tab, and a refused token with its retry. Explore: the listings with a place as markers,
 // a hovered marker that stays put and opens its listing on a click, the detail panel over the whole
-// window, a row that flies the map to its listing, "Gửi Chat", and a stored position that the
-// markers do not move. Input is real X input; what the map draws is checked in screenshots.
+// window, a row that flies the map to its listing under an opaque list header, "Gửi Chat", and a
+// stored position that the markers do not move. Input is real X input; what the map draws is checked in screenshots.
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
 import { countPixels, GATEWAY_PORT, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
-import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, windowSize } from './side_panel_driving'
+import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 
 /** Metres per screen pixel at zoom 18 at the district's latitude (MapLibre's world is 512 × 2^z px wide). */
@@ -57,6 +58,12 @@ describe('map and explore tabs in the side panel', () => {
       key,
     )
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
+  const draft = () => text('[data-slot="prompt-input-editor"]')
+  const colour = (css: string) => {
+    const parsed = parseColor(css)
+    if (!parsed) throw new Error(`not a colour: ${css}`)
+    return parsed
+  }
 
   beforeAll(async () => {
     gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
@@ -134,15 +141,56 @@ describe('map and explore tabs in the side panel', () => {
     expect(await toolbarText('perimeter')).toMatch(/^Chu vi: [\d.]+ m$/)
     expect(await mapData(MAP_TAB, 'measured')).toBe(before)
     await app.screenshot('map-polygon')
+
+    // The toolbar's panels cover the parcels: opaque, their text at 4.5:1 on them (on a button's own
+    // surface where it has one).
+    const panels = await driver.executeScript<{ slot: string; surface: string; texts: { colour: string; ground: string }[] }[]>(
+      `return ['modes', 'shape-count', 'measurements'].map((slot) => {
+         const panel = document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="' + slot + '"]')
+         const texts = [...panel.querySelectorAll('*')]
+           .filter((e) => [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
+           .map((e) => ({ colour: getComputedStyle(e).color, ground: getComputedStyle(e.closest('button') ?? panel).backgroundColor }))
+         return { slot, surface: getComputedStyle(panel).backgroundColor, texts }
+       })`,
+    )
+    const unreadable = panels.flatMap(({ slot, surface, texts }) => {
+      const panel: Rgba = colour(surface)
+      if (panel.a < 1) return [`${slot} lets the map through: ${surface}`]
+      return texts.flatMap((t) => {
+        const ground = over(colour(t.ground), panel)
+        const ratio = contrastRatio(over(colour(t.colour), ground), ground)
+        return ratio < 4.5 ? [`${slot}: ${t.colour} on ${t.ground} ${ratio.toFixed(2)}`] : []
+      })
+    })
+    expect(unreadable).toEqual([])
   })
 
-  it('keeps mode and shapes while another tab is shown, and ignores the digit keys meanwhile', async () => {
+  it('switches the mode by digit while another tab is shown, and keeps a digit after a click on the map tab from the draft', async () => {
     await openTab(app, 'listings')
+    // Outside the map tab a stray digit does both: the hidden map's mode changes, and the page hands
+    // the key to the composer.
     sendX(app, 'key', '3')
+    await driver.wait(async () => (await draft()) === '3', 5_000, 'the stray digit did not reach the composer')
+    sendX(app, 'key', 'BackSpace')
+    await driver.wait(async () => (await draft()) === '', 5_000, 'the draft was not emptied')
     await openTab(app, 'map')
     await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), 5_000)
-    expect(await pressedMode()).toBe('polygon')
+    expect(await pressedMode()).toBe('circle')
     expect(await toolbarText('shape-count')).toBe('1 hình vẽ')
+
+    // The map's tab was just clicked, then a toolbar button: each digit is the map's alone.
+    const digitSwitches = async (key: string, mode: string) => {
+      sendX(app, 'key', key)
+      await driver.wait(async () => (await pressedMode()) === mode, 5_000, `the key ${key} did not choose ${mode}`)
+    }
+    await digitSwitches('2', 'rectangle')
+    await press(app, `${MAP_TAB} [data-mode="polygon"]`)
+    await driver.wait(async () => (await pressedMode()) === 'polygon', 5_000, 'the toolbar button did not choose the polygon mode')
+    await digitSwitches('5', 'linestring')
+    await digitSwitches('1', 'static')
+    expect(await draft()).toBe('')
+    expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
+    await app.screenshot('map-digit-after-tab-click')
   })
 
   it('shows a refused token, and a retry loads the map once the token is taken again', async () => {
@@ -278,6 +326,22 @@ describe('map and explore tabs in the side panel', () => {
     const target = page.data.find((l) => l.code === 'MAP-2')!
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
     await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, 15_000, 'the map did not fly to the listing')
+    // With a listing selected, the list (a page of 100) turned down by the wheel: rows pass under the
+    // sticky header, whose layers add up to an opaque surface, so no row shows through it.
+    await wheel(app, `${EXPLORE} [data-slot="drawer-list"]`, 3)
+    const head = await waitForScript<{ scrolled: number; layers: string[] }>(
+      driver,
+      `const list = document.querySelector(arguments[0] + ' [data-slot="drawer-list"]')
+       const head = list?.querySelector('thead')
+       if (!head || list.scrollTop === 0) return null
+       return { scrolled: list.scrollTop, layers: [head, head.querySelector('tr'), head.querySelector('th')].map((e) => getComputedStyle(e).backgroundColor) }`,
+      'the list did not scroll to the selected row',
+      10_000,
+      EXPLORE,
+    )
+    const seeThrough = head.layers.reduce((left, layer) => left * (1 - colour(layer).a), 1)
+    expect(seeThrough, head.layers.join(' | ')).toBeLessThan(0.01)
+    await app.screenshot('explore-head-over-rows')
     await driver.wait(
       until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
       10_000,

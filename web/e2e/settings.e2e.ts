@@ -6,7 +6,9 @@ import { readdirSync, readFileSync, statSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { contrastRatio } from '../shell/ui/theme/contrast'
 import { type AppSession, repoRoot, sendX } from './harness'
+import { pixelsAt } from './screenshot_pixels'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 const SECRET_KEY = 'sk-e2e-google-7731'
@@ -85,6 +87,30 @@ describe('settings in the real window', () => {
     expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
     await painted()
     await app.screenshot('settings-general')
+
+    // A switch that is on and one that is off, side by side in the light theme: where the thumb
+    // rests when off, the two read at least 3:1 apart (a dark thumb there looked like the dark fill).
+    expect(await d().executeScript('return document.documentElement.dataset.colorScheme')).toBe('light')
+    await d().executeScript(`document.querySelector('[data-component="switch"]:not([data-checked])')?.scrollIntoView({ block: 'center' })`)
+    await painted()
+    const shot = await app.screenshot('settings-switches-light')
+    const places = await d().executeScript<([number, number] | null)[]>(
+      `return [false, true].map((checked) => {
+         const control = [...document.querySelectorAll('[data-component="switch"]')]
+           .find((s) => s.hasAttribute('data-checked') === checked)?.querySelector('[data-slot="switch-control"]')
+         if (!control) return null
+         const r = control.getBoundingClientRect()
+         const at = [Math.round(r.x + 1 + 1 + 6), Math.round(r.y + r.height / 2)]
+         // Where the screenshot shows the control itself, nothing over it.
+         return control.contains(document.elementFromPoint(at[0], at[1])) ? at : null
+       })`,
+    )
+    expect(places.every(Boolean), 'the General tab shows no switch that is off and one that is on, both in view').toBe(true)
+    const [off, on] = await pixelsAt(d(), shot, places as [number, number][])
+    expect(contrastRatio(off, on)).toBeGreaterThanOrEqual(3)
+    // Back to the top of the tab, where the next tests find their settings.
+    await d().executeScript(`document.querySelector('[data-setting="language"]')?.scrollIntoView({ block: 'center' })`)
+    await painted()
   })
 
   it('switches the language to English and back, across the shell', async () => {

@@ -4,6 +4,8 @@
 import type { WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
+import { openSession, waitForScript } from './session_driving'
+import { press, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 type Rect = { x: number; y: number; width: number; height: number }
@@ -151,5 +153,55 @@ describe('the signed-in shell', () => {
     expect((await rowTexts()).some((t) => t.includes('E2E kept session'))).toBe(true)
     await painted(driver)
     await app.screenshot('sidebar-session-deleted')
+  })
+
+  // Below 1280 px the sidebar gives way to a menu button over the page's corner and a sheet that
+  // slides in: the session's title stays clear of the button, and the sheet lies above the page
+  // (the composer's dock included), every control in it under the pointer, down to short windows.
+  it('fits a 1270 px wide window: the title clear of the menu button, every control of the menu reachable', async () => {
+    const { app, server } = korth
+    const { driver } = app
+    const session = await createSession(server, 'Tiêu đề phiên hẹp')
+    await openSession(driver, session.id)
+    const sheetX = async () => (await rectOf(driver, '[data-slot="mobile-sheet"]'))!.x
+    for (const height of [800, 640]) {
+      await windowSize(driver, 1270, height)
+      // The title's first letter is the element under its own centre.
+      const letter = await waitForScript<{ x: number; y: number; under: string }>(
+        driver,
+        `const select = document.querySelector('[data-component="session-header"] .session-header-select')
+         const walker = document.createTreeWalker(select ?? document.body, NodeFilter.SHOW_TEXT)
+         let node; while ((node = walker.nextNode()) && !node.textContent.startsWith('Tiêu đề')) {}
+         if (!node) return null
+         const range = document.createRange(); range.setStart(node, 0); range.setEnd(node, 1)
+         const r = range.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2
+         const at = document.elementFromPoint(x, y)
+         return { x, y, under: at && select.contains(at) ? 'title' : (at?.outerHTML.slice(0, 80) ?? 'nothing') }`,
+        'the session title never showed in the header',
+      )
+      expect(letter.under, `at ${height} px`).toBe('title')
+      await painted(driver)
+      await app.screenshot(`narrow-shell-title-${height}`)
+
+      await press(app, '[data-slot="main-pane"] > [aria-label="Menu"]')
+      await driver.wait(async () => (await sheetX()) === 0, 5_000, 'the menu sheet did not slide in')
+      const hidden = await driver.executeScript<string[]>(
+        `return [...document.querySelectorAll('[data-slot="mobile-sheet"] a, [data-slot="mobile-sheet"] button')].flatMap((control) => {
+           const r = control.getBoundingClientRect(), at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
+           return at && control.contains(at) ? [] : [control.textContent.trim() || control.getAttribute('aria-label') + ' under ' + (at?.outerHTML.slice(0, 80) ?? 'nothing')]
+         })`,
+      )
+      expect(hidden, `at ${height} px`).toEqual([])
+      expect(
+        await driver.executeScript<string[]>(
+          `return [...document.querySelectorAll('[data-slot="mobile-sheet"] a, [data-slot="mobile-sheet"] button')].map((c) => c.textContent.trim()).filter(Boolean)`,
+        ),
+      ).toEqual(expect.arrayContaining(['Korth', 'New session', 'Cài đặt', 'Đăng xuất']))
+      await painted(driver)
+      await app.screenshot(`narrow-shell-menu-${height}`)
+      // A click beside the sheet closes it.
+      sendX(app, 'mousemove', '800', String(Math.round(height / 3)), 'click', '1')
+      await driver.wait(async () => (await sheetX()) < 0, 5_000, 'the menu sheet stayed')
+    }
   })
 })

@@ -144,8 +144,10 @@ export function ExploreListingTable(props: ExploreListingTableProps): JSX.Elemen
   return (
     <div ref={box} data-component="explore-listing-table" class="rounded-md border border-border-base">
       <table class="w-full table-fixed text-12-regular">
-        <thead class="sticky top-0 bg-surface-base">
-          <tr class="text-left text-text-weak">
+        {/* The base surface is a translucent tint: laid over the drawer's opaque background, so the rows
+            that scroll under the header do not show through it. */}
+        <thead data-slot="explore-head" class="sticky top-0 z-10 bg-background-base">
+          <tr class="bg-surface-base text-left text-text-weak">
             <th class="w-8" />
             <th class="w-20 px-2 py-1.5">Code</th>
             <th class="w-12 px-2 py-1.5 text-center">Loại</th>

@@ -1,7 +1,8 @@
 import { render, screen } from '@solidjs/testing-library'
 import { createSignal } from 'solid-js'
 import { describe, expect, it, vi } from 'vitest'
-import { MapDrawingToolbar } from './map_drawing_toolbar'
+import { overlayPanelTokens } from '../../shell/ui/theme/overlay_panel'
+import { MapDrawingToolbar, overlayClasses } from './map_drawing_toolbar'
 import type { DrawnShape } from './use_map_drawing'
 
 const shape = (measurements: DrawnShape['measurements'], type = 'polygon'): DrawnShape => ({
@@ -70,5 +71,24 @@ describe('MapDrawingToolbar', () => {
     const tooltips = [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)
     expect(tooltips).toContain('Xóa tất cả')
     expect(tooltips.filter((t) => t?.includes('Escape'))).toEqual([])
+  })
+
+  // The parcels' colours and numbers lie under the toolbar: it is drawn with exactly the tokens the
+  // themes' contrast test checks, on an opaque surface, in no weak text.
+  it('draws its text on the opaque overlay panel with the checked tokens', () => {
+    const t = overlayPanelTokens
+    expect(overlayClasses).toEqual({
+      panel: `bg-${t.surface} text-${t.text}`,
+      strong: `text-${t.strong}`,
+      selected: `bg-${t.selected} text-${t.strong}`,
+      idle: `text-${t.text} hover:bg-${t.hover}`,
+    })
+    const { container } = mount([shape({ area: 600, perimeter: 100 })])
+    const classes = (css: string) => [...container.querySelectorAll(css)].map((el) => el.className)
+    for (const slot of ['modes', 'shape-count', 'measurements']) expect(classes(`[data-slot="${slot}"]`)[0]).toContain(overlayClasses.panel)
+    expect(classes('[data-slot="mode"]').map((c) => c.includes(overlayClasses.selected) || c.includes(overlayClasses.idle))).toEqual(
+      Array(5).fill(true),
+    )
+    expect(container.innerHTML).not.toMatch(/text-text-weak|bg-surface-base[ "]/)
   })
 })

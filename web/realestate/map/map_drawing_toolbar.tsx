@@ -5,6 +5,15 @@ import { IconButton, Tooltip } from '../../shell/ui'
 import { formatArea, formatLength } from './shape_measurements'
 import { drawingModes, type DrawnShape } from './use_map_drawing'
 
+// Written out whole (the style sheet's build finds utility classes only as literal text); these are
+// the overlay-panel tokens, which the themes' contrast test holds to 4.5:1 whatever the map shows.
+export const overlayClasses = {
+  panel: 'bg-surface-raised-stronger-non-alpha text-text-base',
+  strong: 'text-text-strong',
+  selected: 'bg-surface-base-active text-text-strong',
+  idle: 'text-text-base hover:bg-surface-raised-base-hover',
+}
+
 export interface MapDrawingToolbarProps {
   mode: Accessor<string>
   shapes: Accessor<DrawnShape[]>
@@ -18,7 +27,7 @@ export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
   return (
     <Show when={props.isInitialized()}>
       <div data-component="map-drawing-toolbar" class="absolute top-3 left-3 z-10 flex flex-col gap-1">
-        <div data-slot="modes" class="flex rounded-md border border-border-base bg-surface-base shadow-md">
+        <div data-slot="modes" class={`flex rounded-md border border-border-base shadow-md ${overlayClasses.panel}`}>
           <For each={drawingModes}>
             {(entry) => (
               <Tooltip value={`${entry.label} (${entry.shortcut})`} placement="bottom">
@@ -30,8 +39,8 @@ export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
                   aria-label={entry.label}
                   class="h-8 w-8 rounded-md text-12-medium"
                   classList={{
-                    'bg-surface-base-active text-text-strong': props.mode() === entry.mode,
-                    'text-text-weak hover:bg-surface-raised-base-hover': props.mode() !== entry.mode,
+                    [overlayClasses.selected]: props.mode() === entry.mode,
+                    [overlayClasses.idle]: props.mode() !== entry.mode,
                   }}
                   onClick={() => props.onModeChange(entry.mode)}
                 >
@@ -46,9 +55,9 @@ export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
             <>
               <div
                 data-slot="shape-count"
-                class="flex items-center justify-between gap-2 rounded-md border border-border-base bg-surface-base py-1 pr-1 pl-3 shadow-md"
+                class={`flex items-center justify-between gap-2 rounded-md border border-border-base py-1 pr-1 pl-3 shadow-md ${overlayClasses.panel}`}
               >
-                <span class="text-12-regular text-text-weak">{`${props.shapes().length} hình vẽ`}</span>
+                <span class="text-12-regular">{`${props.shapes().length} hình vẽ`}</span>
                 {/* Escape switches back to moving the map and leaves the shapes, so no key is named here. */}
                 <Tooltip value="Xóa tất cả" placement="bottom">
                   <IconButton icon="close" variant="ghost" aria-label="Xóa tất cả" data-slot="clear" onClick={() => props.onClear()} />
@@ -56,23 +65,23 @@ export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
               </div>
               <div
                 data-slot="measurements"
-                class="flex flex-col gap-0.5 rounded-md border border-border-base bg-surface-base px-3 py-2 text-12-regular shadow-md"
+                class={`flex flex-col gap-0.5 rounded-md border border-border-base px-3 py-2 text-12-regular shadow-md ${overlayClasses.panel}`}
               >
                 <Show when={shape().measurements.area !== undefined}>
                   <div data-slot="area">
-                    Diện tích: <span class="text-12-medium text-text-strong">{formatArea(shape().measurements.area!)}</span>
+                    Diện tích: <span class={`text-12-medium ${overlayClasses.strong}`}>{formatArea(shape().measurements.area!)}</span>
                   </div>
                 </Show>
                 <Show when={shape().measurements.perimeter !== undefined}>
-                  <div data-slot="perimeter" class="text-text-weak">{`Chu vi: ${formatLength(shape().measurements.perimeter!)}`}</div>
+                  <div data-slot="perimeter">{`Chu vi: ${formatLength(shape().measurements.perimeter!)}`}</div>
                 </Show>
                 <Show when={shape().measurements.length !== undefined}>
                   <div data-slot="length">
-                    Chiều dài: <span class="text-12-medium text-text-strong">{formatLength(shape().measurements.length!)}</span>
+                    Chiều dài: <span class={`text-12-medium ${overlayClasses.strong}`}>{formatLength(shape().measurements.length!)}</span>
                   </div>
                 </Show>
                 <Show when={shape().measurements.radius !== undefined}>
-                  <div data-slot="radius" class="text-text-weak">{`Bán kính: ${formatLength(shape().measurements.radius!)}`}</div>
+                  <div data-slot="radius">{`Bán kính: ${formatLength(shape().measurements.radius!)}`}</div>
                 </Show>
               </div>
             </>

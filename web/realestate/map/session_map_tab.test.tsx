@@ -77,11 +77,27 @@ describe('SessionMapTab', { timeout: 20_000 }, () => {
     document.querySelector<HTMLButtonElement>('[data-mode="polygon"]')!.click()
     setActive(false)
     expect(toolbar()).toBeNull()
-    // The digit shortcuts rest while the map is out of sight.
+    // The digit shortcuts work while the map is out of sight too.
     window.dispatchEvent(new KeyboardEvent('keydown', { key: '3' }))
     setActive(true)
-    expect(document.querySelector('[data-mode="polygon"]')?.getAttribute('aria-pressed')).toBe('true')
+    expect(document.querySelector('[data-mode="circle"]')?.getAttribute('aria-pressed')).toBe('true')
     expect([FakeMap.all.length, FakeMap.latest().removed, drawings.all[0].stopped]).toEqual([1, false, false])
+  })
+
+  it('keeps a digit pressed on its toolbar or on its button in the bar from the rest of the page', async () => {
+    await mountTab()
+    const trigger = document.body.appendChild(document.createElement('button'))
+    trigger.dataset.tab = 'map'
+    const elsewhere = document.body.appendChild(document.createElement('button'))
+    const heard: string[] = []
+    document.addEventListener('keydown', (event) => heard.push(event.key))
+    for (const [target, key] of [
+      [document.querySelector('[data-mode="static"]')!, '2'],
+      [trigger, '4'],
+      [elsewhere, '5'],
+    ] as const)
+      target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }))
+    expect([drawings.all[0].mode, heard]).toEqual(['linestring', ['5']])
   })
 
   it.each([

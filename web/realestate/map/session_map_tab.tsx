@@ -3,6 +3,7 @@
 // libraries replaces the map with a panel that starts a new one.
 import { createSignal, ErrorBoundary, onCleanup, onMount, Show, type Accessor, type JSX } from 'solid-js'
 import type { Map as MapLibreMap } from 'maplibre-gl'
+import { withinTab } from '../../session/side_panel/side_panel_rules'
 import { useAuth } from '../../shell/auth'
 import { MapDrawingToolbar } from './map_drawing_toolbar'
 import { isMapOrDrawingFailure } from './map_failures'
@@ -39,10 +40,12 @@ export default function SessionMapTab(props: SessionMapTabProps): JSX.Element {
   const [mapReady, setMapReady] = createSignal(false)
   // Each attempt is a new map view; a retry from the view's own failure message starts the next.
   const [attempt, setAttempt] = createSignal(1)
+  let root: HTMLDivElement | undefined
   const drawing = useMapDrawing({
     onShapeCreated: (shape) => console.log('[SessionMapTab] Shape created:', shape),
     onModeChange: (mode) => console.log('[SessionMapTab] Mode changed:', mode),
-    isActive: active,
+    // The tab's button in the side panel's bar is the map's too: a digit after a click on it is a mode.
+    ownsFocus: (element) => root?.contains(element) === true || withinTab(element, 'map'),
   })
 
   function onMapReady(map: MapLibreMap) {
@@ -75,7 +78,7 @@ export default function SessionMapTab(props: SessionMapTabProps): JSX.Element {
   onCleanup(() => window.removeEventListener('unhandledrejection', onRejection))
 
   return (
-    <div data-component="session-map-tab" class="relative h-full w-full overflow-hidden">
+    <div ref={root} data-component="session-map-tab" class="relative h-full w-full overflow-hidden">
       <ErrorBoundary
         fallback={(_, reset) => (
           <MapErrorPanel

@@ -1,4 +1,4 @@
-import { createRoot, createSignal } from 'solid-js'
+import { createRoot } from 'solid-js'
 import type { Map as MapLibreMap } from 'maplibre-gl'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useMapDrawing, type MapDrawingOptions } from './use_map_drawing'
@@ -98,8 +98,10 @@ function press(key: string, target: EventTarget = document.body, init: KeyboardE
 }
 
 describe('useMapDrawing', () => {
+  let mapArea: HTMLElement
   beforeEach(() => {
     draws.FakeDraw.all = []
+    mapArea = document.body.appendChild(document.createElement('div'))
     vi.spyOn(console, 'error').mockImplementation(() => undefined)
   })
   afterEach(() => {
@@ -170,15 +172,26 @@ describe('useMapDrawing', () => {
     dispose()
   })
 
-  it('leaves the shortcuts alone while the map is not on screen', () => {
-    const [active, setActive] = createSignal(false)
-    const { drawing, dispose } = mount({ isActive: active })
-    drawing.initDraw(map)
-    press('3')
-    expect(drawing.mode()).toBe('static')
-    setActive(true)
-    press('3')
-    expect(drawing.mode()).toBe('circle')
+  // The map's part of the page (its tab's button, toolbar and map) keeps a digit: the mode changes
+  // and nothing after this listener hears the key, so the composer's stray-key rule cannot take it.
+  it.each<[string, () => Element, KeyboardEventInit, boolean, boolean]>([
+    ['from the map tab', () => mapArea.appendChild(document.createElement('button')), {}, true, true],
+    ['from the map tab with Ctrl held', () => mapArea.appendChild(document.createElement('button')), { ctrlKey: true }, true, false],
+    ['from elsewhere on the page', () => document.body.appendChild(document.createElement('button')), {}, true, false],
+    ['from the map tab before the drawing starts', () => mapArea.appendChild(document.createElement('button')), {}, false, false],
+  ])('a digit %s', (_, target, init, started, kept) => {
+    const { drawing, dispose } = mount({ ownsFocus: (element) => mapArea.contains(element) })
+    if (started) drawing.initDraw(map)
+    const pageHeard = vi.fn()
+    document.addEventListener('keydown', pageHeard)
+    const event = new KeyboardEvent('keydown', { key: '3', bubbles: true, cancelable: true, ...init })
+    target().dispatchEvent(event)
+    document.removeEventListener('keydown', pageHeard)
+    expect([drawing.mode(), event.defaultPrevented, pageHeard.mock.calls.length]).toEqual([
+      started ? 'circle' : 'static',
+      kept,
+      kept ? 0 : 1,
+    ])
     dispose()
   })
 

@@ -42,8 +42,11 @@ export interface MapDrawingOptions {
   /** Called with the id of a shape that was deleted. */
   onShapeDeleted?: (id: string) => void
   onModeChange?: (mode: string) => void
-  /** Whether the map is on screen: the shortcuts act only then. Absent counts as on screen. */
-  isActive?: Accessor<boolean>
+  /**
+   * Whether the focused element lies in the map's own part of the page. A mode key pressed there is
+   * the map's alone: it is typed nowhere, and no other listener hands it on (to the composer).
+   */
+  ownsFocus?: (element: Element) => boolean
 }
 
 export interface MapDrawing {
@@ -89,7 +92,7 @@ function createTerraDraw(map: MapLibreMap): TerraDraw {
 }
 
 export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
-  const { onShapeCreated, onShapeDeleted, onModeChange, isActive } = options
+  const { onShapeCreated, onShapeDeleted, onModeChange, ownsFocus } = options
   const [mode, setMode] = createSignal<string>('static')
   const [shapes, setShapes] = createSignal<DrawnShape[]>([])
   const [isInitialized, setInitialized] = createSignal(false)
@@ -180,8 +183,9 @@ export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
     setSelectedShapeId(undefined)
   }
 
+  // The mode keys act whether or not the map is on screen (a hidden map tab keeps its drawing).
   function onKeyDown(event: KeyboardEvent) {
-    if (isTextEntry(event.target) || isActive?.() === false) return
+    if (isTextEntry(event.target)) return
     const selected = selectedShapeId()
     if (selected !== undefined && (event.key === 'Delete' || event.key === 'Backspace')) {
       // The key is the selection's: the page (which hears it after this capturing listener) does
@@ -192,7 +196,15 @@ export function useMapDrawing(options: MapDrawingOptions = {}): MapDrawing {
       return
     }
     const next = SHORTCUTS[event.key]
-    if (next) changeMode(next)
+    if (!next || !draw) return
+    changeMode(next)
+    const typed = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey
+    if (typed && event.target instanceof Element && ownsFocus?.(event.target)) {
+      // Heard first (capturing on the window): the page's stray-typing rule never sees the key, and
+      // without a default WebKit types it into no editable element that holds the caret.
+      event.preventDefault()
+      event.stopImmediatePropagation()
+    }
   }
 
   window.addEventListener('keydown', onKeyDown, true)

@@ -220,7 +220,7 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
               <For each={REAL_ESTATE_TABS}>
                 {(id) => (
                   <Show when={present(id)}>
-                    <Tabs.Trigger value={id} {...closable(id)}>
+                    <Tabs.Trigger value={id} data-tab={id} {...closable(id)}>
                       <div data-slot="side-panel-trigger">
                         <Icon name={REAL_ESTATE[id].icon} size="small" />
                         <span>{REAL_ESTATE[id].label}</span>

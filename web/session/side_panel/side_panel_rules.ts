@@ -10,6 +10,14 @@ export type FixedTab = (typeof FIXED_TABS)[number]
 export const REAL_ESTATE_TABS = ['listings', 'customers', 'map', 'explore'] as const
 export type RealEstateTab = (typeof REAL_ESTATE_TABS)[number]
 
+/**
+ * Whether the element lies in a real-estate tab's own part of the page: its button in the bar or its
+ * body. Both carry the tab's id as `data-tab`.
+ */
+export function withinTab(element: Element, tab: RealEstateTab): boolean {
+  return element.closest(`[data-tab="${tab}"]`) !== null
+}
+
 const fixed = new Set<string>(FIXED_TABS)
 export const isFixedTab = (id: string): id is FixedTab => fixed.has(id)
 

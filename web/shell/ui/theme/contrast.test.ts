@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest'
 import { builtInThemeCatalogue, loadBuiltInTheme } from './builtin_themes'
 import { contrastRatio, over, parseColor, type Rgba } from './contrast'
 import { generateThemeTokens, type ThemeVariant } from './generate'
+import { overlayPanelTokens } from './overlay_panel'
 import { resolveTokenColors } from './resolve_color'
 import { plainLabelTokens, tintStrength, toneTokens } from './tints'
 
@@ -34,6 +35,8 @@ function shortfalls() {
 
 interface ThemeCase {
   name: string
+  /** A token's colour as written, translucent or not. */
+  raw(token: string): Rgba
   /** A token's colour, laid over `below` when it is translucent. */
   colour(token: string, below?: Rgba): Rgba
 }
@@ -46,14 +49,12 @@ async function themeCases(): Promise<ThemeCase[]> {
     for (const mode of ['light', 'dark'] as const) {
       const tokens = resolveTokenColors(generateThemeTokens(theme[mode] as ThemeVariant, mode === 'dark'), (name) => palette[name] ?? '')
       const page = parseColor(tokens['background-base'])!
-      cases.push({
-        name: `${id} ${mode}`,
-        colour(token, below = page) {
-          const value = parseColor(tokens[token] ?? '')
-          if (!value) throw new Error(`${id} ${mode}: ${token} is not a colour (${tokens[token]})`)
-          return over(value, below)
-        },
-      })
+      const raw = (token: string) => {
+        const value = parseColor(tokens[token] ?? '')
+        if (!value) throw new Error(`${id} ${mode}: ${token} is not a colour (${tokens[token]})`)
+        return value
+      }
+      cases.push({ name: `${id} ${mode}`, raw, colour: (token, below = page) => over(raw(token), below) })
     }
   }
   return cases
@@ -63,7 +64,9 @@ async function themeCases(): Promise<ThemeCase[]> {
 const switchTokens = {
   offBorder: 'icon-hover',
   offFill: 'surface-base',
-  offThumb: 'icon-active',
+  offThumbOutline: 'icon-active',
+  /** None: the off thumb is hollow, the control's fill shows through it. */
+  offThumbFill: undefined as string | undefined,
   onFill: 'icon-strong-base',
   onThumb: 'icon-invert-base',
 }
@@ -115,11 +118,36 @@ describe('theme contrast', () => {
         const where = (what: string) => `${theme.name}: ${what} on the ${groundName}`
         const offFill = theme.colour(switchTokens.offFill, ground)
         const onFill = theme.colour(switchTokens.onFill, ground)
+        // Each state against what lies behind it.
         low.check(contrastRatio(theme.colour(switchTokens.offBorder, ground), ground), 3, where('off outline'))
-        low.check(contrastRatio(theme.colour(switchTokens.offThumb, offFill), offFill), 3, where('off thumb'))
+        low.check(contrastRatio(theme.colour(switchTokens.offThumbOutline, offFill), offFill), 3, where('off thumb'))
         low.check(contrastRatio(onFill, ground), 3, where('on fill'))
         low.check(contrastRatio(theme.colour(switchTokens.onThumb, onFill), onFill), 3, where('on thumb'))
+        // The states against each other, where each part of the control lies: the fills, and the
+        // place where the thumb rests when off, which the fill covers when on.
+        const offThumbPlace = switchTokens.offThumbFill ? theme.colour(switchTokens.offThumbFill, offFill) : offFill
+        low.check(contrastRatio(offFill, onFill), 3, where('off and on fills'))
+        low.check(contrastRatio(offThumbPlace, onFill), 3, where('off thumb and on fill at the same place'))
       }
+    }
+    expect(low.found.join('\n')).toBe('')
+  })
+
+  it('keeps the text of panels over the map readable, whatever the map shows beneath', async () => {
+    const low = shortfalls()
+    const t = overlayPanelTokens
+    for (const theme of await themeCases()) {
+      // Opaque, so that no colour of the map reaches the text.
+      if (theme.raw(t.surface).a < 1) low.found.push(`${theme.name}: ${t.surface} lets the map through`)
+      const panel = theme.colour(t.surface)
+      const grounds = {
+        panel,
+        'selected button': theme.colour(t.selected, panel),
+        'button under the pointer': theme.colour(t.hover, panel),
+      }
+      for (const [groundName, ground] of Object.entries(grounds))
+        for (const text of [t.text, t.strong])
+          low.check(contrastRatio(theme.colour(text, ground), ground), 4.5, `${theme.name}: ${text} on the ${groundName}`)
     }
     expect(low.found.join('\n')).toBe('')
   })
@@ -132,9 +160,9 @@ describe('theme contrast', () => {
     for (const declaration of [
       `border: 1px solid var(--${switchTokens.offBorder});`,
       `background-color: var(--${switchTokens.offFill});`,
-      `[data-slot="switch-thumb"] { width: 14px; height: 14px; box-sizing: border-box; border: 0; border-radius: 2px; background-color: var(--${switchTokens.offThumb});`,
+      `[data-slot="switch-thumb"] { width: 12px; height: 12px; margin-left: 1px; box-sizing: border-box; border: 1px solid var(--${switchTokens.offThumbOutline}); border-radius: 2px; background-color: ${switchTokens.offThumbFill ? `var(--${switchTokens.offThumbFill})` : 'transparent'};`,
       `&[data-checked] [data-slot="switch-control"] { border-color: var(--${switchTokens.onFill}); background-color: var(--${switchTokens.onFill}); }`,
-      `&[data-checked] [data-slot="switch-thumb"] { background-color: var(--${switchTokens.onThumb});`,
+      `&[data-checked] [data-slot="switch-thumb"] { border-color: var(--${switchTokens.onThumb}); background-color: var(--${switchTokens.onThumb});`,
     ])
       expect(rules).toContain(declaration)
   })
