@@ -11,9 +11,8 @@ namespace weft {
  */
 template <class T>
 std::shared_ptr<T> main_thread_owned(std::unique_ptr<T> object, std::function<void(std::function<void()>)> dispatch) {
-  return std::shared_ptr<T>(object.release(), [dispatch = std::move(dispatch)](T* owned) {
-    dispatch([owned] { delete owned; });
-  });
+  return std::shared_ptr<T>(object.release(),
+                            [dispatch = std::move(dispatch)](T* owned) { dispatch([owned] { delete owned; }); });
 }
 
 }  // namespace weft
