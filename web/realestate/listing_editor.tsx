@@ -59,6 +59,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
       fallback={
         <TextField
           label={def.name}
+          name={def.key}
           multiline={def.key === 'notes'}
           value={String(form[def.key] ?? '')}
           onChange={(text) => set(def.key, text)}
@@ -79,6 +80,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
       <Match when={def.type === 'number'}>
         <NumberField
           label={def.unit ? `${def.name} (${def.unit})` : def.name}
+          name={def.key}
           value={Number(form[def.key]) || 0}
           onChange={(n) => set(def.key, n)}
         />
