@@ -124,7 +124,7 @@ export function hasValue(key: OptionalKey, form: CustomerForm): boolean {
  * Shown when it held a value as the dialog opened or the user added it. Emptying a field does not
  * hide it: it would vanish under the caret and take the next keys with it.
  */
-export const isShown = (key: OptionalKey, form: Pick<CustomerForm, 'visibleOptional'>) => form.visibleOptional.includes(key)
+export const isShown = (key: OptionalKey, form: CustomerForm) => form.visibleOptional.includes(key)
 
 /** The text split at every comma, each piece trimmed, empty pieces dropped. */
 export function splitDistricts(value: string): string[] {
