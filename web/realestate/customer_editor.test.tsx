@@ -137,6 +137,7 @@ describe('CustomerEditor', () => {
     save()
     await screen.findByText('Đang lưu...')
     expect((screen.getByText('Đang lưu...').closest('button') as HTMLButtonElement).disabled).toBe(true)
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
     first.reject({ name: 'UnknownError', data: { message: 'Customer 5 does not exist. They may have been deleted.' } })
     expect(await screen.findByText('Customer 5 does not exist. They may have been deleted.')).toBeTruthy()
     expect(input('notes')!.value).toBe('Muốn gần trường\nhọc')

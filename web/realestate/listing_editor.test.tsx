@@ -124,7 +124,7 @@ describe('ListingEditor', () => {
     fireEvent.click(screen.getByText('Lưu'))
     await screen.findByText('Đang lưu...')
     fireEvent.click(screen.getByText('Đang lưu...'))
-    expect(onSave).toHaveBeenCalledTimes(1)
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
     first.reject({ name: 'UnknownError', data: { message: 'Listing 7 does not exist. It may have been deleted.' } })
     expect(await screen.findByText('Listing 7 does not exist. It may have been deleted.')).toBeTruthy()
     expect(field('Giá (tỷ)').value).toBe('3')
