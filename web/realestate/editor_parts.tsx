@@ -55,7 +55,13 @@ function EditorActions(props: { error: string; saving: boolean; ruled?: boolean 
         </Button>
         {/* The caret stays in the field typed into: keys typed before the click that are still on
             their way land there, and the save waits for them. */}
-        <Button type="submit" variant="primary" size="large" disabled={props.saving} onMouseDown={(event: MouseEvent) => event.preventDefault()}>
+        <Button
+          type="submit"
+          variant="primary"
+          size="large"
+          disabled={props.saving}
+          onMouseDown={(event: MouseEvent) => event.preventDefault()}
+        >
           {props.saving ? 'Đang lưu...' : 'Lưu'}
         </Button>
       </div>
