@@ -70,15 +70,16 @@ function EditorActions(props: { error: string; saving: boolean; ruled?: boolean 
 }
 
 /**
- * Resolves once the keys typed before `time` have stopped arriving: two frames in which none came.
+ * Resolves once keys have stopped arriving: two frames in which none came.
  * WebKit hands the page one key at a time but a click as soon as it comes, so on a busy machine a
  * click on "Lưu" can come before the last keys typed ahead of it.
  */
-function typingSettled(time: number): Promise<void> {
+function typingSettled(): Promise<void> {
   return new Promise((resolve) => {
     let quiet = 0
-    const onKey = (event: KeyboardEvent) => {
-      if (event.timeStamp <= time) quiet = 0
+    // Any key counts: one typed after the click still goes into the dialog's field.
+    const onKey = () => {
+      quiet = 0
     }
     window.addEventListener('keydown', onKey, true)
     const frame = () => {
@@ -106,7 +107,7 @@ export function useEditorSubmit(state: () => SaveState, setState: (patch: SaveSt
     if (state().saving) return
     setState({ saving: true, error: '' })
     try {
-      await typingSettled(event.timeStamp)
+      await typingSettled()
       await save()
       dialog.close()
     } catch (error) {
