@@ -51,7 +51,9 @@ function benchCatalog(seed: TagDef[]): { tags: TagDef[]; listing: Record<string,
     else if (def.type === 'enum') values[def.key] = first ?? 'x'
     else if (def.type === 'array') values[def.key] = first ? [first] : ['x']
     else if (def.type === 'object')
-      values[def.key] = Object.fromEntries(Object.entries(def.schema ?? {}).map(([k, f]) => [k, f.type === 'enum' ? f.values?.[0]?.key : 'x']))
+      values[def.key] = Object.fromEntries(
+        Object.entries(def.schema ?? {}).map(([k, f]) => [k, f.type === 'enum' ? f.values?.[0]?.key : 'x']),
+      )
     else values[def.key] = def.key === 'notes' ? 'Ghi chú cũ' : 'Giá trị'
   }
   return { tags, listing: { code: 'BENCH-1', price: 2_500_000_000, status: 'active', tags: values } }
@@ -129,7 +131,9 @@ export async function run() {
     await press(app, '[data-slot="detail-edit"]')
     const editor = '[data-component="listing-editor"]'
     await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('${editor} textarea[name="notes"]')`), 20_000)
-    const fields = await driver.executeScript<number>(`return document.querySelectorAll('${editor} [data-slot="input-input"], ${editor} [data-component="select"], ${editor} [data-slot="toggle-chip"]').length`)
+    const fields = await driver.executeScript<number>(
+      `return document.querySelectorAll('${editor} [data-slot="input-input"], ${editor} [data-component="select"], ${editor} [data-slot="toggle-chip"]').length`,
+    )
     await driver.executeScript(MEASURE)
     const type = (...args: string[]) => sendX(app, ...args)
     const app_: [string, Figures][] = []
@@ -162,7 +166,9 @@ export async function run() {
     await floor.driver.executeScript(`document.body.innerHTML = arguments[0]; ${MEASURE}`, plainForm(tags))
     await floor.driver.executeScript(`const t = document.querySelector('textarea'); t.focus(); t.selectionStart = t.value.length`)
     const plainNotes = await measure(floor.driver, xdo)
-    await floor.driver.executeScript(`const t = document.querySelector('input[name="street"]'); t.focus(); t.selectionStart = t.value.length`)
+    await floor.driver.executeScript(
+      `const t = document.querySelector('input[name="street"]'); t.focus(); t.selectionStart = t.value.length`,
+    )
     const plainText = await measure(floor.driver, xdo)
 
     console.log(`editors in WebKitGTK, ${fields} fields over ${tags.filter(editable).length} editable tags, load ${load} → ${loadavg()}:`)
