@@ -142,10 +142,14 @@ export async function run() {
     await focusField(app, `${editor} input[name="street"]`)
     app_.push(['listing editor, "Đường" (text)', await measure(driver, type)])
     await focusField(app, `${editor} input[name="floors"]`)
-    app_.push(['listing editor, "Số tầng" (number)', await measure(driver, (...a) => type(...a.map((x) => x.replace(/[a-z ]/g, '7'))))])
+    app_.push([
+      'listing editor, "Số tầng" (number)',
+      await measure(driver, (...a) => type(...a.slice(0, -1), a[a.length - 1].replace(/[a-z ]/g, '7'))),
+    ])
     sendX(app, 'key', 'Escape')
     await driver.wait(() => driver.executeScript<boolean>(`return !document.querySelector('${editor}')`), 10_000)
 
+    await press(app, '[data-slot="detail-close"]')
     await openTab(app, 'customers')
     await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('[data-slot="customer-row"]')`), 20_000)
     await press(app, '[data-slot="customer-row"]')
