@@ -321,6 +321,45 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-detail-on-top')
   })
 
+  it('shows the listing panel only while explore is the active tab: "Kho hàng" is whole meanwhile', async () => {
+    const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
+    const target = page.data.find((l) => l.code === 'MAP-1') ?? page.data[0]
+    // "Kho hàng" is opened first: its trigger then lies left in the bar, where the panel does not reach.
+    for (const close of await driver.findElements(By.css('[data-slot="detail-close"]'))) await close.click()
+    await openTab(app, 'listings')
+    await openTab(app, 'explore')
+    await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000)
+    await driver.wait(until.elementTextContains(panel, target.code), 10_000)
+
+    await openTab(app, 'listings')
+    await waitForScript(
+      driver,
+      `return !document.querySelector('[data-component="listing-detail-panel"]')`,
+      'the panel stayed over "Kho hàng"',
+    )
+    // Where the panel lay, the listings tab is the one under the pointer.
+    const tab = (await boxOf(driver, '[data-component="session-listings-tab"]'))!
+    const right = { x: tab.x + tab.width - 60, y: tab.y + 60 }
+    expect(
+      await driver.executeScript<boolean>(
+        `return !!document.elementFromPoint(arguments[0], arguments[1])?.closest('[data-component="session-listings-tab"]')`,
+        right.x,
+        right.y,
+      ),
+    ).toBe(true)
+    await app.screenshot('explore-panel-gone-in-listings')
+
+    await openTab(app, 'explore')
+    await driver.wait(
+      until.elementTextContains(
+        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000),
+        target.code,
+      ),
+      10_000,
+    )
+  })
+
   it('flies the map to a chosen row and sends its listing to the chat', async () => {
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
     const target = page.data.find((l) => l.code === 'MAP-2')!

@@ -69,6 +69,12 @@ describe('real-estate tabs in the side panel', () => {
       `return [...document.querySelectorAll('[data-slot="${slot}"]')].findIndex((tr) => tr.querySelector('td').firstChild.textContent === arguments[0])`,
       first,
     )
+  /** The index of the editor's "+" button with this text. */
+  const addFieldIndex = (label: string) =>
+    driver.executeScript<number>(
+      `return [...document.querySelectorAll('[data-slot="add-field"]')].findIndex((b) => b.textContent === arguments[0])`,
+      label,
+    )
   /** The stand-in writes one line per request, which the host passes on to its own output. */
   const clientListRequests = () =>
     app
@@ -229,6 +235,74 @@ describe('real-estate tabs in the side panel', () => {
     await gone('[data-component="listing-detail-panel"]')
   })
 
+  it('saves a note typed at 30 ms a key and saved at once whole, leaving the composer alone; an emptied note takes new text', async () => {
+    await windowSize(driver, 1600, 1000)
+    await openTab(app, 'listings')
+    await driver.wait(async () => (await listingRows()).length > 0, 20_000, 'no listings showed')
+    await idle()
+    const [first] = await listingRows()
+    const id = await listingId(first.code)
+    await server('PUT', `/zelvo/listings/${id}`, { tags: { ...(await server('GET', `/zelvo/listings/${id}`)).tags, notes: undefined } })
+    await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', first.code))
+    await driver.wait(until.elementTextContains(await find('[data-component="listing-detail-panel"]'), first.code), 10_000)
+    const composer = () => text('[data-slot="prompt-input-editor"]')
+    const draft = await composer()
+
+    const editor = '[data-component="listing-editor"]'
+    const notes = `${editor} textarea[name="notes"]`
+    await press(app, '[data-slot="detail-edit"]')
+    await press(app, `${editor} [data-slot="add-field"]`, await addFieldIndex('+ Ghi chú'))
+    await press(app, notes)
+    // "Lưu" is found first, so that the click follows the last key at once, as a quick hand does.
+    const save = (await boxOf(driver, `${editor} button[type="submit"]`))!
+    const note = 'Chu nha dong y giam gia, xem nha sau 17h'
+    sendX(app, 'type', '--delay', '30', note)
+    sendX(app, 'mousemove', String(Math.round(save.x + save.width / 2)), String(Math.round(save.y + save.height / 2)), 'click', '1')
+    await gone(editor)
+    await driver.wait(async () => (await server('GET', `/zelvo/listings/${id}`)).tags.notes !== undefined, 10_000, 'nothing was saved')
+    expect((await server('GET', `/zelvo/listings/${id}`)).tags.notes).toBe(note)
+    expect(await composer()).toBe(draft)
+
+    // On a machine too busy to keep up (each key held 80 ms here), the click overtakes keys still on
+    // their way: they belong to the closed editor and land nowhere, not in the composer.
+    await press(app, '[data-slot="detail-edit"]')
+    await press(app, notes)
+    sendX(app, 'key', 'ctrl+a', 'BackSpace')
+    await driver.wait(async () => (await driver.findElement(By.css(notes)).getAttribute('value')) === '', 5_000, 'the note was not emptied')
+    await driver.executeScript(
+      `window.__keyups = 0
+       addEventListener('keyup', () => window.__keyups++, true)
+       document.querySelector(arguments[0]).addEventListener('keydown', () => { const end = performance.now() + 80; while (performance.now() < end); }, true)`,
+      notes,
+    )
+    sendX(app, 'type', '--delay', '30', note)
+    sendX(app, 'mousemove', String(Math.round(save.x + save.width / 2)), String(Math.round(save.y + save.height / 2)), 'click', '1')
+    await gone(editor)
+    await driver.wait(
+      async () => (await driver.executeScript<number>('return window.__keyups')) >= note.length,
+      20_000,
+      'the typed keys never all arrived',
+    )
+    expect(await composer()).toBe(draft)
+
+    // Emptied, the note stays where it is and takes what is typed next.
+    await press(app, '[data-slot="detail-edit"]')
+    await press(app, notes)
+    const field = await driver.findElement(By.css(notes))
+    sendX(app, 'key', 'ctrl+a', 'BackSpace')
+    await driver.wait(async () => (await field.getAttribute('value')) === '', 5_000, 'the note was not emptied')
+    sendX(app, 'type', '--delay', '30', 'Goi truoc 9h')
+    await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', 5_000, 'the typing did not reach the note')
+    await painted(driver)
+    await app.screenshot('listing-editor-note-emptied-and-typed')
+    await pressAsIs(app, `${editor} button[type="submit"]`)
+    await gone(editor)
+    expect((await server('GET', `/zelvo/listings/${id}`)).tags.notes).toBe('Goi truoc 9h')
+    expect(await composer()).toBe(draft)
+    await press(app, '[data-slot="detail-close"]')
+    await gone('[data-component="listing-detail-panel"]')
+  })
+
   it('follows a change made elsewhere, puts a suggested prompt into the draft and deletes after confirming', async () => {
     await windowSize(driver, 1600, 1000)
     const [first] = await listingRows()
@@ -368,6 +442,9 @@ describe('real-estate tabs in the side panel', () => {
     await press(app, '[data-component="customer-editor"] input[name="phone"]')
     sendX(app, 'key', 'ctrl+a')
     sendX(app, 'type', '--delay', '20', '0912 345 678')
+    // The keys reach the page after xdotool has sent them; a click before they are all in the field
+    // would take the focus from it and the rest of them with it.
+    await driver.wait(async () => (await phone.getAttribute('value')) === '0912 345 678', 5_000, 'the typing did not reach the field')
     await server('DELETE', `/zelvo/clients/${id}`)
     await press(app, '[data-component="customer-editor"] button[type="submit"]')
     const error = await find('[data-component="customer-editor"] [data-slot="editor-error"]')
@@ -378,6 +455,44 @@ describe('real-estate tabs in the side panel', () => {
     await app.screenshot('customer-save-refused')
     sendX(app, 'key', 'Escape')
     await gone('[data-component="customer-editor"]')
+  })
+
+  it('keeps the customer editor above its panel while another customer changes on the server, and saves with "Lưu", at 1280×800', async () => {
+    await windowSize(driver, 1280, 800)
+    await openTab(app, 'customers')
+    const [first, second] = await everyone()
+    await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, 20_000, 'the customer never showed')
+    await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
+    await driver.wait(until.elementTextContains(await find('[data-component="customer-detail-panel"]'), first.name), 10_000)
+    await press(app, '[data-slot="detail-edit"]')
+    const editor = '[data-component="customer-editor"]'
+    const occupation = `${editor} input[name="occupation"]`
+    if ((await driver.findElements(By.css(occupation))).length === 0) {
+      await press(app, `${editor} [data-slot="add-field"]`, await addFieldIndex('+ Nghề nghiệp'))
+    }
+    await press(app, occupation)
+    sendX(app, 'key', 'ctrl+a')
+    sendX(app, 'type', '--delay', '20', 'Kien truc su')
+    const field = await driver.findElement(By.css(occupation))
+    await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', 5_000, 'the typing did not reach the field')
+
+    // Another customer changes: the tab loads again and draws its panel anew for the fresh record.
+    await driver.executeScript(`document.querySelector('[data-component="customer-detail-panel"]').dataset.before = 'true'`)
+    await server('PUT', `/zelvo/clients/${second.id}`, { name: `${second.name} (đã gọi)` })
+    await waitForScript(
+      driver,
+      `const panel = document.querySelector('[data-component="customer-detail-panel"]'); return !!panel && !panel.dataset.before`,
+      'the panel was not drawn again',
+    )
+    expect(await reachable(driver, `${editor} button[type="submit"]`), 'the panel covers "Lưu"').toBe(true)
+    await painted(driver)
+    await app.screenshot('customer-editor-over-redrawn-panel')
+    await pressAsIs(app, `${editor} button[type="submit"]`)
+    await gone(editor)
+    expect((await server('GET', `/zelvo/clients/${first.id}`)).tags.occupation).toBe('Kien truc su')
+    await server('PUT', `/zelvo/clients/${second.id}`, { name: second.name })
+    await press(app, '[data-slot="detail-close"]')
+    await gone('[data-component="customer-detail-panel"]')
   })
 
   it("draws the agent's real-estate tools as cards with labels, and the customer it updated shows changed in the tab", async () => {

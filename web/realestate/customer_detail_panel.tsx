@@ -8,7 +8,7 @@ import { ConfirmDeleteDialog } from './confirm_delete_dialog'
 import { CustomerEditor } from './customer_editor'
 import { DetailSection, DetailSheet, NotesSection } from './detail_parts'
 import { formatBudgetAmounts, formatDate, formatDateTime } from './format'
-import { clientStatusLabel, readinessBadge } from './labels'
+import { clientInteractionType, clientStatusLabel, readinessBadge } from './labels'
 import { SuggestedPrompts } from './suggested_prompts'
 import { customerSuggestions } from './suggestions'
 import type { Client, ClientChanges, DateTime } from './types'
@@ -25,14 +25,6 @@ type Bag = Record<string, unknown>
 const bag = (value: unknown): Bag | undefined => (value && typeof value === 'object' && !Array.isArray(value) ? (value as Bag) : undefined)
 const texts = (value: unknown): string[] => (Array.isArray(value) ? value.filter((v) => v !== null && v !== undefined).map(String) : [])
 const asText = (value: unknown) => (typeof value === 'string' ? value : '')
-
-const interactionTypes: Record<string, string> = {
-  call: '📞 Gọi điện',
-  meeting: '🤝 Gặp mặt',
-  message: '💬 Nhắn tin',
-  email: '📧 Email',
-  viewing: '🏠 Xem nhà',
-}
 
 /** A small labelled value; nothing to show reads "—" (a 0 is a value). */
 function DetailField(props: { label: string; value: unknown }): JSX.Element {
@@ -180,7 +172,7 @@ export function CustomerDetailPanel(props: CustomerDetailPanelProps): JSX.Elemen
                 return (
                   <div data-slot="interaction" class="flex flex-col gap-1.5 rounded-md bg-surface-raised-base px-3 py-2">
                     <div class="flex items-baseline justify-between gap-2">
-                      <span class="text-[11px] text-text-strong">{interactionTypes[String(entry.type)] ?? String(entry.type ?? '')}</span>
+                      <span class="text-[11px] text-text-strong">{clientInteractionType(String(entry.type ?? ''))}</span>
                       <span data-slot="interaction-date" class="text-[10px] text-text-weaker">
                         {formatDateTime(entry.date as DateTime)}
                       </span>

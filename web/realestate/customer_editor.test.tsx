@@ -54,7 +54,7 @@ describe('CustomerEditor', () => {
     await waitFor(() => expect(screen.queryByText('Sửa khách hàng: Anh Minh')).toBeNull())
   })
 
-  it('shows the stored values, hides a field the user empties, and sends what was typed', async () => {
+  it('shows the stored values, keeps a field the user empties, and sends what was typed', async () => {
     const onSave = vi.fn(async () => {})
     await open(
       {
@@ -75,9 +75,10 @@ describe('CustomerEditor', () => {
     expect(input('districts')!.value).toBe('Quận 1, Quận 3')
     expect([input('budget_min')!.value, input('budget_max')!.value]).toEqual(['2.5', '4'])
 
+    // An emptied field stays where it is until the dialog closes; it sends nothing.
     type('email', '')
-    expect(input('email')).toBeNull()
-    expect(addButtons()).toContain('+ Email')
+    expect(input('email')).not.toBeNull()
+    expect(addButtons()).not.toContain('+ Email')
     type('districts', 'Quận 1 ,, Quận 7')
     type('budget_max', '')
     fireEvent.click(screen.getByText('+ Diện tích mong muốn'))
@@ -136,6 +137,7 @@ describe('CustomerEditor', () => {
     save()
     await screen.findByText('Đang lưu...')
     expect((screen.getByText('Đang lưu...').closest('button') as HTMLButtonElement).disabled).toBe(true)
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
     first.reject({ name: 'UnknownError', data: { message: 'Customer 5 does not exist. They may have been deleted.' } })
     expect(await screen.findByText('Customer 5 does not exist. They may have been deleted.')).toBeTruthy()
     expect(input('notes')!.value).toBe('Muốn gần trường\nhọc')

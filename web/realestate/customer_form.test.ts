@@ -52,23 +52,24 @@ describe('customer form start values', () => {
 })
 
 describe('customer form: which optional fields show', () => {
-  it('shows a field while it holds a value or was added, and hides it again when emptied', () => {
+  it('shows a field that held a value when the dialog opened, and keeps it shown once emptied', () => {
     const withEmail = form({}, { ...bare, tags: { email: 'lan@example.com' } })
     expect(isShown('email', withEmail)).toBe(true)
-    expect(isShown('email', { ...withEmail, email: '' })).toBe(false)
-    expect(isShown('email', { ...withEmail, email: '', visibleOptional: ['email'] })).toBe(true)
+    expect(isShown('email', { ...withEmail, email: '' })).toBe(true)
+    expect(isShown('age', withEmail)).toBe(false)
+    expect(isShown('age', { ...withEmail, visibleOptional: [...withEmail.visibleOptional, 'age'] })).toBe(true)
   })
 
   it.each([
     ['age', { age: 30 }],
     ['property_types', { property_types: ['villa'] }],
-    ['area', { area_max: 80 }],
-    ['bedrooms', { bedrooms_min: 2 }],
-    ['timeline', { timeline_urgency: 'urgent' }],
-    ['source', { source_channel: 'other' }],
-  ] as [OptionalKey, Partial<CustomerForm>][])('%s has a value', (key, over) => {
+    ['area', { area: { max: 80 } }],
+    ['bedrooms', { bedrooms: { min: 2 } }],
+    ['timeline', { timeline: { urgency: 'urgent' } }],
+    ['source', { source: { channel: 'other' } }],
+  ] as [OptionalKey, Record<string, unknown>][])('%s stored with a value opens shown', (key, tags) => {
     expect(isShown(key, form())).toBe(false)
-    expect(isShown(key, form(over))).toBe(true)
+    expect(isShown(key, form({}, { ...bare, tags }))).toBe(true)
   })
 })
 

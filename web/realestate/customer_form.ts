@@ -24,7 +24,10 @@ export interface CustomerForm {
   bedrooms_min: number
   timeline_urgency: string
   source_channel: string
-  /** The optional keys the user added in this opening of the dialog. */
+  /**
+   * The optional keys shown in this opening of the dialog: those that held a value when it opened and
+   * those the user added. A shown field stays until the dialog closes, also once emptied.
+   */
   visibleOptional: string[]
   saving: boolean
   error: string
@@ -62,6 +65,11 @@ function districtsText(value: unknown): string {
 }
 
 export function customerFormFrom(client: Client): CustomerForm {
+  const form = storedValues(client)
+  return { ...form, visibleOptional: optionalKeys.filter((key) => hasValue(key, form)) }
+}
+
+function storedValues(client: Client): CustomerForm {
   const tags = bag(client.tags)
   const budget = bag(tags.budget)
   const area = bag(tags.area)
@@ -112,8 +120,11 @@ export function hasValue(key: OptionalKey, form: CustomerForm): boolean {
   }
 }
 
-/** Shown while it holds a value or the user added it; re-read on every change, so emptying a field hides it again. */
-export const isShown = (key: OptionalKey, form: CustomerForm) => hasValue(key, form) || form.visibleOptional.includes(key)
+/**
+ * Shown when it held a value as the dialog opened or the user added it. Emptying a field does not
+ * hide it: it would vanish under the caret and take the next keys with it.
+ */
+export const isShown = (key: OptionalKey, form: CustomerForm) => form.visibleOptional.includes(key)
 
 /** The text split at every comma, each piece trimmed, empty pieces dropped. */
 export function splitDistricts(value: string): string[] {

@@ -194,6 +194,20 @@ describe('SessionCustomersTab: selection and server changes', () => {
     expect(lists(m)).toHaveLength(before)
   })
 
+  // Panel and dialogs share a stacking level, so the one later in the document is drawn on top.
+  it.each(['Sửa', 'Xoá'])('keeps the dialog of "%s" above a panel drawn again for a change on the server', async (button) => {
+    data = [person(1), person(2)]
+    const m = await mount()
+    clickRow('Khách 1')
+    fireEvent.click(await screen.findByText(button))
+    const dialog = await waitFor(() => document.querySelector('[data-component="dialog"]')!)
+    data = [person(1, { name: 'Khách Một' }), person(2)]
+    m.emit('zelvo.client.changed')
+    await waitFor(() => expect(panelName()).toBe('Khách Một'))
+    const panel = document.querySelector('[data-component="customer-detail-panel"]')!
+    expect(panel.compareDocumentPosition(dialog) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy()
+  })
+
   it('shows only the newest answer when loads overlap', async () => {
     data = [person(1), person(2)]
     const slow = deferred<unknown>()

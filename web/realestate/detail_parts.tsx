@@ -8,6 +8,22 @@ import { Button, IconButton } from '../shell/ui'
 /** The width of the detail sheet along the window's right edge. */
 export const DETAIL_SHEET_WIDTH = 420
 
+/**
+ * The one layer every detail sheet is drawn in, right after the page's root. Dialogs and their popups
+ * are added at the end of the document when they open, so at the same stacking level they lie above
+ * a sheet, even one drawn again for a fresh record while its dialog is open.
+ */
+function sheetLayer(): HTMLElement {
+  const found = document.querySelector<HTMLElement>('[data-component="detail-sheet-layer"]')
+  if (found) return found
+  const layer = document.createElement('div')
+  layer.dataset.component = 'detail-sheet-layer'
+  const root = document.getElementById('root')
+  if (root?.parentElement === document.body) root.after(layer)
+  else document.body.append(layer)
+  return layer
+}
+
 /** The sheet: 420 px wide along the window's right edge, above the page (level 40 or 50), below the dialogs it opens. */
 export function DetailSheet(props: {
   component: string
@@ -19,9 +35,9 @@ export function DetailSheet(props: {
   children: JSX.Element
 }): JSX.Element {
   return (
-    // Laid on the page's root, not inside the tab that owns it: a tab's layer (the explore map's)
-    // is a stacking context of its own, under the side panel's tab bar.
-    <Portal>
+    // Laid outside the tab that owns it: a tab's layer (the explore map's) is a stacking context of
+    // its own, under the side panel's tab bar.
+    <Portal mount={sheetLayer()}>
       <aside
         data-component={props.component}
         style={{ width: `${DETAIL_SHEET_WIDTH}px` }}

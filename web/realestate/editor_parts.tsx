@@ -53,12 +53,42 @@ function EditorActions(props: { error: string; saving: boolean; ruled?: boolean 
         <Button type="button" variant="ghost" size="large" onClick={() => dialog.close()}>
           Huỷ
         </Button>
-        <Button type="submit" variant="primary" size="large" disabled={props.saving}>
+        {/* The caret stays in the field typed into: keys typed before the click that are still on
+            their way land there, and the save waits for them. */}
+        <Button
+          type="submit"
+          variant="primary"
+          size="large"
+          disabled={props.saving}
+          onMouseDown={(event: MouseEvent) => event.preventDefault()}
+        >
           {props.saving ? 'Đang lưu...' : 'Lưu'}
         </Button>
       </div>
     </div>
   )
+}
+
+/**
+ * Resolves once keys have stopped arriving: two frames in which none came.
+ * WebKit hands the page one key at a time but a click as soon as it comes, so on a busy machine a
+ * click on "Lưu" can come before the last keys typed ahead of it.
+ */
+function typingSettled(): Promise<void> {
+  return new Promise((resolve) => {
+    let quiet = 0
+    // Any key counts: one typed after the click still goes into the dialog's field.
+    const onKey = () => {
+      quiet = 0
+    }
+    window.addEventListener('keydown', onKey, true)
+    const frame = () => {
+      if (++quiet < 2) return void requestAnimationFrame(frame)
+      window.removeEventListener('keydown', onKey, true)
+      resolve()
+    }
+    requestAnimationFrame(frame)
+  })
 }
 
 export interface SaveState {
@@ -77,6 +107,7 @@ export function useEditorSubmit(state: () => SaveState, setState: (patch: SaveSt
     if (state().saving) return
     setState({ saving: true, error: '' })
     try {
+      await typingSettled()
       await save()
       dialog.close()
     } catch (error) {

@@ -4,6 +4,14 @@
 import type { Tone } from './chip'
 import type { Option } from './form_fields'
 
+/**
+ * The entry a table holds under the key itself. Stored values are foreign text: one named like an
+ * object member ("constructor", "toString") is no entry of the table.
+ */
+export function ownEntry<T>(table: Readonly<Record<string, T>>, key: string): T | undefined {
+  return Object.hasOwn(table, key) ? table[key] : undefined
+}
+
 const labelOf = (options: readonly Option[], key: unknown): string => {
   const text = key === undefined || key === null ? '' : String(key)
   return options.find((option) => option.key === text)?.label ?? text
@@ -64,7 +72,7 @@ const listingStatusDots: Record<string, string> = {
 }
 
 /** The class of a listing status's dot; inactive and unknown statuses take the neutral icon colour. */
-export const listingStatusDot = (status: string): string => listingStatusDots[status] ?? 'bg-icon-weak-base'
+export const listingStatusDot = (status: string): string => ownEntry(listingStatusDots, status) ?? 'bg-icon-weak-base'
 
 export const propertyTypeOptions: readonly Option[] = [
   { key: 'house', label: 'Nhà phố' },
@@ -119,7 +127,7 @@ const clientStatusDots: Record<string, string> = {
 }
 
 /** The class of a status's dot; inactive and unknown statuses take the neutral icon colour. */
-export const clientStatusDot = (status: string): string => clientStatusDots[status] ?? 'bg-icon-weak-base'
+export const clientStatusDot = (status: string): string => ownEntry(clientStatusDots, status) ?? 'bg-icon-weak-base'
 
 const readinessBadges: Record<string, [string, Tone]> = {
   hot: ['🔥 Hot', 'critical'],
@@ -129,7 +137,7 @@ const readinessBadges: Record<string, [string, Tone]> = {
 
 /** The badge of a readiness level: its label and tint; an unknown level is shown as it is, in the info tint. */
 export function readinessBadge(readiness: string): [string, Tone] {
-  return readinessBadges[readiness] ?? [readiness, 'info']
+  return ownEntry(readinessBadges, readiness) ?? [readiness, 'info']
 }
 
 /** The customers tab's readiness select; "all" is every level. */
@@ -137,6 +145,17 @@ export const readinessFilterOptions: readonly Option[] = [
   { key: 'all', label: 'Tất cả độ nóng' },
   ...['hot', 'warm', 'cold'].map((key) => ({ key, label: readinessBadge(key)[0] })),
 ]
+
+const clientInteractionTypes: Record<string, string> = {
+  call: '📞 Gọi điện',
+  meeting: '🤝 Gặp mặt',
+  message: '💬 Nhắn tin',
+  email: '📧 Email',
+  viewing: '🏠 Xem nhà',
+}
+
+/** The label of a customer contact's type; another type is shown as it is. */
+export const clientInteractionType = (type: string): string => ownEntry(clientInteractionTypes, type) ?? type
 
 export const urgencyOptions: readonly Option[] = [
   { key: 'urgent', label: 'Rất gấp' },

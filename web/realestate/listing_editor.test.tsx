@@ -100,6 +100,20 @@ describe('ListingEditor', () => {
     await waitFor(() => expect(screen.queryByText('Sửa tin Q7-1001')).toBeNull())
   })
 
+  it('keeps a filled field in place when the user empties it, and takes what is typed next', async () => {
+    const onSave = vi.fn(async (_: unknown) => {})
+    await open(onSave)
+    await screen.findByText('Thông tin bắt buộc')
+    const width = field('Chiều ngang (m)')
+    type('Chiều ngang (m)', '')
+    expect(field('Chiều ngang (m)')).toBe(width)
+    expect(screen.queryByText('+ Chiều ngang')).toBeNull()
+    type('Chiều ngang (m)', '6')
+    fireEvent.click(screen.getByText('Lưu'))
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
+    expect(onSave.mock.calls[0][0]).toMatchObject({ tags: { width: 6 } })
+  })
+
   it('on a refusal shows the server message, keeps every entry and lets the user try again', async () => {
     quiet()
     const first = deferred()
@@ -110,7 +124,7 @@ describe('ListingEditor', () => {
     fireEvent.click(screen.getByText('Lưu'))
     await screen.findByText('Đang lưu...')
     fireEvent.click(screen.getByText('Đang lưu...'))
-    expect(onSave).toHaveBeenCalledTimes(1)
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
     first.reject({ name: 'UnknownError', data: { message: 'Listing 7 does not exist. It may have been deleted.' } })
     expect(await screen.findByText('Listing 7 does not exist. It may have been deleted.')).toBeTruthy()
     expect(field('Giá (tỷ)').value).toBe('3')

@@ -1,7 +1,7 @@
 // The dialog in which the user changes one listing's price, status and tags. Its fields follow the
 // server's tag definitions: the required ones, the optional ones that hold a value, and optional
 // ones the user adds.
-import { createEffect, For, Match, on, Show, Switch, type JSX } from 'solid-js'
+import { createEffect, createMemo, For, Match, on, Show, Switch, type JSX } from 'solid-js'
 import { createStore } from 'solid-js/store'
 import { Dialog } from '../shell/dialog_frame'
 import { Button, TextField } from '../shell/ui'
@@ -31,7 +31,8 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
     }),
   )
 
-  const sections = () => editorSections(catalog.tags(), form)
+  // Read once per change of the catalogue or of the shown tags, never per key typed.
+  const sections = createMemo(() => editorSections(catalog.tags(), (form.visibleOptional as string[] | undefined) ?? []))
 
   const save = useEditorSubmit(
     () => form,
@@ -58,6 +59,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
       fallback={
         <TextField
           label={def.name}
+          name={def.key}
           multiline={def.key === 'notes'}
           value={String(form[def.key] ?? '')}
           onChange={(text) => set(def.key, text)}
@@ -78,6 +80,7 @@ export function ListingEditor(props: ListingEditorProps): JSX.Element {
       <Match when={def.type === 'number'}>
         <NumberField
           label={def.unit ? `${def.name} (${def.unit})` : def.name}
+          name={def.key}
           value={Number(form[def.key]) || 0}
           onChange={(n) => set(def.key, n)}
         />

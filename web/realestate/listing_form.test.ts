@@ -114,7 +114,7 @@ describe('listing editor: which optional tags it shows', () => {
 
   it('shows required and filled optional tags, offers the rest, never meta, hidden or read-only ones', () => {
     const values = startValues(listing({ tags: { category: 'sale', notes: 'x', lat: 10 } }), catalog)
-    const sections = editorSections(catalog, values)
+    const sections = editorSections(catalog, values.visibleOptional as string[])
     expect(keys(sections.required)).toEqual(['category', 'area'])
     expect(keys(sections.shownOptional)).toEqual(['notes', 'seller'])
     expect(keys(sections.addable)).toEqual(['width', 'amenities', 'price_negotiation'])
@@ -122,20 +122,27 @@ describe('listing editor: which optional tags it shows', () => {
 
   it('keeps an added but empty tag shown, at its catalogue place, and sends nothing for it', () => {
     const values = startValues(listing(), catalog)
-    values.visibleOptional = ['width']
-    expect(keys(editorSections(catalog, values).shownOptional)).toEqual(['width', 'seller'])
+    values.visibleOptional = [...(values.visibleOptional as string[]), 'width']
+    expect(keys(editorSections(catalog, values.visibleOptional as string[]).shownOptional)).toEqual(['width', 'seller'])
     expect(listingChanges(catalog, values).tags).not.toHaveProperty('width')
+  })
+
+  it('keeps a filled tag shown once the user empties it', () => {
+    const values = startValues(listing({ tags: { notes: 'Chủ nhà đồng ý' } }), catalog)
+    values.notes = ''
+    expect(keys(editorSections(catalog, values.visibleOptional as string[]).shownOptional)).toContain('notes')
+    expect(listingChanges(catalog, values).tags).not.toHaveProperty('notes')
   })
 
   it('an object whose only stored field is 0 is not filled', () => {
     const values = startValues(listing({ tags: { price_negotiation: { confidence: 0 } } }), catalog)
     expect(values[fieldKey('price_negotiation', 'confidence')]).toBe(0)
-    expect(keys(editorSections(catalog, values).addable)).toContain('price_negotiation')
+    expect(keys(editorSections(catalog, values.visibleOptional as string[]).addable)).toContain('price_negotiation')
   })
 
   it('with an empty catalogue offers price and status and an empty required section', () => {
     const values = startValues(listing(), [])
     expect(values).toMatchObject({ price: 2.5, status: 'active' })
-    expect(editorSections([], values)).toEqual({ required: [], shownOptional: [], addable: [] })
+    expect(editorSections([], values.visibleOptional as string[])).toEqual({ required: [], shownOptional: [], addable: [] })
   })
 })

@@ -33,7 +33,11 @@ export function baseValues(listing: Listing): FormValues {
   }
 }
 
-/** Every start value, once the definitions have arrived. */
+/**
+ * Every start value, once the definitions have arrived. `visibleOptional` starts with the optional
+ * tags that hold a value: a shown tag stays shown until the dialog closes, also once emptied, so
+ * which tags are shown never depends on what is being typed.
+ */
 export function startValues(listing: Listing, defs: readonly NormalizedTagDef[]): FormValues {
   const tags = (listing.tags ?? {}) as Record<string, unknown>
   const values = baseValues(listing)
@@ -48,6 +52,9 @@ export function startValues(listing: Listing, defs: readonly NormalizedTagDef[])
       values[def.key] = initialTagValue(def, tags)
     }
   }
+  values.visibleOptional = optionalTags(defs)
+    .filter((def) => isFilled(def, values))
+    .map((def) => def.key)
   return values
 }
 
@@ -65,15 +72,16 @@ export interface EditorSections {
   addable: NormalizedTagDef[]
 }
 
-export function editorSections(defs: readonly NormalizedTagDef[], values: FormValues): EditorSections {
-  const editable = defs.filter(isEditable)
-  const optional = editable.filter((def) => def.group !== 'required' && def.group !== 'meta')
-  const visible = (values.visibleOptional as string[] | undefined) ?? []
-  const shown = optional.filter((def) => isFilled(def, values) || visible.includes(def.key))
+const optionalTags = (defs: readonly NormalizedTagDef[]) =>
+  defs.filter((def) => isEditable(def) && def.group !== 'required' && def.group !== 'meta')
+
+/** The sections' tags, from the keys of the shown optional tags (`visibleOptional`), not from the values. */
+export function editorSections(defs: readonly NormalizedTagDef[], visibleOptional: readonly string[]): EditorSections {
+  const optional = optionalTags(defs)
   return {
-    required: editable.filter((def) => def.group === 'required'),
-    shownOptional: shown,
-    addable: optional.filter((def) => !shown.includes(def)),
+    required: defs.filter((def) => isEditable(def) && def.group === 'required'),
+    shownOptional: optional.filter((def) => visibleOptional.includes(def.key)),
+    addable: optional.filter((def) => !visibleOptional.includes(def.key)),
   }
 }
 

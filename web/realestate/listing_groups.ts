@@ -3,6 +3,7 @@
 import { formatPrice } from './format'
 import { tagLabel, type NormalizedTagDef } from './tag_defs'
 import type { Tone } from './chip'
+import { ownEntry } from './labels'
 
 const LOCATION_KEYS = ['address', 'district', 'ward', 'street', 'location_type', 'facing_direction']
 const CONDITION_KEYS = ['legal_status', 'building_condition', 'furnishing_status', 'year_built']
@@ -57,20 +58,22 @@ type Entry = [label: string, tone: Tone]
 const lookup =
   (table: Record<string, Entry>, fallback: Tone) =>
   (value: string): Entry =>
-    table[value] ?? [value, fallback]
+    ownEntry(table, value) ?? [value, fallback]
 
-export const contactType = (value: string) =>
-  ({
-    call: '📞 Gọi điện',
-    meeting: '🤝 Gặp mặt',
-    message: '💬 Tin nhắn',
-    site_visit: '🏠 Khảo sát',
-    photo_session: '📸 Chụp ảnh',
-    contract_sign: '📝 Ký HĐ',
-  })[value] ?? value
+const contactTypes: Record<string, string> = {
+  call: '📞 Gọi điện',
+  meeting: '🤝 Gặp mặt',
+  message: '💬 Tin nhắn',
+  site_visit: '🏠 Khảo sát',
+  photo_session: '📸 Chụp ảnh',
+  contract_sign: '📝 Ký HĐ',
+}
 
-export const withWhom = (value: string) =>
-  ({ owner: 'Chủ nhà', spouse: 'Vợ/Chồng', broker: 'Môi giới', family: 'Gia đình', other: 'Khác' })[value] ?? value
+export const contactType = (value: string) => ownEntry(contactTypes, value) ?? value
+
+const whom: Record<string, string> = { owner: 'Chủ nhà', spouse: 'Vợ/Chồng', broker: 'Môi giới', family: 'Gia đình', other: 'Khác' }
+
+export const withWhom = (value: string) => ownEntry(whom, value) ?? value
 
 export const outcome = lookup(
   { positive: ['Tích cực', 'success'], neutral: ['Trung lập', 'plain'], negative: ['Tiêu cực', 'critical'] },

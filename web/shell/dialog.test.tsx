@@ -44,6 +44,31 @@ describe('dialog manager', () => {
     expect(api.active).toBeTruthy()
   })
 
+  it('drops a key typed while the dialog was open that arrives after it closed, and keeps later keys', () => {
+    const { api } = mount()
+    const reached = vi.fn()
+    document.addEventListener('keydown', reached)
+    api.show(() => <Dialog>body</Dialog>)
+    // A key's time stamp is when it was typed, not when the page gets it.
+    const open = new Event('now').timeStamp
+    api.close()
+    const closed = new Event('now').timeStamp
+    const key = (name: string, typedAt: number) => {
+      const event = new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true })
+      Object.defineProperty(event, 'timeStamp', { value: typedAt })
+      return event
+    }
+    const typedBefore = key('a', open - 1)
+    document.body.dispatchEvent(typedBefore)
+    expect(typedBefore.defaultPrevented).toBe(true)
+    expect(reached).not.toHaveBeenCalled()
+    const typedAfter = key('b', closed + 1)
+    document.body.dispatchEvent(typedAfter)
+    expect(typedAfter.defaultPrevented).toBe(false)
+    expect(reached).toHaveBeenCalledOnce()
+    document.removeEventListener('keydown', reached)
+  })
+
   it('close runs onClose once and removes the dialog; with none open it does nothing', () => {
     const { api } = mount()
     api.close()

@@ -1,5 +1,5 @@
 import { Dialog as Kobalte } from '@kobalte/core/dialog'
-import { createContext, createRoot, createSignal, getOwner, useContext, type JSX, type Owner } from 'solid-js'
+import { createContext, createRoot, createSignal, getOwner, onCleanup, onMount, useContext, type JSX, type Owner } from 'solid-js'
 import { Portal } from 'solid-js/web'
 
 interface ActiveDialog {
@@ -11,6 +11,8 @@ interface ActiveDialog {
 
 interface DialogManager {
   active: () => ActiveDialog | undefined
+  /** When the last dialog closed, on the clock of events' `timeStamp`. */
+  closedAt: () => number
   show(render: () => JSX.Element, owner: Owner, onClose?: () => void): void
   close(): void
 }
@@ -19,9 +21,12 @@ const DialogManagerContext = createContext<DialogManager>()
 
 function createDialogManager(): DialogManager {
   const [active, setActive] = createSignal<ActiveDialog>()
+  let closedAt = -Infinity
 
   function closeRecord(record: ActiveDialog | undefined) {
     if (!record || active() !== record) return
+    // A new event's time stamp is now on the clock that the keys' time stamps use.
+    closedAt = new Event('dialog-closed').timeStamp
     // Cleared first so that an onClose which closes again cannot run twice.
     setActive(undefined)
     record.onClose?.()
@@ -56,12 +61,29 @@ function createDialogManager(): DialogManager {
     setActive(record)
   }
 
-  return { active, show, close }
+  return { active, closedAt: () => closedAt, show, close }
+}
+
+/**
+ * Drops a key that was typed while a dialog was open but reaches the page after it closed. WebKit
+ * hands the page one key at a time but a click as soon as it comes, so a click on "Lưu" can close
+ * the dialog before the keys typed ahead of it arrive; they belong to the dialog, not to whatever
+ * lies under it (the composer takes stray typing).
+ */
+function dropKeysOfClosedDialogs(manager: DialogManager) {
+  const drop = (event: KeyboardEvent) => {
+    if (manager.active() || event.timeStamp >= manager.closedAt()) return
+    event.preventDefault()
+    event.stopImmediatePropagation()
+  }
+  onMount(() => window.addEventListener('keydown', drop, true))
+  onCleanup(() => window.removeEventListener('keydown', drop, true))
 }
 
 /** Holds the page's one dialog manager; the active dialog renders after the children. */
 export function DialogProvider(props: { children?: JSX.Element }): JSX.Element {
   const manager = createDialogManager()
+  dropKeysOfClosedDialogs(manager)
   return (
     <DialogManagerContext.Provider value={manager}>
       {props.children}

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, screen, waitFor } from '@solidjs/testing-library'
-import { For } from 'solid-js'
+import { createSignal, For, type Accessor } from 'solid-js'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { tagService } from '../tag_service'
 import { deferred, DIRECTORY, mountWithServer, quiet } from '../test_mount'
@@ -49,10 +49,10 @@ const listing = (id: number, tags: Record<string, unknown> = {}): Listing => ({
   tags: { category: 'sale', address: `${id} Lê Lợi`, area: 80, property_type: 'house', lat: 10.8 + id / 1000, lon: 106.6, ...tags },
 })
 
-async function mount(routes: Record<string, unknown> = {}) {
+async function mount(routes: Record<string, unknown> = {}, isActive?: Accessor<boolean>) {
   const onSendToChat = vi.fn()
   const m = mountWithServer({ 'GET /zelvo/listings': listRoute, 'GET /zelvo/tags/listings': { tags: [] }, ...routes }, () => (
-    <SessionExploreTab onSendToChat={onSendToChat} />
+    <SessionExploreTab onSendToChat={onSendToChat} isActive={isActive} />
   ))
   await waitFor(() => expect(document.querySelector('[data-slot="loading"]')).toBeNull())
   await waitFor(() => expect(m.requests('/zelvo/listings').length).toBeGreaterThan(0))
@@ -128,6 +128,19 @@ describe('SessionExploreTab', () => {
     fireEvent.click(document.querySelector('[data-marker="2"]')!)
     await waitFor(() => expect(row(2).classList.contains('bg-surface-base-active')).toBe(true))
     expect(focus()).toBe('')
+  })
+
+  it('shows the detail panel only while the tab is the active one, keeping the selection', async () => {
+    data = [listing(4)]
+    const [active, setActive] = createSignal(true)
+    await mount({}, active)
+    await waitFor(() => expect(row(4)).toBeTruthy())
+    fireEvent.click(row(4))
+    await waitFor(() => expect(panel()).not.toBeNull())
+    setActive(false)
+    expect(panel()).toBeNull()
+    setActive(true)
+    await waitFor(() => expect(panel()?.textContent).toContain('Q7-4'))
   })
 
   it("hands the selected listing's code to the chat", async () => {

@@ -16,7 +16,7 @@ import { MapView } from './map_view'
 export interface SessionExploreTabProps {
   /** Starts a chat message about the listing with this code. */
   onSendToChat?: (code: string) => void
-  /** Whether the tab is shown; the tab itself does not read it. */
+  /** Whether the tab is shown: its detail panel, drawn outside the tab's layer, shows only then. */
   isActive?: Accessor<boolean>
 }
 
@@ -123,16 +123,19 @@ export default function SessionExploreTab(props: SessionExploreTabProps): JSX.El
       <Show when={height() === 0}>
         <ExploreReopenButton onClick={() => resize(reopenHeight(lastVisible()))} />
       </Show>
-      <Show when={listings.selected()} keyed>
-        {(listing) => (
-          <ListingDetailPanel
-            listing={listing}
-            onClose={listings.clearSelection}
-            onDelete={listings.remove}
-            onUpdate={listings.update}
-            actionLoading={listings.actionLoading()}
-          />
-        )}
+      {/* The panel lies outside the tab's layer, which hides only what is inside it. */}
+      <Show when={props.isActive?.() ?? true}>
+        <Show when={listings.selected()} keyed>
+          {(listing) => (
+            <ListingDetailPanel
+              listing={listing}
+              onClose={listings.clearSelection}
+              onDelete={listings.remove}
+              onUpdate={listings.update}
+              actionLoading={listings.actionLoading()}
+            />
+          )}
+        </Show>
       </Show>
     </div>
   )
