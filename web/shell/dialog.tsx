@@ -1,5 +1,5 @@
 import { Dialog as Kobalte } from '@kobalte/core/dialog'
-import { createContext, createRoot, createSignal, getOwner, onCleanup, onMount, useContext, type JSX, type Owner } from 'solid-js'
+import { createContext, createRoot, createSignal, getOwner, onCleanup, useContext, type JSX, type Owner } from 'solid-js'
 import { Portal } from 'solid-js/web'
 
 interface ActiveDialog {
@@ -76,7 +76,7 @@ function dropKeysOfClosedDialogs(manager: DialogManager) {
     event.preventDefault()
     event.stopImmediatePropagation()
   }
-  onMount(() => window.addEventListener('keydown', drop, true))
+  window.addEventListener('keydown', drop, true)
   onCleanup(() => window.removeEventListener('keydown', drop, true))
 }
 
