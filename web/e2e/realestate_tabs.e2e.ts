@@ -511,7 +511,15 @@ describe('real-estate tabs in the side panel', () => {
         `no ${tool} card`,
         10_000,
       )
-      await clickAt(app, `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
+      // Seen open before the next: a card that opens moves those below it, and a click aimed before
+      // the move lands elsewhere.
+      const trigger = `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`
+      const open = `return !!document.querySelector('${trigger}')?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
+      await driver.wait(
+        async () => (await driver.executeScript<boolean>(open)) || (await clickAt(app, trigger), driver.executeScript<boolean>(open)),
+        20_000,
+        `the ${tool} card did not open`,
+      )
     }
     const cards = await waitForScript<{ title: string; subtitle: string; sql: string; output: string; table: boolean }[]>(
       driver,
