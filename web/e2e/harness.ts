@@ -297,6 +297,9 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         // then crashes inside swrast_dri (the web process ends and the driver drops the session).
         // Painting on the CPU leaves that path out; the page looks the same.
         WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
+        // Terminals run a shell that reads none of the user's start-up files: a slow or locked step in
+        // them (a version manager's rehash, with several suites at once) would hold the shell's prompt.
+        SHELL: '/bin/sh',
         ...options.env,
       },
     })
