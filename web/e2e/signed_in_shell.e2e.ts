@@ -201,7 +201,12 @@ describe('the signed-in shell', () => {
       await app.screenshot(`narrow-shell-menu-${height}`)
       // A click beside the sheet closes it.
       sendX(app, 'mousemove', '800', String(Math.round(height / 3)), 'click', '1')
-      await driver.wait(async () => (await sheetX()) < 0, 5_000, 'the menu sheet stayed')
+      // Wholly out, not only on its way: the next size reads the title the sheet would still cover.
+      const sheetGone = async () => {
+        const sheet = await rectOf(driver, '[data-slot="mobile-sheet"]')
+        return !sheet || sheet.x + sheet.width <= 0
+      }
+      await driver.wait(sheetGone, 5_000, 'the menu sheet stayed')
     }
   })
 })
