@@ -120,7 +120,12 @@ describe('sign-in that cannot go on', () => {
     const latest = addresses.map((a) => new URL(a).searchParams.get('state')!).find((state) => state !== expiredState)
     expect(latest, 'no address of the second press').toBeDefined()
     expect(await secondStart(app, [`zelvo://auth/callback?code=from-latest-page&state=${encodeURIComponent(latest!)}`], env)).toBe(0)
-    const notice = () => driver.findElement(By.css('[data-component="login-screen"] [data-slot="login-notice"]')).getText()
+    // The notice is drawn again when the answer comes: until then there may be none.
+    const notice = () =>
+      driver
+        .findElement(By.css('[data-component="login-screen"] [data-slot="login-notice"]'))
+        .getText()
+        .catch(() => '')
     await driver.wait(async () => (await notice()).includes('việc đăng nhập chưa hoàn tất'), 30_000, 'the notice never said so')
     expect(await notice()).not.toContain('vẫn được giữ')
     // The pair stored before is no part of this sign-in: it stays (protected by now), to be tried again.
