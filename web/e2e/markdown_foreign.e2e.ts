@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { clickAt, openSession, painted, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
+import { openCard, openSession, painted, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 describe('foreign markup in the conversation', () => {
@@ -40,7 +40,7 @@ describe('foreign markup in the conversation', () => {
     await openLastTurnSteps(korth.app)
     const trigger = `${LAST_TURN} [data-component="tool-trigger"][data-tool="listing"]`
     await waitForScript(driver, `return !!document.querySelector('${trigger}')`, 'no listing card', 10_000)
-    await clickAt(korth.app, trigger)
+    await openCard(korth.app, trigger)
     await waitForScript(
       driver,
       `return !!document.querySelector('${LAST_TURN} [data-component="tool-output"] [data-component="markdown"] table')`,

@@ -13,7 +13,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
-import { clickAt, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
+import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -511,15 +511,7 @@ describe('real-estate tabs in the side panel', () => {
         `no ${tool} card`,
         10_000,
       )
-      // Seen open before the next: a card that opens moves those below it, and a click aimed before
-      // the move lands elsewhere.
-      const trigger = `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`
-      const open = `return !!document.querySelector('${trigger}')?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
-      await driver.wait(
-        async () => (await driver.executeScript<boolean>(open)) || (await clickAt(app, trigger), driver.executeScript<boolean>(open)),
-        20_000,
-        `the ${tool} card did not open`,
-      )
+      await openCard(app, `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
     }
     const cards = await waitForScript<{ title: string; subtitle: string; sql: string; output: string; table: boolean }[]>(
       driver,

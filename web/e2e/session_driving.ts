@@ -173,3 +173,17 @@ export async function indexOfText(driver: WebDriver, css: string, text: string):
 
 /** Lets the window paint what the page just changed before a screenshot. */
 export const painted = (driver: WebDriver) => driver.sleep(400)
+
+/**
+ * Opens a collapsible card by its trigger with the real pointer, unless it is open already (the page
+ * keeps what a reader opened): clicked until seen open, since a card that opens above it can move it
+ * between the aim and the click.
+ */
+export async function openCard(app: AppSession, trigger: string, timeoutMs = 20_000): Promise<void> {
+  const open = `return !!document.querySelector(${JSON.stringify(trigger)})?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
+  await app.driver.wait(
+    async () => (await app.driver.executeScript<boolean>(open)) || (await clickAt(app, trigger), app.driver.executeScript<boolean>(open)),
+    timeoutMs,
+    `the card of ${trigger} did not open`,
+  )
+}
