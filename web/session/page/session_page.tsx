@@ -152,12 +152,16 @@ export default function SessionPage(): JSX.Element {
     terminal.new().finally(() => (creatingTerminal = false))
   })
 
-  // 5. A new prompt makes the newest turn current again.
+  // 5. A new prompt makes the newest turn current again, and brings the view down to it: the session
+  // may go from idle to idle without the busy status ever reaching the page (a prompt that fails at
+  // once), so following its work alone does not.
   createEffect(
     on(
       () => lastVisible()?.id,
       (id, previous) => {
-        if (id !== undefined && previous !== undefined && id > previous) setMessageId(undefined)
+        if (id === undefined || previous === undefined || id <= previous) return
+        setMessageId(undefined)
+        autoScroll.forceScrollToBottom()
       },
       { defer: true },
     ),
