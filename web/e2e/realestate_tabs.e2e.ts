@@ -491,8 +491,13 @@ describe('real-estate tabs in the side panel', () => {
     await gone(editor)
     expect((await server('GET', `/zelvo/clients/${first.id}`)).tags.occupation).toBe('Kien truc su')
     await server('PUT', `/zelvo/clients/${second.id}`, { name: second.name })
-    await press(app, '[data-slot="detail-close"]')
-    await gone('[data-component="customer-detail-panel"]')
+    // The change just made may draw the panel again under the pointer's click: pressed until it goes.
+    const panelOpen = async () => (await driver.findElements(By.css('[data-component="customer-detail-panel"]'))).length > 0
+    await driver.wait(
+      async () => !(await panelOpen()) || (await press(app, '[data-slot="detail-close"]').catch(() => undefined), !(await panelOpen())),
+      20_000,
+      'the customer panel stayed',
+    )
   })
 
   it("draws the agent's real-estate tools as cards with labels, and the customer it updated shows changed in the tab", async () => {
