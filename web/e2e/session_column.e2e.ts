@@ -20,6 +20,7 @@ import {
   waitIdle,
   LAST_TURN,
   openLastTurnSteps,
+  pointAtRail,
 } from './session_driving'
 import { windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -167,13 +168,7 @@ describe('the conversation column', () => {
     const first = '[data-slot="session-turn-wrapper"]:first-child'
     expect(await driver().executeScript(`return document.querySelector('${first}').dataset.drawn`)).toBe('false')
 
-    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
-    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
-    await waitForScript(
-      driver(),
-      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
-      'pointing at the ticks did not open the titles',
-    )
+    await pointAtRail(korth.app)
     await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
     // The first turn is drawn and stands at the top of the view, and the address names it.
     await waitForScript(

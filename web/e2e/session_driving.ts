@@ -187,3 +187,14 @@ export async function openCard(app: AppSession, trigger: string, timeoutMs = 20_
     `the card of ${trigger} did not open`,
   )
 }
+
+/** Points the real pointer at the compact rail's ticks until their titles show. */
+export async function pointAtRail(app: AppSession): Promise<void> {
+  const ticks = (await rectOf(app.driver, '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
+  sendX(app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
+  await waitForScript(
+    app.driver,
+    `return document.querySelectorAll('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]').length`,
+    'pointing at the ticks did not open the titles',
+  )
+}

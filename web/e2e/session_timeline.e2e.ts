@@ -19,6 +19,7 @@ import {
   waitIdle,
   LAST_TURN,
   openLastTurnSteps,
+  pointAtRail,
 } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -93,17 +94,6 @@ describe('the conversation timeline', () => {
     const index = await indexOfText(driver(), css, label)
     if (index < 0) throw new Error(`no button "${label}" in ${scope}`)
     await clickAt(korth.app, css, index)
-  }
-
-  /** Points at the compact rail's ticks until their titles show. */
-  async function pointAtRail() {
-    const ticks = (await rectOf(driver(), '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
-    sendX(korth.app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
-    await waitForScript(
-      driver(),
-      count('[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]'),
-      'pointing at the ticks did not open the titles',
-    )
   }
 
   it('streams a full scripted run into one turn with its steps, then shows the response and changed files', async () => {
@@ -336,7 +326,7 @@ describe('the conversation timeline', () => {
       count('[data-slot="session-message-rail-compact"] [data-slot="message-nav-tick-button"]'),
       'no rail ticks',
     )
-    await pointAtRail()
+    await pointAtRail(korth.app)
     await painted(driver())
     await korth.app.screenshot('rail-titles')
     await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
@@ -588,7 +578,7 @@ describe('the conversation timeline', () => {
          s.addEventListener('scroll', () => window.__gaps.push(Math.round(t.getBoundingClientRect().top - s.getBoundingClientRect().top)))`,
       )
       const jumpToFirst = async () => {
-        await pointAtRail()
+        await pointAtRail(korth.app)
         await clickAt(korth.app, '[data-slot="message-nav-tooltip-content"] [data-slot="message-nav-message-button"]', 0)
         await holds(atTop(first.other), 'the first turn did not come to the top')
         sendX(korth.app, 'mousemove', '900', '500')
