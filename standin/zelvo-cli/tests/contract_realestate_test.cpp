@@ -420,7 +420,17 @@ TEST_F(RealEstate, QueriesPastTheirBoundsAreRefusedNamingTheLimit) {
       {"SELECT hex(zeroblob(100000)) LIKE '%' || hex(zeroblob(10000)) || '1'", "pattern may be at most 1000 bytes"},
       {"SELECT length(trim(printf('%.*c', 200000, 'a'), printf('%.*c', 199999, 'b') || 'a'))", ""},
   };
+  // A case whose four queries were given up at their deadline (a loaded machine may reach the time
+  // limit first) fills the pool until they have stopped; the next case starts on a free pool.
+  auto wait_for_a_free_pool = [&](std::chrono::seconds bound) {
+    int status = 503;
+    for (auto until = std::chrono::steady_clock::now() + bound;
+         status == 503 && std::chrono::steady_clock::now() < until;)
+      status = call("POST", "/zelvo/listings/query", {{"sql", "SELECT 1"}}).status;
+    return status;
+  };
   for (const auto& c : cases) {
+    ASSERT_EQ(wait_for_a_free_pool(60s), 200) << "the pool never came free before " << c.sql.substr(0, 80);
     std::vector<HttpResult> answers(4);
     std::vector<std::thread> callers;
     for (auto& answer : answers)
@@ -441,10 +451,7 @@ TEST_F(RealEstate, QueriesPastTheirBoundsAreRefusedNamingTheLimit) {
                {{"sql", "SELECT trim('xxhixy', 'xy'), ltrim('ễễa', 'ễ'), rtrim('aé', 'é'), trim(NULL, 'a')"}})["rows"],
             json::parse(R"([["hi", "a", "a", null]])"));
   // Nothing given up is left running for long: the next query is taken within seconds.
-  int status = 503;
-  for (auto until = std::chrono::steady_clock::now() + 5s; status == 503 && std::chrono::steady_clock::now() < until;)
-    status = call("POST", "/zelvo/listings/query", {{"sql", "SELECT 1"}}).status;
-  EXPECT_EQ(status, 200);
+  EXPECT_EQ(wait_for_a_free_pool(5s), 200);
   auto peak = peak_resident_bytes(running->server->pid);
   std::printf("zelvo-cli peak memory: %.0f MiB\n", static_cast<double>(peak) / (1 << 20));
   EXPECT_GT(peak, 0);
