@@ -22,6 +22,8 @@ export default defineConfig({
     // A test's deadline only catches a hang. On a busy machine (CI has two cores for all the workers)
     // a first render in jsdom alone can take seconds, and the default of 5 s failed sound tests.
     testTimeout: 30_000,
+    // The same reasoning for vi.waitFor's own bound.
+    setupFiles: ['test_support/patient_wait_for.ts'],
     // Processed like the page's own code, so that its engine import takes the alias above.
     server: { deps: { inline: [/@pierre\/diffs/] } },
   },
