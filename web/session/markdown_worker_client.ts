@@ -11,10 +11,13 @@ export interface WorkerRequest {
 export type WorkerReply = { id: number; blocks: MarkdownBlock[]; partial?: boolean } | { id: number; error: string }
 
 /**
- * How long the worker may take over one text (a 100 KB message takes a few hundred milliseconds);
- * past it the text is shown plain and the worker replaced, so the messages behind it are drawn.
+ * How long the worker may take over one text; past it the text is shown plain and the worker
+ * replaced, so the messages behind it are drawn. A 100 KB message takes a few hundred milliseconds,
+ * but the first text after a worker starts also loads the parser, the maths renderer and the
+ * highlighter, and on a loaded machine that alone passed 5 s: the bound ends a text that would hold
+ * the worker for good, it does not time ordinary ones.
  */
-export const MARKDOWN_LIMIT_MS = 5_000
+export const MARKDOWN_LIMIT_MS = 15_000
 
 function inPage(): () => Promise<MarkdownParser> {
   let parser: Promise<MarkdownParser> | undefined
