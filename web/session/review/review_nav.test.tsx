@@ -5,7 +5,10 @@ import { MessageNav, SessionMessageRail } from '../nav/message_nav'
 import { directoryStore, SessionHarness, userMessage } from '../test_fixtures'
 import { SessionReview, type SessionReviewProps } from './session_review'
 
-afterEach(cleanup)
+afterEach(() => {
+  cleanup()
+  vi.unstubAllGlobals()
+})
 
 const diffs = (count: number): FileDiff[] =>
   Array.from({ length: count }, (_, i) => ({
@@ -81,6 +84,33 @@ describe('session review', { timeout: 20_000 }, () => {
   })
 })
 
+/** Size observers answered by hand: the rail's form named `shown` is laid out, the other is hidden. */
+function stubRailSizes() {
+  const observers: { callback: ResizeObserverCallback; element?: Element }[] = []
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      entry: { callback: ResizeObserverCallback; element?: Element }
+      constructor(callback: ResizeObserverCallback) {
+        this.entry = { callback }
+        observers.push(this.entry)
+      }
+      observe(element: Element) {
+        this.entry.element = element
+      }
+      disconnect() {}
+    },
+  )
+  return (shown: 'compact' | 'full') => {
+    for (const { callback, element } of observers) {
+      const size =
+        element?.getAttribute('data-slot') === `session-message-rail-${shown}` ? { width: 24, height: 600 } : { width: 0, height: 0 }
+      callback([{ target: element, contentRect: size } as unknown as ResizeObserverEntry], {} as ResizeObserver)
+    }
+  }
+}
+const railForm = (slot: string) => document.querySelector(`[data-slot="session-message-rail-${slot}"]`)!
+
 describe('message navigation', { timeout: 20_000 }, () => {
   const messages: Message[] = [userMessage('m1', { summary: { title: 'First', diffs: diffs(2) } }), userMessage('m2')]
 
@@ -105,9 +135,24 @@ describe('message navigation', { timeout: 20_000 }, () => {
     const { unmount } = render(() => <SessionMessageRail messages={messages.slice(0, 1)} onMessageSelect={() => {}} wide />)
     expect(document.querySelector('[data-component="session-message-rail"]')).toBeNull()
     unmount()
+    const layOut = stubRailSizes()
     render(() => <SessionMessageRail messages={messages} onMessageSelect={() => {}} wide={false} />)
-    const full = document.querySelector('[data-slot="session-message-rail-full"] [data-component="message-nav"]')!
+    layOut('full')
+    const full = railForm('full').querySelector('[data-component="message-nav"]')!
     expect(full.getAttribute('data-size')).toBe('compact')
     expect(document.querySelector('[data-component="session-message-rail"]')!.hasAttribute('data-wide')).toBe(false)
+  })
+
+  it('builds the entries of the form the style rules show, and none of the hidden one', () => {
+    const layOut = stubRailSizes()
+    render(() => <SessionMessageRail messages={messages} onMessageSelect={() => {}} wide />)
+    expect(document.querySelectorAll('[data-component="message-nav"]')).toHaveLength(0)
+    layOut('compact')
+    expect(railForm('compact').querySelectorAll('[data-slot="message-nav-tick-button"]')).toHaveLength(2)
+    expect(railForm('full').childElementCount).toBe(0)
+    // The column grew past the width at which the titles show in place of the ticks.
+    layOut('full')
+    expect(railForm('full').querySelectorAll('[data-slot="message-nav-message-button"]')).toHaveLength(2)
+    expect(railForm('compact').childElementCount).toBe(0)
   })
 })
