@@ -1,6 +1,6 @@
 import { cleanup, render } from '@solidjs/testing-library'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { directoryStore, SessionHarness, userMessage } from '../test_fixtures'
+import { directoryStore, SessionHarness, stubSizeObservers, userMessage } from '../test_fixtures'
 import { useAutoScroll } from '../ui/use_auto_scroll'
 import { Conversation } from './conversation'
 import { createTimelineWindow } from './timeline_window'
@@ -10,34 +10,9 @@ afterEach(() => {
   vi.unstubAllGlobals()
 })
 
-/** Size observers that the test answers by hand, one report per observed element. */
-function stubSizes() {
-  const observers: { callback: ResizeObserverCallback; elements: Element[] }[] = []
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      entry: { callback: ResizeObserverCallback; elements: Element[] }
-      constructor(callback: ResizeObserverCallback) {
-        this.entry = { callback, elements: [] }
-        observers.push(this.entry)
-      }
-      observe(element: Element) {
-        this.entry.elements.push(element)
-      }
-      unobserve() {}
-      disconnect() {}
-    },
-  )
-  return (element: Element, width: number, height: number) => {
-    for (const { callback, elements } of observers)
-      if (elements.includes(element))
-        callback([{ target: element, contentRect: { width, height } } as unknown as ResizeObserverEntry], {} as ResizeObserver)
-  }
-}
-
 describe('the conversation', () => {
   it("sets the view's measured height on the newest turn's box alone, so that a measure restyles no other box", () => {
-    const report = stubSizes()
+    const report = stubSizeObservers()
     const [store, setStore] = directoryStore()
     const messages = ['m1', 'm2', 'm3'].map((id) => userMessage(id))
     setStore('message', 's1', messages)

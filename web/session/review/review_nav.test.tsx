@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { FileDiff, Message } from '../../client/types'
 import { MessageNav, SessionMessageRail } from '../nav/message_nav'
-import { directoryStore, SessionHarness, userMessage } from '../test_fixtures'
+import { directoryStore, SessionHarness, stubSizeObservers, userMessage } from '../test_fixtures'
 import { SessionReview, type SessionReviewProps } from './session_review'
 
 afterEach(() => {
@@ -84,29 +84,11 @@ describe('session review', { timeout: 20_000 }, () => {
   })
 })
 
-/** Size observers answered by hand: the rail's form named `shown` is laid out, the other is hidden. */
+/** Lays out the rail's form named `shown` and hides the other, as the style rules do by the column's width. */
 function stubRailSizes() {
-  const observers: { callback: ResizeObserverCallback; element?: Element }[] = []
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      entry: { callback: ResizeObserverCallback; element?: Element }
-      constructor(callback: ResizeObserverCallback) {
-        this.entry = { callback }
-        observers.push(this.entry)
-      }
-      observe(element: Element) {
-        this.entry.element = element
-      }
-      disconnect() {}
-    },
-  )
+  const report = stubSizeObservers()
   return (shown: 'compact' | 'full') => {
-    for (const { callback, element } of observers) {
-      const size =
-        element?.getAttribute('data-slot') === `session-message-rail-${shown}` ? { width: 24, height: 600 } : { width: 0, height: 0 }
-      callback([{ target: element, contentRect: size } as unknown as ResizeObserverEntry], {} as ResizeObserver)
-    }
+    for (const form of ['compact', 'full']) report(railForm(form), form === shown ? 24 : 0, form === shown ? 600 : 0)
   }
 }
 const railForm = (slot: string) => document.querySelector(`[data-slot="session-message-rail-${slot}"]`)!
