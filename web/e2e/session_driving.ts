@@ -190,7 +190,10 @@ export async function openCard(app: AppSession, trigger: string, timeoutMs = 20_
 
 /** Points the real pointer at the compact rail's ticks until their titles show. */
 export async function pointAtRail(app: AppSession): Promise<void> {
-  const ticks = (await rectOf(app.driver, '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'))!
+  const list = '[data-slot="session-message-rail-compact"] [data-component="message-nav"]'
+  // The rail builds its ticks once their place has been laid out.
+  await waitForScript(app.driver, `return !!document.querySelector('${list}')`, 'the rail showed no ticks')
+  const ticks = (await rectOf(app.driver, list))!
   sendX(app, 'mousemove', String(Math.round(ticks.x + 6)), String(Math.round(ticks.y + 6)))
   await waitForScript(
     app.driver,

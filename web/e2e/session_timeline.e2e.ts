@@ -344,6 +344,29 @@ describe('the conversation timeline', () => {
     sendX(korth.app, 'mousemove', '900', '500')
     await painted(driver())
     await korth.app.screenshot('rail-jumped')
+
+    // With the side panel closed the column is wide enough for the titles in place of the ticks:
+    // the titles' form is built then, and the ticks' form holds nothing.
+    const panelOpen = await driver().executeScript<number>(count('[data-slot="session-page-side-panel"]'))
+    if (panelOpen) await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
+    const titles = '[data-slot="session-message-rail-full"] [data-slot="message-nav-message-button"]'
+    await waitForScript(
+      driver(),
+      `return document.querySelectorAll('${titles}').length === 4 && !document.querySelector('[data-slot="session-message-rail-compact"] *')`,
+      'the wide rail did not show its titles alone',
+    )
+    await clickAt(korth.app, titles, 3)
+    await waitForScript(
+      driver(),
+      `return location.hash === '#message-${targets[3]}'`,
+      'the title did not name the last turn in the address',
+    )
+    await painted(driver())
+    await korth.app.screenshot('rail-wide-titles')
+    if (panelOpen) {
+      await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
+      await waitForScript(driver(), count('[data-slot="session-page-side-panel"]'), 'the side panel did not open again')
+    }
   })
 
   it("follows the task card into its child session, and answers the child's permission in place", async () => {

@@ -1,6 +1,7 @@
 // Records and providers for tests of the session views: a directory store that a test changes the
 // way events would, and the contexts the views read (diffs and code drawn as plain stand-ins).
 import type { JSX } from 'solid-js'
+import { vi } from 'vitest'
 import { createStore, type SetStoreFunction } from 'solid-js/store'
 import { initialDirectoryStore, type DirectoryStore, type Message, type Part } from '../client/types'
 import { DialogProvider } from '../shell/dialog'
@@ -15,6 +16,34 @@ globalThis.ResizeObserver ??= class {
   unobserve() {}
   disconnect() {}
 } as unknown as typeof ResizeObserver
+
+/**
+ * Size observers that the test answers by hand: `report` hands each observer of the element the
+ * size it would have been laid out with. Undo with `vi.unstubAllGlobals()`.
+ */
+export function stubSizeObservers(): (element: Element, width: number, height: number) => void {
+  const observers: { callback: ResizeObserverCallback; elements: Element[] }[] = []
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      entry: { callback: ResizeObserverCallback; elements: Element[] }
+      constructor(callback: ResizeObserverCallback) {
+        this.entry = { callback, elements: [] }
+        observers.push(this.entry)
+      }
+      observe(element: Element) {
+        this.entry.elements.push(element)
+      }
+      unobserve() {}
+      disconnect() {}
+    },
+  )
+  return (element, width, height) => {
+    for (const { callback, elements } of observers)
+      if (elements.includes(element))
+        callback([{ target: element, contentRect: { width, height } } as unknown as ResizeObserverEntry], {} as ResizeObserver)
+  }
+}
 
 export function directoryStore(): [DirectoryStore, SetStoreFunction<DirectoryStore>] {
   return createStore(initialDirectoryStore())

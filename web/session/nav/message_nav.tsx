@@ -1,7 +1,7 @@
 // The column of user messages beside the timeline: ticks in its compact form, titles with their
 // change bars in its full form; choosing one jumps to that turn.
 import { Tooltip as Kobalte } from '@kobalte/core/tooltip'
-import { createSelector, For, Show, splitProps, type JSX } from 'solid-js'
+import { createSelector, createSignal, For, onCleanup, onMount, Show, splitProps, type JSX } from 'solid-js'
 import type { FileDiff, Message } from '../../client/types'
 import { DiffChanges } from '../ui'
 import './message_nav.css'
@@ -86,22 +86,46 @@ export interface SessionMessageRailProps {
   [other: string]: unknown
 }
 
+/**
+ * One of the rail's two forms: the style rules show one of them, by the width of the column. The
+ * hidden one holds no entries, so a long session builds only the entries on screen; the list is
+ * built when its place is laid out with a size (where sizes cannot be observed, at once).
+ */
+function RailForm(props: { slot: string; children: JSX.Element }): JSX.Element {
+  const [shown, setShown] = createSignal(typeof ResizeObserver === 'undefined')
+  let place!: HTMLDivElement
+  onMount(() => {
+    if (typeof ResizeObserver === 'undefined') return
+    const observer = new ResizeObserver((entries) => {
+      const size = entries[entries.length - 1].contentRect
+      setShown(size.width > 0 || size.height > 0)
+    })
+    observer.observe(place)
+    onCleanup(() => observer.disconnect())
+  })
+  return (
+    <div data-slot={props.slot} ref={place}>
+      <Show when={shown()}>{props.children}</Show>
+    </div>
+  )
+}
+
 export function SessionMessageRail(props: SessionMessageRailProps): JSX.Element {
   const [local, rest] = splitProps(props, ['messages', 'current', 'onMessageSelect', 'wide'])
   return (
     <Show when={local.messages.length > 1}>
       <div data-component="session-message-rail" data-wide={local.wide ? '' : undefined} {...rest}>
-        <div data-slot="session-message-rail-compact">
+        <RailForm slot="session-message-rail-compact">
           <MessageNav messages={local.messages} current={local.current} onMessageSelect={local.onMessageSelect} size="compact" />
-        </div>
-        <div data-slot="session-message-rail-full">
+        </RailForm>
+        <RailForm slot="session-message-rail-full">
           <MessageNav
             messages={local.messages}
             current={local.current}
             onMessageSelect={local.onMessageSelect}
             size={local.wide ? 'normal' : 'compact'}
           />
-        </div>
+        </RailForm>
       </div>
     </Show>
   )

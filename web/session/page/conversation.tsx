@@ -29,7 +29,9 @@ export interface ConversationProps {
 export function Conversation(props: ConversationProps): JSX.Element {
   const lastID = () => props.messages[props.messages.length - 1]?.id
   // The newest turn must be able to reach the top of the view, whatever else takes room in the
-  // window (the terminal panel): its box is at least as tall as the view less the dock's part.
+  // window (the terminal panel): its box is at least as tall as the view less the dock's part. The
+  // height is set on that box alone: an inherited property set on the list would restyle every box
+  // of a long session each time the view is measured.
   const [viewHeight, setViewHeight] = createSignal<number>()
   let viewObserver: ResizeObserver | undefined
   onCleanup(() => viewObserver?.disconnect())
@@ -63,17 +65,14 @@ export function Conversation(props: ConversationProps): JSX.Element {
           if (props.wide) props.onSpy()
         }}
       >
-        <div
-          data-slot="session-turn-list"
-          ref={props.autoScroll.contentRef}
-          style={{ '--timeline-view-height': viewHeight() === undefined ? undefined : `${viewHeight()}px` }}
-        >
+        <div data-slot="session-turn-list" ref={props.autoScroll.contentRef}>
           <For each={props.messages}>
             {(message, index) => (
               <TurnBox
                 id={message.id}
                 last={message.id === lastID()}
                 nearEnd={props.messages.length - index() <= DRAWN_AT_END}
+                viewHeight={viewHeight()}
                 timeline={props.timeline}
               >
                 <SessionTurn
@@ -106,7 +105,14 @@ export function Conversation(props: ConversationProps): JSX.Element {
  * One turn's place in the timeline. The newest turn is always drawn (it is the one that works and
  * streams); another is drawn while it is near the view and is otherwise an empty box of its height.
  */
-function TurnBox(props: { id: string; last: boolean; nearEnd: boolean; timeline: TimelineWindow; children: JSX.Element }): JSX.Element {
+function TurnBox(props: {
+  id: string
+  last: boolean
+  nearEnd: boolean
+  viewHeight: number | undefined
+  timeline: TimelineWindow
+  children: JSX.Element
+}): JSX.Element {
   // A session opens at its bottom: its last turns are drawn at once, before the view has been measured.
   const [near, setNear] = createSignal(untrack(() => !props.timeline.windowed || props.nearEnd))
   const drawn = () => near() || props.last
@@ -121,7 +127,10 @@ function TurnBox(props: { id: string; last: boolean; nearEnd: boolean; timeline:
       data-last={props.last ? 'true' : undefined}
       data-drawn={drawn() ? 'true' : 'false'}
       ref={box}
-      style={{ height: drawn() ? undefined : `${props.timeline.heightOf(props.id)}px` }}
+      style={{
+        height: drawn() ? undefined : `${props.timeline.heightOf(props.id)}px`,
+        '--timeline-view-height': props.last && props.viewHeight !== undefined ? `${props.viewHeight}px` : undefined,
+      }}
     >
       <Show when={drawn()}>
         {/* Something of the turn that loads later waits here, never in place of the page. */}

@@ -2,10 +2,13 @@ import { cleanup, fireEvent, render, screen } from '@solidjs/testing-library'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { FileDiff, Message } from '../../client/types'
 import { MessageNav, SessionMessageRail } from '../nav/message_nav'
-import { directoryStore, SessionHarness, userMessage } from '../test_fixtures'
+import { directoryStore, SessionHarness, stubSizeObservers, userMessage } from '../test_fixtures'
 import { SessionReview, type SessionReviewProps } from './session_review'
 
-afterEach(cleanup)
+afterEach(() => {
+  cleanup()
+  vi.unstubAllGlobals()
+})
 
 const diffs = (count: number): FileDiff[] =>
   Array.from({ length: count }, (_, i) => ({
@@ -81,6 +84,15 @@ describe('session review', { timeout: 20_000 }, () => {
   })
 })
 
+/** Lays out the rail's form named `shown` and hides the other, as the style rules do by the column's width. */
+function stubRailSizes() {
+  const report = stubSizeObservers()
+  return (shown: 'compact' | 'full') => {
+    for (const form of ['compact', 'full']) report(railForm(form), form === shown ? 24 : 0, form === shown ? 600 : 0)
+  }
+}
+const railForm = (slot: string) => document.querySelector(`[data-slot="session-message-rail-${slot}"]`)!
+
 describe('message navigation', { timeout: 20_000 }, () => {
   const messages: Message[] = [userMessage('m1', { summary: { title: 'First', diffs: diffs(2) } }), userMessage('m2')]
 
@@ -105,9 +117,24 @@ describe('message navigation', { timeout: 20_000 }, () => {
     const { unmount } = render(() => <SessionMessageRail messages={messages.slice(0, 1)} onMessageSelect={() => {}} wide />)
     expect(document.querySelector('[data-component="session-message-rail"]')).toBeNull()
     unmount()
+    const layOut = stubRailSizes()
     render(() => <SessionMessageRail messages={messages} onMessageSelect={() => {}} wide={false} />)
-    const full = document.querySelector('[data-slot="session-message-rail-full"] [data-component="message-nav"]')!
+    layOut('full')
+    const full = railForm('full').querySelector('[data-component="message-nav"]')!
     expect(full.getAttribute('data-size')).toBe('compact')
     expect(document.querySelector('[data-component="session-message-rail"]')!.hasAttribute('data-wide')).toBe(false)
+  })
+
+  it('builds the entries of the form the style rules show, and none of the hidden one', () => {
+    const layOut = stubRailSizes()
+    render(() => <SessionMessageRail messages={messages} onMessageSelect={() => {}} wide />)
+    expect(document.querySelectorAll('[data-component="message-nav"]')).toHaveLength(0)
+    layOut('compact')
+    expect(railForm('compact').querySelectorAll('[data-slot="message-nav-tick-button"]')).toHaveLength(2)
+    expect(railForm('full').childElementCount).toBe(0)
+    // The column grew past the width at which the titles show in place of the ticks.
+    layOut('full')
+    expect(railForm('full').querySelectorAll('[data-slot="message-nav-message-button"]')).toHaveLength(2)
+    expect(railForm('compact').childElementCount).toBe(0)
   })
 })
