@@ -26,7 +26,7 @@ import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 const REVIEW = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
 const LINES = 3000
 // Both sides of a rewrite this size take the worker a minute or more to compare, far past its 10 s.
-const HUGE = 12_000
+const HUGE = 20_000
 
 describe('a large diff in the review', () => {
   let korth: SignedInKorth
