@@ -34,6 +34,8 @@ describe('window look', () => {
     // The app starts only once the watcher has read the bare display, so none of its frames are missed.
     let watcher: ChildProcess | undefined
     let seen = ''
+    let complaints = ''
+    let ended = ''
     const reported = () => seen.split('\n').filter(Boolean)
     try {
       app = await launchApp({
@@ -41,9 +43,11 @@ describe('window look', () => {
         onDisplay: async (display) => {
           watcher = spawn(path.join(repoRoot, 'build/bin/weft-screen-shot'), ['--watch', '20,20'], {
             env: { ...process.env, DISPLAY: display },
-            stdio: ['ignore', 'pipe', 'ignore'],
+            stdio: ['ignore', 'pipe', 'pipe'],
           })
           watcher.stdout!.on('data', (d) => (seen += d))
+          watcher.stderr!.on('data', (d) => (complaints += d))
+          watcher.on('exit', (code, signal) => (ended = `ended with ${signal ?? code}`))
           if (!(await waitFor(() => reported().length > 0, 60_000))) throw new Error('the colour watcher never reported')
         },
       })
@@ -53,7 +57,7 @@ describe('window look', () => {
       // reports the colour the corner now shows.
       await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
       const caughtUp = await waitFor(() => reported().at(-1) === displayShot(app!, 'window-dark-start', [[20, 20]])[0], 30_000)
-      expect(caughtUp, `the watcher saw ${reported().join(' ')}`).toBe(true)
+      expect(caughtUp, `the watcher saw ${reported().join(' ')}; ${ended} ${complaints}`).toBe(true)
     } finally {
       watcher?.kill()
     }
