@@ -25,7 +25,8 @@ import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const REVIEW = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
 const LINES = 3000
-// Both sides of a rewrite this size take the worker a minute or more to compare, far past its 10 s.
+// A rewrite of every line of a file this size took the worker about 30 s to compare in the window,
+// three times its 10 s limit.
 const HUGE = 20_000
 
 describe('a large diff in the review', () => {
@@ -108,9 +109,9 @@ describe('a large diff in the review', () => {
     await sendPrompt(korth.server, id, 'Add a line #permission')
     const asked = await driver.wait(async () => {
       const pending = (await serverCall(korth.server, 'GET', '/permission')) as { id: string; sessionID: string }[]
-      return pending.find((request) => request.sessionID === id)
+      return pending.find((request) => request.sessionID === id)?.id
     }, 30_000)
-    await serverCall(korth.server, 'POST', `/permission/${asked.id}/reply`, { reply: 'always' })
+    await serverCall(korth.server, 'POST', `/permission/${asked}/reply`, { reply: 'always' })
     await waitIdle(korth.server, id)
     // The user rewrites every line in an editor of their own, and the agent adds a line again: the
     // session's change to the file is now a rewrite of every line, while the edit's is one line.
@@ -137,14 +138,8 @@ describe('a large diff in the review', () => {
           plain: document.querySelector('${REVIEW} [data-slot="diff-plain"]')?.textContent ?? null,
           cardLines: host?.shadowRoot.querySelectorAll('[data-line]').length ?? 0,
         }`)
-    const drawn = await driver.wait(
-      async () => {
-        const now = await seen()
-        return now.cardLines > 0 && now
-      },
-      60_000,
-      'the edit card never drew its diff',
-    )
+    let drawn = await seen()
+    await driver.wait(async () => (drawn = await seen()).cardLines > 0, 60_000, 'the edit card never drew its diff')
     // The card's diff came only after the review's comparison was given up.
     expect(drawn.plain).not.toBeNull()
     expect(drawn.plain!.startsWith('new line 1\nnew line 2\n')).toBe(true)
