@@ -22,12 +22,23 @@ describe('window look', () => {
     // The user's stored choice, as the settings keep it; the page applies it when it loads.
     await driver.executeScript(`localStorage.setItem('quenra-color-scheme', 'dark'); location.reload()`)
     await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 60_000)
-    const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
-    const [r, g, b] = painted.match(/\d+/g)!.map(Number)
-    expect(Math.max(r, g, b)).toBeLessThan(64) // dark
-    const stored = `#${[r, g, b].map((n) => n.toString(16).padStart(2, '0')).join('')}`
+    // The start-up script's colours paint until the theme's own arrive; the host keeps the theme's.
     const kept = () => (existsSync(lookStore) ? JSON.parse(readFileSync(lookStore, 'utf8')).background : undefined)
-    expect(await waitFor(() => kept() === stored, 60_000)).toBe(true)
+    let stored = ''
+    await driver.wait(
+      async () => {
+        const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
+        stored = `#${painted
+          .match(/\d+/g)!
+          .slice(0, 3)
+          .map((n) => Number(n).toString(16).padStart(2, '0'))
+          .join('')}`
+        return kept() === stored
+      },
+      60_000,
+      'the host never kept the colour the page paints',
+    )
+    expect(Math.max(...[1, 3, 5].map((at) => parseInt(stored.slice(at, at + 2), 16)))).toBeLessThan(64) // dark
     await app.close()
 
     // Every colour a corner of the window takes from before it appears until the page has painted.
