@@ -128,6 +128,11 @@ describe('a large diff in the review', () => {
       20_000,
     )
     await openLastTurnSteps(korth.app)
+    await waitForScript(
+      driver,
+      `return !!document.querySelector('${LAST_TURN} [data-component="edit-trigger"]')`,
+      'the steps never showed the edit',
+    )
     await openCard(korth.app, `${LAST_TURN} [data-component="edit-trigger"]`)
 
     const seen = () =>
