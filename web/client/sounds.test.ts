@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createSoundPreview, playSound, soundOptions, soundSource } from './sounds'
+import { createSoundPreview, playSound, previewSound, soundOptions, soundSource } from './sounds'
 
 describe('sound options', () => {
   it('lists 45 clips by family, 19 inside the page and 26 as files', () => {
@@ -114,5 +114,21 @@ describe('sound preview', () => {
     expect(stops).toEqual([soundOptions[9].id])
     vi.advanceTimersByTime(100)
     expect(play).toHaveBeenLastCalledWith('next')
+  })
+
+  it('plays every preview through the one element the first one started, as WebKit plays no new one without a gesture', () => {
+    const played: { audio: HTMLMediaElement; src: string }[] = []
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockImplementation(function (this: HTMLMediaElement) {
+      played.push({ audio: this, src: this.src })
+      return Promise.resolve()
+    })
+    vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {})
+    previewSound(soundSource('nope-03'))
+    vi.advanceTimersByTime(100)
+    previewSound(soundSource('yup-02'))
+    vi.advanceTimersByTime(100)
+    expect(played.map((p) => p.src)).toEqual([soundSource('nope-03'), soundSource('yup-02')])
+    expect(played[1].audio).toBe(played[0].audio)
+    vi.restoreAllMocks()
   })
 })

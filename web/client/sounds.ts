@@ -62,10 +62,10 @@ function playableAddress(src: string): Promise<string> {
   return address
 }
 
-/** Starts the source once; the returned function silences it and rewinds it. */
-export function playSound(src: string | undefined): StopSound | undefined {
+/** Starts the source once (in `audio` where given); the returned function silences it and rewinds it. */
+export function playSound(src: string | undefined, audio?: HTMLAudioElement): StopSound | undefined {
   if (!src || typeof Audio === 'undefined') return undefined
-  const audio = new Audio()
+  audio ??= new Audio()
   let stopped = false
   const start = (address: string) => {
     if (stopped) return
@@ -81,8 +81,8 @@ export function playSound(src: string | undefined): StopSound | undefined {
   else playableAddress(src).then(start, () => {})
   return () => {
     stopped = true
-    audio.pause()
-    audio.currentTime = 0
+    audio!.pause()
+    audio!.currentTime = 0
   }
 }
 
@@ -106,5 +106,12 @@ export function createSoundPreview(play: (src: string | undefined) => StopSound 
   }
 }
 
+// Every preview plays through one element. WebKit plays sound only on a user's gesture, or through
+// an element that once started on one: the list's first preview follows the click that opened it,
+// the next ones follow the pointer, which is no gesture, and a new element would stay silent.
+let previewElement: HTMLAudioElement | undefined
+const playPreview = (src: string | undefined) =>
+  typeof Audio === 'undefined' ? undefined : playSound(src, (previewElement ??= new Audio()))
+
 /** The page's one preview: every settings dialog shares it. */
-export const previewSound = createSoundPreview()
+export const previewSound = createSoundPreview(playPreview)

@@ -226,8 +226,8 @@ export interface LaunchOptions {
   cwd?: string
   /** Another copy of the program to start instead of the build's. */
   binary?: string
-  /** Called with the display once it is up, before the app starts on it. */
-  onDisplay?: (display: string) => void
+  /** Called with the display once it is up; the app starts on it once this has settled. */
+  onDisplay?: (display: string) => void | Promise<void>
 }
 
 export interface AppSession {
@@ -273,7 +273,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     const x = process.env.KORTH_E2E_DISPLAY ? { proc: undefined, display: process.env.KORTH_E2E_DISPLAY } : await startXvfb()
     xvfb = x.proc
     if (xvfb) liveGroups.add(xvfb)
-    options.onDisplay?.(x.display)
+    await options.onDisplay?.(x.display)
     const driverPort = await freePort()
     driverProc = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--replace-on-new-session'], {
       stdio: ['ignore', 'pipe', 'pipe'],

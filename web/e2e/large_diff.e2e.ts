@@ -1,16 +1,33 @@
 // A large change in the review, in the real window: the agent rewrites a 3,000-line file, and the
 // review's diff draws only the lines near the view, drawing more as the user turns the wheel down to
-// the end of the file.
+// the end of the file. A rewrite too large to compare within the diff worker's time limit shows the
+// new file as it is, and the diff queued behind it is still drawn.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript } from './session_driving'
+import {
+  clickAt,
+  indexOfText,
+  LAST_TURN,
+  openCard,
+  openLastTurnSteps,
+  openSession,
+  painted,
+  rectOf,
+  sendPrompt,
+  serverCall,
+  waitForScript,
+  waitIdle,
+} from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const REVIEW = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
 const LINES = 3000
+// A rewrite of every line of a file this size took the worker about 30 s to compare in the window,
+// three times its 10 s limit.
+const HUGE = 20_000
 
 describe('a large diff in the review', () => {
   let korth: SignedInKorth
@@ -80,5 +97,59 @@ describe('a large diff in the review', () => {
     expect(bottom.first).toBeGreaterThan(1)
     await painted(driver)
     await korth.app.screenshot('review-large-diff-end')
+  })
+
+  it('shows a rewrite too large to compare in time as the new file, and draws the diff queued behind it', async () => {
+    const driver = korth.app.driver
+    const file = path.join(project, 'zelvo-demo.md')
+    const lines = (word: string) => Array.from({ length: HUGE }, (_, i) => `${word} line ${i + 1}`).join('\n') + '\n'
+    writeFileSync(file, lines('old'))
+    const { id } = await createSession(korth.server, 'Rewrite past the limit')
+    // The agent edits the file, allowed for the session from the first time it asks.
+    await sendPrompt(korth.server, id, 'Add a line #permission')
+    const asked = await driver.wait(async () => {
+      const pending = (await serverCall(korth.server, 'GET', '/permission')) as { id: string; sessionID: string }[]
+      return pending.find((request) => request.sessionID === id)?.id
+    }, 30_000)
+    await serverCall(korth.server, 'POST', `/permission/${asked}/reply`, { reply: 'always' })
+    await waitIdle(korth.server, id)
+    // The user rewrites every line in an editor of their own, and the agent adds a line again: the
+    // session's change to the file is now a rewrite of every line, while the edit's is one line.
+    writeFileSync(file, lines('new'))
+    await sendPrompt(korth.server, id, 'Add another line #permission')
+    await waitIdle(korth.server, id)
+
+    // The review's diff goes to the worker first; the edit card's, opened after it, waits behind it.
+    await openSession(driver, id)
+    await waitForScript(
+      driver,
+      `return document.querySelector('${REVIEW} [data-slot="accordion-item"][data-expanded] [data-component="diff"]')`,
+      'the review never opened the file',
+      20_000,
+    )
+    await openLastTurnSteps(korth.app)
+    await waitForScript(
+      driver,
+      `return !!document.querySelector('${LAST_TURN} [data-component="edit-trigger"]')`,
+      'the steps never showed the edit',
+    )
+    await openCard(korth.app, `${LAST_TURN} [data-component="edit-trigger"]`)
+
+    const seen = () =>
+      driver.executeScript<{ plain: string | null; cardLines: number }>(`
+        const card = document.querySelector('${LAST_TURN} [data-component="edit-content"] [data-component="diff"]')
+        const host = card && [card, ...card.querySelectorAll('*')].find((e) => e.shadowRoot)
+        return {
+          plain: document.querySelector('${REVIEW} [data-slot="diff-plain"]')?.textContent ?? null,
+          cardLines: host?.shadowRoot.querySelectorAll('[data-line]').length ?? 0,
+        }`)
+    let drawn = await seen()
+    await driver.wait(async () => (drawn = await seen()).cardLines > 0, 60_000, 'the edit card never drew its diff')
+    // The card's diff came only after the review's comparison was given up.
+    expect(drawn.plain).not.toBeNull()
+    expect(drawn.plain!.startsWith('new line 1\nnew line 2\n')).toBe(true)
+    expect(drawn.plain).toContain('Added after asking for permission.')
+    await painted(driver)
+    await korth.app.screenshot('review-diff-past-time-limit')
   })
 })

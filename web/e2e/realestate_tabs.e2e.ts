@@ -14,7 +14,7 @@ import { sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
 import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
-import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
+import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, pressField, reachable, wheel, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 interface ListingRow {
@@ -48,7 +48,7 @@ describe('real-estate tabs in the side panel', () => {
 
   const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
   const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
-  const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 10_000, `${css} stayed`)
+  const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 20_000, `${css} stayed`)
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   const idle = () => driver.wait(async () => (await driver.findElements(By.css('[data-slot="loading"]'))).length === 0, 15_000)
   const listingRows = () =>
@@ -90,12 +90,12 @@ describe('real-estate tabs in the side panel', () => {
   async function saveWithTheMouse(editor: string, field: string, typed: string, shot: string) {
     await press(app, '[data-slot="detail-edit"]')
     await find(`${editor} form input[name="${field}"]`)
-    await press(app, `${editor} input[name="${field}"]`)
+    await pressField(app, `${editor} input[name="${field}"]`)
     sendX(app, 'key', 'ctrl+a')
     sendX(app, 'type', '--delay', '20', typed)
     await driver.wait(
       async () => (await driver.findElement(By.css(`${editor} input[name="${field}"]`)).getAttribute('value')) === typed,
-      5_000,
+      20_000,
       'the typing did not reach the field',
     )
     await wheel(app, `${editor} form`, 40)
@@ -251,24 +251,29 @@ describe('real-estate tabs in the side panel', () => {
     const editor = '[data-component="listing-editor"]'
     const notes = `${editor} textarea[name="notes"]`
     await press(app, '[data-slot="detail-edit"]')
+    await find(`${editor} [data-slot="add-field"]`)
     await press(app, `${editor} [data-slot="add-field"]`, await addFieldIndex('+ Ghi chú'))
-    await press(app, notes)
+    await pressField(app, notes)
     // "Lưu" is found first, so that the click follows the last key at once, as a quick hand does.
     const save = (await boxOf(driver, `${editor} button[type="submit"]`))!
     const note = 'Chu nha dong y giam gia, xem nha sau 17h'
     sendX(app, 'type', '--delay', '30', note)
     sendX(app, 'mousemove', String(Math.round(save.x + save.width / 2)), String(Math.round(save.y + save.height / 2)), 'click', '1')
     await gone(editor)
-    await driver.wait(async () => (await server('GET', `/zelvo/listings/${id}`)).tags.notes !== undefined, 10_000, 'nothing was saved')
+    await driver.wait(async () => (await server('GET', `/zelvo/listings/${id}`)).tags.notes !== undefined, 20_000, 'nothing was saved')
     expect((await server('GET', `/zelvo/listings/${id}`)).tags.notes).toBe(note)
     expect(await composer()).toBe(draft)
 
     // On a machine too busy to keep up (each key held 80 ms here), the click overtakes keys still on
     // their way: they belong to the closed editor and land nowhere, not in the composer.
     await press(app, '[data-slot="detail-edit"]')
-    await press(app, notes)
+    await pressField(app, notes)
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
-    await driver.wait(async () => (await driver.findElement(By.css(notes)).getAttribute('value')) === '', 5_000, 'the note was not emptied')
+    await driver.wait(
+      async () => (await driver.findElement(By.css(notes)).getAttribute('value')) === '',
+      20_000,
+      'the note was not emptied',
+    )
     await driver.executeScript(
       `window.__keyups = 0
        addEventListener('keyup', () => window.__keyups++, true)
@@ -287,12 +292,12 @@ describe('real-estate tabs in the side panel', () => {
 
     // Emptied, the note stays where it is and takes what is typed next.
     await press(app, '[data-slot="detail-edit"]')
-    await press(app, notes)
+    await pressField(app, notes)
     const field = await driver.findElement(By.css(notes))
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
-    await driver.wait(async () => (await field.getAttribute('value')) === '', 5_000, 'the note was not emptied')
+    await driver.wait(async () => (await field.getAttribute('value')) === '', 20_000, 'the note was not emptied')
     sendX(app, 'type', '--delay', '30', 'Goi truoc 9h')
-    await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', 5_000, 'the typing did not reach the note')
+    await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', 20_000, 'the typing did not reach the note')
     await painted(driver)
     await app.screenshot('listing-editor-note-emptied-and-typed')
     await pressAsIs(app, `${editor} button[type="submit"]`)
@@ -439,12 +444,12 @@ describe('real-estate tabs in the side panel', () => {
 
     await press(app, '[data-slot="detail-edit"]')
     const phone = await find('[data-component="customer-editor"] input[name="phone"]')
-    await press(app, '[data-component="customer-editor"] input[name="phone"]')
+    await pressField(app, '[data-component="customer-editor"] input[name="phone"]')
     sendX(app, 'key', 'ctrl+a')
     sendX(app, 'type', '--delay', '20', '0912 345 678')
     // The keys reach the page after xdotool has sent them; a click before they are all in the field
     // would take the focus from it and the rest of them with it.
-    await driver.wait(async () => (await phone.getAttribute('value')) === '0912 345 678', 5_000, 'the typing did not reach the field')
+    await driver.wait(async () => (await phone.getAttribute('value')) === '0912 345 678', 20_000, 'the typing did not reach the field')
     await server('DELETE', `/zelvo/clients/${id}`)
     await press(app, '[data-component="customer-editor"] button[type="submit"]')
     const error = await find('[data-component="customer-editor"] [data-slot="editor-error"]')
@@ -470,11 +475,11 @@ describe('real-estate tabs in the side panel', () => {
     if ((await driver.findElements(By.css(occupation))).length === 0) {
       await press(app, `${editor} [data-slot="add-field"]`, await addFieldIndex('+ Nghề nghiệp'))
     }
-    await press(app, occupation)
+    await pressField(app, occupation)
     sendX(app, 'key', 'ctrl+a')
     sendX(app, 'type', '--delay', '20', 'Kien truc su')
     const field = await driver.findElement(By.css(occupation))
-    await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', 5_000, 'the typing did not reach the field')
+    await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', 20_000, 'the typing did not reach the field')
 
     // Another customer changes: the tab loads again and draws its panel anew for the fresh record.
     await driver.executeScript(`document.querySelector('[data-component="customer-detail-panel"]').dataset.before = 'true'`)

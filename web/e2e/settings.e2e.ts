@@ -75,6 +75,15 @@ describe('settings in the real window', () => {
       ),
     )
     await find('[data-component="select-content"] [role="option"]')
+    // The list grows into place: an option's box read while it grows is not where it comes to rest.
+    await d().wait(
+      () =>
+        d().executeScript<boolean>(
+          `return document.querySelector('[data-component="select-content"]')?.getAnimations({ subtree: true }).length === 0`,
+        ),
+      10_000,
+      'the list never came to rest',
+    )
   }
   const painted = () => d().sleep(400)
 
@@ -171,16 +180,20 @@ describe('settings in the real window', () => {
         window.__played.push(record)
         this.addEventListener('playing', () => (record.playing = true))
         this.addEventListener('error', () => (record.error = String(this.error?.message ?? this.error?.code)))
-        return play.call(this)
+        const started = play.call(this)
+        started?.catch((refusal) => (record.error = 'play() refused: ' + refusal))
+        return started
       }`)
     await openSelect('sounds.errors')
     const played = () => d().executeScript<{ src: string; playing: boolean; error: string | null }[]>('return window.__played')
     // Opening the list highlights the current sound (Nope 03, carried inside the page as a data
     // address); the pointer then highlights Yup 01, a clip shipped as a file of its own, which plays
-    // from a blob of that file. Both reach "playing".
+    // from a blob of that file. Both reach "playing", the second long after the click that opened the
+    // list where the machine is busy. The first clip starts GStreamer in the web process, which can
+    // take many seconds then.
     const reached = (match: RegExp) =>
       d()
-        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 10_000)
+        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 90_000)
         .catch(async () => {
           throw new Error(
             `no preview of ${match} reached "playing": ${JSON.stringify((await played()).map((p) => ({ ...p, src: p.src.slice(0, 60) })))}`,
@@ -195,7 +208,7 @@ describe('settings in the real window', () => {
     await click(await byText('[role="option"]', 'Yup 01'))
     await gone('[data-component="select-content"]')
     expect(await text('[data-setting="sounds.errors"] [data-slot="select-select-trigger-value"]')).toBe('Yup 01')
-  })
+  }, 240_000)
 
   it('records a shortcut, refuses one already in use, and the new one opens the dialog', async () => {
     await openTab('shortcuts')

@@ -25,8 +25,17 @@ export async function openSessionWithPanel(korth: SignedInKorth, title: string):
   return id
 }
 
-/** Moves the real pointer to the middle of the element and presses there. */
+/** Moves the real pointer to the middle of the element, once it is drawn, and presses there. */
 export async function pointAt(app: AppSession, css: string, index = 0, ...then: string[]): Promise<{ x: number; y: number }> {
+  // What the click before opens is drawn a moment after it, later still on a busy machine.
+  await waitForScript(
+    app.driver,
+    'return !!document.querySelectorAll(arguments[0])[arguments[1]]',
+    `nothing at ${css} [${index}]`,
+    20_000,
+    css,
+    index,
+  )
   const rect = await rectOf(app.driver, css, index)
   if (!rect) throw new Error(`nothing at ${css} [${index}]`)
   const point = { x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) }
@@ -36,6 +45,24 @@ export async function pointAt(app: AppSession, css: string, index = 0, ...then: 
 
 /** A real click in the middle of the element. */
 export const press = (app: AppSession, css: string, index = 0) => pointAt(app, css, index, 'click', '1')
+
+/**
+ * A real click into a field, done once the field has the focus: WebKit hands the page keys apart
+ * from clicks, so keys sent before the click has landed would go to whatever had the focus.
+ */
+export async function pressField(app: AppSession, css: string, index = 0): Promise<void> {
+  await press(app, css, index)
+  await app.driver.wait(
+    () =>
+      app.driver.executeScript<boolean>(
+        'return document.activeElement === document.querySelectorAll(arguments[0])[arguments[1]]',
+        css,
+        index,
+      ),
+    20_000,
+    `${css} [${index}] never took the focus`,
+  )
+}
 
 /** Opens a real-estate tab of the side panel with a click on its button in the bar (or its tab, once open). */
 export async function openTab(app: AppSession, tab: RealEstateTab): Promise<void> {

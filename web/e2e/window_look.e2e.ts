@@ -21,39 +21,60 @@ describe('window look', () => {
     let driver = app.driver
     // The user's stored choice, as the settings keep it; the page applies it when it loads.
     await driver.executeScript(`localStorage.setItem('quenra-color-scheme', 'dark'); location.reload()`)
-    await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 10_000)
-    const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
-    const [r, g, b] = painted.match(/\d+/g)!.map(Number)
-    expect(Math.max(r, g, b)).toBeLessThan(64) // dark
-    const stored = `#${[r, g, b].map((n) => n.toString(16).padStart(2, '0')).join('')}`
+    await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 60_000)
+    // The start-up script's colours paint until the theme's own arrive; the host keeps the theme's.
     const kept = () => (existsSync(lookStore) ? JSON.parse(readFileSync(lookStore, 'utf8')).background : undefined)
-    expect(await waitFor(() => kept() === stored, 10_000)).toBe(true)
+    let stored = ''
+    await driver.wait(
+      async () => {
+        const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
+        stored = `#${painted
+          .match(/\d+/g)!
+          .slice(0, 3)
+          .map((n) => Number(n).toString(16).padStart(2, '0'))
+          .join('')}`
+        return kept() === stored
+      },
+      60_000,
+      'the host never kept the colour the page paints',
+    )
+    expect(Math.max(...[1, 3, 5].map((at) => parseInt(stored.slice(at, at + 2), 16)))).toBeLessThan(64) // dark
     await app.close()
 
     // Every colour a corner of the window takes from before it appears until the page has painted.
+    // The app starts only once the watcher has read the bare display, so none of its frames are missed.
     let watcher: ChildProcess | undefined
     let seen = ''
+    let complaints = ''
+    let ended = ''
+    const reported = () => seen.split('\n').filter(Boolean)
     try {
       app = await launchApp({
         env: xdg,
-        onDisplay: (display) => {
+        onDisplay: async (display) => {
           watcher = spawn(path.join(repoRoot, 'build/bin/weft-screen-shot'), ['--watch', '20,20'], {
             env: { ...process.env, DISPLAY: display },
-            stdio: ['ignore', 'pipe', 'ignore'],
+            stdio: ['ignore', 'pipe', 'pipe'],
           })
           watcher.stdout!.on('data', (d) => (seen += d))
+          watcher.stderr!.on('data', (d) => (complaints += d))
+          watcher.on('exit', (code, signal) => (ended = `ended with ${signal ?? code}`))
+          if (!(await waitFor(() => reported().length > 0, 60_000))) throw new Error('the colour watcher never reported')
         },
       })
       driver = app.driver
-      await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 10_000)
-      await new Promise((r) => setTimeout(r, 500))
+      await driver.wait(() => driver.executeScript<boolean>(`return document.documentElement.dataset.colorScheme === 'dark'`), 60_000)
+      // The page has painted once two frames have gone by; the watcher has seen all until then once it
+      // reports the colour the corner now shows.
+      await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
+      const caughtUp = await waitFor(() => reported().at(-1) === displayShot(app!, 'window-dark-start', [[20, 20]])[0], 30_000)
+      expect(caughtUp, `the watcher saw ${reported().join(' ')}; ${ended} ${complaints}`).toBe(true)
     } finally {
       watcher?.kill()
     }
     const colours = seen.split('\n').filter((c) => c && c !== '#000000') // the bare display before the window
     expect(colours[0]).toBe(stored)
     expect(colours).not.toContain('#ffffff')
-    displayShot(app, 'window-dark-start')
   })
 
   // GTK names its pop-up menus after the program, "korth"; the main window is "Korth" (xdotool's

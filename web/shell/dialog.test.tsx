@@ -69,6 +69,51 @@ describe('dialog manager', () => {
     document.removeEventListener('keydown', reached)
   })
 
+  it('keeps a key from the rest of the page when its dialog closes while the key is on its way', () => {
+    const { api } = mount()
+    api.show(() => <Dialog>body</Dialog>)
+    // A save that settles between two listeners of the key closes the dialog there.
+    const closeOnTheWay = () => api.close()
+    const reached = vi.fn()
+    document.addEventListener('keydown', closeOnTheWay, true)
+    document.addEventListener('keydown', reached)
+    const typed = new KeyboardEvent('keydown', { key: ' ', bubbles: true, cancelable: true })
+    document.body.dispatchEvent(typed)
+    document.removeEventListener('keydown', closeOnTheWay, true)
+    expect(api.active).toBeUndefined()
+    expect(typed.defaultPrevented).toBe(true)
+    expect(reached).not.toHaveBeenCalled()
+    const next = new KeyboardEvent('keydown', { key: 'a', bubbles: true, cancelable: true })
+    document.body.dispatchEvent(next)
+    expect(next.defaultPrevented).toBe(false)
+    expect(reached).toHaveBeenCalledOnce()
+    document.removeEventListener('keydown', reached)
+  })
+
+  it('drops a late key by the clock its keys are stamped on, when it runs ahead of the page', () => {
+    const { api } = mount()
+    const reached = vi.fn()
+    document.addEventListener('keydown', reached)
+    const now = () => new Event('now').timeStamp
+    // Stamps that lead the page's clock by 300 ms, as the X server's did.
+    const key = (name: string, stamp: number) => {
+      const event = new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true })
+      Object.defineProperty(event, 'timeStamp', { value: stamp })
+      document.body.dispatchEvent(event)
+      return event
+    }
+    api.show(() => <Dialog>body</Dialog>)
+    key('a', now() + 300)
+    api.close()
+    const closed = now()
+    // Typed 200 ms before the close, arriving after it.
+    expect(key('b', closed + 100).defaultPrevented).toBe(true)
+    // Typed 50 ms after the close.
+    expect(key('c', closed + 350).defaultPrevented).toBe(false)
+    expect(reached.mock.calls.map(([event]) => (event as KeyboardEvent).key)).toEqual(['a', 'c'])
+    document.removeEventListener('keydown', reached)
+  })
+
   it('close runs onClose once and removes the dialog; with none open it does nothing', () => {
     const { api } = mount()
     api.close()

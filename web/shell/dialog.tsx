@@ -15,6 +15,14 @@ interface DialogManager {
   closedAt: () => number
   show(render: () => JSX.Element, owner: Owner, onClose?: () => void): void
   close(): void
+  /** Takes note of a key that reaches the page while a dialog is open: it belongs to the dialog. */
+  keyReached(event: KeyboardEvent): void
+}
+
+/** Keeps a key from the rest of the page: no later listener sees it and it types nothing. */
+function swallow(event: KeyboardEvent) {
+  event.preventDefault()
+  event.stopImmediatePropagation()
 }
 
 const DialogManagerContext = createContext<DialogManager>()
@@ -22,11 +30,17 @@ const DialogManagerContext = createContext<DialogManager>()
 function createDialogManager(): DialogManager {
   const [active, setActive] = createSignal<ActiveDialog>()
   let closedAt = -Infinity
+  // The last key handed to the page while a dialog was open. The page runs pending promise callbacks
+  // between two listeners of one key, so a save that settles there closes the dialog while the key
+  // is still on its way; the listeners after it (the composer takes stray typing) must not have it.
+  let keyInDialog: KeyboardEvent | undefined
 
   function closeRecord(record: ActiveDialog | undefined) {
     if (!record || active() !== record) return
     // A new event's time stamp is now on the clock that the keys' time stamps use.
     closedAt = new Event('dialog-closed').timeStamp
+    if (keyInDialog && keyInDialog.eventPhase !== Event.NONE) swallow(keyInDialog)
+    keyInDialog = undefined
     // Cleared first so that an onClose which closes again cannot run twice.
     setActive(undefined)
     record.onClose?.()
@@ -61,7 +75,11 @@ function createDialogManager(): DialogManager {
     setActive(record)
   }
 
-  return { active, closedAt: () => closedAt, show, close }
+  function keyReached(event: KeyboardEvent) {
+    keyInDialog = event
+  }
+
+  return { active, closedAt: () => closedAt, show, close, keyReached }
 }
 
 /**
@@ -71,10 +89,16 @@ function createDialogManager(): DialogManager {
  * lies under it (the composer takes stray typing).
  */
 function dropKeysOfClosedDialogs(manager: DialogManager) {
+  // How far the keys' time stamps run ahead of the page's own clock: WebKitGTK stamps a key with the
+  // X server's time, which was seen leading the page by a third of a second, so that a key typed
+  // just before the close would look typed after it. Learnt from the keys before this one, since a
+  // late key would hide its own lateness.
+  let lead: number | undefined
   const drop = (event: KeyboardEvent) => {
-    if (manager.active() || event.timeStamp >= manager.closedAt()) return
-    event.preventDefault()
-    event.stopImmediatePropagation()
+    const now = new Event('key-reached').timeStamp
+    if (manager.active()) manager.keyReached(event)
+    else if (event.timeStamp < manager.closedAt() + (lead ?? 0)) swallow(event)
+    lead = Math.max(lead ?? -Infinity, event.timeStamp - now)
   }
   window.addEventListener('keydown', drop, true)
   onCleanup(() => window.removeEventListener('keydown', drop, true))
