@@ -296,9 +296,18 @@ export async function run(words: number, rounds: number): Promise<void> {
     const appServer = await startServer(project, path.join(scratch, 'state-app'))
     const floorServer = await startServer(project, path.join(scratch, 'state-floor'))
     procs.push(appServer.proc, floorServer.proc)
+    // KORTH_BENCH_GTK_SETTINGS="<key>=<value>;…": the desktop's GTK settings for both windows (for one,
+    // gtk-cursor-blink-timeout=2147483647 keeps a caret blinking as the engine alone would).
+    const gtkConfig: Record<string, string> = {}
+    if (process.env.KORTH_BENCH_GTK_SETTINGS) {
+      gtkConfig.XDG_CONFIG_HOME = path.join(scratch, 'config')
+      mkdirSync(path.join(scratch, 'config/gtk-3.0'), { recursive: true })
+      const lines = process.env.KORTH_BENCH_GTK_SETTINGS.split(';').map((line) => line.trim())
+      writeFileSync(path.join(scratch, 'config/gtk-3.0/settings.ini'), ['[Settings]', ...lines, ''].join('\n'))
+    }
     korth = await launchSignedIn({
       cwd: project,
-      env: { ...usersEngine, ZELVO_PORT: String(new URL(appServer.base).port) },
+      env: { ...usersEngine, ...gtkConfig, ZELVO_PORT: String(new URL(appServer.base).port) },
     })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
@@ -311,6 +320,7 @@ export async function run(words: number, rounds: number): Promise<void> {
       ...process.env,
       DISPLAY: floorDisplay,
       XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
+      ...gtkConfig,
     }
     mkdirSync(env.XDG_RUNTIME_DIR!, { mode: 0o700 })
     delete env.WEBKIT_DISABLE_DMABUF_RENDERER
