@@ -403,7 +403,31 @@ export async function run(words: number, rounds: number): Promise<void> {
     const composerFocused = await driver.executeScript<boolean>(
       `return document.hasFocus() && !!document.activeElement?.closest('[data-slot="prompt-input-editor"]')`,
     )
+    // Who asks for frames and timers while the window stands still (the callers' stacks, counted).
+    const STILL_CALLERS = `
+      const callers = (window.__stillCallers = {})
+      const note = (kind) => { const at = kind + ' ' + (new Error().stack ?? '').split('\\n').slice(2, 5).join(' < '); callers[at] = (callers[at] ?? 0) + 1 }
+      const raf = window.requestAnimationFrame
+      window.requestAnimationFrame = (cb) => (note('frame'), raf(cb))
+      const timeout = window.setTimeout
+      window.setTimeout = (...args) => (note('timeout ' + args[1]), timeout(...args))
+      const interval = window.setInterval
+      window.setInterval = (...args) => (note('interval ' + args[1]), interval(...args))`
+    await driver.executeScript(STILL_CALLERS)
     const stillApp = await stillCpu(korth.app.runtimeDir, 'Korth')
+    console.error('Korth, callers while still:', JSON.stringify(await driver.executeScript('return window.__stillCallers'), null, 1))
+    // The same window with no field focused, to tell what the focus costs.
+    await driver.executeScript('document.activeElement?.blur()')
+    const stillAppBlurred = await stillCpu(korth.app.runtimeDir, 'Korth with no field focused')
+    // What still moves in the page: running animations, by element and name.
+    const moving = await driver.executeScript<string[]>(
+      `return document.getAnimations().filter((a) => a.playState === 'running').map((a) => {
+         const el = a.effect?.target
+         const name = el?.closest?.('[data-slot],[data-component]')
+         return (a.animationName ?? a.constructor.name) + ' on ' + (el?.tagName ?? '?') + ' in ' + (name?.dataset.slot ?? name?.dataset.component ?? '?') + (el?.checkVisibility?.() ? '' : ' (not visible)')
+       })`,
+    )
+    if (moving.length) console.error('Korth, animations running while still:', JSON.stringify(moving))
 
     const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
     const pct = (v: number) => `${(v * 100).toFixed(0)} %`
@@ -423,7 +447,7 @@ export async function run(words: number, rounds: number): Promise<void> {
     )
     const stillPct = (v: number) => `${(v * 100).toFixed(2)} %`
     console.log(
-      `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core (composer ${composerFocused ? '' : 'not '}focused), the floor ${stillPct(stillFloor)}, the floor with a focused field ${stillPct(stillFloorField)}${floorFieldFocused ? '' : ' (it did not take the focus)'}`,
+      `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core (composer ${composerFocused ? '' : 'not '}focused), the floor ${stillPct(stillFloor)}, the floor with a focused field ${stillPct(stillFloorField)}${floorFieldFocused ? '' : ' (it did not take the focus)'}; Korth with no field focused ${stillPct(stillAppBlurred)}`,
     )
     if (appFrames.length && floorFrames.length) {
       const at = (values: number[], share: number) => [...values].sort((a, b) => a - b)[Math.floor(values.length * share)]

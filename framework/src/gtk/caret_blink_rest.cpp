@@ -45,12 +45,27 @@ gboolean CaretBlinkRest::on_timer(gpointer data) {
 namespace {
 
 constexpr const char* kBlink = "gtk-cursor-blink";
+// With blinking off, this engine asks for a frame after frame while a field has the focus; a blink
+// too long to come (the longest the setting takes, about 25 days) keeps the caret still for free.
+constexpr const char* kBlinkTime = "gtk-cursor-blink-time";
 
 // The engine stops a blinking caret in whatever phase it is in, hidden half of the time; a caret
 // placed anew starts shown, and steady while blinking is off. The selection is put back where it was.
 constexpr const char* kPlaceCaretAnew = R"js((() => {
+  const field = document.activeElement
+  if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
+    let at
+    try { at = field.selectionStart } catch { return }
+    if (at == null || at !== field.selectionEnd) return
+    const other = at > 0 ? at - 1 : at + 1
+    if (other > field.value.length) return
+    const direction = field.selectionDirection
+    field.setSelectionRange(other, other)
+    field.setSelectionRange(at, at, direction)
+    return
+  }
   const selection = getSelection()
-  if (!selection || selection.rangeCount !== 1 || !selection.isCollapsed || !document.activeElement?.isContentEditable) return
+  if (!selection || selection.rangeCount !== 1 || !selection.isCollapsed || !field?.isContentEditable) return
   const { focusNode, focusOffset } = selection
   selection.removeAllRanges()
   selection.collapse(focusNode, focusOffset)
@@ -74,14 +89,14 @@ GtkCaretBlinkRest::GtkCaretBlinkRest()
           g_object_get(settings, kBlink, &blinks, nullptr);
           // A desktop that has blinking off keeps it off, and its value is never touched.
           if (!blinks) return;
-          g_object_set(settings, kBlink, FALSE, nullptr);
+          g_object_set(settings, kBlinkTime, G_MAXINT, nullptr);
           overridden_ = true;
           for (GtkWidget* view : web_views_)
             webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), kPlaceCaretAnew, -1, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr);
         } else if (std::exchange(overridden_, false)) {
           // Back to the desktop's value, which the settings follow again from here on.
-          gtk_settings_reset_property(settings, kBlink);
+          gtk_settings_reset_property(settings, kBlinkTime);
         }
       }) {}
 

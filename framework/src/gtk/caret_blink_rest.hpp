@@ -44,9 +44,9 @@ class CaretBlinkRest {
   bool resting_ = false;
 };
 
-// Follows the default GtkSettings: while the caret rests, gtk-cursor-blink is set off for this
-// process (only where the desktop has it on) and the watched web views place their caret anew, so it
-// stands shown; on input the desktop's value is restored.
+// Follows the default GtkSettings: while the caret rests, gtk-cursor-blink-time is set for this
+// process to a blink that never comes (only where the desktop has blinking on) and the watched web
+// views place their caret anew, so it stands shown; on input the desktop's value is restored.
 class GtkCaretBlinkRest {
  public:
   GtkCaretBlinkRest();
