@@ -55,7 +55,8 @@ TEST(CaretBlinkRest, CountsTheTimeoutFromTheLastInput) {
   EXPECT_TRUE(calls.rests.empty());
 
   run_until([&] { return rest.resting(); });
-  EXPECT_GE(g_get_monotonic_time() - last, 80'000) << "the caret rested before the timeout had passed since the last input";
+  EXPECT_GE(g_get_monotonic_time() - last, 80'000)
+      << "the caret rested before the timeout had passed since the last input";
   EXPECT_EQ(calls.rests, std::vector<bool>{true});
   EXPECT_FALSE(rest.counting());
 }
