@@ -49,8 +49,8 @@ constexpr const char* kBlink = "gtk-cursor-blink";
 // too long to come (the longest the setting takes, about 25 days) keeps the caret still for free.
 constexpr const char* kBlinkTime = "gtk-cursor-blink-time";
 
-// The engine stops a blinking caret in whatever phase it is in, hidden half of the time; a caret
-// placed anew starts shown, and steady while blinking is off. The selection is put back where it was.
+// A longer blink applies from the caret's next phase, which is the hidden one half of the time; a
+// caret placed anew starts shown and keeps that phase. The selection is put back where it was.
 constexpr const char* kPlaceCaretAnew = R"js((() => {
   const field = document.activeElement
   if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
