@@ -147,10 +147,30 @@ const STILL_SECONDS = 15
 const STILL_SETTLE_MS = 5000
 
 /** CPU of one app's processes over STILL_SECONDS in which nothing touches the window. */
-async function stillCpu(runtimeDir: string): Promise<number> {
+async function stillCpu(runtimeDir: string, what: string): Promise<number> {
   const before = ticksOfApp(runtimeDir)
+  const threadsBefore = new Map(threads)
   await sleep(STILL_SECONDS * 1000)
-  return spent(before, ticksOfApp(runtimeDir)) / TICKS / STILL_SECONDS
+  const after = ticksOfApp(runtimeDir)
+  if (process.env.KORTH_BENCH_THREADS) printBusiest(`${what}, busiest threads:`, threadsBefore, STILL_SECONDS, 0.0005)
+  return spent(before, after) / TICKS / STILL_SECONDS
+}
+
+/** The threads that spent more than `least` of a core since `before`, busiest first. */
+function printBusiest(title: string, before: Map<string, number>, seconds: number, least: number) {
+  const busiest = [...threads].map(
+    ([key, t]) => [key.split('/').slice(1).join('/'), (t - (before.get(key) ?? 0)) / TICKS / seconds] as const,
+  )
+  console.error(
+    title,
+    JSON.stringify(
+      busiest
+        .filter(([, v]) => v > least)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 10)
+        .map(([name, v]) => [name, Number(v.toFixed(4))]),
+    ),
+  )
 }
 
 /** Streams one reply while `measure` samples the page; CPU over the reply from the first part to idle. */
@@ -163,21 +183,7 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
   const seconds = (Date.now() - started) / 1000
   const threadsBefore = new Map(threads)
   const endTicks = ticksOfApp(runtimeDir)
-  if (process.env.KORTH_BENCH_THREADS) {
-    const busiest = [...threads].map(
-      ([key, t]) =>
-        [key.split('/').slice(1).join('/'), (t - (threadsBefore.get(key) ?? 0)) / TICKS / ((Date.now() - started) / 1000)] as const,
-    )
-    console.error(
-      'busiest threads:',
-      JSON.stringify(
-        busiest
-          .filter(([, v]) => v > 0.02)
-          .sort((a, b) => b[1] - a[1])
-          .slice(0, 10),
-      ),
-    )
-  }
+  if (process.env.KORTH_BENCH_THREADS) printBusiest('busiest threads:', threadsBefore, (Date.now() - started) / 1000, 0.02)
   const by = Object.fromEntries(Object.entries(spentByName(startTicks, endTicks)).map(([name, ticks]) => [name, ticks / TICKS / seconds]))
   return {
     cpu: spent(startTicks, endTicks) / TICKS / seconds,
@@ -230,6 +236,20 @@ const PROFILE = `
   const frame = (now) => { renderStart = performance.now(); channel.port2.postMessage(0); spent.frames++; spent['frame gaps over 50 ms'] = (spent['frame gaps over 50 ms'] ?? 0) + (now - last > 50 ? now - last : 0); last = now; if (!spent.stop) raf(frame) }
   raf(frame)`
 
+// KORTH_BENCH_FRAMES=1, in both windows: each frame's rendering on the page's main thread, from its
+// frame callbacks to the first task after it (style, layout, paint and the layer flush), to compare a
+// streaming frame's cost with the floor's.
+const FRAMES = `
+  const frames = (window.__frames = { rendering: [], stop: false })
+  const channel = new MessageChannel()
+  let start = 0
+  channel.port1.onmessage = () => frames.rendering.push(performance.now() - start)
+  const frame = () => { start = performance.now(); channel.port2.postMessage(0); if (!frames.stop) requestAnimationFrame(frame) }
+  requestAnimationFrame(frame)`
+
+const takeFrames = async (driver: import('selenium-webdriver').WebDriver) =>
+  driver.executeScript<number[]>('window.__frames.stop = true; return window.__frames.rendering')
+
 // In the floor: the same stream, each text shown as it comes.
 const FLOOR = `
   const pre = document.createElement('pre')
@@ -247,6 +267,15 @@ const FLOOR = `
     else shown.data = text
   }
   window.__source = source`
+
+// In the floor: an editable block like the composer's, given the focus.
+const FOCUSED_FIELD = `
+  const field = document.createElement('div')
+  field.contentEditable = 'true'
+  field.style.cssText = 'min-height: 48px; padding: 8px; border: 1px solid #ccc'
+  document.body.append(field)
+  field.focus()
+  return document.hasFocus() && document.activeElement === field`
 
 export async function run(words: number, rounds: number): Promise<void> {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-stream-'))
@@ -267,9 +296,18 @@ export async function run(words: number, rounds: number): Promise<void> {
     const appServer = await startServer(project, path.join(scratch, 'state-app'))
     const floorServer = await startServer(project, path.join(scratch, 'state-floor'))
     procs.push(appServer.proc, floorServer.proc)
+    // KORTH_BENCH_GTK_SETTINGS="<key>=<value>;…": the desktop's GTK settings for both windows (for one,
+    // gtk-cursor-blink-timeout=2147483647 keeps a caret blinking as the engine alone would).
+    const gtkConfig: Record<string, string> = {}
+    if (process.env.KORTH_BENCH_GTK_SETTINGS) {
+      gtkConfig.XDG_CONFIG_HOME = path.join(scratch, 'config')
+      mkdirSync(path.join(scratch, 'config/gtk-3.0'), { recursive: true })
+      const lines = process.env.KORTH_BENCH_GTK_SETTINGS.split(';').map((line) => line.trim())
+      writeFileSync(path.join(scratch, 'config/gtk-3.0/settings.ini'), ['[Settings]', ...lines, ''].join('\n'))
+    }
     korth = await launchSignedIn({
       cwd: project,
-      env: { ...usersEngine, ZELVO_PORT: String(new URL(appServer.base).port) },
+      env: { ...usersEngine, ...gtkConfig, ZELVO_PORT: String(new URL(appServer.base).port) },
     })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
@@ -282,6 +320,7 @@ export async function run(words: number, rounds: number): Promise<void> {
       ...process.env,
       DISPLAY: floorDisplay,
       XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
+      ...gtkConfig,
     }
     mkdirSync(env.XDG_RUNTIME_DIR!, { mode: 0o700 })
     delete env.WEBKIT_DISABLE_DMABUF_RENDERER
@@ -296,12 +335,14 @@ export async function run(words: number, rounds: number): Promise<void> {
 
     const app: Round[] = []
     const floor: Round[] = []
+    const [appFrames, floorFrames]: number[][] = [[], []]
     for (let round = 0; round < rounds; round++) {
       const { id } = (await call(appServer, 'POST', '/session', { title: `Streaming ${round}` })) as { id: string }
       await openSession(driver, id)
       await sleep(1500)
       await driver.executeScript(SAMPLE)
       if (process.env.KORTH_BENCH_PROFILE) await driver.executeScript(PROFILE)
+      if (process.env.KORTH_BENCH_FRAMES) await driver.executeScript(FRAMES)
       // KORTH_BENCH_INSTANT_SCROLL=1: every scroll jumps instead of gliding, to see what gliding costs.
       if (process.env.KORTH_BENCH_INSTANT_SCROLL) {
         await driver.executeScript(
@@ -335,6 +376,7 @@ export async function run(words: number, rounds: number): Promise<void> {
           JSON.stringify(profile, (_, v) => (typeof v === 'number' ? Math.round(v) : v)),
         )
       }
+      if (process.env.KORTH_BENCH_FRAMES) appFrames.push(...(await takeFrames(driver)))
       app.push({
         ...result,
         atBottom: atEnd.bottom / Math.max(1, atEnd.frames),
@@ -345,13 +387,47 @@ export async function run(words: number, rounds: number): Promise<void> {
       const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
       await floorDriver.executeScript(FLOOR)
       await sleep(1500)
+      if (process.env.KORTH_BENCH_FRAMES) await floorDriver.executeScript(FRAMES)
       floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
+      if (process.env.KORTH_BENCH_FRAMES) floorFrames.push(...(await takeFrames(floorDriver)))
       await floorDriver.executeScript('window.__source.close()')
     }
     // Each window standing still with a finished reply shown, once what the stream left behind has settled.
+    // The composer keeps the focus, and a focused field's caret blinks: the floor is measured bare and
+    // then with a focused field of the same kind (an editable block), whose caret blinks as the engine
+    // lets it.
     await sleep(STILL_SETTLE_MS)
-    const stillFloor = await stillCpu(env.XDG_RUNTIME_DIR!)
-    const stillApp = await stillCpu(korth.app.runtimeDir)
+    const stillFloor = await stillCpu(env.XDG_RUNTIME_DIR!, 'floor')
+    const floorFieldFocused = await floorDriver.executeScript<boolean>(FOCUSED_FIELD)
+    const stillFloorField = await stillCpu(env.XDG_RUNTIME_DIR!, 'floor with a focused field')
+    const composerFocused = await driver.executeScript<boolean>(
+      `return document.hasFocus() && !!document.activeElement?.closest('[data-slot="prompt-input-editor"]')`,
+    )
+    // Who asks for frames and timers while the window stands still (the callers' stacks, counted).
+    const STILL_CALLERS = `
+      const callers = (window.__stillCallers = {})
+      const note = (kind) => { const at = kind + ' ' + (new Error().stack ?? '').split('\\n').slice(2, 5).join(' < '); callers[at] = (callers[at] ?? 0) + 1 }
+      const raf = window.requestAnimationFrame
+      window.requestAnimationFrame = (cb) => (note('frame'), raf(cb))
+      const timeout = window.setTimeout
+      window.setTimeout = (...args) => (note('timeout ' + args[1]), timeout(...args))
+      const interval = window.setInterval
+      window.setInterval = (...args) => (note('interval ' + args[1]), interval(...args))`
+    await driver.executeScript(STILL_CALLERS)
+    const stillApp = await stillCpu(korth.app.runtimeDir, 'Korth')
+    console.error('Korth, callers while still:', JSON.stringify(await driver.executeScript('return window.__stillCallers'), null, 1))
+    // The same window with no field focused, to tell what the focus costs.
+    await driver.executeScript('document.activeElement?.blur()')
+    const stillAppBlurred = await stillCpu(korth.app.runtimeDir, 'Korth with no field focused')
+    // What still moves in the page: running animations, by element and name.
+    const moving = await driver.executeScript<string[]>(
+      `return document.getAnimations().filter((a) => a.playState === 'running').map((a) => {
+         const el = a.effect?.target
+         const name = el?.closest?.('[data-slot],[data-component]')
+         return (a.animationName ?? a.constructor.name) + ' on ' + (el?.tagName ?? '?') + ' in ' + (name?.dataset.slot ?? name?.dataset.component ?? '?') + (el?.checkVisibility?.() ? '' : ' (not visible)')
+       })`,
+    )
+    if (moving.length) console.error('Korth, animations running while still:', JSON.stringify(moving))
 
     const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
     const pct = (v: number) => `${(v * 100).toFixed(0)} %`
@@ -371,8 +447,15 @@ export async function run(words: number, rounds: number): Promise<void> {
     )
     const stillPct = (v: number) => `${(v * 100).toFixed(2)} %`
     console.log(
-      `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core, the floor ${stillPct(stillFloor)}`,
+      `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core (composer ${composerFocused ? '' : 'not '}focused), the floor ${stillPct(stillFloor)}, the floor with a focused field ${stillPct(stillFloorField)}${floorFieldFocused ? '' : ' (it did not take the focus)'}; Korth with no field focused ${stillPct(stillAppBlurred)}`,
     )
+    if (appFrames.length && floorFrames.length) {
+      const at = (values: number[], share: number) => [...values].sort((a, b) => a - b)[Math.floor(values.length * share)]
+      const [appMedian, floorMedian] = [median(appFrames), median(floorFrames)]
+      console.log(
+        `  a streaming frame's rendering on the main thread: Korth median ${appMedian.toFixed(1)} ms (p90 ${at(appFrames, 0.9).toFixed(1)}, ${appFrames.length} frames), the floor ${floorMedian.toFixed(1)} ms (p90 ${at(floorFrames, 0.9).toFixed(1)}, ${floorFrames.length} frames), ${(appMedian / floorMedian).toFixed(2)}×`,
+      )
+    }
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(

@@ -7,12 +7,12 @@
 // the caret follows the draft after a suggestion and after a stray key; an opened session brings its
 // agent and model back, and the side panel's Context tab shows the usage ring. Keys, clicks and drops
 // are real X input.
-import { execFileSync, type ChildProcess } from 'node:child_process'
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { displayShot, dragFilesOnto, sendX } from './harness'
+import { displayShot, dragFilesOnto, repoRoot, sendX } from './harness'
 import { clickAt, indexOfText, LAST_TURN, openLastTurnSteps, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -66,8 +66,11 @@ async function messagesOf(sessionID: string): Promise<Message[]> {
 
 // The account stand-in's fixed port may be held by another run for a while. The server's request
 // lines show which operation a "/" command reached; it works in the scratch folder.
+// The desktop's settings: the caret stops blinking 1 s after the last input (GTK's default is 10 s).
 beforeAll(async () => {
-  korth = await launchSignedIn({ cwd: scratch, env: { ZELVO_LOG_REQUESTS: '1' } })
+  mkdirSync(path.join(scratch, 'config/gtk-3.0'), { recursive: true })
+  writeFileSync(path.join(scratch, 'config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink-timeout=1\n')
+  korth = await launchSignedIn({ cwd: scratch, env: { ZELVO_LOG_REQUESTS: '1', XDG_CONFIG_HOME: path.join(scratch, 'config') } })
   await go('/session')
 }, 300_000)
 afterAll(async () => {
@@ -412,6 +415,74 @@ describe('the caret', () => {
     typeText('Z')
     await korth.app.driver.wait(async () => (await editorText()) === 'Zabcd', 5_000, 'the click did not place the caret')
     await focusEmptyComposer()
+  })
+})
+
+describe("the caret's blinking", () => {
+  /** Every colour the display's pixel at `point` takes from now on, with the time it took it. */
+  function watchPixel(point: { x: number; y: number }) {
+    const changes: { colour: string; at: number }[] = []
+    const watcher = spawn(path.join(repoRoot, 'build/bin/weft-screen-shot'), ['--watch', `${point.x},${point.y}`], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+      env: { ...process.env, DISPLAY: korth.app.display },
+    })
+    watcher.stdout!.on('data', (data) => {
+      for (const colour of String(data).split('\n').filter(Boolean)) changes.push({ colour, at: Date.now() })
+    })
+    return { changes, stop: () => watcher.kill() }
+  }
+
+  it("stops blinking, shown, after the desktop's timeout without input, and blinks again at the next key", async () => {
+    await focusEmptyComposer()
+    typeText('caret')
+    await korth.app.driver.wait(async () => (await editorText()) === 'caret', 5_000, 'the text never arrived')
+    // The caret's column, just after the text, and the editor's background beside it.
+    const caret = await korth.app.driver.executeScript<{ x: number; y: number }>(
+      `const text = document.querySelector('${EDITOR}').firstChild
+       const range = document.createRange(); range.setStart(text, text.length); range.collapse(true)
+       const rect = range.getClientRects()[0] ?? range.getBoundingClientRect()
+       return { x: Math.round(rect.left), y: Math.round(rect.top + rect.height / 2) }`,
+    )
+    const [background] = displayShot(korth.app, 'composer-caret-background', [[caret.x + 12, caret.y]])
+    // The engine draws the caret in one of the columns right of the text's end: the first that shows
+    // something other than the background is the caret.
+    const columns = [0, 1, 2].map((d) => [caret.x + d, caret.y] as [number, number])
+    const column = await korth.app.driver.wait<{ x: number; y: number }>(
+      async () => {
+        const found = displayShot(korth.app, 'composer-caret-typed', columns).findIndex((colour) => colour !== background)
+        return found >= 0 ? { x: columns[found][0], y: caret.y } : false
+      },
+      5_000,
+      'no caret right of the text',
+    )
+    // Blinking shows as changes of the pixel; resting as a caret shown through two blink periods
+    // (GTK's default period, 1.2 s).
+    const restsShown = async (since: number) => {
+      await korth.app.driver
+        .wait(() => {
+          const last = watch.changes.at(-1)
+          return watch.changes.some((c) => c.at > since) && !!last && last.colour !== background && Date.now() - last.at > 2_500
+        }, 15_000)
+        .catch(() => {
+          const seen = watch.changes.filter((c) => c.at > since).map((c) => `${c.colour} at ${c.at - since} ms`)
+          throw new Error(`the caret never stopped blinking with the caret shown (background ${background}): ${seen.slice(-8).join(', ')}`)
+        })
+    }
+    const watch = watchPixel(column)
+    try {
+      await restsShown(Date.now() - 1)
+      displayShot(korth.app, 'composer-caret-resting')
+
+      // Keys that bring the caret back where it stood; the caret hides half a period later (0.6 s),
+      // well after the moves have been painted.
+      key('Left', 'Right')
+      const again = Date.now()
+      await restsShown(again)
+      const hidden = watch.changes.filter((c) => c.at > again + 400 && c.colour === background)
+      expect(hidden.length, 'the caret blinked again after the keys').toBeGreaterThan(0)
+    } finally {
+      watch.stop()
+    }
   })
 })
 

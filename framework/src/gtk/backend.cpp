@@ -68,6 +68,7 @@ Result<void> GtkBackend::start(AppCore& core) {
     return Error{"cannot open the display; start the app inside a desktop session (DISPLAY or WAYLAND_DISPLAY)"};
   }
   core_ = &core;
+  caret_blink_rest_ = std::make_unique<GtkCaretBlinkRest>();
   AppHandle app = core.handle();
 
   // Local storage and the other website data persist in the app's data folder.

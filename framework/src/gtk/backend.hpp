@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../backend.hpp"
+#include "caret_blink_rest.hpp"
 #include "gobject_ptr.hpp"
 
 namespace weft::detail {
@@ -29,6 +30,7 @@ class GtkBackend final : public Backend {
   // Known only to the app's own pages (see the core page script); messages without it are refused.
   const std::string& ipc_token() const { return ipc_token_; }
   bool automation() const { return automation_; }
+  GtkCaretBlinkRest& caret_blink_rest() { return *caret_blink_rest_; }
 
  private:
   AppCore* core_ = nullptr;  // set by start
@@ -36,6 +38,7 @@ class GtkBackend final : public Backend {
   GPtr<GdkPixbuf> icon_;
   std::string ipc_token_;
   bool automation_ = false;
+  std::unique_ptr<GtkCaretBlinkRest> caret_blink_rest_;  // made once GTK is up
 };
 
 // Installs the own-content scheme on the context (answers from the app's asset table).

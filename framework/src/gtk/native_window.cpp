@@ -52,6 +52,7 @@ std::unique_ptr<GtkNativeWindow> GtkNativeWindow::create(GtkBackend& backend, Ap
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager_.get(), kMessageChannel,
                                                                          nullptr);
   self->connect_signals();
+  backend.caret_blink_rest().watch(self->window_, GTK_WIDGET(self->web_view_));
   return self;
 }
 
