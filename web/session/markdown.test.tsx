@@ -312,7 +312,8 @@ describe('a long text shown in pieces', () => {
   }
   // The parser cuts a long text where a blank line follows its first 24,000 characters: each text puts
   // a construct across that cut, or something at its end that changes a block shown before it.
-  const across = (construct: string, end = 'The end.') => `${filler(23_950, 'Before')}\n\n${construct}\n\n${filler(60_000, 'After')}\n\n${end}`
+  const across = (construct: string, end = 'The end.') =>
+    `${filler(23_950, 'Before')}\n\n${construct}\n\n${filler(60_000, 'After')}\n\n${end}`
   const fence = '```'
 
   /** The real parser, recording the first blocks it hands on before its answer. */
@@ -352,25 +353,34 @@ describe('a long text shown in pieces', () => {
     ['an HTML element holding Markdown', '<details>\n<summary>More</summary>\n\nInside **it**\n\n</details>'],
     ['a setext heading', 'Title\n===\n\nSubtitle\n---'],
     ['an HTML comment with blank lines', '<!--\nhidden\n\nstill hidden\n-->'],
-  ])('%s ends as the whole text renders', async (_name, construct, end = 'The end.') => {
-    vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
-    const handed = recordingParser()
-    const text = across(construct, end)
-    const { container } = render(() => (
-      <MarkedProvider>
-        <Markdown text={text} />
-      </MarkedProvider>
-    ))
-    const root = container.querySelector('[data-component="markdown"]')!
-    const expected = await wholeHtml(text)
-    await vi.waitFor(() => expect(root.innerHTML === expected).toBe(true), { interval: 10, timeout: 40_000 })
-    // Pieces came before the answer, or nothing was shown early where the text rules it out.
-    if (!end.startsWith('[docs]')) expect(handed.length).toBeGreaterThan(0)
-  }, 60_000)
+  ])(
+    '%s ends as the whole text renders',
+    async (_name, construct, end = 'The end.') => {
+      vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
+      const handed = recordingParser()
+      const text = across(construct, end)
+      const { container } = render(() => (
+        <MarkedProvider>
+          <Markdown text={text} />
+        </MarkedProvider>
+      ))
+      const root = container.querySelector('[data-component="markdown"]')!
+      const expected = await wholeHtml(text)
+      await vi.waitFor(() => expect(root.innerHTML === expected).toBe(true), { interval: 10, timeout: 40_000 })
+      // Pieces came before the answer, or nothing was shown early where the text rules it out.
+      if (!end.startsWith('[docs]')) expect(handed.length).toBeGreaterThan(0)
+    },
+    60_000,
+  )
 
   /** A parser whose first pieces and answer the test gives. */
   function piecewiseParser() {
-    const asked: { text: string; progress?: (blocks: MarkdownBlock[]) => void; resolve: (b: MarkdownBlock[]) => void; reject: (e: Error) => void }[] = []
+    const asked: {
+      text: string
+      progress?: (blocks: MarkdownBlock[]) => void
+      resolve: (b: MarkdownBlock[]) => void
+      reject: (e: Error) => void
+    }[] = []
     vi.doMock('./markdown_parser', () => ({
       createMarkdownParser: () => ({
         parse: async () => '',
