@@ -27,6 +27,61 @@ class SetextHeading extends Anchored {
   }
 }
 
+/** How many capturing groups a pattern has. */
+function captures(source: string): number {
+  return new RegExp(`${source}|`).exec('')!.length - 1
+}
+
+/** Where the inline link rule's label ends: its lazy label, then "](". */
+const LABEL_END = '*?)\\]\\('
+
+/**
+ * The inline link rule, matched as its label and then its destination. WebKit's engine runs the
+ * whole rule only in its interpreter, at about a quarter of a millisecond a link, where it compiles
+ * each half. The label half finds the shortest label followed by "](" (the whole rule's first try);
+ * when the destination half matches right after it, that is the whole rule's match, groups and all;
+ * otherwise a longer label may still fit, and the whole rule decides.
+ */
+class InlineLink extends Anchored {
+  private readonly label: RegExp
+  private readonly destination: RegExp
+
+  // Methods that copy a pattern (`replace`, `matchAll`) copy the whole rule.
+  static get [Symbol.species]() {
+    return RegExp
+  }
+
+  /** The rule split in two, or `undefined` where its pattern is not the one this split expects. */
+  static from(rule: RegExp): InlineLink | undefined {
+    const at = rule.source.indexOf(LABEL_END)
+    if (rule.flags !== '' || at < 0 || rule.source.indexOf(LABEL_END, at + 1) >= 0) return undefined
+    const cut = at + LABEL_END.length
+    const [label, destination] = [rule.source.slice(0, cut), rule.source.slice(cut)]
+    if (captures(label) !== 1 || captures(destination) !== captures(rule.source) - 1 || /\\[1-9k]/.test(rule.source)) return undefined
+    return new InlineLink(rule.source, label, destination)
+  }
+
+  private constructor(source: string, label: string, destination: string) {
+    super(source, 'y')
+    this.label = new RegExp(label, 'y')
+    this.destination = new RegExp(destination, 'y')
+  }
+
+  exec(text: string): RegExpExecArray | null {
+    this.label.lastIndex = 0
+    const label = this.label.exec(text)
+    if (!label) return null
+    this.destination.lastIndex = label[0].length
+    const destination = this.destination.exec(text)
+    if (!destination) return super.exec(text)
+    const match = [label[0] + destination[0], label[1], ...destination.slice(1)] as RegExpExecArray
+    match.index = 0
+    match.input = text
+    match.groups = undefined
+    return match
+  }
+}
+
 /** True when `|` separates alternatives outside any group, where a leading `^` binds only the first. */
 export function hasTopLevelAlternation(source: string): boolean {
   let depth = 0
@@ -61,7 +116,9 @@ export function anchorLexerRules(): void {
       for (const [name, rule] of Object.entries(rules)) {
         if (!(rule instanceof RegExp)) continue
         const sticky = anchored(rule)
-        rules[name] = sticky !== rule && name.startsWith('lheading') ? new SetextHeading(sticky.source, sticky.flags) : sticky
+        if (sticky !== rule && name.startsWith('lheading')) rules[name] = new SetextHeading(sticky.source, sticky.flags)
+        else if (sticky !== rule && name === 'link') rules[name] = InlineLink.from(rule) ?? sticky
+        else rules[name] = sticky
       }
     }
   }

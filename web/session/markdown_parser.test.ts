@@ -183,6 +183,35 @@ describe('anchored lexer rules', () => {
     for (const other of [/^a|b/, /^a/g, /a/, /^a/m]) expect(anchored(other)).toBe(other)
   })
 
+  it.each([
+    ['[a](https://example.org)'],
+    ['![image](pic.png "Title") after'],
+    ['[a [nested [twice]]](u) and [b](v)'],
+    ['[`code ](x)`](u)'],
+    ['[a](<url with spaces>)'],
+    ['[a](u(with(parens)))'],
+    ["[a](u 'single') [b](v)"],
+    ['[a](u\n"on the next line")'],
+    // The shortest label's destination fails, a longer label's fits.
+    ['[a](<b) c](d)'],
+    ['[a](b c d) more](e)'],
+    ['[a]( u )'],
+    ['[a](\\(escaped\\))'],
+    ['[no destination]'],
+    ['[a](unclosed'],
+    ['plain [a](u)'],
+  ])('matches %j with the link rule as the library writes it', (text) => {
+    configureMarked(new Marked())
+    for (const group of ['normal', 'gfm', 'breaks', 'pedantic'] as const) {
+      const rule = (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>)[group].link
+      const written = new RegExp(rule.source, rule.flags.replace('y', ''))
+      const [got, expected] = [rule.exec(text), written.exec(text)]
+      expect(got && { match: [...got], index: got.index, input: got.input }, group).toEqual(
+        expected && { match: [...expected], index: expected.index, input: text },
+      )
+    }
+  })
+
   it('still finds setext headings, rules and tables', async () => {
     const html = await createMarkdownParser().parse('Title\n===\n\ntext\nSub\n---\n\npara\n\n---\n\n| a |\n|---|\n| 1 |\n\nnot\n\n===')
     const host = document.createElement('div')
