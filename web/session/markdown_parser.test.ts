@@ -212,6 +212,35 @@ describe('anchored lexer rules', () => {
     }
   })
 
+  it('finds what emphasis must not reach into as the library writes it, from wherever the scan stands', () => {
+    configureMarked(new Marked())
+    const texts = [
+      'a [link](u) and `code *x*` and <span title="*">tag</span> and <not a tag and ``two `ticks`` and ` lone',
+      '[a [nested]](u(v)) x\\`y` **z** [b](<c>) `unclosed',
+      'no candidates at all, *just* words',
+      '\\`escaped` then `real` then <a href="x">',
+    ]
+    for (const group of ['normal', 'gfm', 'breaks', 'pedantic'] as const) {
+      const rule = (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>)[group].blockSkip
+      const written = new RegExp(rule.source, rule.flags)
+      for (const text of texts) {
+        // Every match in turn, and then from each position the lexer may set.
+        const all = (pattern: RegExp) => {
+          const found: unknown[] = []
+          pattern.lastIndex = 0
+          for (let match; (match = pattern.exec(text));) found.push([...match, match.index, pattern.lastIndex])
+          for (let at = 0; at <= text.length; at++) {
+            pattern.lastIndex = at
+            const match = pattern.exec(text)
+            found.push(match && [...match, match.index, pattern.lastIndex], pattern.lastIndex)
+          }
+          return found
+        }
+        expect(all(rule), `${group}: ${text}`).toEqual(all(written))
+      }
+    }
+  })
+
   it('still finds setext headings, rules and tables', async () => {
     const html = await createMarkdownParser().parse('Title\n===\n\ntext\nSub\n---\n\npara\n\n---\n\n| a |\n|---|\n| 1 |\n\nnot\n\n===')
     const host = document.createElement('div')
