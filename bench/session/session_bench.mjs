@@ -14,7 +14,7 @@
 // It reports figures and never fails on a slow result.
 import { spawn } from 'node:child_process'
 import { createRequire } from 'node:module'
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -124,8 +124,11 @@ async function window_(display, scratch, binaryPath, browserName) {
     XDG_DATA_HOME: path.join(scratch, 'data'),
     XDG_CONFIG_HOME: path.join(scratch, 'config'),
     XDG_CACHE_HOME: path.join(scratch, 'cache'),
+    // A Korth already running elsewhere on the machine would otherwise take the start over.
+    XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
     ZELVO_PORT: String(await freePort()),
   }
+  mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 })
   // Each program picks its renderer as it does for a user.
   delete env.WEBKIT_DISABLE_DMABUF_RENDERER
   const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--replace-on-new-session'], { stdio: 'ignore', detached: true, env })

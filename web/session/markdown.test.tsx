@@ -7,6 +7,7 @@ import { hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
 import { createMarkdownParser, type MarkdownBlock, type MarkdownParser } from './markdown_parser'
 import { MarkedProvider } from './renderers'
 import { sanitizeMarkdown } from './sanitize_markdown'
+import { WorkerTimeout } from './worker_requests'
 
 const parser = createMarkdownParser()
 
@@ -290,5 +291,158 @@ describe('Markdown view', () => {
     placeholder.click()
     const img = root.querySelector('img')!
     expect([img.getAttribute('src'), img.alt, img.title]).toEqual(['https://example.org/chart.png', 'chart', 'Sales'])
+  })
+})
+
+describe('a long text shown in pieces', () => {
+  afterEach(() => {
+    cleanup()
+    vi.doUnmock('./markdown_parser')
+    vi.unstubAllGlobals()
+  })
+
+  const filler = (length: number, tag: string) => {
+    const paragraphs: string[] = []
+    for (let i = 0, used = 0; used < length; i++) {
+      const paragraph = `${tag} paragraph ${i}, with **bold** words and a [link](https://example.org/${i}).`
+      paragraphs.push(paragraph)
+      used += paragraph.length + 2
+    }
+    return paragraphs.join('\n\n')
+  }
+  // The parser cuts a long text where a blank line follows its first 24,000 characters: each text puts
+  // a construct across that cut, or something at its end that changes a block shown before it.
+  const across = (construct: string, end = 'The end.') =>
+    `${filler(23_950, 'Before')}\n\n${construct}\n\n${filler(60_000, 'After')}\n\n${end}`
+  const fence = '```'
+
+  /** The real parser, recording the first blocks it hands on before its answer. */
+  function recordingParser() {
+    const handed: MarkdownBlock[][] = []
+    vi.doMock('./markdown_parser', async (original) => {
+      const real = await original<typeof import('./markdown_parser')>()
+      const parser = real.createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+      return {
+        ...real,
+        createMarkdownParser: () => ({
+          parse: parser.parse,
+          render: (text: string, progress?: (blocks: MarkdownBlock[]) => void) =>
+            parser.render(text, (blocks) => {
+              handed.push(blocks)
+              progress?.(blocks)
+            }),
+        }),
+      }
+    })
+    return handed
+  }
+
+  const wholeHtml = async (text: string) => {
+    const host = document.createElement('div')
+    host.append(sanitizeMarkdown(await createMarkdownParser(async (code) => `<pre>${code}</pre>`).parse(text)))
+    return host.innerHTML
+  }
+
+  it.each([
+    ['a reference defined at the end', 'See [docs] early.', '[docs]: https://example.org/docs'],
+    ['a reference defined in a quote at the end', 'See [quoted] early.', '> [quoted]: https://example.org/q'],
+    ['a reference defined in a list item at the end', 'See [listed] early.', '- [listed]: https://example.org/l'],
+    ['a fence with blank lines', `${fence}ts\nconst a = 1\n\n\n\nconst b = 2\n${fence}`],
+    ['a loose list', '- one\n\n  still one\n\n- two\n\n- three'],
+    ['display maths with blank lines', '$$\nx\n\n+ y\n$$'],
+    ['an HTML element holding Markdown', '<details>\n<summary>More</summary>\n\nInside **it**\n\n</details>'],
+    ['a setext heading', 'Title\n===\n\nSubtitle\n---'],
+    ['an HTML comment with blank lines', '<!--\nhidden\n\nstill hidden\n-->'],
+  ])(
+    '%s ends as the whole text renders',
+    async (_name, construct, end = 'The end.') => {
+      vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
+      const handed = recordingParser()
+      const text = across(construct, end)
+      const { container } = render(() => (
+        <MarkedProvider>
+          <Markdown text={text} />
+        </MarkedProvider>
+      ))
+      const root = container.querySelector('[data-component="markdown"]')!
+      const expected = await wholeHtml(text)
+      await vi.waitFor(() => expect(root.innerHTML === expected).toBe(true), { interval: 10, timeout: 40_000 })
+      // Pieces came before the answer, or nothing was shown early where the text rules it out.
+      if (!end.startsWith('[docs]')) expect(handed.length).toBeGreaterThan(0)
+    },
+    60_000,
+  )
+
+  /** A parser whose first pieces and answer the test gives. */
+  function piecewiseParser() {
+    const asked: {
+      text: string
+      progress?: (blocks: MarkdownBlock[]) => void
+      resolve: (b: MarkdownBlock[]) => void
+      reject: (e: Error) => void
+    }[] = []
+    vi.doMock('./markdown_parser', () => ({
+      createMarkdownParser: () => ({
+        parse: async () => '',
+        render: (text: string, progress?: (blocks: MarkdownBlock[]) => void) =>
+          new Promise<MarkdownBlock[]>((resolve, reject) => asked.push({ text, progress, resolve, reject })),
+      }),
+    }))
+    return asked
+  }
+  const blocks = (...names: string[]) => names.map((name) => ({ key: name, html: `<p>${name}</p>` }))
+
+  it.each([
+    ['fails', new Error('The Markdown worker failed')],
+    ['passes its time limit', new WorkerTimeout('Markdown', 5_000)],
+  ])('ends showing the text plain, once, when the parser %s after the first pieces', async (_name, error) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const asked = piecewiseParser()
+    const text = 'one\n\ntwo\n\nthree'
+    const { container } = render(() => (
+      <MarkedProvider>
+        <Markdown text={text} />
+      </MarkedProvider>
+    ))
+    const root = container.querySelector('[data-component="markdown"]')!
+    await vi.waitFor(() => expect(asked).toHaveLength(1))
+    asked[0].progress!(blocks('one', 'two'))
+    await vi.waitFor(() => expect(root.innerHTML).toBe('<p>one</p><p>two</p>'))
+    asked[0].reject(error)
+    await vi.waitFor(() => expect(root.childElementCount).toBe(0))
+    expect(root.textContent).toBe(text)
+    expect(root.getAttribute('data-failed')).toBeNull()
+  })
+
+  it('drops the pieces of a text that changed or a view that was removed while they came', async () => {
+    const asked = piecewiseParser()
+    const [text, setText] = createSignal('first text')
+    const { container, unmount } = render(() => (
+      <MarkedProvider>
+        <Markdown text={text()} />
+      </MarkedProvider>
+    ))
+    const root = container.querySelector('[data-component="markdown"]')!
+    await vi.waitFor(() => expect(asked).toHaveLength(1))
+    asked[0].progress!(blocks('first-a'))
+    await vi.waitFor(() => expect(root.innerHTML).toBe('<p>first-a</p>'))
+    // A streaming reply's next part: the older text's later pieces are stale.
+    setText('second text')
+    asked[0].progress!(blocks('first-a', 'first-b'))
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(root.innerHTML).toBe('<p>first-a</p>')
+    asked[0].resolve(blocks('first-a', 'first-b', 'first-c'))
+    await vi.waitFor(() => expect(asked).toHaveLength(2))
+    asked[1].progress!(blocks('second-a'))
+    asked[1].resolve(blocks('second-a', 'second-b'))
+    await vi.waitFor(() => expect(root.innerHTML).toBe('<p>second-a</p><p>second-b</p>'))
+
+    setText('third text')
+    await vi.waitFor(() => expect(asked).toHaveLength(3))
+    unmount()
+    asked[2].progress!(blocks('third-a'))
+    asked[2].resolve(blocks('third-a', 'third-b'))
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(root.innerHTML).toBe('<p>second-a</p><p>second-b</p>')
   })
 })

@@ -183,6 +183,64 @@ describe('anchored lexer rules', () => {
     for (const other of [/^a|b/, /^a/g, /a/, /^a/m]) expect(anchored(other)).toBe(other)
   })
 
+  it.each([
+    ['[a](https://example.org)'],
+    ['![image](pic.png "Title") after'],
+    ['[a [nested [twice]]](u) and [b](v)'],
+    ['[`code ](x)`](u)'],
+    ['[a](<url with spaces>)'],
+    ['[a](u(with(parens)))'],
+    ["[a](u 'single') [b](v)"],
+    ['[a](u\n"on the next line")'],
+    // The shortest label's destination fails, a longer label's fits.
+    ['[a](<b) c](d)'],
+    ['[a](b c d) more](e)'],
+    ['[a]( u )'],
+    ['[a](\\(escaped\\))'],
+    ['[no destination]'],
+    ['[a](unclosed'],
+    ['plain [a](u)'],
+  ])('matches %j with the link rule as the library writes it', (text) => {
+    configureMarked(new Marked())
+    for (const group of ['normal', 'gfm', 'breaks', 'pedantic'] as const) {
+      const rule = (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>)[group].link
+      const written = new RegExp(rule.source, rule.flags.replace('y', ''))
+      const [got, expected] = [rule.exec(text), written.exec(text)]
+      expect(got && { match: [...got], index: got.index, input: got.input }, group).toEqual(
+        expected && { match: [...expected], index: expected.index, input: text },
+      )
+    }
+  })
+
+  it('finds what emphasis must not reach into as the library writes it, from wherever the scan stands', () => {
+    configureMarked(new Marked())
+    const texts = [
+      'a [link](u) and `code *x*` and <span title="*">tag</span> and <not a tag and ``two `ticks`` and ` lone',
+      '[a [nested]](u(v)) x\\`y` **z** [b](<c>) `unclosed',
+      'no candidates at all, *just* words',
+      '\\`escaped` then `real` then <a href="x">',
+    ]
+    for (const group of ['normal', 'gfm', 'breaks', 'pedantic'] as const) {
+      const rule = (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>)[group].blockSkip
+      const written = new RegExp(rule.source, rule.flags)
+      for (const text of texts) {
+        // Every match in turn, and then from each position the lexer may set.
+        const all = (pattern: RegExp) => {
+          const found: unknown[] = []
+          pattern.lastIndex = 0
+          for (let match; (match = pattern.exec(text));) found.push([...match, match.index, pattern.lastIndex])
+          for (let at = 0; at <= text.length; at++) {
+            pattern.lastIndex = at
+            const match = pattern.exec(text)
+            found.push(match && [...match, match.index, pattern.lastIndex], pattern.lastIndex)
+          }
+          return found
+        }
+        expect(all(rule), `${group}: ${text}`).toEqual(all(written))
+      }
+    }
+  })
+
   it('still finds setext headings, rules and tables', async () => {
     const html = await createMarkdownParser().parse('Title\n===\n\ntext\nSub\n---\n\npara\n\n---\n\n| a |\n|---|\n| 1 |\n\nnot\n\n===')
     const host = document.createElement('div')
