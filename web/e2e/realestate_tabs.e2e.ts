@@ -285,12 +285,27 @@ describe('real-estate tabs in the side panel', () => {
     )
     expect(await composer()).toBe(draft)
 
-    // Emptied, the note stays where it is and takes what is typed next.
+    // Emptied, the note stays where it is and takes what is typed next. It grows with long text,
+    // showing all of it, and shrinks back once the text is gone.
     await press(app, '[data-slot="detail-edit"]')
     await press(app, notes)
     const field = await driver.findElement(By.css(notes))
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
     await driver.wait(async () => (await field.getAttribute('value')) === '', 5_000, 'the note was not emptied')
+    const size = () =>
+      driver.executeScript<{ height: number; hidden: number }>(
+        `const t = document.querySelector(arguments[0]); return { height: t.offsetHeight, hidden: t.scrollHeight - t.clientHeight }`,
+        notes,
+      )
+    const empty = await size()
+    const long = 'Nha mat tien, so hong rieng, chu can ban gap truoc Tet. '.repeat(6)
+    sendX(app, 'type', '--delay', '5', long)
+    await driver.wait(async () => (await field.getAttribute('value')) === long, 10_000, 'the long note did not arrive')
+    const grown = await size()
+    expect(grown.height, 'the note did not grow').toBeGreaterThan(empty.height)
+    expect(grown.hidden, 'part of the long note is hidden').toBeLessThanOrEqual(0)
+    sendX(app, 'key', 'ctrl+a', 'BackSpace')
+    await driver.wait(async () => (await size()).height === empty.height, 5_000, 'the emptied note did not shrink back')
     sendX(app, 'type', '--delay', '30', 'Goi truoc 9h')
     await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', 5_000, 'the typing did not reach the note')
     await painted(driver)
@@ -581,7 +596,9 @@ describe('real-estate tabs in the side panel', () => {
       await press(app, '[data-slot="detail-edit"]')
       await press(app, `${editor} input[data-slot="input-input"]`)
       // The caret blinks, so it is hidden; the pointer rests where it lights nothing up.
-      await driver.executeScript(`const s = document.createElement('style'); s.textContent = '* { caret-color: transparent !important }'; document.head.append(s)`)
+      await driver.executeScript(
+        `const s = document.createElement('style'); s.textContent = '* { caret-color: transparent !important }'; document.head.append(s)`,
+      )
       sendX(app, 'mousemove', '1', '1')
       await painted(driver)
       const box = (await boxOf(driver, `[data-slot="dialog-content"]:has(${editor})`))!
