@@ -252,6 +252,7 @@ describe('real-estate tabs in the side panel', () => {
     const notes = `${editor} textarea[name="notes"]`
     await press(app, '[data-slot="detail-edit"]')
     await press(app, `${editor} [data-slot="add-field"]`, await addFieldIndex('+ Ghi chú'))
+    await find(notes)
     await press(app, notes)
     // "Lưu" is found first, so that the click follows the last key at once, as a quick hand does.
     const save = (await boxOf(driver, `${editor} button[type="submit"]`))!
@@ -266,6 +267,7 @@ describe('real-estate tabs in the side panel', () => {
     // On a machine too busy to keep up (each key held 80 ms here), the click overtakes keys still on
     // their way: they belong to the closed editor and land nowhere, not in the composer.
     await press(app, '[data-slot="detail-edit"]')
+    await find(notes)
     await press(app, notes)
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
     await driver.wait(async () => (await driver.findElement(By.css(notes)).getAttribute('value')) === '', 5_000, 'the note was not emptied')
@@ -288,6 +290,7 @@ describe('real-estate tabs in the side panel', () => {
     // Emptied, the note stays where it is and takes what is typed next. It grows with long text,
     // showing all of it, and shrinks back once the text is gone.
     await press(app, '[data-slot="detail-edit"]')
+    await find(notes)
     await press(app, notes)
     const field = await driver.findElement(By.css(notes))
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
