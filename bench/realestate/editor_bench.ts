@@ -5,7 +5,11 @@
 // main-thread cost: from its keydown to its input event handled (every handler of the page, the
 // text's own edit included), plus the style and layout of the frame that follows; median and worst.
 // Then the time from the first of 20 keys typed 30 ms apart to the last one in the field (at most
-// 19 × 30 ms when every key costs less than the gap). Figures only; nothing fails on a slow result.
+// 19 × 30 ms when every key costs less than the gap), the median of `rounds` bursts, with the span
+// of the keys' own time stamps (when the engine took them from the window system: a burst far longer
+// than that span means the keys waited inside the engine) and the frames drawn meanwhile. The
+// composer, outside any dialog, is measured the same way. Figures only; nothing fails on a slow
+// result. KORTH_BENCH_CSS lays style rules over the page, to see what a part of the look costs.
 import { execFileSync } from 'node:child_process'
 import type { WebDriver } from 'selenium-webdriver'
 import { sendX, type AppSession } from '../../web/e2e/harness'
@@ -19,13 +23,20 @@ import { loadavg } from './processes'
 const TAGS = 40
 const KEYS = 30
 const BURST = 'xem nha sau 17h toi'
+let bursts = 1 // bursts typed into each field; the median one is printed
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 
 /** Notes each key's cost and each input's time; the field's own listeners run before the window's. */
 const MEASURE = `
-  window.__bench = { costs: [], inputs: [], first: 0 }
+  window.__bench = { costs: [], inputs: [], first: 0, stamps: [], frames: [] }
   let down = 0
-  addEventListener('keydown', () => { down = performance.now(); if (!window.__bench.first) window.__bench.first = down }, true)
+  addEventListener('keydown', (event) => {
+    down = performance.now()
+    window.__bench.stamps.push(event.timeStamp)
+    if (!window.__bench.first) window.__bench.first = down
+  }, true)
+  const frame = (t) => { window.__bench.frames.push(t); requestAnimationFrame(frame) }
+  requestAnimationFrame(frame)
   addEventListener('input', () => {
     const handled = performance.now() - down
     window.__bench.inputs.push(performance.now())
@@ -35,7 +46,7 @@ const MEASURE = `
       window.__bench.costs.push(handled + performance.now() - start)
     })
   })`
-const RESET = `window.__bench.costs = []; window.__bench.inputs = []; window.__bench.first = 0`
+const RESET = `Object.assign(window.__bench, { costs: [], inputs: [], first: 0, stamps: [], frames: [] })`
 
 const editable = (def: TagDef) => !def.hidden && def.editable !== false
 
@@ -80,9 +91,31 @@ function plainForm(tags: TagDef[]): string {
 interface Figures {
   costs: number[]
   burst: number
+  /** From the first key's stamp to the last's: when the engine took them from the window system. */
+  stamped: number
+  /** The frames drawn while the burst ran, and the median time between two. */
+  frames: number
+  frame: number
 }
 
-/** Types KEYS single keys, each once the last has been painted, then the burst; answers the figures. */
+/** Notes one burst of BURST typed 30 ms apart. */
+async function burstOnce(driver: WebDriver, type: (...args: string[]) => void): Promise<Omit<Figures, 'costs'>> {
+  await driver.executeScript(RESET)
+  type('type', '--delay', '30', BURST)
+  await driver.wait(() => driver.executeScript<boolean>(`return window.__bench.inputs.length >= ${BURST.length}`), 30_000)
+  const { burst, stamped, frames } = await driver.executeScript<{ burst: number; stamped: number; frames: number[] }>(
+    `const b = window.__bench, last = b.inputs[b.inputs.length - 1]
+     return { burst: last - b.first, stamped: b.stamps[b.stamps.length - 1] - b.stamps[0],
+              frames: b.frames.filter((t) => t >= b.first && t <= last) }`,
+  )
+  const gaps = frames.slice(1).map((t, i) => t - frames[i])
+  return { burst, stamped, frames: frames.length, frame: gaps.length ? median(gaps) : NaN }
+}
+
+/**
+ * Types KEYS single keys, each once the last has been painted, then `bursts` bursts; answers the
+ * figures of the median burst.
+ */
 async function measure(driver: WebDriver, type: (...args: string[]) => void): Promise<Figures> {
   await driver.executeScript(RESET)
   for (let i = 0; i < KEYS; i++) {
@@ -90,17 +123,18 @@ async function measure(driver: WebDriver, type: (...args: string[]) => void): Pr
     await driver.wait(() => driver.executeScript<boolean>(`return window.__bench.costs.length > ${i}`), 5_000)
   }
   const costs = await driver.executeScript<number[]>('return window.__bench.costs')
-  await driver.executeScript(RESET)
-  type('type', '--delay', '30', BURST)
-  await driver.wait(() => driver.executeScript<boolean>(`return window.__bench.inputs.length >= ${BURST.length}`), 30_000)
-  const burst = await driver.executeScript<number>('const b = window.__bench; return b.inputs[b.inputs.length - 1] - b.first')
-  return { costs, burst }
+  const runs: Omit<Figures, 'costs'>[] = []
+  for (let i = 0; i < bursts; i++) runs.push(await burstOnce(driver, type))
+  runs.sort((a, b) => a.burst - b.burst)
+  return { costs, ...runs[Math.floor(runs.length / 2)] }
 }
 
 const line = (name: string, f: Figures, floor?: Figures) => {
   const cost = `median ${median(f.costs).toFixed(1)} ms, worst ${Math.max(...f.costs).toFixed(1)} ms`
   const ratio = floor ? ` (${(median(f.costs) / median(floor.costs)).toFixed(1)}× the floor)` : ''
-  return `  ${name.padEnd(34)} key ${cost}${ratio}; ${BURST.length} keys at 30 ms in ${f.burst.toFixed(0)} ms`
+  const burstRatio = floor ? ` (${(f.burst / floor.burst).toFixed(1)}× the floor)` : ''
+  const frames = `stamped over ${f.stamped.toFixed(0)} ms, ${f.frames} frames ${f.frame.toFixed(0)} ms apart`
+  return `  ${name.padEnd(34)} key ${cost}${ratio}; ${BURST.length} keys at 30 ms in ${f.burst.toFixed(0)} ms${burstRatio} (${frames})`
 }
 
 /** Clicks a field with the real pointer and puts the caret at its end. */
@@ -109,7 +143,8 @@ async function focusField(app: AppSession, css: string) {
   sendX(app, 'key', 'ctrl+End')
 }
 
-export async function run() {
+export async function run(rounds: number) {
+  bursts = Math.max(1, rounds)
   const load = loadavg()
   const korth = await launchSignedIn({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } })
   const { app } = korth
@@ -135,6 +170,13 @@ export async function run() {
       `return document.querySelectorAll('${editor} [data-slot="input-input"], ${editor} [data-component="select"], ${editor} [data-slot="toggle-chip"]').length`,
     )
     await driver.executeScript(MEASURE)
+    // KORTH_BENCH_CSS=<rules>: style rules laid over the page, to see what a part of the look costs
+    // (for one, `[data-slot="dialog-content"] { box-shadow: none }`).
+    if (process.env.KORTH_BENCH_CSS)
+      await driver.executeScript(
+        `const style = document.createElement('style'); style.textContent = arguments[0]; document.head.append(style)`,
+        process.env.KORTH_BENCH_CSS,
+      )
     const type = (...args: string[]) => sendX(app, ...args)
     const app_: [string, Figures][] = []
     await focusField(app, `${editor} textarea[name="notes"]`)
@@ -159,6 +201,9 @@ export async function run() {
     await focusField(app, `${customer} input[name="name"]`)
     app_.push(['customer editor, "Tên" (text)', await measure(driver, type)])
     sendX(app, 'key', 'Escape')
+    await driver.wait(() => driver.executeScript<boolean>(`return !document.querySelector('${customer}')`), 10_000)
+    await focusField(app, '[data-slot="prompt-input-editor"]')
+    app_.push(['composer (no dialog)', await measure(driver, type)])
 
     floor = await launchFloor()
     const display = floor.display
@@ -178,7 +223,7 @@ export async function run() {
     console.log(`editors in WebKitGTK, ${fields} fields over ${tags.filter(editable).length} editable tags, load ${load} → ${loadavg()}:`)
     console.log(line('floor: plain <textarea>', plainNotes))
     console.log(line('floor: plain <input>', plainText))
-    for (const [name, figures] of app_) console.log(line(name, figures, name.includes('Ghi chú') ? plainNotes : plainText))
+    for (const [name, figures] of app_) console.log(line(name, figures, /Ghi chú|composer/.test(name) ? plainNotes : plainText))
   } finally {
     await floor?.close()
     await korth.close()

@@ -10,7 +10,7 @@ import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { sendX, type AppSession } from './harness'
+import { displayShot, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
 import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
@@ -290,12 +290,27 @@ describe('real-estate tabs in the side panel', () => {
     )
     expect(await composer()).toBe(draft)
 
-    // Emptied, the note stays where it is and takes what is typed next.
+    // Emptied, the note stays where it is and takes what is typed next. It grows with long text,
+    // showing all of it, and shrinks back once the text is gone.
     await press(app, '[data-slot="detail-edit"]')
     await pressField(app, notes)
     const field = await driver.findElement(By.css(notes))
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
     await driver.wait(async () => (await field.getAttribute('value')) === '', 20_000, 'the note was not emptied')
+    const size = () =>
+      driver.executeScript<{ height: number; hidden: number }>(
+        `const t = document.querySelector(arguments[0]); return { height: t.offsetHeight, hidden: t.scrollHeight - t.clientHeight }`,
+        notes,
+      )
+    const empty = await size()
+    const long = 'Nha mat tien, so hong rieng, chu can ban gap truoc Tet. '.repeat(6)
+    sendX(app, 'type', '--delay', '5', long)
+    await driver.wait(async () => (await field.getAttribute('value')) === long, 20_000, 'the long note did not arrive')
+    const grown = await size()
+    expect(grown.height, 'the note did not grow').toBeGreaterThan(empty.height)
+    expect(grown.hidden, 'part of the long note is hidden').toBeLessThanOrEqual(0)
+    sendX(app, 'key', 'ctrl+a', 'BackSpace')
+    await driver.wait(async () => (await size()).height === empty.height, 20_000, 'the emptied note did not shrink back')
     sendX(app, 'type', '--delay', '30', 'Goi truoc 9h')
     await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', 20_000, 'the typing did not reach the note')
     await painted(driver)
@@ -563,6 +578,51 @@ describe('real-estate tabs in the side panel', () => {
       20_000,
       'the updated customer did not show changed',
     )
+  })
+
+  it('draws the listing editor with its ring, its wide soft shadow and a focused field in light and dark', async () => {
+    const brightness = (colour: string) => [1, 3, 5].reduce((sum, at) => sum + parseInt(colour.slice(at, at + 2), 16), 0)
+    const editor = '[data-component="listing-editor"]'
+    for (const scheme of ['light', 'dark']) {
+      await driver.executeScript(`localStorage.setItem('quenra-color-scheme', arguments[0])`, scheme)
+      await driver.navigate().refresh()
+      await waitForScript(
+        driver,
+        `return document.documentElement.dataset.colorScheme === arguments[0] && !!document.querySelector('[data-component="side-panel"]')`,
+        `the ${scheme} window never showed`,
+        45_000,
+        scheme,
+      )
+      await windowSize(driver, 1600, 1000)
+      await openTab(app, 'listings')
+      await driver.wait(async () => (await listingRows()).length > 0, 20_000, 'no listings showed')
+      await idle()
+      await press(app, '[data-slot="listing-row"]')
+      await press(app, '[data-slot="detail-edit"]')
+      await press(app, `${editor} input[data-slot="input-input"]`)
+      // The caret blinks, so it is hidden; the pointer rests where it lights nothing up.
+      await driver.executeScript(
+        `const s = document.createElement('style'); s.textContent = '* { caret-color: transparent !important }'; document.head.append(s)`,
+      )
+      sendX(app, 'mousemove', '1', '1')
+      await painted(driver)
+      const box = (await boxOf(driver, `[data-slot="dialog-content"]:has(${editor})`))!
+      const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
+      // The page beside the dialog, its ring, and the shadow under it, near and further down.
+      const [page, ring, near, further] = displayShot(app, `listing-editor-look-${scheme}`, [
+        [left - 150, bottom - 40],
+        [left - 1, bottom - 40],
+        [left + 50, bottom + 6],
+        [left + 50, bottom + 30],
+      ])
+      expect(Math.abs(brightness(ring) - brightness(page)), `${scheme}: ring ${ring} on ${page}`).toBeGreaterThan(6)
+      if (scheme === 'light') {
+        expect(brightness(near), `the shadow ${near} just under the dialog`).toBeLessThan(brightness(further))
+        expect(brightness(further), `the shadow ${further} further down`).toBeLessThan(brightness(page))
+      }
+      sendX(app, 'key', 'Escape')
+      await gone(editor)
+    }
   })
 
   it('draws badges, chips and switches with the theme tokens in Nord dark', async () => {

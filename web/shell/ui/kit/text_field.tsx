@@ -1,5 +1,5 @@
 import { TextField as KobalteTextField } from '@kobalte/core/text-field'
-import { createSignal, Show, splitProps, type ComponentProps, type JSX } from 'solid-js'
+import { createEffect, createSignal, Show, splitProps, type ComponentProps, type JSX } from 'solid-js'
 import { IconButton } from './icon_button'
 import { Tooltip } from './tooltip'
 
@@ -25,6 +25,25 @@ export type TextFieldProps = Omit<ComponentProps<'input'>, 'onChange' | 'value' 
 
 const COPIED_FOR_MS = 2000
 
+/**
+ * Fits a growing text area to its text. Measuring it at height auto changes its size twice, which
+ * repaints it with its ring on every key (30 ms a frame in a dialog in this engine, and the engine
+ * holds the next key until the frame is done), so longer text only grows it, and only when it
+ * overflows; text that got no longer is measured at height auto. Measured without a scroll bar,
+ * which would narrow the text.
+ */
+function fitHeight(area: HTMLTextAreaElement, lengthBefore: number | undefined) {
+  const longer = lengthBefore !== undefined && area.value.length > lengthBefore
+  if (longer && area.scrollHeight <= area.clientHeight) return
+  const { overflow, alignSelf } = area.style
+  area.style.overflow = 'hidden'
+  area.style.alignSelf = 'start'
+  if (!longer) area.style.height = 'auto'
+  area.style.height = `${area.scrollHeight + area.offsetHeight - area.clientHeight}px`
+  area.style.overflow = overflow
+  area.style.alignSelf = alignSelf
+}
+
 export function TextField(props: TextFieldProps) {
   const [root, local, rest] = splitProps(
     props,
@@ -45,10 +64,28 @@ export function TextField(props: TextFieldProps) {
     setTimeout(() => setCopied(false), COPIED_FOR_MS)
   }
 
+  let area: HTMLTextAreaElement | undefined
+  let length: number | undefined
+  const fit = () => {
+    if (!area) return
+    fitHeight(area, length)
+    length = area.value.length
+  }
+  // A held value changes with every key; a free one is followed through the area's input events.
+  createEffect(() => {
+    void root.value
+    fit()
+  })
+
   const control = () => {
     const shared = { ...rest, class: local.class, 'data-slot': 'input-input' }
     return local.multiline ? (
-      <KobalteTextField.TextArea autoResize {...(shared as object)} data-slot="input-input" />
+      <KobalteTextField.TextArea
+        {...(shared as object)}
+        ref={area}
+        data-slot="input-input"
+        onInput={() => root.value === undefined && fit()}
+      />
     ) : (
       <KobalteTextField.Input {...(shared as object)} data-slot="input-input" />
     )
