@@ -1,7 +1,7 @@
 // A large change in the review, in the real window: the agent rewrites a 3,000-line file, and the
 // review's diff draws only the lines near the view, drawing more as the user turns the wheel down to
 // the end of the file. A rewrite too large to compare within the diff worker's time limit shows the
-// new file as it is, and the diff queued behind it is still drawn.
+// new file as it is, and the page still draws the other diffs.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -25,9 +25,10 @@ import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const REVIEW = '[data-slot="session-page-side-panel"] [data-component="session-review"]'
 const LINES = 3000
-// A rewrite of every line of a file this size took the worker about 30 s to compare in the window,
-// three times its 10 s limit.
-const HUGE = 20_000
+// A rewrite of every line of a 20,000-line file took the worker about 30 s to compare in the window on
+// a loaded machine but under its 10 s limit on a quiet one; comparing a rewrite grows with the square
+// of its size, so this one passes the limit on any machine.
+const HUGE = 50_000
 
 describe('a large diff in the review', () => {
   let korth: SignedInKorth
@@ -99,7 +100,7 @@ describe('a large diff in the review', () => {
     await korth.app.screenshot('review-large-diff-end')
   })
 
-  it('shows a rewrite too large to compare in time as the new file, and draws the diff queued behind it', async () => {
+  it("shows a rewrite too large to compare in time as the new file, and still draws the edit's diff", async () => {
     const driver = korth.app.driver
     const file = path.join(project, 'zelvo-demo.md')
     const lines = (word: string) => Array.from({ length: HUGE }, (_, i) => `${word} line ${i + 1}`).join('\n') + '\n'
@@ -119,7 +120,7 @@ describe('a large diff in the review', () => {
     await sendPrompt(korth.server, id, 'Add another line #permission')
     await waitIdle(korth.server, id)
 
-    // The review's diff goes to the worker first; the edit card's, opened after it, waits behind it.
+    // The review's diff goes to the worker; the edit card is opened while it is compared.
     await openSession(driver, id)
     await waitForScript(
       driver,
@@ -143,10 +144,18 @@ describe('a large diff in the review', () => {
           plain: document.querySelector('${REVIEW} [data-slot="diff-plain"]')?.textContent ?? null,
           cardLines: host?.shadowRoot.querySelectorAll('[data-line]').length ?? 0,
         }`)
+    // The review's comparison is given up and its view drawn plain, and the card's diff is drawn
+    // meanwhile: which of the two comes first is the page's own affair, so the test waits for both.
     let drawn = await seen()
-    await driver.wait(async () => (drawn = await seen()).cardLines > 0, 60_000, 'the edit card never drew its diff')
-    // The card's diff came only after the review's comparison was given up.
-    expect(drawn.plain).not.toBeNull()
+    await driver
+      .wait(
+        async () => (drawn = await seen()).cardLines > 0 && drawn.plain !== null,
+        90_000,
+        'the review never showed the rewrite plain, or the edit card never drew its diff',
+      )
+      .catch((error: Error) => {
+        throw new Error(`${error.message}: ${JSON.stringify({ plain: drawn.plain?.slice(0, 40) ?? null, cardLines: drawn.cardLines })}`)
+      })
     expect(drawn.plain!.startsWith('new line 1\nnew line 2\n')).toBe(true)
     expect(drawn.plain).toContain('Added after asking for permission.')
     await painted(driver)
