@@ -1,6 +1,6 @@
 import { cleanup, render } from '@solidjs/testing-library'
 import { createSignal } from 'solid-js'
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { Markdown } from './markdown'
 import { auditMarkdown } from './markdown_audit'
 import { hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
@@ -315,6 +315,23 @@ describe('a long text shown in pieces', () => {
   const across = (construct: string, end = 'The end.') =>
     `${filler(23_950, 'Before')}\n\n${construct}\n\n${filler(60_000, 'After')}\n\n${end}`
   const fence = '```'
+
+  // The first long text through the view costs several times what the next ones do (seconds on a
+  // quiet machine, more than a case's wait on a loaded one): paid here, once, outside those waits.
+  beforeAll(async () => {
+    vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
+    recordingParser()
+    const text = across('Warm **up**')
+    const { container } = render(() => (
+      <MarkedProvider>
+        <Markdown text={text} />
+      </MarkedProvider>
+    ))
+    await vi.waitFor(() => expect(container.textContent).toContain('The end.'), { timeout: 150_000 })
+    vi.unstubAllGlobals()
+    cleanup()
+    vi.doUnmock('./markdown_parser')
+  }, 180_000)
 
   /** The real parser, recording the first blocks it hands on before its answer. */
   function recordingParser() {
