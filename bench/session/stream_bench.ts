@@ -16,6 +16,7 @@ import path from 'node:path'
 import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
+import { connectPaintTimeline, type PaintedFrame, type PaintTimeline } from '../paint_timeline'
 import { startXvfb, waitListening } from '../window_helpers.mjs'
 
 const require = createRequire(path.join(repoRoot, 'web/package.json'))
@@ -277,6 +278,23 @@ const FOCUSED_FIELD = `
   field.focus()
   return document.hasFocus() && document.activeElement === field`
 
+/** Paint per painted frame from the engine's timeline, both windows, and the ratio of the medians. */
+function printPaints(app: PaintedFrame[], floor: PaintedFrame[]) {
+  const at = (values: number[], share: number) => [...values].sort((a, b) => a - b)[Math.floor(values.length * share)]
+  const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length
+  const describe = (frames: PaintedFrame[]) => {
+    const paints = frames.map((f) => f.paint)
+    return {
+      median: median(paints),
+      text: `median ${median(paints).toFixed(1)} ms, p90 ${at(paints, 0.9).toFixed(1)}, mean ${mean(paints).toFixed(1)}, worst ${Math.max(...paints).toFixed(1)} (${frames.length} frames; whole frame median ${median(frames.map((f) => f.frame)).toFixed(1)} ms, composite ${median(frames.map((f) => f.composite)).toFixed(1)} ms, painted area median ${(median(frames.map((f) => f.area)) / 1e6).toFixed(2)} Mpx)`,
+    }
+  }
+  const [a, f] = [describe(app), describe(floor)]
+  console.log(`  a streaming frame's paint (the engine's timeline, frames that painted): Korth ${a.text}`)
+  console.log(`    the floor ${f.text}`)
+  console.log(`    Korth's median paint ${(a.median / f.median).toFixed(2)}× the floor's`)
+}
+
 export async function run(words: number, rounds: number): Promise<void> {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-stream-'))
   const project = path.join(scratch, 'project')
@@ -285,6 +303,7 @@ export async function run(words: number, rounds: number): Promise<void> {
   const procs: ChildProcess[] = []
   let korth: Awaited<ReturnType<typeof launchSignedIn>> | undefined
   let floorDriver: import('selenium-webdriver').WebDriver | undefined
+  const timelines: PaintTimeline[] = []
   const kill = (proc: ChildProcess | undefined, group = false) => {
     try {
       if (proc?.pid) process.kill(group ? -proc.pid : proc.pid, 'SIGKILL')
@@ -305,9 +324,13 @@ export async function run(words: number, rounds: number): Promise<void> {
       const lines = process.env.KORTH_BENCH_GTK_SETTINGS.split(';').map((line) => line.trim())
       writeFileSync(path.join(scratch, 'config/gtk-3.0/settings.ini'), ['[Settings]', ...lines, ''].join('\n'))
     }
+    // KORTH_BENCH_PAINT=1: each window's engine offers its inspector on a port of its own, whose
+    // timeline gives every streaming frame's paint time.
+    const inspectorPorts = process.env.KORTH_BENCH_PAINT ? [await freePort(), await freePort()] : undefined
+    const inspector = (port: number | undefined) => (port ? { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } : {})
     korth = await launchSignedIn({
       cwd: project,
-      env: { ...usersEngine, ...gtkConfig, ZELVO_PORT: String(new URL(appServer.base).port) },
+      env: { ...usersEngine, ...gtkConfig, ...inspector(inspectorPorts?.[0]), ZELVO_PORT: String(new URL(appServer.base).port) },
     })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
@@ -321,6 +344,7 @@ export async function run(words: number, rounds: number): Promise<void> {
       DISPLAY: floorDisplay,
       XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
       ...gtkConfig,
+      ...inspector(inspectorPorts?.[1]),
     }
     mkdirSync(env.XDG_RUNTIME_DIR!, { mode: 0o700 })
     delete env.WEBKIT_DISABLE_DMABUF_RENDERER
@@ -332,6 +356,9 @@ export async function run(words: number, rounds: number): Promise<void> {
     caps.set('webkitgtk:browserOptions', { binary: path.join(repoRoot, 'build/bin/korth-bench-floor'), args: ['--automation'] })
     floorDriver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`)), caps)
     await floorDriver.get(`${floorServer.base}/global/health`)
+    const [appTimeline, floorTimeline] = inspectorPorts ? await Promise.all(inspectorPorts.map(connectPaintTimeline)) : []
+    if (appTimeline && floorTimeline) timelines.push(appTimeline, floorTimeline)
+    const [appPaints, floorPaints]: PaintedFrame[][] = [[], []]
 
     const app: Round[] = []
     const floor: Round[] = []
@@ -357,7 +384,9 @@ export async function run(words: number, rounds: number): Promise<void> {
           process.env.KORTH_BENCH_CSS,
         )
       }
+      await appTimeline?.start()
       const result = await streamOnce(appServer, id, words, korth.app.runtimeDir)
+      if (appTimeline) appPaints.push(...(await appTimeline.stop()))
       const atEnd = await driver.executeScript<{ frames: number; bottom: number; shown: number }>('return window.__stream')
       // The page has caught up once what it shows stops growing.
       const idleAt = Date.now()
@@ -388,7 +417,9 @@ export async function run(words: number, rounds: number): Promise<void> {
       await floorDriver.executeScript(FLOOR)
       await sleep(1500)
       if (process.env.KORTH_BENCH_FRAMES) await floorDriver.executeScript(FRAMES)
+      await floorTimeline?.start()
       floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
+      if (floorTimeline) floorPaints.push(...(await floorTimeline.stop()))
       if (process.env.KORTH_BENCH_FRAMES) floorFrames.push(...(await takeFrames(floorDriver)))
       await floorDriver.executeScript('window.__source.close()')
     }
@@ -456,12 +487,14 @@ export async function run(words: number, rounds: number): Promise<void> {
         `  a streaming frame's rendering on the main thread: Korth median ${appMedian.toFixed(1)} ms (p90 ${at(appFrames, 0.9).toFixed(1)}, ${appFrames.length} frames), the floor ${floorMedian.toFixed(1)} ms (p90 ${at(floorFrames, 0.9).toFixed(1)}, ${floorFrames.length} frames), ${(appMedian / floorMedian).toFixed(2)}×`,
       )
     }
+    if (appPaints.length && floorPaints.length) printPaints(appPaints, floorPaints)
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(
       `  shown when the server finished: ${pct(median(app.map((r) => r.shownAtEnd!)))} of the reply; all of it ${median(app.map((r) => r.caughtUp!)).toFixed(0)} ms later`,
     )
   } finally {
+    for (const timeline of timelines) timeline.close()
     await floorDriver?.quit().catch(() => {})
     await korth?.close()
     for (const proc of procs) kill(proc, proc.spawnargs[0] !== path.join(repoRoot, 'build/bin/zelvo-cli'))
