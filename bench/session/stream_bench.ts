@@ -16,7 +16,6 @@ import path from 'node:path'
 import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
-import { connectPaintTimeline, type PaintedFrame, type PaintTimeline } from '../paint_timeline'
 import { startXvfb, waitListening } from '../window_helpers.mjs'
 
 const require = createRequire(path.join(repoRoot, 'web/package.json'))
@@ -107,6 +106,31 @@ function ticksOfApp(runtimeDir: string): Map<number, number> {
   return ticks
 }
 
+/**
+ * KORTH_BENCH_PAINT=1: CPU ticks of one app's threads by role: each process's main thread apart
+ * (in the web process that thread styles, lays out and paints the page into the image the host is
+ * sent, with the DMA-BUF renderer off), every other thread of a process together.
+ */
+function ticksByThread(runtimeDir: string): Map<string, number> {
+  const ticks = new Map<string, number>()
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtimeDir}`)) continue
+      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+      if (!APP_PROCESSES.test(comm)) continue
+      const kind = comm.startsWith('WebKitWeb') ? 'web' : comm.startsWith('WebKitNet') ? 'network' : 'host'
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const fields = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8').split(') ')[1].split(' ')
+        const role = `${kind} ${tid === pid ? 'main thread' : 'other threads'}`
+        ticks.set(role, (ticks.get(role) ?? 0) + Number(fields[11]) + Number(fields[12]))
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks
+}
+
 /** Ticks spent between two samples by the processes alive at the second (new ones from zero). */
 function spent(before: Map<number, number>, after: Map<number, number>): number {
   let total = 0
@@ -135,6 +159,8 @@ function ticksOf(pid: number): number {
 
 interface Round {
   cpu: number
+  /** KORTH_BENCH_PAINT=1: ms of CPU by thread role over the reply. */
+  threads?: Map<string, number>
   /** Share of a core by process name. */
   by: Record<string, number>
   server: number
@@ -176,6 +202,8 @@ function printBusiest(title: string, before: Map<string, number>, seconds: numbe
 
 /** Streams one reply while `measure` samples the page; CPU over the reply from the first part to idle. */
 async function streamOnce(server: Server, sessionID: string, words: number, runtimeDir: string): Promise<Round> {
+  const paint = Boolean(process.env.KORTH_BENCH_PAINT)
+  const threadsAtStart = paint ? ticksByThread(runtimeDir) : undefined
   const startTicks = ticksOfApp(runtimeDir)
   const serverTicks = ticksOf(server.proc.pid!)
   const started = Date.now()
@@ -184,6 +212,7 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
   const seconds = (Date.now() - started) / 1000
   const threadsBefore = new Map(threads)
   const endTicks = ticksOfApp(runtimeDir)
+  const threadsAtEnd = paint ? ticksByThread(runtimeDir) : undefined
   if (process.env.KORTH_BENCH_THREADS) printBusiest('busiest threads:', threadsBefore, (Date.now() - started) / 1000, 0.02)
   const by = Object.fromEntries(Object.entries(spentByName(startTicks, endTicks)).map(([name, ticks]) => [name, ticks / TICKS / seconds]))
   return {
@@ -191,6 +220,9 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
     by,
     server: (ticksOf(server.proc.pid!) - serverTicks) / TICKS / seconds,
     seconds,
+    threads:
+      threadsAtEnd &&
+      new Map([...threadsAtEnd].map(([role, ticks]) => [role, ((ticks - (threadsAtStart!.get(role) ?? 0)) * 1000) / TICKS])),
   }
 }
 
@@ -248,6 +280,14 @@ const FRAMES = `
   const frame = () => { start = performance.now(); channel.port2.postMessage(0); if (!frames.stop) requestAnimationFrame(frame) }
   requestAnimationFrame(frame)`
 
+// KORTH_BENCH_PAINT=1, in both windows: the frames the page drew while the reply streamed.
+const COUNT_FRAMES = `
+  const counted = (window.__drawn = { frames: 0, stop: false })
+  const frame = () => { counted.frames++; if (!counted.stop) requestAnimationFrame(frame) }
+  requestAnimationFrame(frame)`
+const takeDrawn = async (driver: import('selenium-webdriver').WebDriver) =>
+  driver.executeScript<number>('window.__drawn.stop = true; return window.__drawn.frames')
+
 const takeFrames = async (driver: import('selenium-webdriver').WebDriver) =>
   driver.executeScript<number[]>('window.__frames.stop = true; return window.__frames.rendering')
 
@@ -278,21 +318,28 @@ const FOCUSED_FIELD = `
   field.focus()
   return document.hasFocus() && document.activeElement === field`
 
-/** Paint per painted frame from the engine's timeline, both windows, and the ratio of the medians. */
-function printPaints(app: PaintedFrame[], floor: PaintedFrame[]) {
-  const at = (values: number[], share: number) => [...values].sort((a, b) => a - b)[Math.floor(values.length * share)]
-  const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length
-  const describe = (frames: PaintedFrame[]) => {
-    const paints = frames.map((f) => f.paint)
-    return {
-      median: median(paints),
-      text: `median ${median(paints).toFixed(1)} ms, p90 ${at(paints, 0.9).toFixed(1)}, mean ${mean(paints).toFixed(1)}, worst ${Math.max(...paints).toFixed(1)} (${frames.length} frames; whole frame median ${median(frames.map((f) => f.frame)).toFixed(1)} ms, composite ${median(frames.map((f) => f.composite)).toFixed(1)} ms, painted area median ${(median(frames.map((f) => f.area)) / 1e6).toFixed(2)} Mpx)`,
-    }
+/**
+ * CPU per drawn frame by thread role, round by round and as medians, with Korth's ratio to the floor.
+ * The frames are the page's animation frames while the reply streamed; the stream changes the text
+ * every 5 ms, so each of them has something to repaint.
+ */
+function printFrameCpu(app: Round[], appDrawn: number[], floor: Round[], floorDrawn: number[]) {
+  const perFrame = (rounds: Round[], drawn: number[], role: (name: string) => boolean) =>
+    median(rounds.map((r, i) => [...r.threads!].filter(([name]) => role(name)).reduce((t, [, v]) => t + v, 0) / Math.max(1, drawn[i])))
+  const rows: [string, (name: string) => boolean][] = [
+    ['web process main thread (script, style, layout, paint)', (n) => n === 'web main thread'],
+    ['web process other threads', (n) => n === 'web other threads'],
+    ['host main thread (the painted image to the window)', (n) => n === 'host main thread'],
+    ['host other threads', (n) => n === 'host other threads'],
+    ['whole app', () => true],
+  ]
+  console.log(
+    `  CPU per drawn frame while the reply streamed (frames per round: Korth ${appDrawn.join(', ')}; the floor ${floorDrawn.join(', ')}):`,
+  )
+  for (const [title, role] of rows) {
+    const [a, f] = [perFrame(app, appDrawn, role), perFrame(floor, floorDrawn, role)]
+    console.log(`    ${title}: Korth ${a.toFixed(1)} ms, the floor ${f.toFixed(1)} ms, ${f > 0 ? `${(a / f).toFixed(2)}×` : '–'}`)
   }
-  const [a, f] = [describe(app), describe(floor)]
-  console.log(`  a streaming frame's paint (the engine's timeline, frames that painted): Korth ${a.text}`)
-  console.log(`    the floor ${f.text}`)
-  console.log(`    Korth's median paint ${(a.median / f.median).toFixed(2)}× the floor's`)
 }
 
 export async function run(words: number, rounds: number): Promise<void> {
@@ -303,7 +350,6 @@ export async function run(words: number, rounds: number): Promise<void> {
   const procs: ChildProcess[] = []
   let korth: Awaited<ReturnType<typeof launchSignedIn>> | undefined
   let floorDriver: import('selenium-webdriver').WebDriver | undefined
-  const timelines: PaintTimeline[] = []
   const kill = (proc: ChildProcess | undefined, group = false) => {
     try {
       if (proc?.pid) process.kill(group ? -proc.pid : proc.pid, 'SIGKILL')
@@ -324,13 +370,9 @@ export async function run(words: number, rounds: number): Promise<void> {
       const lines = process.env.KORTH_BENCH_GTK_SETTINGS.split(';').map((line) => line.trim())
       writeFileSync(path.join(scratch, 'config/gtk-3.0/settings.ini'), ['[Settings]', ...lines, ''].join('\n'))
     }
-    // KORTH_BENCH_PAINT=1: each window's engine offers its inspector on a port of its own, whose
-    // timeline gives every streaming frame's paint time.
-    const inspectorPorts = process.env.KORTH_BENCH_PAINT ? [await freePort(), await freePort()] : undefined
-    const inspector = (port: number | undefined) => (port ? { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } : {})
     korth = await launchSignedIn({
       cwd: project,
-      env: { ...usersEngine, ...gtkConfig, ...inspector(inspectorPorts?.[0]), ZELVO_PORT: String(new URL(appServer.base).port) },
+      env: { ...usersEngine, ...gtkConfig, ZELVO_PORT: String(new URL(appServer.base).port) },
     })
     const driver = korth.app.driver
     await driver.manage().setTimeouts({ script: 60_000 })
@@ -344,7 +386,6 @@ export async function run(words: number, rounds: number): Promise<void> {
       DISPLAY: floorDisplay,
       XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
       ...gtkConfig,
-      ...inspector(inspectorPorts?.[1]),
     }
     mkdirSync(env.XDG_RUNTIME_DIR!, { mode: 0o700 })
     delete env.WEBKIT_DISABLE_DMABUF_RENDERER
@@ -356,13 +397,11 @@ export async function run(words: number, rounds: number): Promise<void> {
     caps.set('webkitgtk:browserOptions', { binary: path.join(repoRoot, 'build/bin/korth-bench-floor'), args: ['--automation'] })
     floorDriver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${driverPort}`)), caps)
     await floorDriver.get(`${floorServer.base}/global/health`)
-    const [appTimeline, floorTimeline] = inspectorPorts ? await Promise.all(inspectorPorts.map(connectPaintTimeline)) : []
-    if (appTimeline && floorTimeline) timelines.push(appTimeline, floorTimeline)
-    const [appPaints, floorPaints]: PaintedFrame[][] = [[], []]
 
     const app: Round[] = []
     const floor: Round[] = []
     const [appFrames, floorFrames]: number[][] = [[], []]
+    const [appDrawn, floorDrawn]: number[][] = [[], []]
     for (let round = 0; round < rounds; round++) {
       const { id } = (await call(appServer, 'POST', '/session', { title: `Streaming ${round}` })) as { id: string }
       await openSession(driver, id)
@@ -370,6 +409,7 @@ export async function run(words: number, rounds: number): Promise<void> {
       await driver.executeScript(SAMPLE)
       if (process.env.KORTH_BENCH_PROFILE) await driver.executeScript(PROFILE)
       if (process.env.KORTH_BENCH_FRAMES) await driver.executeScript(FRAMES)
+      if (process.env.KORTH_BENCH_PAINT) await driver.executeScript(COUNT_FRAMES)
       // KORTH_BENCH_INSTANT_SCROLL=1: every scroll jumps instead of gliding, to see what gliding costs.
       if (process.env.KORTH_BENCH_INSTANT_SCROLL) {
         await driver.executeScript(
@@ -384,9 +424,9 @@ export async function run(words: number, rounds: number): Promise<void> {
           process.env.KORTH_BENCH_CSS,
         )
       }
-      await appTimeline?.start()
       const result = await streamOnce(appServer, id, words, korth.app.runtimeDir)
-      if (appTimeline) appPaints.push(...(await appTimeline.stop()))
+      // Frames over the reply alone, as its CPU is (not the catching up below).
+      if (process.env.KORTH_BENCH_PAINT) appDrawn.push(await takeDrawn(driver))
       const atEnd = await driver.executeScript<{ frames: number; bottom: number; shown: number }>('return window.__stream')
       // The page has caught up once what it shows stops growing.
       const idleAt = Date.now()
@@ -417,10 +457,10 @@ export async function run(words: number, rounds: number): Promise<void> {
       await floorDriver.executeScript(FLOOR)
       await sleep(1500)
       if (process.env.KORTH_BENCH_FRAMES) await floorDriver.executeScript(FRAMES)
-      await floorTimeline?.start()
+      if (process.env.KORTH_BENCH_PAINT) await floorDriver.executeScript(COUNT_FRAMES)
       floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
-      if (floorTimeline) floorPaints.push(...(await floorTimeline.stop()))
       if (process.env.KORTH_BENCH_FRAMES) floorFrames.push(...(await takeFrames(floorDriver)))
+      if (process.env.KORTH_BENCH_PAINT) floorDrawn.push(await takeDrawn(floorDriver))
       await floorDriver.executeScript('window.__source.close()')
     }
     // Each window standing still with a finished reply shown, once what the stream left behind has settled.
@@ -487,14 +527,13 @@ export async function run(words: number, rounds: number): Promise<void> {
         `  a streaming frame's rendering on the main thread: Korth median ${appMedian.toFixed(1)} ms (p90 ${at(appFrames, 0.9).toFixed(1)}, ${appFrames.length} frames), the floor ${floorMedian.toFixed(1)} ms (p90 ${at(floorFrames, 0.9).toFixed(1)}, ${floorFrames.length} frames), ${(appMedian / floorMedian).toFixed(2)}×`,
       )
     }
-    if (appPaints.length && floorPaints.length) printPaints(appPaints, floorPaints)
+    if (process.env.KORTH_BENCH_PAINT) printFrameCpu(app, appDrawn, floor, floorDrawn)
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(
       `  shown when the server finished: ${pct(median(app.map((r) => r.shownAtEnd!)))} of the reply; all of it ${median(app.map((r) => r.caughtUp!)).toFixed(0)} ms later`,
     )
   } finally {
-    for (const timeline of timelines) timeline.close()
     await floorDriver?.quit().catch(() => {})
     await korth?.close()
     for (const proc of procs) kill(proc, proc.spawnargs[0] !== path.join(repoRoot, 'build/bin/zelvo-cli'))
