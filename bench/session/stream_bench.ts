@@ -109,7 +109,8 @@ function ticksOfApp(runtimeDir: string): Map<number, number> {
 /**
  * KORTH_BENCH_PAINT=1: CPU ticks of one app's threads by role: each process's main thread apart
  * (in the web process that thread styles, lays out and paints the page into the image the host is
- * sent, with the DMA-BUF renderer off), every other thread of a process together.
+ * sent, with the DMA-BUF renderer off), every other thread of a process together. A thread that
+ * ends between two samples takes its time with it; the engine's threads live as long as the window.
  */
 function ticksByThread(runtimeDir: string): Map<string, number> {
   const ticks = new Map<string, number>()
@@ -319,7 +320,7 @@ const FOCUSED_FIELD = `
   return document.hasFocus() && document.activeElement === field`
 
 /**
- * CPU per drawn frame by thread role, round by round and as medians, with Korth's ratio to the floor.
+ * CPU per drawn frame by thread role (the median of the rounds), with Korth's ratio to the floor.
  * The frames are the page's animation frames while the reply streamed; the stream changes the text
  * every 5 ms, so each of them has something to repaint.
  */
