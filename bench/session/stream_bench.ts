@@ -106,6 +106,32 @@ function ticksOfApp(runtimeDir: string): Map<number, number> {
   return ticks
 }
 
+/**
+ * KORTH_BENCH_PAINT=1: CPU ticks of one app's threads by role: each process's main thread apart
+ * (in the web process that thread styles, lays out and paints the page into the image the host is
+ * sent, with the DMA-BUF renderer off), every other thread of a process together. A thread that
+ * ends between two samples takes its time with it; the engine's threads live as long as the window.
+ */
+function ticksByThread(runtimeDir: string): Map<string, number> {
+  const ticks = new Map<string, number>()
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtimeDir}`)) continue
+      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+      if (!APP_PROCESSES.test(comm)) continue
+      const kind = comm.startsWith('WebKitWeb') ? 'web' : comm.startsWith('WebKitNet') ? 'network' : 'host'
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const fields = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8').split(') ')[1].split(' ')
+        const role = `${kind} ${tid === pid ? 'main thread' : 'other threads'}`
+        ticks.set(role, (ticks.get(role) ?? 0) + Number(fields[11]) + Number(fields[12]))
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks
+}
+
 /** Ticks spent between two samples by the processes alive at the second (new ones from zero). */
 function spent(before: Map<number, number>, after: Map<number, number>): number {
   let total = 0
@@ -134,6 +160,8 @@ function ticksOf(pid: number): number {
 
 interface Round {
   cpu: number
+  /** KORTH_BENCH_PAINT=1: ms of CPU by thread role over the reply. */
+  threads?: Map<string, number>
   /** Share of a core by process name. */
   by: Record<string, number>
   server: number
@@ -175,6 +203,8 @@ function printBusiest(title: string, before: Map<string, number>, seconds: numbe
 
 /** Streams one reply while `measure` samples the page; CPU over the reply from the first part to idle. */
 async function streamOnce(server: Server, sessionID: string, words: number, runtimeDir: string): Promise<Round> {
+  const paint = Boolean(process.env.KORTH_BENCH_PAINT)
+  const threadsAtStart = paint ? ticksByThread(runtimeDir) : undefined
   const startTicks = ticksOfApp(runtimeDir)
   const serverTicks = ticksOf(server.proc.pid!)
   const started = Date.now()
@@ -183,6 +213,7 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
   const seconds = (Date.now() - started) / 1000
   const threadsBefore = new Map(threads)
   const endTicks = ticksOfApp(runtimeDir)
+  const threadsAtEnd = paint ? ticksByThread(runtimeDir) : undefined
   if (process.env.KORTH_BENCH_THREADS) printBusiest('busiest threads:', threadsBefore, (Date.now() - started) / 1000, 0.02)
   const by = Object.fromEntries(Object.entries(spentByName(startTicks, endTicks)).map(([name, ticks]) => [name, ticks / TICKS / seconds]))
   return {
@@ -190,6 +221,9 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
     by,
     server: (ticksOf(server.proc.pid!) - serverTicks) / TICKS / seconds,
     seconds,
+    threads:
+      threadsAtEnd &&
+      new Map([...threadsAtEnd].map(([role, ticks]) => [role, ((ticks - (threadsAtStart!.get(role) ?? 0)) * 1000) / TICKS])),
   }
 }
 
@@ -247,6 +281,14 @@ const FRAMES = `
   const frame = () => { start = performance.now(); channel.port2.postMessage(0); if (!frames.stop) requestAnimationFrame(frame) }
   requestAnimationFrame(frame)`
 
+// KORTH_BENCH_PAINT=1, in both windows: the frames the page drew while the reply streamed.
+const COUNT_FRAMES = `
+  const counted = (window.__drawn = { frames: 0, stop: false })
+  const frame = () => { counted.frames++; if (!counted.stop) requestAnimationFrame(frame) }
+  requestAnimationFrame(frame)`
+const takeDrawn = async (driver: import('selenium-webdriver').WebDriver) =>
+  driver.executeScript<number>('window.__drawn.stop = true; return window.__drawn.frames')
+
 const takeFrames = async (driver: import('selenium-webdriver').WebDriver) =>
   driver.executeScript<number[]>('window.__frames.stop = true; return window.__frames.rendering')
 
@@ -276,6 +318,30 @@ const FOCUSED_FIELD = `
   document.body.append(field)
   field.focus()
   return document.hasFocus() && document.activeElement === field`
+
+/**
+ * CPU per drawn frame by thread role (the median of the rounds), with Korth's ratio to the floor.
+ * The frames are the page's animation frames while the reply streamed; the stream changes the text
+ * every 5 ms, so each of them has something to repaint.
+ */
+function printFrameCpu(app: Round[], appDrawn: number[], floor: Round[], floorDrawn: number[]) {
+  const perFrame = (rounds: Round[], drawn: number[], role: (name: string) => boolean) =>
+    median(rounds.map((r, i) => [...r.threads!].filter(([name]) => role(name)).reduce((t, [, v]) => t + v, 0) / Math.max(1, drawn[i])))
+  const rows: [string, (name: string) => boolean][] = [
+    ['web process main thread (script, style, layout, paint)', (n) => n === 'web main thread'],
+    ['web process other threads', (n) => n === 'web other threads'],
+    ['host main thread (the painted image to the window)', (n) => n === 'host main thread'],
+    ['host other threads', (n) => n === 'host other threads'],
+    ['whole app', () => true],
+  ]
+  console.log(
+    `  CPU per drawn frame while the reply streamed (frames per round: Korth ${appDrawn.join(', ')}; the floor ${floorDrawn.join(', ')}):`,
+  )
+  for (const [title, role] of rows) {
+    const [a, f] = [perFrame(app, appDrawn, role), perFrame(floor, floorDrawn, role)]
+    console.log(`    ${title}: Korth ${a.toFixed(1)} ms, the floor ${f.toFixed(1)} ms, ${f > 0 ? `${(a / f).toFixed(2)}×` : '–'}`)
+  }
+}
 
 export async function run(words: number, rounds: number): Promise<void> {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-stream-'))
@@ -336,6 +402,7 @@ export async function run(words: number, rounds: number): Promise<void> {
     const app: Round[] = []
     const floor: Round[] = []
     const [appFrames, floorFrames]: number[][] = [[], []]
+    const [appDrawn, floorDrawn]: number[][] = [[], []]
     for (let round = 0; round < rounds; round++) {
       const { id } = (await call(appServer, 'POST', '/session', { title: `Streaming ${round}` })) as { id: string }
       await openSession(driver, id)
@@ -343,6 +410,7 @@ export async function run(words: number, rounds: number): Promise<void> {
       await driver.executeScript(SAMPLE)
       if (process.env.KORTH_BENCH_PROFILE) await driver.executeScript(PROFILE)
       if (process.env.KORTH_BENCH_FRAMES) await driver.executeScript(FRAMES)
+      if (process.env.KORTH_BENCH_PAINT) await driver.executeScript(COUNT_FRAMES)
       // KORTH_BENCH_INSTANT_SCROLL=1: every scroll jumps instead of gliding, to see what gliding costs.
       if (process.env.KORTH_BENCH_INSTANT_SCROLL) {
         await driver.executeScript(
@@ -358,6 +426,8 @@ export async function run(words: number, rounds: number): Promise<void> {
         )
       }
       const result = await streamOnce(appServer, id, words, korth.app.runtimeDir)
+      // Frames over the reply alone, as its CPU is (not the catching up below).
+      if (process.env.KORTH_BENCH_PAINT) appDrawn.push(await takeDrawn(driver))
       const atEnd = await driver.executeScript<{ frames: number; bottom: number; shown: number }>('return window.__stream')
       // The page has caught up once what it shows stops growing.
       const idleAt = Date.now()
@@ -388,8 +458,10 @@ export async function run(words: number, rounds: number): Promise<void> {
       await floorDriver.executeScript(FLOOR)
       await sleep(1500)
       if (process.env.KORTH_BENCH_FRAMES) await floorDriver.executeScript(FRAMES)
+      if (process.env.KORTH_BENCH_PAINT) await floorDriver.executeScript(COUNT_FRAMES)
       floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
       if (process.env.KORTH_BENCH_FRAMES) floorFrames.push(...(await takeFrames(floorDriver)))
+      if (process.env.KORTH_BENCH_PAINT) floorDrawn.push(await takeDrawn(floorDriver))
       await floorDriver.executeScript('window.__source.close()')
     }
     // Each window standing still with a finished reply shown, once what the stream left behind has settled.
@@ -456,6 +528,7 @@ export async function run(words: number, rounds: number): Promise<void> {
         `  a streaming frame's rendering on the main thread: Korth median ${appMedian.toFixed(1)} ms (p90 ${at(appFrames, 0.9).toFixed(1)}, ${appFrames.length} frames), the floor ${floorMedian.toFixed(1)} ms (p90 ${at(floorFrames, 0.9).toFixed(1)}, ${floorFrames.length} frames), ${(appMedian / floorMedian).toFixed(2)}×`,
       )
     }
+    if (process.env.KORTH_BENCH_PAINT) printFrameCpu(app, appDrawn, floor, floorDrawn)
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(
