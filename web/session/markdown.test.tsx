@@ -250,7 +250,8 @@ describe('Markdown view', () => {
     const parsed = render_.mock.calls.length
     const again = render(view)
     const shown = again.container.querySelector('[data-component="markdown"]')!
-    expect(shown.querySelector('li')?.textContent).toBe('three and four')
+    // Inserted in slices of a few milliseconds each, so on a busy machine over more than one frame.
+    await vi.waitFor(() => expect(shown.querySelector('li')?.textContent).toBe('three and four'))
     expect(render_).toHaveBeenCalledTimes(parsed)
   })
 

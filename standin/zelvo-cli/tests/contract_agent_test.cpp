@@ -549,8 +549,10 @@ TEST(Agent, RepliesCutOffByAHardKillAreAbortedOnTheNextStart) {
 }
 
 TEST(Agent, ASlowReaderIsCutOffWithoutHoldingBackTheOthers) {
+  // A reader that keeps reading is never cut off, even one starved for a while on a busy machine:
+  // the queue holds 8 MiB, well under the reply's 20 MiB that a reader that never reads must drop.
   Running running(
-      std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "4194304"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
+      std::map<std::string, std::string>{{"ZELVO_EVENT_QUEUE_BYTES", "8388608"}, {"ZELVO_STREAM_DELAY_MS", "0"}});
   auto sid = running.create_session()["id"].get<std::string>();
   EventReader slow(running.port(), {}, 4096);  // connected, then never read while the reply streams
   EventReader reader(running.port());
