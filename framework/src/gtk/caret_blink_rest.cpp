@@ -50,8 +50,17 @@ constexpr const char* kBlink = "gtk-cursor-blink";
 constexpr const char* kBlinkTime = "gtk-cursor-blink-time";
 
 // A longer blink applies from the caret's next phase, which is the hidden one half of the time; a
-// caret placed anew starts shown and keeps that phase. The selection is put back where it was.
+// caret placed anew starts shown and keeps that phase. The selection is put back where it was. A
+// word still being composed by an input method is left alone: moving the caret would end it. The
+// page's compositions are followed from the first rest on.
 constexpr const char* kPlaceCaretAnew = R"js((() => {
+  const input = window.__weftCaretRest ??= (() => {
+    const state = { composing: false }
+    addEventListener('compositionstart', () => { state.composing = true }, true)
+    addEventListener('compositionend', () => { state.composing = false }, true)
+    return state
+  })()
+  if (input.composing) return
   const field = document.activeElement
   if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
     let at
