@@ -38,7 +38,13 @@ export function bytesToBase64(bytes: Uint8Array): string {
   return btoa(text)
 }
 
+type Base64Decoder = (data: string) => Uint8Array
+
 export function base64ToBytes(data: string): Uint8Array {
+  // The engine's own decoder where it has one: a 2 MB body in a third of the time of a loop over
+  // atob's characters, whose code is still cold when the first long session opens.
+  const fromBase64 = (Uint8Array as unknown as { fromBase64?: Base64Decoder }).fromBase64
+  if (fromBase64) return fromBase64(data)
   const text = atob(data)
   const bytes = new Uint8Array(text.length)
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i)

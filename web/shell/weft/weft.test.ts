@@ -91,9 +91,18 @@ describe('weft service wrappers', () => {
     expect(calls.at(-1)).toEqual(['plugin:updater|download_and_install', { rid: 2 }])
   })
 
-  it('base64 body helpers round-trip every byte value', () => {
+  it('base64 body helpers round-trip every byte value, with or without the engine\'s decoder', () => {
     const bytes = Uint8Array.from({ length: 256 }, (_, i) => i)
     expect(http.base64ToBytes(http.bytesToBase64(bytes))).toEqual(bytes)
+
+    const engine = vi.fn((data: string) => Uint8Array.from(atob(data), (c) => c.charCodeAt(0)))
+    Object.defineProperty(Uint8Array, 'fromBase64', { value: engine, configurable: true })
+    try {
+      expect(http.base64ToBytes(http.bytesToBase64(bytes))).toEqual(bytes)
+      expect(engine).toHaveBeenCalledTimes(1)
+    } finally {
+      delete (Uint8Array as unknown as { fromBase64?: unknown }).fromBase64
+    }
   })
 
   it('rejects with advice when the page runs outside the app', async () => {
