@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,9 @@ class HttpFetchTest : public ::testing::Test {
             respond(msg, 201,
                     std::string(soup_server_message_get_method(msg)) + " " + (marker ? marker : "-") + " " +
                         std::string(body->data ? body->data : "", body->length));
+          } else if (path == "/seen") {
+            ++seen;
+            respond(msg, 200, soup_server_message_get_method(msg));
           } else if (path == "/moved") {
             soup_server_message_set_redirect(msg, 302, "/echo");
           } else if (path == "/held") {
@@ -64,6 +69,7 @@ class HttpFetchTest : public ::testing::Test {
   }
 
   AccessScope scope = page_scope();
+  std::atomic<int> seen{0};
   test::LoopbackServer server;
   HttpFetcher fetcher{make_http_transport()};
 };
@@ -120,6 +126,54 @@ TEST_F(HttpFetchTest, HandsABodyOfAnnouncedLengthOverInPiecesOfTheGivenSize) {
     end = piece.value().end;
   }
   EXPECT_EQ(pieces, (std::vector<std::size_t>{90 * 1024, 90 * 1024, 20 * 1024}));
+}
+
+TEST_F(HttpFetchTest, SendsARequestWithoutSideEffectsEarlyAndKeepsItsHeadForSend) {
+  // The server has the GET before the head is asked for; the head, body and release stay as they were.
+  auto rid = start(server.url("/seen")).value();
+  fetcher.send_early(rid);
+  EXPECT_EQ(seen.load(), 1) << "sent by the early send";
+  auto head = fetcher.send(rid);
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  EXPECT_EQ(head.value().status, 200u);
+  EXPECT_EQ(read_all(rid), "GET");
+  EXPECT_EQ(seen.load(), 1) << "sent once";
+  EXPECT_NE(fetcher.send(rid).error().message.find("no longer open"), std::string::npos);
+
+  // A POST may change something, so it leaves only when the page sends it.
+  rid = start(server.url("/seen"), "POST", {}, "x").value();
+  fetcher.send_early(rid);
+  EXPECT_EQ(seen.load(), 1);
+  fetcher.cancel(rid);
+  EXPECT_EQ(seen.load(), 1) << "a POST cancelled before its send never reaches the server";
+
+  // A failed early send is reported by `send`, in its words.
+  rid = start("http://127.0.0.1:1/nothing").value();
+  fetcher.send_early(rid);
+  auto failed = fetcher.send(rid);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().message.find("Check that the server is running"), std::string::npos);
+  EXPECT_EQ(fetcher.open_requests(), 0u);
+}
+
+TEST_F(HttpFetchTest, ASendRacingTheEarlySendGetsTheOneAnswer) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> requests{0};
+  test::LoopbackServer slow([&](SoupServerMessage* msg, const std::string&) {
+    ++requests;
+    released.wait();
+    respond(msg, 200, "late");
+  });
+  auto rid = start(slow.url("/slow")).value();
+  std::thread early([&] { fetcher.send_early(rid); });
+  std::thread later([&] { release.set_value(); });
+  auto head = fetcher.send(rid);
+  early.join();
+  later.join();
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  EXPECT_EQ(read_all(rid), "late");
+  EXPECT_EQ(requests.load(), 1);
 }
 
 TEST_F(HttpFetchTest, SendsMethodHeadersBodyAndFollowsRedirects) {

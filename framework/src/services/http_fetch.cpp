@@ -10,7 +10,9 @@ namespace weft::services {
 
 struct HttpFetcher::Request {
   std::unique_ptr<HttpExchange> exchange;
-  bool sent = false;
+  bool sent = false;                                   // its head was handed to `send`
+  bool early = false;                                  // a GET or HEAD, sent by `send_early`
+  std::optional<Result<FetchResponseHead>> early_head;  // what that send got, kept for `send`
   std::optional<std::uint64_t> length;  // announced by the response head
   std::mutex io;                        // one send or read at a time per request
 };
@@ -61,6 +63,7 @@ Result<HttpFetcher::Rid> HttpFetcher::fetch(const FetchRequest& request,
   if (!exchange) return exchange.error();
   auto r = std::make_shared<Request>();
   r->exchange = std::move(exchange.value());
+  r->early = request.method == "GET" || request.method == "HEAD";
 
   std::lock_guard lock(mutex_);
   Rid rid = next_rid_++;
@@ -74,24 +77,38 @@ std::shared_ptr<HttpFetcher::Request> HttpFetcher::find(Rid rid) const {
   return found == requests_.end() ? nullptr : found->second;
 }
 
+Result<FetchResponseHead> HttpFetcher::exchange_head(Rid rid, Request& r) {
+  auto answer = r.exchange->send();
+  if (!answer) {
+    if (r.exchange->cancelled()) return Error{kRequestCancelled};
+    return Error{"The request to " + r.exchange->url() + " failed: " + answer.error().message +
+                 ". Check that the server is running and reachable."};
+  }
+  auto& exchanged = answer.value();
+  r.length = announced_length(exchanged.headers);
+  return FetchResponseHead{exchanged.status, std::move(exchanged.status_text), r.exchange->url(),
+                           std::move(exchanged.headers), rid};
+}
+
 Result<FetchResponseHead> HttpFetcher::send(Rid rid) {
   auto r = find(rid);
   if (!r) return Error{unknown_request(rid, was_cancelled(rid))};
+  // Waits here while an early send is on its way.
   std::lock_guard io(r->io);
   if (r->sent) return Error{"Request " + std::to_string(rid) + " was already sent."};
-
-  auto answer = r->exchange->send();
-  if (!answer) {
-    drop(rid);
-    if (r->exchange->cancelled()) return Error{kRequestCancelled};
-    return Error{"The request to " + r->exchange->url() + " failed: " + answer.error().message +
-                 ". Check that the server is running and reachable."};
-  }
+  auto head = r->early_head ? std::move(*r->early_head) : exchange_head(rid, *r);
+  r->early_head.reset();
   r->sent = true;
-  auto& exchanged = answer.value();
-  r->length = announced_length(exchanged.headers);
-  return FetchResponseHead{exchanged.status, std::move(exchanged.status_text), r->exchange->url(),
-                           std::move(exchanged.headers), rid};
+  if (!head) drop(rid);
+  return head;
+}
+
+void HttpFetcher::send_early(Rid rid) {
+  auto r = find(rid);
+  if (!r || !r->early) return;
+  std::lock_guard io(r->io);
+  // A failure is kept too, so that `send` reports it in its own words.
+  if (!r->sent && !r->early_head) r->early_head = exchange_head(rid, *r);
 }
 
 Result<BodyChunk> HttpFetcher::read_body(Rid rid, std::size_t max) {

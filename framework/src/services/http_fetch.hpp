@@ -44,8 +44,12 @@ class HttpFetcher {
 
   // Checks the URL against the scopes ("url not allowed on the configured scope: {}") and prepares the request.
   Result<Rid> fetch(const FetchRequest& request, const std::vector<const AccessScope*>& scopes);
-  // Blocks until the response head arrives.
+  // Blocks until the response head arrives (at once when an early send already has it).
   Result<FetchResponseHead> send(Rid rid);
+  // For a method without side effects (GET, HEAD): sends the request now and keeps its head for `send`;
+  // does nothing for other methods. The page asks for the head only once the answer to `fetch` came
+  // through its own busy thread, so the server's work overlaps that wait instead of following it.
+  void send_early(Rid rid);
   // Blocks until some bytes arrive or the body ends. A body of announced length (Content-Length) is
   // all on its way, so its read goes on until `max` bytes or the end; a body of unknown length may be
   // a stream that trickles, so its read gives what has come (at most kChunkSize).
@@ -57,6 +61,7 @@ class HttpFetcher {
  private:
   struct Request;
   std::shared_ptr<Request> find(Rid rid) const;
+  Result<FetchResponseHead> exchange_head(Rid rid, Request& r);
   bool was_cancelled(Rid rid) const;
   void drop(Rid rid);
 

@@ -59,8 +59,12 @@ class HttpService final : public Plugin {
         return true;
       }
       auto rid = fetcher->fetch(request_from(args.value("clientConfig")), admitted.value().command_scopes);
-      if (rid) responder.resolve(rid.value());
-      else responder.reject(rid.error().message);
+      if (!rid) {
+        responder.reject(rid.error().message);
+        return true;
+      }
+      responder.resolve(rid.value());
+      app.spawn([fetcher, rid = rid.value()] { fetcher->send_early(rid); });
       return true;
     }
     if (command == "fetch_send") {
