@@ -10,11 +10,11 @@ namespace weft::services {
 
 struct HttpFetcher::Request {
   std::unique_ptr<HttpExchange> exchange;
-  bool sent = false;                                   // its head was handed to `send`
-  bool early = false;                                  // a GET or HEAD, sent by `send_early`
+  bool sent = false;                                    // its head was handed to `send`
+  bool early = false;                                   // a GET or HEAD, sent by `send_early`
   std::optional<Result<FetchResponseHead>> early_head;  // what that send got, kept for `send`
-  std::optional<std::uint64_t> length;  // announced by the response head
-  std::mutex io;                        // one send or read at a time per request
+  std::optional<std::uint64_t> length;                  // announced by the response head
+  std::mutex io;                                        // one send or read at a time per request
 };
 
 namespace {

@@ -91,7 +91,7 @@ describe('weft service wrappers', () => {
     expect(calls.at(-1)).toEqual(['plugin:updater|download_and_install', { rid: 2 }])
   })
 
-  it('base64 body helpers round-trip every byte value, with or without the engine\'s decoder', () => {
+  it("base64 body helpers round-trip every byte value, with or without the engine's decoder", () => {
     const bytes = Uint8Array.from({ length: 256 }, (_, i) => i)
     expect(http.base64ToBytes(http.bytesToBase64(bytes))).toEqual(bytes)
 
