@@ -100,7 +100,12 @@ export async function measureStill(pids: number[], seconds: number): Promise<Sti
 export function describeStill(title: string, still: StillCpu): string {
   const pct = (v: number) => `${(v * 100).toFixed(3)} %`
   const lines = [`${title}: ${pct(still.share)} of a core`]
-  lines.push(`  busiest threads: ${still.threads.slice(0, 8).map(([name, v]) => `${name} ${pct(v)}`).join(', ')}`)
+  lines.push(
+    `  busiest threads: ${still.threads
+      .slice(0, 8)
+      .map(([name, v]) => `${name} ${pct(v)}`)
+      .join(', ')}`,
+  )
   for (const b of still.bursts)
     lines.push(`  at ${b.at.toFixed(1)} s: ${b.ms.toFixed(1)} ms (${b.top.map(([name, ms]) => `${name} ${ms.toFixed(1)}`).join(', ')})`)
   return lines.join('\n')
