@@ -548,8 +548,8 @@ export async function run(words: number, rounds: number): Promise<void> {
     }
     if (process.env.KORTH_BENCH_PAINT) printFrameCpu(app, appDrawn, floor, floorDrawn)
     const growth = (rounds: Round[]) => `${(median(rounds.map((r) => r.networkGrowth)) / 1024).toFixed(1)} MiB`
-  console.log(`  the network process's memory grew over the reply by ${growth(app)} (the floor's ${growth(floor)})`)
-  console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
+    console.log(`  the network process's memory grew over the reply by ${growth(app)} (the floor's ${growth(floor)})`)
+    console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(
       `  shown when the server finished: ${pct(median(app.map((r) => r.shownAtEnd!)))} of the reply; all of it ${median(app.map((r) => r.caughtUp!)).toFixed(0)} ms later`,
