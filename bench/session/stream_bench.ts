@@ -133,6 +133,20 @@ function ticksByThread(runtimeDir: string): Map<string, number> {
   return ticks
 }
 
+/** Resident memory of one app's network process, in KiB (0 when it is not found). */
+function networkRss(runtimeDir: string): number {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'WebKitNetworkPr') continue
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtimeDir}`)) continue
+      return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0)
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return 0
+}
+
 /** Ticks spent between two samples by the processes alive at the second (new ones from zero). */
 function spent(before: Map<number, number>, after: Map<number, number>): number {
   let total = 0
@@ -170,6 +184,8 @@ interface Round {
   atBottom?: number
   shownAtEnd?: number
   caughtUp?: number
+  /** KiB the network process's resident memory grew over the reply. */
+  networkGrowth: number
 }
 
 const STILL_SECONDS = 15
@@ -203,6 +219,7 @@ function printBusiest(title: string, before: Map<string, number>, seconds: numbe
 async function streamOnce(server: Server, sessionID: string, words: number, runtimeDir: string): Promise<Round> {
   const paint = Boolean(process.env.KORTH_BENCH_PAINT)
   const threadsAtStart = paint ? ticksByThread(runtimeDir) : undefined
+  const rssAtStart = networkRss(runtimeDir)
   const startTicks = ticksOfApp(runtimeDir)
   const serverTicks = ticksOf(server.proc.pid!)
   const started = Date.now()
@@ -219,6 +236,7 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
     by,
     server: (ticksOf(server.proc.pid!) - serverTicks) / TICKS / seconds,
     seconds,
+    networkGrowth: networkRss(runtimeDir) - rssAtStart,
     threads:
       threadsAtEnd &&
       new Map([...threadsAtEnd].map(([role, ticks]) => [role, ((ticks - (threadsAtStart!.get(role) ?? 0)) * 1000) / TICKS])),
@@ -530,6 +548,8 @@ export async function run(words: number, rounds: number): Promise<void> {
       )
     }
     if (process.env.KORTH_BENCH_PAINT) printFrameCpu(app, appDrawn, floor, floorDrawn)
+    const growth = (rounds: Round[]) => `${(median(rounds.map((r) => r.networkGrowth)) / 1024).toFixed(1)} MiB`
+    console.log(`  the network process's memory grew over the reply by ${growth(app)} (the floor's ${growth(floor)})`)
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(
