@@ -409,6 +409,10 @@ describe('a long text', () => {
     await vi.waitFor(() => expect(handed.at(-1)?.at(-1)?.html).toBe('<p>The end.</p>\n'), { timeout: 30_000 })
     release()
     expect((await answer).map((block) => block.html).join('')).toBe(libraryHtml(text))
+    // A reply that streams on from it hands on no plain code, which would flash at each update.
+    const more: MarkdownBlock[][] = []
+    await parser.render(`${text}\n\n${fence}ts\nconst more = 1\n${fence}\n\nStill going`, (first) => more.push(first))
+    expect(more.flat().some((block) => block.html.includes('data-lang="text"'))).toBe(false)
   })
 
   it('renders display maths that a cut between first blocks falls into as the whole text does', async () => {

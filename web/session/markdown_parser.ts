@@ -215,9 +215,11 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
   async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
     // A long text is lexed a piece longer at a time, and the blocks finished so far are handed on,
     // so that the page can insert them while the rest is parsed; then the whole text with its code
-    // not highlighted yet, so that all of it is read while the code is highlighted for the answer.
+    // not highlighted yet, so that all of it can be read while the code is highlighted.
     // (Not where a reference link is defined: the blocks before it would change.)
     if (progress && text.length > 2 * PROGRESS_CHARS && !referenceDefinition.test(text)) {
+      // Not for a reply that streams in: its code would flash plain at each update.
+      const plain = !finished.some((entry) => text.startsWith(entry.text))
       let handed = 0
       for (
         let at = text.indexOf('\n\n', PROGRESS_CHARS);
@@ -227,10 +229,10 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
         const { groups, finishedCount, links } = lexGroups(text.slice(0, at + 2))
         if (finishedCount <= handed) continue
         handed = finishedCount
-        progress(await renderGroups(groups.slice(0, finishedCount), links, true))
+        progress(await renderGroups(groups.slice(0, finishedCount), links, plain))
       }
       const { groups, links } = lexGroups(text)
-      const first = await renderGroups(groups, links, true)
+      const first = plain ? await renderGroups(groups, links, true) : []
       if (first.some((block) => block.key.endsWith(PLAIN_CODE))) progress(first)
       return renderGroups(groups, links)
     }
