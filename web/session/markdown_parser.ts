@@ -138,7 +138,7 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     }
   }
 
-  /** The block, or with `plain` a block whose code is not highlighted yet its stand-in (not kept). */
+  /** The block; with `plain`, one holding code stands in with its code not highlighted yet (and is not kept). */
   async function renderGroup(group: Token[], key: string, plain = false): Promise<MarkdownBlock> {
     const hit = cache.get(key)
     if (hit !== undefined) {
