@@ -121,6 +121,33 @@ describe('session services', () => {
     await app.screenshot('session-markdown')
   })
 
+  it('shows a long message with its code coloured in the end, as the whole text renders', async () => {
+    // Long enough to be handed on in pieces, with its code shown plain until it is highlighted.
+    const prose = 'A paragraph about the listing in **Quận 1**, with [a link](https://example.org/x) and $x^2$. '.repeat(6)
+    const code = (i: number) => `\`\`\`lua\nlocal area${i} = math.pi * r ^ 2 -- circle ${i}\n\`\`\``
+    const text = Array.from({ length: 120 }, (_, i) => (i % 30 === 29 ? code(i) : prose)).join('\n\n') + '\n\nThe end.'
+    const root = `document.querySelector('[data-bench="long"] [data-component="markdown"]')`
+    await script(`window.__sessionGallery.mountMarkdown('long', arguments[0])`, text)
+    await driver.wait(
+      () =>
+        script<boolean>(
+          `const pres = [...(${root}?.querySelectorAll('pre') ?? [])]
+           return !!${root}?.textContent.includes('The end.') && pres.length === 4 && pres.every((pre) => pre.querySelector('span[style*="--syntax-"]'))`,
+        ),
+      30_000,
+    )
+    const whole = await driver.executeAsyncScript<string>(
+      `const done = arguments[arguments.length - 1]
+       window.__sessionGallery.render('long whole', arguments[0]).then(done, (error) => done(String(error)))`,
+      text,
+    )
+    expect(text.length).toBeGreaterThan(60_000)
+    expect(await script<string>(`return ${root}.innerHTML`)).toBe(whole)
+    await script(`[...${root}.querySelectorAll('pre')].at(-1).scrollIntoView({ block: 'center' })`)
+    await app.screenshot('session-markdown-long')
+    await script(`window.__sessionGallery.unmount('long'); document.querySelector('[data-case="long whole"]').remove()`)
+  })
+
   /** Starts counting the longest time between two frames the page draws. */
   const watchFrames = () =>
     script(`const frames = (window.__frames = { longest: 0, last: performance.now() })
