@@ -4,6 +4,9 @@ import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
 import { type AppSession, displayShot, lastingFolders, launchApp, repoRoot, sendX, waitFor } from './harness'
 
+/** "#rrggbb" with no channel above a quarter of full light. */
+const isDark = (hex: string) => Math.max(...[1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16))) < 64
+
 // What the window itself shows, apart from the page: its colour before the page paints, and its
 // right-click menu.
 describe('window look', () => {
@@ -37,8 +40,10 @@ describe('window look', () => {
       },
       60_000,
       'the host never kept the colour the page paints',
-    )
-    expect(Math.max(...[1, 3, 5].map((at) => parseInt(stored.slice(at, at + 2), 16)))).toBeLessThan(64) // dark
+    ).catch((error: Error) => {
+      throw new Error(`${error.message}: it paints ${stored}, the host kept ${kept()}`)
+    })
+    expect(isDark(stored), stored).toBe(true)
     await app.close()
 
     // Every colour a corner of the window takes from before it appears until the page has painted.
@@ -74,7 +79,8 @@ describe('window look', () => {
     }
     const colours = seen.split('\n').filter((c) => c && c !== '#000000') // the bare display before the window
     expect(colours[0]).toBe(stored)
-    expect(colours).not.toContain('#ffffff')
+    // Any light colour on the way is a flash, white or the light theme's own.
+    expect(colours.filter((c) => !isDark(c))).toEqual([])
   })
 
   // GTK names its pop-up menus after the program, "korth"; the main window is "Korth" (xdotool's
