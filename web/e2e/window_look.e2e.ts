@@ -28,20 +28,17 @@ describe('window look', () => {
     // The start-up script's colours paint until the theme's own arrive; the host keeps the theme's.
     const kept = () => (existsSync(lookStore) ? JSON.parse(readFileSync(lookStore, 'utf8')).background : undefined)
     let stored = ''
-    await driver.wait(
-      async () => {
-        const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
-        stored = `#${painted
-          .match(/\d+/g)!
-          .slice(0, 3)
-          .map((n) => Number(n).toString(16).padStart(2, '0'))
-          .join('')}`
-        return kept() === stored
-      },
-      60_000,
-      'the host never kept the colour the page paints',
-    ).catch((error: Error) => {
-      throw new Error(`${error.message}: it paints ${stored}, the host kept ${kept()}`)
+    const keptPainted = async () => {
+      const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
+      stored = `#${painted
+        .match(/\d+/g)!
+        .slice(0, 3)
+        .map((n) => Number(n).toString(16).padStart(2, '0'))
+        .join('')}`
+      return kept() === stored
+    }
+    await driver.wait(keptPainted, 60_000).catch(() => {
+      throw new Error(`the host never kept the colour the page paints (${stored}); it kept ${kept()}`)
     })
     expect(isDark(stored), stored).toBe(true)
     await app.close()
