@@ -6,14 +6,17 @@
 #   its web processes, which start in its folder with its limits, all write "core" there, so each core
 #   is read with the program that wrote it, not taken for the app's;
 # - the kernel's lines about faults since then, where its log can be read (any program's).
-# Usage: core_report.sh FOLDER FROM
+# With PROGRAM, only the cores that program (by file name) dumped are read and removed.
+# Usage: core_report.sh FOLDER FROM [PROGRAM]
 set -u
 folder=$1
 from=$2
+only=${3:-}
 [ -f "$from" ] || exit 0 # the app never started
 for core in "$folder"/core "$folder"/core.[0-9]*; do
   [ -f "$core" ] && [ "$core" -nt "$from" ] || continue
   program=$(file -b "$core" 2>/dev/null | sed -n "s/.*execfn: '\([^']*\)'.*/\1/p")
+  [ -z "$only" ] || [ "${program##*/}" = "$only" ] || continue
   echo "--- ${program:-a program} dumped a core; the crashing thread's backtrace:"
   if [ -n "$program" ] && command -v gdb >/dev/null; then
     timeout 120 gdb -batch -nx -ex 'bt 40' "$program" "$core" 2>/dev/null | grep -E '^#[0-9]' | awk '!seen[$0]++'

@@ -204,16 +204,19 @@ class EndReportingExecutor extends http.Executor {
     try {
       return await super.execute(command)
     } catch (error) {
-      // A web process that crashed leaves the app running: say where it crashed while its core is fresh.
-      if (/page crash/.test((error as Error).message)) {
-        const found = execFileSync(coreReport, [this.folder, `${this.appEnd.file}.start`], { timeout: 150_000 }).toString()
-        if (found) throw new Error(`${(error as Error).message}\n${found}`)
-      }
       // Commands fail for ordinary reasons too (an element not there yet); only an ended app adds its
       // report, which the launcher may still be writing when the command that the end cut short fails.
       const ended = this.appEnd.text() ?? (this.appEnd.ended() ? await this.appEnd.settled() : undefined)
-      if (ended === undefined) throw error
-      throw new Error(`${ended}\n(the WebDriver command "${command.getName()}" failed: ${(error as Error).message})`)
+      if (ended !== undefined)
+        throw new Error(`${ended}\n(the WebDriver command "${command.getName()}" failed: ${(error as Error).message})`)
+      // A web process that crashed leaves the app running: say where it crashed while its core is fresh.
+      if (/page crash/.test((error as Error).message)) {
+        const found = execFileSync(coreReport, [this.folder, `${this.appEnd.file}.start`, 'WebKitWebProcess'], {
+          timeout: 150_000,
+        }).toString()
+        if (found) throw new Error(`${(error as Error).message}\n${found}`)
+      }
+      throw error
     }
   }
 }
