@@ -54,6 +54,7 @@ describe('an app that crashes under test', () => {
         }
       })
       .map(Number)
+    expect(web, 'the web process, a child of the app').toBeGreaterThan(0)
     expect(await waitFor(endWith(web, 'SIGABRT'), 60_000, 500)).toBe(true)
 
     const failure = await driver.getTitle().then(
