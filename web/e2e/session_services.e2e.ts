@@ -61,13 +61,16 @@ describe('session services', () => {
   })
 
   it('renders hostile Markdown in WebKit with no script run and nothing outside the allow-list', async () => {
-    const rendered = await driver.executeAsyncScript<string>(
-      `const done = arguments[arguments.length - 1]
+    // The first text loads the parser, the maths renderer and the highlighter into the worker, which on
+    // a loaded machine outlasts a script's time limit: the page keeps the outcome, and the test waits on it.
+    await script(
+      `window.__rendered = undefined
        Promise.all(arguments[0].map((c) => window.__sessionGallery.render(c.name, c.markdown)))
-         .then(() => done('ok'), (error) => done(String(error)))`,
+         .then(() => (window.__rendered = 'ok'), (error) => (window.__rendered = String(error)))`,
       [...hostileCases, { name: 'legitimate', markdown: legitimateMarkdown }],
     )
-    expect(rendered).toBe('ok')
+    await driver.wait(() => script<boolean>(`return window.__rendered !== undefined`), 90_000)
+    expect(await script<string>(`return window.__rendered`)).toBe('ok')
     // Handlers of images that fail, of SVG and of details run a moment after insertion.
     await new Promise((r) => setTimeout(r, 1500))
     const report = await script<{ executed: number; cases: Record<string, { problems: string[]; missing: string[]; text: string }> }>(
