@@ -5,8 +5,9 @@
 // Cases, in interleaved rounds:
 // - a 100 KB assistant message (20 code blocks in 5 languages, 30 formulas) shown by a Markdown view:
 //   time from mounting the view to the frame after its last block is in, and the longest frame gap
-//   meanwhile (the page's longest task, to within a frame); a new text each round, so nothing is
-//   reused, and the same text once more, as a session that is opened again shows it;
+//   meanwhile (the page's longest task, to within a frame), and to its code coloured (a long text's
+//   code may be shown plain first); a new text each round, so nothing is reused, and the same text
+//   once more, as a session that is opened again shows it;
 // - a 5,000-line diff, split and then unified, each mounted alone and removed before the next: time to
 //   the first painted lines and to the highlighting shown, and the longest frame gap meanwhile.
 // The floor's figures come from the same run; medians of the rounds, and the ratio to the floor.
@@ -149,7 +150,9 @@ function appMarkdown(driver, name, text) {
      const start = performance.now()
      // A build from before the page had mountMarkdown parses and sanitizes the same way its view did.
      const root = () => document.querySelector('[data-bench="' + name + '"] [data-component="markdown"], [data-component="markdown"][data-case="' + name + '"]')
-     sample(start, () => root()?.lastElementChild?.textContent.includes(last), null, (r) => done({ ...r, html: root().innerHTML }))
+     // Code may be shown plain first and coloured after: the HTML handed to the floor is the final one.
+     const coloured = () => [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
+     sample(start, () => root()?.lastElementChild?.textContent.includes(last), coloured, (r) => done({ ...r, html: root().innerHTML }))
      const gallery = window.__sessionGallery
      if (gallery.mountMarkdown) gallery.mountMarkdown(name, text)
      else gallery.render(name, text)`,
@@ -253,6 +256,7 @@ async function main() {
     const pick = (list, key) => list.map((r) => r[key])
     console.log(`  a new text, ${rounds} rounds (medians):`)
     report('mount → painted', pick(results.fresh, 'painted'), pick(results.floor, 'painted'))
+    report('mount → code coloured', pick(results.fresh, 'highlighted'))
     report('longest frame gap (longest task)', pick(results.fresh, 'longest'), pick(results.floor, 'longest'))
     console.log(`  the same text again, as a session opened again shows it:`)
     report('mount → painted', pick(results.again, 'painted'), pick(results.floor, 'painted'))

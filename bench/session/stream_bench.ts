@@ -17,6 +17,7 @@ import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { startXvfb, waitListening } from '../window_helpers.mjs'
+import { describeStill, measureStill, pidsOfApp } from './still_cpu'
 
 const require = createRequire(path.join(repoRoot, 'web/package.json'))
 const { Capabilities, WebDriver } = require('selenium-webdriver') as typeof import('selenium-webdriver')
@@ -132,6 +133,20 @@ function ticksByThread(runtimeDir: string): Map<string, number> {
   return ticks
 }
 
+/** Resident memory of one app's network process, in KiB (0 when it is not found). */
+function networkRss(runtimeDir: string): number {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'WebKitNetworkPr') continue
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtimeDir}`)) continue
+      return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0)
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return 0
+}
+
 /** Ticks spent between two samples by the processes alive at the second (new ones from zero). */
 function spent(before: Map<number, number>, after: Map<number, number>): number {
   let total = 0
@@ -169,19 +184,18 @@ interface Round {
   atBottom?: number
   shownAtEnd?: number
   caughtUp?: number
+  /** KiB the network process's resident memory grew over the reply. */
+  networkGrowth: number
 }
 
 const STILL_SECONDS = 15
 const STILL_SETTLE_MS = 5000
 
-/** CPU of one app's processes over STILL_SECONDS in which nothing touches the window. */
+/** CPU of one app's processes over STILL_SECONDS in which nothing touches the window (bench/session/still_cpu.ts). */
 async function stillCpu(runtimeDir: string, what: string): Promise<number> {
-  const before = ticksOfApp(runtimeDir)
-  const threadsBefore = new Map(threads)
-  await sleep(STILL_SECONDS * 1000)
-  const after = ticksOfApp(runtimeDir)
-  if (process.env.KORTH_BENCH_THREADS) printBusiest(`${what}, busiest threads:`, threadsBefore, STILL_SECONDS, 0.0005)
-  return spent(before, after) / TICKS / STILL_SECONDS
+  const still = await measureStill(pidsOfApp(runtimeDir, APP_PROCESSES), STILL_SECONDS)
+  if (process.env.KORTH_BENCH_THREADS) console.error(describeStill(what, still))
+  return still.share
 }
 
 /** The threads that spent more than `least` of a core since `before`, busiest first. */
@@ -205,6 +219,7 @@ function printBusiest(title: string, before: Map<string, number>, seconds: numbe
 async function streamOnce(server: Server, sessionID: string, words: number, runtimeDir: string): Promise<Round> {
   const paint = Boolean(process.env.KORTH_BENCH_PAINT)
   const threadsAtStart = paint ? ticksByThread(runtimeDir) : undefined
+  const rssAtStart = networkRss(runtimeDir)
   const startTicks = ticksOfApp(runtimeDir)
   const serverTicks = ticksOf(server.proc.pid!)
   const started = Date.now()
@@ -221,6 +236,7 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
     by,
     server: (ticksOf(server.proc.pid!) - serverTicks) / TICKS / seconds,
     seconds,
+    networkGrowth: networkRss(runtimeDir) - rssAtStart,
     threads:
       threadsAtEnd &&
       new Map([...threadsAtEnd].map(([role, ticks]) => [role, ((ticks - (threadsAtStart!.get(role) ?? 0)) * 1000) / TICKS])),
@@ -468,10 +484,8 @@ export async function run(words: number, rounds: number): Promise<void> {
     // The composer keeps the focus, and a focused field's caret blinks: the floor is measured bare and
     // then with a focused field of the same kind (an editable block), whose caret blinks as the engine
     // lets it.
-    await sleep(STILL_SETTLE_MS)
-    const stillFloor = await stillCpu(env.XDG_RUNTIME_DIR!, 'floor')
-    const floorFieldFocused = await floorDriver.executeScript<boolean>(FOCUSED_FIELD)
-    const stillFloorField = await stillCpu(env.XDG_RUNTIME_DIR!, 'floor with a focused field')
+    // Korth's scripts run first: their own work (the script compiled and run) settles with the rest
+    // and is not counted as the still window's.
     const composerFocused = await driver.executeScript<boolean>(
       `return document.hasFocus() && !!document.activeElement?.closest('[data-slot="prompt-input-editor"]')`,
     )
@@ -486,10 +500,15 @@ export async function run(words: number, rounds: number): Promise<void> {
       const interval = window.setInterval
       window.setInterval = (...args) => (note('interval ' + args[1]), interval(...args))`
     await driver.executeScript(STILL_CALLERS)
+    await sleep(STILL_SETTLE_MS)
+    const stillFloor = await stillCpu(env.XDG_RUNTIME_DIR!, 'floor')
+    const floorFieldFocused = await floorDriver.executeScript<boolean>(FOCUSED_FIELD)
+    const stillFloorField = await stillCpu(env.XDG_RUNTIME_DIR!, 'floor with a focused field')
     const stillApp = await stillCpu(korth.app.runtimeDir, 'Korth')
     console.error('Korth, callers while still:', JSON.stringify(await driver.executeScript('return window.__stillCallers'), null, 1))
     // The same window with no field focused, to tell what the focus costs.
     await driver.executeScript('document.activeElement?.blur()')
+    await sleep(STILL_SETTLE_MS)
     const stillAppBlurred = await stillCpu(korth.app.runtimeDir, 'Korth with no field focused')
     // What still moves in the page: running animations, by element and name.
     const moving = await driver.executeScript<string[]>(
@@ -517,7 +536,7 @@ export async function run(words: number, rounds: number): Promise<void> {
     console.log(
       `  reply streamed in ${median(app.map((r) => r.seconds)).toFixed(1)} s (floor's ${median(floor.map((r) => r.seconds)).toFixed(1)} s)`,
     )
-    const stillPct = (v: number) => `${(v * 100).toFixed(2)} %`
+    const stillPct = (v: number) => `${(v * 100).toFixed(3)} %`
     console.log(
       `  a still window afterwards (a finished reply shown, untouched for ${STILL_SECONDS} s): Korth ${stillPct(stillApp)} of a core (composer ${composerFocused ? '' : 'not '}focused), the floor ${stillPct(stillFloor)}, the floor with a focused field ${stillPct(stillFloorField)}${floorFieldFocused ? '' : ' (it did not take the focus)'}; Korth with no field focused ${stillPct(stillAppBlurred)}`,
     )
@@ -529,6 +548,8 @@ export async function run(words: number, rounds: number): Promise<void> {
       )
     }
     if (process.env.KORTH_BENCH_PAINT) printFrameCpu(app, appDrawn, floor, floorDrawn)
+    const growth = (rounds: Round[]) => `${(median(rounds.map((r) => r.networkGrowth)) / 1024).toFixed(1)} MiB`
+    console.log(`  the network process's memory grew over the reply by ${growth(app)} (the floor's ${growth(floor)})`)
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
     console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(

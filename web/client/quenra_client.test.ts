@@ -106,6 +106,21 @@ describe('request building', () => {
   })
 })
 
+describe('event streams', () => {
+  it.each([
+    ['the global stream', (c: QuenraClient) => c.global.event(), '/global/event'],
+    ['a directory stream', (c: QuenraClient) => c.event.subscribe(), '/event'],
+  ])('%s asks the engine to keep nothing of what it carries', async (_, open, path) => {
+    const { sent, fetch } = recorder(() => new Response('data: {}\n\n', { headers: { 'Content-Type': 'text/event-stream' } }))
+    const client = makeServerClient({ baseUrl: 'http://127.0.0.1:4096/', fetch, directory: '/p' })
+    const { stream } = await open(client)
+    await stream.next()
+    await stream.return(undefined)
+    expect(new URL(sent[0].url).pathname).toBe(path)
+    expect(sent[0].cache).toBe('no-store')
+  })
+})
+
 describe('answers and failures', () => {
   const answer = (body: BodyInit | null, init: ResponseInit) => () => new Response(body, init)
   it.each([

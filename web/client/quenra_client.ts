@@ -149,7 +149,10 @@ function streamOperation(
     }
     headers.delete('Content-Type')
     if (lastEventId !== undefined) headers.set('Last-Event-ID', lastEventId)
-    return new Request(url, { method: 'GET', headers, redirect: 'follow', signal })
+    // Kept out of the engine's cache: the server marks the stream only `no-cache`, so WebKit's
+    // network process kept a copy of everything a stream carried, for as long as it stayed open
+    // (15 MiB over one 2,000-word reply, each update carrying the whole text so far).
+    return new Request(url, { method: 'GET', headers, redirect: 'follow', signal, cache: 'no-store' })
   }
   return { stream: readEventStream({ request, fetch, signal }) }
 }

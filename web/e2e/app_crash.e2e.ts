@@ -1,4 +1,4 @@
-import { readFileSync } from 'node:fs'
+import { readdirSync, readFileSync } from 'node:fs'
 import { afterAll, describe, expect, it } from 'vitest'
 import { type AppSession, launchApp, mainWindow, processEnded, waitFor } from './harness'
 
@@ -7,22 +7,26 @@ describe('an app that crashes under test', () => {
   let app: AppSession | undefined
   afterAll(() => app?.killAll())
 
+  // The launcher finds a core file only where the kernel names it "core" or "core.<pid>" beside the app.
+  const coresBeside = /^core(\.%p)?$/.test(readFileSync('/proc/sys/kernel/core_pattern', 'utf8').trim())
+
+  /** Sends `signal` to `pid` until it has ended: the engine's own handler lets the first one sent from outside pass. */
+  const endWith = (pid: number, signal: NodeJS.Signals) => () => {
+    if (processEnded(pid)) return true
+    try {
+      process.kill(pid, signal)
+    } catch {
+      /* ended meanwhile */
+    }
+    return false
+  }
+
   it('names the signal, its last output and, with a core file and gdb, the crashing thread', async () => {
     app = await launchApp()
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     const { pid } = mainWindow(app)
-    // The engine's own handler lets the first signal sent from outside pass and hands the next one on.
-    const segfault = () => {
-      if (processEnded(pid)) return true
-      try {
-        process.kill(pid, 'SIGSEGV')
-      } catch {
-        /* ended meanwhile */
-      }
-      return false
-    }
-    expect(await waitFor(segfault, 60_000, 500)).toBe(true)
+    expect(await waitFor(endWith(pid, 'SIGSEGV'), 60_000, 500)).toBe(true)
 
     const failure = await driver.getTitle().then(
       () => 'the command succeeded',
@@ -30,10 +34,34 @@ describe('an app that crashes under test', () => {
     )
     expect(failure).toMatch(/^Korth ended by signal SIGSEGV/)
     expect(failure).toContain('the last lines of its standard error')
-    // The launcher finds a core file only where the kernel names it "core" or "core.<pid>" beside the app.
-    const corePattern = readFileSync('/proc/sys/kernel/core_pattern', 'utf8').trim()
-    if (/^core(\.%p)?$/.test(corePattern)) {
-      expect(failure).toMatch(/the crashing thread's backtrace:\n#0 /)
-    }
+    if (coresBeside) expect(failure).toMatch(/korth dumped a core; the crashing thread's backtrace:\n#0 /)
+  })
+
+  it("names the web process's core and its crashing thread when the page crashes", async () => {
+    app?.killAll()
+    app = await launchApp()
+    const { driver } = app
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    const { pid } = mainWindow(app)
+    const [web] = readdirSync('/proc')
+      .filter((name) => /^\d+$/.test(name))
+      .filter((name) => {
+        try {
+          const stat = readFileSync(`/proc/${name}/stat`, 'utf8')
+          return stat.includes('(WebKitWebProces)') && stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(pid)
+        } catch {
+          return false // ended meanwhile
+        }
+      })
+      .map(Number)
+    expect(web, 'the web process, a child of the app').toBeGreaterThan(0)
+    expect(await waitFor(endWith(web, 'SIGABRT'), 60_000, 500)).toBe(true)
+
+    const failure = await driver.getTitle().then(
+      () => 'the command succeeded',
+      (error: Error) => error.message,
+    )
+    expect(failure).toContain('page crash')
+    if (coresBeside) expect(failure).toMatch(/WebKitWebProcess dumped a core; the crashing thread's backtrace:\n#0 /)
   })
 })

@@ -2,13 +2,16 @@
 # WebKitWebDriver starts the app under test through this script, so that the test can tell how the app
 # ended. It runs $KORTH_E2E_APP with the driver's arguments and passes on the signals that end it; when
 # the app ends it writes to $KORTH_E2E_END_REPORT how (its exit code or signal), the last lines of its
-# standard error and, where the kernel wrote a core file beside it and gdb is installed, the crashing
-# thread's backtrace. The window's pid stays the app's own, so tests that look it up are unaffected.
+# standard error and what core_report.sh finds: a core the app or one of its web processes left
+# beside it (with the crashing thread's backtrace where gdb is installed) and the kernel's fault
+# lines. The window's pid stays the app's own, so tests that look it up are unaffected.
 set -u
 app=$KORTH_E2E_APP
 report=$KORTH_E2E_END_REPORT
 errors="$report.stderr"
 ulimit -c unlimited 2>/dev/null || true
+# When the app started, by the kernel's clock (its log's time stamps) and by this file's own time.
+cut -d' ' -f1 /proc/uptime >"$report.start"
 
 # The copy of standard error is this script's child, not the app's: tests count the app's children.
 exec 3> >(tee "$errors" >&2)
@@ -35,17 +38,6 @@ done
   tail -n 30 "$errors" 2>/dev/null
 } >"$report.part" 2>&1
 mv "$report.part" "$report"
-# The kernel names the core "core" or "core.<pid>" in the app's folder unless core_pattern sends it
-# elsewhere (a pipe to a crash collector), in which case there is nothing here to read.
-for core in "core.$child" core; do
-  [ -f "$core" ] && [ "$(stat -c %Y "$core")" -ge "$(stat -c %Y "$errors")" ] || continue
-  if command -v gdb >/dev/null; then
-    { echo "--- the crashing thread's backtrace:"
-      timeout 120 gdb -batch -nx -ex 'bt 40' "$app" "$core" 2>/dev/null | grep -E '^#[0-9]' | awk '!seen[$0]++'
-    } >>"$report"
-  fi
-  rm -f "$core"
-  break
-done
+"$(dirname "$0")/core_report.sh" . "$report.start" >>"$report"
 touch "$report.done"
 exit "$status"

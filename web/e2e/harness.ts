@@ -146,6 +146,8 @@ export async function waitFor(done: () => boolean, timeoutMs: number, everyMs = 
 
 /** The app is started through this script, which reports how it ended (see the script). */
 const launcher = path.join(here, 'app_launcher.sh')
+/** Reports the cores and kernel fault lines the app and its web processes left (see the script). */
+const coreReport = path.join(here, 'core_report.sh')
 const crashSignals = /^Korth ended by signal SIG(SEGV|ABRT|BUS|ILL|FPE|TRAP|SYS)\b/
 
 /**
@@ -157,7 +159,7 @@ function watchAppEnd(file: string) {
   const read = () => {
     if (report === undefined && existsSync(`${file}.done`)) {
       report = readFileSync(file, 'utf8')
-      if (crashSignals.test(report)) console.error(`The app under test crashed.\n${report}`)
+      if (crashSignals.test(report) || report.includes('dumped a core')) console.error(`The app under test crashed.\n${report}`)
     }
     return report
   }
@@ -192,6 +194,8 @@ class EndReportingExecutor extends http.Executor {
   constructor(
     client: http.HttpClient,
     private readonly appEnd: ReturnType<typeof watchAppEnd>,
+    /** The folder the app started in, where its web processes leave their cores. */
+    private readonly folder: string,
   ) {
     super(client)
   }
@@ -203,8 +207,16 @@ class EndReportingExecutor extends http.Executor {
       // Commands fail for ordinary reasons too (an element not there yet); only an ended app adds its
       // report, which the launcher may still be writing when the command that the end cut short fails.
       const ended = this.appEnd.text() ?? (this.appEnd.ended() ? await this.appEnd.settled() : undefined)
-      if (ended === undefined) throw error
-      throw new Error(`${ended}\n(the WebDriver command "${command.getName()}" failed: ${(error as Error).message})`)
+      if (ended !== undefined)
+        throw new Error(`${ended}\n(the WebDriver command "${command.getName()}" failed: ${(error as Error).message})`)
+      // A web process that crashed leaves the app running: say where it crashed while its core is fresh.
+      if (/page crash/.test((error as Error).message)) {
+        const found = execFileSync(coreReport, [this.folder, `${this.appEnd.file}.start`, 'WebKitWebProcess'], {
+          timeout: 150_000,
+        }).toString()
+        if (found) throw new Error(`${(error as Error).message}\n${found}`)
+      }
+      throw error
     }
   }
 }
@@ -314,7 +326,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       binary: launcher,
       args: [automationSwitch, ...(options.args ?? [])],
     })
-    const executor = new EndReportingExecutor(new http.HttpClient(`http://127.0.0.1:${driverPort}`), appEnd)
+    const executor = new EndReportingExecutor(new http.HttpClient(`http://127.0.0.1:${driverPort}`), appEnd, options.cwd ?? process.cwd())
     const driver = WebDriver.createSession(executor, caps)
     // A navigation the app refuses would otherwise hold a command for the default 300 s.
     await driver.manage().setTimeouts({ pageLoad: 10_000, script: 10_000 })

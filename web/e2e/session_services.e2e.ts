@@ -61,13 +61,16 @@ describe('session services', () => {
   })
 
   it('renders hostile Markdown in WebKit with no script run and nothing outside the allow-list', async () => {
-    const rendered = await driver.executeAsyncScript<string>(
-      `const done = arguments[arguments.length - 1]
+    // The first text loads the parser, the maths renderer and the highlighter into the worker, which on
+    // a loaded machine outlasts a script's time limit: the page keeps the outcome, and the test waits on it.
+    await script(
+      `window.__rendered = undefined
        Promise.all(arguments[0].map((c) => window.__sessionGallery.render(c.name, c.markdown)))
-         .then(() => done('ok'), (error) => done(String(error)))`,
+         .then(() => (window.__rendered = 'ok'), (error) => (window.__rendered = String(error)))`,
       [...hostileCases, { name: 'legitimate', markdown: legitimateMarkdown }],
     )
-    expect(rendered).toBe('ok')
+    await driver.wait(() => script<boolean>(`return window.__rendered !== undefined`), 90_000)
+    expect(await script<string>(`return window.__rendered`)).toBe('ok')
     // Handlers of images that fail, of SVG and of details run a moment after insertion.
     await new Promise((r) => setTimeout(r, 1500))
     const report = await script<{ executed: number; cases: Record<string, { problems: string[]; missing: string[]; text: string }> }>(
@@ -119,6 +122,33 @@ describe('session services', () => {
 
     await scrollTo(section('markdown'))
     await app.screenshot('session-markdown')
+  })
+
+  it('shows a long message with its code coloured in the end, as the whole text renders', async () => {
+    // Long enough to be handed on in pieces, with its code shown plain until it is highlighted.
+    const prose = 'A paragraph about the listing in **Quận 1**, with [a link](https://example.org/x) and $x^2$. '.repeat(6)
+    const code = (i: number) => `\`\`\`lua\nlocal area${i} = math.pi * r ^ 2 -- circle ${i}\n\`\`\``
+    const text = Array.from({ length: 120 }, (_, i) => (i % 30 === 29 ? code(i) : prose)).join('\n\n') + '\n\nThe end.'
+    const root = `document.querySelector('[data-bench="long"] [data-component="markdown"]')`
+    await script(`window.__sessionGallery.mountMarkdown('long', arguments[0])`, text)
+    await driver.wait(
+      () =>
+        script<boolean>(
+          `const pres = [...(${root}?.querySelectorAll('pre') ?? [])]
+           return !!${root}?.textContent.includes('The end.') && pres.length === 4 && pres.every((pre) => pre.querySelector('span[style*="--syntax-"]'))`,
+        ),
+      30_000,
+    )
+    const whole = await driver.executeAsyncScript<string>(
+      `const done = arguments[arguments.length - 1]
+       window.__sessionGallery.render('long whole', arguments[0]).then(done, (error) => done(String(error)))`,
+      text,
+    )
+    expect(text.length).toBeGreaterThan(60_000)
+    expect(await script<string>(`return ${root}.innerHTML`)).toBe(whole)
+    await script(`[...${root}.querySelectorAll('pre')].at(-1).scrollIntoView({ block: 'center' })`)
+    await app.screenshot('session-markdown-long')
+    await script(`window.__sessionGallery.unmount('long'); document.querySelector('[data-case="long whole"]').remove()`)
   })
 
   /** Starts counting the longest time between two frames the page draws. */

@@ -4,6 +4,9 @@ import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
 import { type AppSession, displayShot, lastingFolders, launchApp, repoRoot, sendX, waitFor } from './harness'
 
+/** "#rrggbb" with no channel above a quarter of full light. */
+const isDark = (hex: string) => Math.max(...[1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16))) < 64
+
 // What the window itself shows, apart from the page: its colour before the page paints, and its
 // right-click menu.
 describe('window look', () => {
@@ -25,20 +28,19 @@ describe('window look', () => {
     // The start-up script's colours paint until the theme's own arrive; the host keeps the theme's.
     const kept = () => (existsSync(lookStore) ? JSON.parse(readFileSync(lookStore, 'utf8')).background : undefined)
     let stored = ''
-    await driver.wait(
-      async () => {
-        const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
-        stored = `#${painted
-          .match(/\d+/g)!
-          .slice(0, 3)
-          .map((n) => Number(n).toString(16).padStart(2, '0'))
-          .join('')}`
-        return kept() === stored
-      },
-      60_000,
-      'the host never kept the colour the page paints',
-    )
-    expect(Math.max(...[1, 3, 5].map((at) => parseInt(stored.slice(at, at + 2), 16)))).toBeLessThan(64) // dark
+    const keptPainted = async () => {
+      const painted = await driver.executeScript<string>(`return getComputedStyle(document.documentElement).backgroundColor`)
+      stored = `#${painted
+        .match(/\d+/g)!
+        .slice(0, 3)
+        .map((n) => Number(n).toString(16).padStart(2, '0'))
+        .join('')}`
+      return kept() === stored
+    }
+    await driver.wait(keptPainted, 60_000).catch(() => {
+      throw new Error(`the host never kept the colour the page paints (${stored}); it kept ${kept()}`)
+    })
+    expect(isDark(stored), stored).toBe(true)
     await app.close()
 
     // Every colour a corner of the window takes from before it appears until the page has painted.
@@ -74,7 +76,8 @@ describe('window look', () => {
     }
     const colours = seen.split('\n').filter((c) => c && c !== '#000000') // the bare display before the window
     expect(colours[0]).toBe(stored)
-    expect(colours).not.toContain('#ffffff')
+    // Any light colour on the way is a flash, white or the light theme's own.
+    expect(colours.filter((c) => !isDark(c))).toEqual([])
   })
 
   // GTK names its pop-up menus after the program, "korth"; the main window is "Korth" (xdotool's

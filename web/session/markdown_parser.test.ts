@@ -165,6 +165,19 @@ describe('blocks', () => {
   ])('%s leaves %i elements open', (html, open) => expect(openElements(html)).toBe(open))
 })
 
+function inlineRule(group: 'normal' | 'gfm' | 'breaks' | 'pedantic', name: string): RegExp {
+  return (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>)[group][name]
+}
+
+/** Expects `rule` to match at the start of `text` as its pattern does, groups and all. */
+function expectWrittenMatch(rule: RegExp, text: string) {
+  const written = new RegExp(rule.source, rule.flags.replace('y', ''))
+  const [got, expected] = [rule.exec(text), written.exec(text)]
+  expect(got && { match: [...got], index: got.index, input: got.input }, `${rule.source.slice(0, 30)}: ${JSON.stringify(text)}`).toEqual(
+    expected && { match: [...expected], index: expected.index, input: text },
+  )
+}
+
 describe('anchored lexer rules', () => {
   it.each([
     ['^a|b', true],
@@ -181,6 +194,7 @@ describe('anchored lexer rules', () => {
     expect(rule.exec('xab')).toBeNull()
     expect(rule.exec('ab')?.[0]).toBe('ab')
     for (const other of [/^a|b/, /^a/g, /a/, /^a/m]) expect(anchored(other)).toBe(other)
+    expect(anchored(/^a|^b/).exec('xb')).toBeNull()
   })
 
   it.each([
@@ -200,15 +214,64 @@ describe('anchored lexer rules', () => {
     ['[no destination]'],
     ['[a](unclosed'],
     ['plain [a](u)'],
+    // Destinations that a plain run of characters does not take.
+    ['[a](u(v)w) x'],
+    ['[a](u\\)v)'],
+    ['[a](u (title)) x'],
+    ['[a](u "t\\"") x'],
+    ['[a](<u(v)>)'],
+    ['[a](u\tv)'],
+    ['[a](u\n) x'],
+    ['[a](u)(v)'],
   ])('matches %j with the link rule as the library writes it', (text) => {
     configureMarked(new Marked())
-    for (const group of ['normal', 'gfm', 'breaks', 'pedantic'] as const) {
-      const rule = (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>)[group].link
-      const written = new RegExp(rule.source, rule.flags.replace('y', ''))
-      const [got, expected] = [rule.exec(text), written.exec(text)]
-      expect(got && { match: [...got], index: got.index, input: got.input }, group).toEqual(
-        expected && { match: [...expected], index: expected.index, input: text },
+    for (const group of ['normal', 'gfm', 'breaks', 'pedantic'] as const) expectWrittenMatch(inlineRule(group, 'link'), text)
+  })
+
+  it.each([
+    ['words up to emphasis *x*'],
+    ['see https://example.org now'],
+    ['see Https://example.org and www.example.org'],
+    ['ahttp://not.a.url then *x*'],
+    ['(www.example.org) and _x_'],
+    ['mail a@b.org or mailto:a@b.org'],
+    ['two spaces  \nthen'],
+    ['snake_case_words and `code`'],
+    ['`ticks` ~~struck~~ text'],
+    ['ends with www.'],
+  ])('matches %j with the text and URL rules as the library writes them', (text) => {
+    configureMarked(new Marked())
+    // Without GitHub's extensions there is no URL rule.
+    const rules = [
+      ...(['normal', 'gfm', 'breaks', 'pedantic'] as const).map((g) => inlineRule(g, 'text')),
+      inlineRule('gfm', 'url'),
+      inlineRule('breaks', 'url'),
+    ]
+    for (const rule of rules) for (let at = 0; at < text.length; at++) expectWrittenMatch(rule, text.slice(at))
+  })
+
+  it('matches random texts of Markdown characters as the library writes its rules', () => {
+    configureMarked(new Marked())
+    const pieces = ['[', ']', '(', ')', '<', '>', '`', '\\', ' ', '\n', '\t', '"', "'", '*', '_', '~', '!', 'a', 'x', '.', '@', ':', '/']
+    const words = ['http://', 'Https://', 'ftp://', 'www.', 'mailto:', 'a@b.co', 'e.org', '](', '  \n']
+    let seed = 7
+    const random = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2 ** 31), seed % n)
+    for (let round = 0; round < 1500; round++) {
+      const text = Array.from({ length: random(24) }, () => (random(4) ? pieces[random(pieces.length)] : words[random(words.length)])).join(
+        '',
       )
+      for (const group of ['gfm', 'breaks'] as const) {
+        for (const name of ['link', 'text', 'url']) expectWrittenMatch(inlineRule(group, name), text)
+        const scan = inlineRule(group, 'blockSkip')
+        const written = new RegExp(scan.source, scan.flags)
+        for (let at = 0; at <= text.length; at++) {
+          ;[scan.lastIndex, written.lastIndex] = [at, at]
+          const [got, expected] = [scan.exec(text), written.exec(text)]
+          expect(got && [...got, got.index, scan.lastIndex], JSON.stringify(text)).toEqual(
+            expected && [...expected, expected.index, written.lastIndex],
+          )
+        }
+      }
     }
   })
 
@@ -314,16 +377,42 @@ describe('a long text', () => {
     i % 40 === 0 ? `## Part ${i}\n\n\`\`\`ts\nconst part = ${i}\n\`\`\`` : `Paragraph ${i} with **bold** words, and more words. `.repeat(3),
   ).join('\n\n')
 
-  it('hands on its first blocks as they are ready, each time a beginning of the answer', async () => {
-    const parser = createMarkdownParser(async (code) => `<pre>${code}</pre>`)
+  it('hands on its first blocks as they are ready, each time a beginning of the answer but for code not highlighted yet', async () => {
+    const { parser } = parserWithFakeHighlight()
     const handed: MarkdownBlock[][] = []
     const blocks = await parser.render(long, (first) => handed.push(first))
     expect(long.length).toBeGreaterThan(100_000)
     expect(handed.length).toBeGreaterThanOrEqual(3)
-    for (const first of handed) expect(blocks.slice(0, first.length)).toEqual(first)
-    expect(handed.at(-1)!.length).toBeLessThan(blocks.length)
-    expect(blocks).toEqual(await createMarkdownParser(async (code) => `<pre>${code}</pre>`).render(long))
-    expect(blocks.map((block) => block.html).join('')).toBe(libraryHtml(long).replace(/<pre data-lang="typescript">/g, '<pre>'))
+    for (const first of handed)
+      first.forEach((block, i) => {
+        if (!block.html.includes('<pre')) return expect(block).toEqual(blocks[i])
+        // Plain code under a key of its own, so that the highlighted block replaces it.
+        expect(block.key).not.toBe(blocks[i].key)
+        expect(block.html).toBe(blocks[i].html.replace('data-lang="typescript"', 'data-lang="text"'))
+      })
+    expect(handed.at(-2)!.length).toBeLessThan(blocks.length)
+    expect(handed.at(-1)!.length).toBe(blocks.length)
+    expect(blocks).toEqual(await parserWithFakeHighlight().parser.render(long))
+    expect(blocks.map((block) => block.html).join('')).toBe(libraryHtml(long))
+  })
+
+  it('hands on all its blocks while its code is still being highlighted', async () => {
+    let release!: () => void
+    const gate = new Promise<void>((r) => (release = r))
+    const parser = createMarkdownParser(async (code, language) => {
+      if (language !== 'text') await gate
+      return `<pre data-lang="${language}">${code}</pre>`
+    })
+    const text = `${long}\n\nThe end.`
+    const handed: MarkdownBlock[][] = []
+    const answer = parser.render(text, (first) => handed.push(first))
+    await vi.waitFor(() => expect(handed.at(-1)?.at(-1)?.html).toBe('<p>The end.</p>\n'), { timeout: 30_000 })
+    release()
+    expect((await answer).map((block) => block.html).join('')).toBe(libraryHtml(text))
+    // A reply that streams on from it hands on no plain code, which would flash at each update.
+    const more: MarkdownBlock[][] = []
+    await parser.render(`${text}\n\n${fence}ts\nconst more = 1\n${fence}\n\nStill going`, (first) => more.push(first))
+    expect(more.flat().some((block) => block.html.includes('data-lang="text"'))).toBe(false)
   })
 
   it('renders display maths that a cut between first blocks falls into as the whole text does', async () => {

@@ -116,6 +116,9 @@ const PROGRESS_CHARS = 24_000
 /** How many texts' finished blocks are kept for texts that go on from them. */
 const FINISHED_KEPT = 8
 
+/** Ends the key of a block shown with its code not highlighted yet, so the highlighted one replaces it. */
+const PLAIN_CODE = '\u0000plain'
+
 /** At most this many characters of rendered HTML are kept for blocks that may come again. */
 const BLOCK_CACHE_CHARS = 8_000_000
 
@@ -135,17 +138,32 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     }
   }
 
-  async function renderGroup(group: Token[], key: string): Promise<string> {
+  /** The block; with `plain`, one holding code stands in with its code not highlighted yet (and is not kept). */
+  async function renderGroup(group: Token[], key: string, plain = false): Promise<MarkdownBlock> {
     const hit = cache.get(key)
     if (hit !== undefined) {
       cache.delete(key)
       cache.set(key, hit)
-      return hit
+      return { key, html: hit }
+    }
+    if (plain && hasCode(group)) {
+      // Highlighting marks the tokens as done, so the stand-in is written from a copy of them.
+      const copy = structuredClone(group)
+      await Promise.all(marked.walkTokens(copy, (token) => highlightBlock(token, (code) => highlight(code, 'text'))))
+      return { key: key + PLAIN_CODE, html: marked.parser(copy) }
     }
     await Promise.all(marked.walkTokens(group, (token) => highlightBlock(token, highlight)))
     const html = marked.parser(group)
     remember(key, html)
-    return html
+    return { key, html }
+  }
+
+  function hasCode(group: Token[]): boolean {
+    let found = false
+    marked.walkTokens(group, (token) => {
+      found ||= token.type === 'code'
+    })
+    return found
   }
 
   // The finished blocks of the last texts lexed (a few, for replies that stream side by side): a text
@@ -183,23 +201,25 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     return { groups, finishedCount: known ? end : 0, links: tokens.links }
   }
 
-  function renderGroups(groups: Token[][], found: TokensList['links']): Promise<MarkdownBlock[]> {
+  function renderGroups(groups: Token[][], found: TokensList['links'], plain = false): Promise<MarkdownBlock[]> {
     // References are resolved while lexing, so a block that may use one depends on all of them.
     const links = Object.keys(found).length ? `\u0000${JSON.stringify(found)}` : ''
     return Promise.all(
-      groups.map(async (group) => {
+      groups.map((group) => {
         const raw = group.map((token) => token.raw).join('')
-        const key = links && raw.includes('[') ? raw + links : raw
-        return { key, html: await renderGroup(group, key) }
+        return renderGroup(group, links && raw.includes('[') ? raw + links : raw, plain)
       }),
     )
   }
 
   async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
     // A long text is lexed a piece longer at a time, and the blocks finished so far are handed on,
-    // so that the page can insert them while the rest is parsed. (Not where a reference link is
-    // defined: the blocks before it would change.)
+    // so that the page can insert them while the rest is parsed; then the whole text with its code
+    // not highlighted yet, so that all of it can be read while the code is highlighted.
+    // (Not where a reference link is defined: the blocks before it would change.)
     if (progress && text.length > 2 * PROGRESS_CHARS && !referenceDefinition.test(text)) {
+      // Not for a reply that streams in: its code would flash plain at each update.
+      const plain = !finished.some((entry) => text.startsWith(entry.text))
       let handed = 0
       for (
         let at = text.indexOf('\n\n', PROGRESS_CHARS);
@@ -209,8 +229,12 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
         const { groups, finishedCount, links } = lexGroups(text.slice(0, at + 2))
         if (finishedCount <= handed) continue
         handed = finishedCount
-        progress(await renderGroups(groups.slice(0, finishedCount), links))
+        progress(await renderGroups(groups.slice(0, finishedCount), links, plain))
       }
+      const { groups, links } = lexGroups(text)
+      const first = plain ? await renderGroups(groups, links, true) : []
+      if (first.some((block) => block.key.endsWith(PLAIN_CODE))) progress(first)
+      return renderGroups(groups, links)
     }
     const { groups, links } = lexGroups(text)
     return renderGroups(groups, links)

@@ -409,10 +409,11 @@ TEST_F(RealEstate, QueriesPastTheirBoundsAreRefusedNamingTheLimit) {
       // machine, where the time limit may come first (unit_realestate_test shows the memory limit).
       {"SELECT " + numbered("CAST(zeroblob(250000 - ", ") AS TEXT)", 200), "MiB of memory a query may use",
        "ran longer than 1000 ms"},
-      // A thousand rows of 100 KB: small inside SQLite, 100 MB as an answer.
+      // A thousand rows of 100 KB: small inside SQLite, 100 MB as an answer. Made row by row, it too
+      // may reach the time limit first on a loaded machine.
       {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 1000) "
        "SELECT printf('%.*c', 100000, 'a') || x FROM c",
-       "MiB an answer may have"},
+       "MiB an answer may have", "ran longer than 1000 ms"},
       // Single calls that took a minute or more: a LIKE and an instr() over 1 MB, a long LIKE pattern,
       // and a trim() whose characters to remove are as many as the value's.
       {"SELECT hex(zeroblob(500000)) LIKE '%' || hex(zeroblob(10000)) || '1'", "KiB a value may have"},

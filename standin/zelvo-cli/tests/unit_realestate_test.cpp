@@ -264,6 +264,22 @@ TEST(ReadOnlyQuery, StopsAtItsMemoryLimitWithASentence) {
   EXPECT_EQ(run_read_only_query(db.path(), "SELECT count(*) FROM listing")["rows"][0][0], 250) << "others go on";
 }
 
+TEST(ReadOnlyQuery, StopsAtItsAnswerLimitWithASentence) {
+  test::TempDir temp;
+  RealEstateDb db(temp.path + "/data.db", 1);
+  try {
+    // A time limit no loaded machine reaches first: the contract test may see either limit.
+    run_read_only_query(db.path(),
+                        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 1000) "
+                        "SELECT printf('%.*c', 100000, 'a') || x FROM c",
+                        {30s});
+    ADD_FAILURE() << "answered";
+  } catch (const ApiError& error) {
+    EXPECT_EQ(error.status, 400);
+    EXPECT_NE(std::string(error.what()).find("4 MiB an answer may have"), std::string::npos) << error.what();
+  }
+}
+
 // A query given up at its deadline keeps its place until its thread ends: four such fill the pool, and
 // the next query is refused only while they still run.
 TEST(ReadOnlyQuery, OnlyQueriesGivenUpAndStillRunningFillThePool) {

@@ -254,6 +254,20 @@ describe('start-up script', () => {
     )
   })
 
+  // The style sheet paints the system's mode; the window's own colour shows until the theme arrives.
+  it.each([
+    [null, 'dark', false],
+    ['qn-1', 'dark', false],
+    ['qn-1', 'light', true],
+    ['dracula', 'dark', false], // no cached tokens
+  ])('lets the window show through for theme %s in scheme %s on the other mode', (id, scheme, dark) => {
+    systemDark = dark
+    if (id) localStorage.setItem('quenra-theme-id', id)
+    localStorage.setItem('quenra-color-scheme', scheme)
+    script()()
+    expect(document.getElementById('qn-theme-preload')!.textContent).toBe(':root{background-color:transparent!important}')
+  })
+
   it('leaves the default theme to the style sheet', () => {
     localStorage.setItem('quenra-theme-id', 'qn-1')
     localStorage.setItem('quenra-theme-css-light', '--background-base: #101010;')

@@ -40,6 +40,18 @@ describe('rememberWindowBackground', () => {
     warn.mockRestore()
   })
 
+  it('reads the colour only once the page and its style sheets have loaded', () => {
+    const save = vi.fn(async (_color: string) => {})
+    const state = vi.spyOn(document, 'readyState', 'get').mockReturnValue('interactive')
+    document.documentElement.style.backgroundColor = 'transparent' // a token naming a colour not loaded yet
+    rememberWindowBackground(document, save, true)
+    document.documentElement.style.backgroundColor = 'rgb(10, 20, 30)'
+    state.mockReturnValue('complete')
+    window.dispatchEvent(new Event('load'))
+    expect(save.mock.calls).toEqual([['#0a141e']])
+    state.mockRestore()
+  })
+
   it('does nothing outside the desktop app or without an opaque colour', () => {
     const save = vi.fn(async (_color: string) => {})
     document.documentElement.style.backgroundColor = 'rgb(1, 2, 3)'

@@ -41,6 +41,13 @@ export function rememberWindowBackground(
   desktop: boolean = isDesktop(),
 ): void {
   if (!desktop) return
+  // Until the page's style sheet is in, the theme's tokens name palette colours nothing defines yet
+  // and the background reads as see-through, which would leave the colour unkept for good: read it
+  // once the page has loaded.
+  if (doc.readyState !== 'complete') {
+    doc.defaultView?.addEventListener('load', () => rememberWindowBackground(doc, save, desktop), { once: true })
+    return
+  }
   const color = hexColor(getComputedStyle(doc.documentElement).backgroundColor)
   if (!color || color === remembered) return
   remembered = color
