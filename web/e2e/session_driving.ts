@@ -156,10 +156,19 @@ export async function openLastTurnSteps(app: AppSession, timeoutMs = 30_000): Pr
     'the page never showed the finished turn',
     timeoutMs,
   )
-  const open = await app.driver.executeScript<boolean>(
-    `return !!document.querySelector('${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]')`,
+  const isOpen = `return !!document.querySelector('${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]')`
+  // A click aimed while the page still moves (a review opening beside the column) can miss: it is
+  // clicked again only once the page has had time to take the last one, which would otherwise close
+  // what that one opened.
+  await app.driver.wait(
+    async () => {
+      if (await app.driver.executeScript<boolean>(isOpen)) return true
+      await clickAt(app, trigger)
+      return app.driver.wait(() => app.driver.executeScript<boolean>(isOpen), 5_000).catch(() => false)
+    },
+    timeoutMs,
+    "the finished turn's steps did not open",
   )
-  if (!open) await clickAt(app, trigger)
 }
 
 /** The first element (in document order) whose text is exactly this, as a CSS index among matches of `css`. */
