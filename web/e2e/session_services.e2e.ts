@@ -28,6 +28,20 @@ describe('session services', () => {
 
   const section = (id: string) => `[data-gallery-section="${id}"]`
   const script = <T>(source: string, ...args: unknown[]) => driver.executeScript<T>(source, ...args)
+  /**
+   * What a promise the page makes settles to: its value, or the error as text. A render that loads the
+   * parser, maths and highlighter into the worker outlasts a script's time limit on a loaded machine,
+   * so the page keeps the outcome and the test waits on it.
+   */
+  const settled = async <T>(promise: string, ...args: unknown[]): Promise<T | string> => {
+    await script(
+      `window.__settled = undefined
+       Promise.resolve(${promise}).then((value) => (window.__settled = { value }), (error) => (window.__settled = { value: String(error) }))`,
+      ...args,
+    )
+    await driver.wait(() => script<boolean>(`return window.__settled !== undefined`), 90_000)
+    return script<T | string>(`return window.__settled.value`)
+  }
   const serverPtys = async () => {
     const answer = await fetch(`http://127.0.0.1:${port}/pty`, { headers: { 'x-quenra-directory': workspace } })
     return ((await answer.json()) as { id: string }[]).map((p) => p.id)
@@ -61,16 +75,11 @@ describe('session services', () => {
   })
 
   it('renders hostile Markdown in WebKit with no script run and nothing outside the allow-list', async () => {
-    // The first text loads the parser, the maths renderer and the highlighter into the worker, which on
-    // a loaded machine outlasts a script's time limit: the page keeps the outcome, and the test waits on it.
-    await script(
-      `window.__rendered = undefined
-       Promise.all(arguments[0].map((c) => window.__sessionGallery.render(c.name, c.markdown)))
-         .then(() => (window.__rendered = 'ok'), (error) => (window.__rendered = String(error)))`,
+    const rendered = await settled(
+      `Promise.all(arguments[0].map((c) => window.__sessionGallery.render(c.name, c.markdown))).then(() => 'ok')`,
       [...hostileCases, { name: 'legitimate', markdown: legitimateMarkdown }],
     )
-    await driver.wait(() => script<boolean>(`return window.__rendered !== undefined`), 90_000)
-    expect(await script<string>(`return window.__rendered`)).toBe('ok')
+    expect(rendered).toBe('ok')
     // Handlers of images that fail, of SVG and of details run a moment after insertion.
     await new Promise((r) => setTimeout(r, 1500))
     const report = await script<{ executed: number; cases: Record<string, { problems: string[]; missing: string[]; text: string }> }>(
@@ -139,11 +148,7 @@ describe('session services', () => {
         ),
       30_000,
     )
-    const whole = await driver.executeAsyncScript<string>(
-      `const done = arguments[arguments.length - 1]
-       window.__sessionGallery.render('long whole', arguments[0]).then(done, (error) => done(String(error)))`,
-      text,
-    )
+    const whole = await settled<string>(`window.__sessionGallery.render('long whole', arguments[0])`, text)
     expect(text.length).toBeGreaterThan(60_000)
     expect(await script<string>(`return ${root}.innerHTML`)).toBe(whole)
     await script(`[...${root}.querySelectorAll('pre')].at(-1).scrollIntoView({ block: 'center' })`)
@@ -212,9 +217,10 @@ describe('session services', () => {
     expect(shape.splitColumns).toBe(2)
     expect(shape.unifiedColumns).toBe(0)
     expect(shape.unifiedLines).toBeGreaterThan(10)
-    const pools = await driver.executeAsyncScript<Record<string, { readyWorkers: number; workersFailed: boolean; diffCacheSize: number }>>(
-      `const done = arguments[arguments.length - 1]; window.__sessionGallery.pools().then(done)`,
-    )
+    const pools = (await settled(`window.__sessionGallery.pools()`)) as Record<
+      string,
+      { readyWorkers: number; workersFailed: boolean; diffCacheSize: number }
+    >
     for (const style of ['split', 'unified']) {
       expect(pools[style].workersFailed, style).toBe(false)
       expect(pools[style].readyWorkers, style).toBe(2)
