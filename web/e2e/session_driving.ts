@@ -133,10 +133,26 @@ export async function rectOf(driver: WebDriver, css: string, index = 0): Promise
   throw new Error(`${css} [${index}] stays covered`)
 }
 
+/** The element's box as `rectOf` finds it, once the element is there. */
+export async function drawnRectOf(driver: WebDriver, css: string, index = 0): Promise<Rect> {
+  // What the click before opens (or a turn drawn again) is built a moment after it, later still on a
+  // busy machine.
+  await waitForScript(
+    driver,
+    'return !!document.querySelectorAll(arguments[0])[arguments[1]]',
+    `nothing at ${css} [${index}]`,
+    20_000,
+    css,
+    index,
+  )
+  const rect = await rectOf(driver, css, index)
+  if (!rect) throw new Error(`nothing at ${css} [${index}]: it went as it was aimed at`)
+  return rect
+}
+
 /** A real mouse click in the middle of the element. */
 export async function clickAt(app: AppSession, css: string, index = 0): Promise<void> {
-  const rect = await rectOf(app.driver, css, index)
-  if (!rect) throw new Error(`nothing to click at ${css} [${index}]`)
+  const rect = await drawnRectOf(app.driver, css, index)
   sendX(app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '1')
   // What the click opens or closes moves the rest of the page: let it settle before the next look.
   await app.driver.sleep(250)

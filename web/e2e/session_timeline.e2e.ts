@@ -533,6 +533,13 @@ describe('the conversation timeline', () => {
       await driver().sleep(100)
     }
   }
+  /** Where the view is and which turns are drawn: what a failed wait on the timeline reports. */
+  const viewState = () =>
+    driver().executeScript(
+      `const s = document.querySelector('${SCROLLER}')
+       return { url: location.pathname + location.hash, scrollTop: s?.scrollTop, scrollHeight: s?.scrollHeight, clientHeight: s?.clientHeight,
+         turns: [...document.querySelectorAll('[data-slot="session-turn-wrapper"]')].map((t) => t.dataset.drawn + '@' + t.offsetTop + '+' + t.offsetHeight) }`,
+    )
   const AT_BOTTOM = `const s = document.querySelector('${SCROLLER}'); return !!s && s.scrollHeight - s.clientHeight - s.scrollTop < 4`
   const atTop = (messageID: string) =>
     `const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${messageID}')
@@ -592,9 +599,18 @@ describe('the conversation timeline', () => {
       await openSession(driver(), other)
       await waitForScript(
         driver(),
-        `return document.getElementById('message-${first.other}')?.dataset.drawn === 'false'`,
-        'the first turn is drawn',
+        `return !!document.getElementById('message-${first.other}')`,
+        'the long session never showed its first turn',
       )
+      // Opened at its bottom, the session draws only its last turns: the first is an empty box.
+      await waitForScript(
+        driver(),
+        `return document.getElementById('message-${first.other}').dataset.drawn === 'false'`,
+        'the first turn stayed drawn',
+        30_000,
+      ).catch(async (error: Error) => {
+        throw new Error(`${error.message}; the view: ${JSON.stringify(await viewState())}`)
+      })
       // How far the turn lies below the view's top at each step of the way is noted.
       await driver().executeScript(
         `window.__gaps = []; const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${first.other}')

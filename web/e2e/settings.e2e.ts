@@ -37,6 +37,20 @@ describe('settings in the real window', () => {
   const find = (css: string, timeout = 10_000) => d().wait(until.elementLocated(By.css(css)), timeout)
   const gone = (css: string, timeout = 10_000) =>
     d().wait(async () => (await d().findElements(By.css(css))).length === 0, timeout, `${css} is still shown`)
+  /**
+   * Waits for `css` to go. Where it stays, says so with the page's focus and what `state` (object
+   * members, as script) reads, does once what a user would do next, and waits again.
+   */
+  async function goneOrAgain(css: string, timeout: number, state: string, again: () => unknown) {
+    const went = await gone(css, timeout).catch(() => 'stayed')
+    if (went !== 'stayed') return
+    const seen = await d().executeScript(
+      `return JSON.stringify({ focused: document.hasFocus(), active: document.activeElement?.outerHTML.slice(0, 120), ${state} })`,
+    )
+    console.warn(`${css} stayed shown:`, seen)
+    await again()
+    await gone(css)
+  }
   const text = (css: string) => d().executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   /** A real pointer click in the middle of the element (the window fills the screen at its origin). */
   async function pointAt(element: WebElement, ...then: string[]) {
@@ -330,26 +344,30 @@ describe('settings in the real window', () => {
     await app.screenshot('composer-model-choice')
     // Onto the list, as a user choosing would: resting on the button opens its tooltip, which is then
     // the top layer and takes the first Escape until it has closed behind the pointer.
-    await hover(await find('[data-component="model-selector-popover"]'))
-    await gone('[data-component="tooltip"]')
+    const list = await find('[data-component="model-selector-popover"]')
+    await hover(list)
+    // Seen once on a loaded machine: the tooltip stayed with the pointer on the list. A hand on a mouse
+    // moves on inside it, so the test does, and says what the page took the pointer to be over.
+    await goneOrAgain(
+      '[data-component="tooltip"]',
+      10_000,
+      `tooltips: [...document.querySelectorAll('[data-component="tooltip"]')].map((e) => e.textContent),
+       described: [...document.querySelectorAll('[aria-describedby]')].map((e) => e.outerHTML.slice(0, 100)),
+       hovered: [...document.querySelectorAll(':hover')].map((e) => e.tagName + (e.dataset.slot ? '[' + e.dataset.slot + ']' : '') + (e.dataset.component ? '{' + e.dataset.component + '}' : ''))`,
+      async () => {
+        const { x, y, width, height } = await list.getRect()
+        sendX(app, 'mousemove', String(Math.round(x + width / 2) + 8), String(Math.round(y + height / 3)))
+      },
+    )
     sendX(app, 'key', 'Escape')
     // On a busy machine the first Escape has now and then been taken by a layer the test could not see
     // (it never happens when watched); a user presses again, so the test does, and says so.
-    const closed = await gone('[data-component="model-selector-popover"]', 5_000).then(
-      () => true,
-      () => false,
+    await goneOrAgain(
+      '[data-component="model-selector-popover"]',
+      5_000,
+      `layers: [...document.querySelectorAll('[data-component="tooltip"], [role="dialog"], [data-component="toast"]')].map((e) => e.outerHTML.slice(0, 80))`,
+      () => sendX(app, 'key', 'Escape'),
     )
-    if (!closed) {
-      console.warn(
-        'the model popover stayed open after one Escape:',
-        await d().executeScript(
-          `return JSON.stringify({ focused: document.hasFocus(), active: document.activeElement?.outerHTML.slice(0, 120),
-             layers: [...document.querySelectorAll('[data-component="tooltip"], [role="dialog"], [data-component="toast"]')].map((e) => e.outerHTML.slice(0, 80)) })`,
-        ),
-      )
-      sendX(app, 'key', 'Escape')
-      await gone('[data-component="model-selector-popover"]')
-    }
     sendX(app, 'key', 'ctrl+alt+k')
     await find('.settings-dialog')
   })

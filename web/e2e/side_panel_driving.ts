@@ -2,7 +2,7 @@
 // the real pointer and wheel (xdotool) on the window, at the window sizes people use.
 import type { WebDriver } from 'selenium-webdriver'
 import { sendX, type AppSession } from './harness'
-import { openSession, rectOf, waitForScript } from './session_driving'
+import { drawnRectOf, openSession, waitForScript } from './session_driving'
 import { createSession, type SignedInKorth } from './signed_in'
 
 export type RealEstateTab = 'listings' | 'customers' | 'map' | 'explore'
@@ -27,17 +27,7 @@ export async function openSessionWithPanel(korth: SignedInKorth, title: string):
 
 /** Moves the real pointer to the middle of the element, once it is drawn, and presses there. */
 export async function pointAt(app: AppSession, css: string, index = 0, ...then: string[]): Promise<{ x: number; y: number }> {
-  // What the click before opens is drawn a moment after it, later still on a busy machine.
-  await waitForScript(
-    app.driver,
-    'return !!document.querySelectorAll(arguments[0])[arguments[1]]',
-    `nothing at ${css} [${index}]`,
-    20_000,
-    css,
-    index,
-  )
-  const rect = await rectOf(app.driver, css, index)
-  if (!rect) throw new Error(`nothing at ${css} [${index}]`)
+  const rect = await drawnRectOf(app.driver, css, index)
   const point = { x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) }
   sendX(app, 'mousemove', String(point.x), String(point.y), ...then)
   return point
