@@ -538,8 +538,14 @@ describe('the conversation timeline', () => {
     driver().executeScript(
       `const s = document.querySelector('${SCROLLER}')
        return { url: location.pathname + location.hash, scrollTop: s?.scrollTop, scrollHeight: s?.scrollHeight, clientHeight: s?.clientHeight,
-         turns: [...document.querySelectorAll('[data-slot="session-turn-wrapper"]')].map((t) => t.dataset.drawn + '@' + t.offsetTop + '+' + t.offsetHeight) }`,
+         turns: [...document.querySelectorAll('[data-slot="session-turn-wrapper"]')].map((t) => t.dataset.drawn + '@' + t.offsetTop + '+' + t.offsetHeight),
+         firstTurn: document.querySelector('[data-slot="session-turn-wrapper"]')?.innerHTML.replace(/<svg.*?<\\/svg>/g, '').slice(0, 600) }`,
     )
+  /** A wait on the timeline that, failing, says where the view is and which turns are drawn. */
+  const withViewState = <T>(waiting: Promise<T>) =>
+    waiting.catch(async (error: Error) => {
+      throw new Error(`${error.message}; the view: ${JSON.stringify(await viewState())}`)
+    })
   const AT_BOTTOM = `const s = document.querySelector('${SCROLLER}'); return !!s && s.scrollHeight - s.clientHeight - s.scrollTop < 4`
   const atTop = (messageID: string) =>
     `const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${messageID}')
@@ -603,14 +609,14 @@ describe('the conversation timeline', () => {
         'the long session never showed its first turn',
       )
       // Opened at its bottom, the session draws only its last turns: the first is an empty box.
-      await waitForScript(
-        driver(),
-        `return document.getElementById('message-${first.other}').dataset.drawn === 'false'`,
-        'the first turn stayed drawn',
-        30_000,
-      ).catch(async (error: Error) => {
-        throw new Error(`${error.message}; the view: ${JSON.stringify(await viewState())}`)
-      })
+      await withViewState(
+        waitForScript(
+          driver(),
+          `return document.getElementById('message-${first.other}').dataset.drawn === 'false'`,
+          'the first turn stayed drawn',
+          30_000,
+        ),
+      )
       // How far the turn lies below the view's top at each step of the way is noted.
       await driver().executeScript(
         `window.__gaps = []; const s = document.querySelector('${SCROLLER}'); const t = document.getElementById('message-${first.other}')
@@ -630,7 +636,7 @@ describe('the conversation timeline', () => {
       await korth.app.screenshot('rail-glide-far')
 
       // The reader opens the first turn's steps and its list card.
-      await clickAt(korth.app, `#message-${first.other} [data-slot="session-turn-collapsible-trigger-content"]`)
+      await withViewState(clickAt(korth.app, `#message-${first.other} [data-slot="session-turn-collapsible-trigger-content"]`))
       const listCard = `#message-${first.other} [data-component="tool-trigger"][data-tool="list"]`
       await waitForScript(driver(), `return !!document.querySelector('${listCard}')`, 'no list card in the steps')
       await clickAt(korth.app, listCard)

@@ -44,6 +44,7 @@ TEST(Process, TestSwitches) {
   }
   {
     ServerProcess process(state.path, cwd.path, {{"ZELVO_TEST_PRINT_LINES", "3"}});
+    ASSERT_TRUE(process.wait_output("line 3\n"));
     EXPECT_FALSE(process.wait_listening(200ms));
     EXPECT_EQ(process.output(), "line 1\nline 2\nline 3\n");
   }

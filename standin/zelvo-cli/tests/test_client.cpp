@@ -174,6 +174,15 @@ bool ServerProcess::wait_listening(std::chrono::milliseconds timeout) {
   return false;
 }
 
+bool ServerProcess::wait_output(const std::string& text, std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (stdout_.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    read_available(20ms);
+  }
+  return true;
+}
+
 std::string ServerProcess::output() {
   read_available(0ms);
   return stdout_;

@@ -41,6 +41,8 @@ class ServerProcess {
 
   // Waits for the start line; false when the process printed none within the time.
   bool wait_listening(std::chrono::milliseconds timeout = 5s);
+  // Waits until standard output holds `text`; false when it did not within the time.
+  bool wait_output(const std::string& text, std::chrono::milliseconds timeout = 5s);
   // Everything on standard output so far.
   std::string output();
   void signal(int sig);
