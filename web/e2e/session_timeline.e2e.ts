@@ -589,14 +589,14 @@ describe('the conversation timeline', () => {
       // the table below opens the first.
       long = (await createSession(korth.server, 'Long conversation')).id
       other = (await createSession(korth.server, 'Long conversation, too')).id
-      for (const id of [long, other]) {
-        await sendPrompt(korth.server, id, 'Look around #tools')
-        for (let i = 0; i < 5; i++) await sendPrompt(korth.server, id, `Part ${i} #long:500`)
-      }
       plain = (await createSession(korth.server, 'Opened plainly')).id
       await sendPrompt(korth.server, plain, 'A screenful #long:400')
-      await waitIdle(korth.server, long)
-      await waitIdle(korth.server, other)
+      // A prompt sent while its session works is answered after it, and its reply then lies after the
+      // next prompt, where its turn does not show it: each prompt waits for the reply before it.
+      for (const text of ['Look around #tools', ...[0, 1, 2, 3, 4].map((i) => `Part ${i} #long:500`)]) {
+        for (const id of [long, other]) await sendPrompt(korth.server, id, text)
+        for (const id of [long, other]) await waitIdle(korth.server, id)
+      }
       await waitIdle(korth.server, plain)
       first = { long: await firstTurn(long), other: await firstTurn(other) }
     }, 240_000)

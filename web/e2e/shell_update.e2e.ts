@@ -1,7 +1,7 @@
 // The update offer in the real window: the release stand-in publishes a newer version and the app
 // shell's update check shows its toast; installing it is refused, because the package was signed for
-// another version. The updater endpoint is a build setting, so this test builds
-// its own copy of the app pointed at the stand-in (build/e2e-updater; incremental after the first run).
+// another version. The updater endpoint is a build setting, so this test runs a copy of the app of its
+// own, pointed at the stand-in (build/e2e-updater, see scripts/build-e2e-updater).
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
@@ -28,9 +28,10 @@ describe('update offer', () => {
 
   beforeAll(async () => {
     if (!existsSync(path.join(standin, 'node_modules'))) throw new Error('standin/maker-services has no node_modules: run scripts/setup')
-    const key = path.join(scratch, 'key')
-    release('keygen', key, `${key}.pub`)
-    const pubkey = readFileSync(`${key}.pub`, 'utf8').trim()
+    // Up to date already where scripts/test built it; built here where the test runs alone.
+    execFileSync(path.join(repoRoot, 'scripts/build-e2e-updater'), [String(RELEASE_PORT)], { stdio: 'pipe' })
+    binary = path.join(buildDir, 'bin/korth')
+    const key = path.join(buildDir, 'release-key')
     const pkg = path.join(scratch, 'Korth')
     execFileSync('cp', [path.join(repoRoot, 'README.md'), pkg])
     // A release signed as 1.1.0 but offered as 1.2.0, as a hostile release server could: the toast
@@ -38,27 +39,6 @@ describe('update offer', () => {
     release('publish', path.join(scratch, 'rel'), 'stable', '--version', '1.1.0', '--package', pkg, '--key', key)
     const manifestFile = path.join(scratch, 'rel/stable/latest.json')
     writeFileSync(manifestFile, JSON.stringify({ ...JSON.parse(readFileSync(manifestFile, 'utf8')), version: '1.2.0' }))
-
-    // The copy's page goes to a folder of its own, built as the program's is: web/dist stays the page
-    // inside the main build, and the test runner's NODE_ENV would pick Solid's development build.
-    const buildEnv = { ...process.env, NODE_ENV: 'production' }
-    execFileSync(
-      'cmake',
-      [
-        '-S',
-        repoRoot,
-        '-B',
-        buildDir,
-        '-G',
-        'Ninja',
-        `-DKORTH_WEB_DIST=${path.join(buildDir, 'web-dist')}`,
-        `-DKORTH_UPDATER_ENDPOINT=http://127.0.0.1:${RELEASE_PORT}/stable/latest.json`,
-        `-DKORTH_UPDATER_PUBKEY=${pubkey}`,
-      ],
-      { stdio: 'pipe', env: buildEnv },
-    )
-    execFileSync('cmake', ['--build', buildDir, '--target', 'korth', '-j4'], { stdio: 'pipe', env: buildEnv })
-    binary = path.join(buildDir, 'bin/korth')
 
     server = spawn('npx', ['tsx', 'src/release/cli.ts', 'serve', path.join(scratch, 'rel'), '--port', String(RELEASE_PORT)], {
       cwd: standin,

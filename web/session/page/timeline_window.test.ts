@@ -61,3 +61,79 @@ describe('a glide to a turn', () => {
     expect(scroller.scrollTop).toBe(taken)
   })
 })
+
+describe('a view held at its bottom', () => {
+  /**
+   * A view 500 px tall at the bottom of 3 000 px, the last turn (in view) growing at its foot; the
+   * observers are the test's, which reports the turn's new height as the browser would after layout.
+   */
+  function heldView() {
+    let report: (entries: unknown[]) => void = () => {}
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: (entries: unknown[]) => void) {
+          report = callback
+        }
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    )
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    )
+    const scroller = document.body.appendChild(document.createElement('div'))
+    const turn = scroller.appendChild(document.createElement('div'))
+    const content = { height: 3_000 }
+    Object.defineProperty(scroller, 'scrollHeight', { get: () => content.height })
+    Object.defineProperty(scroller, 'clientHeight', { value: 500 })
+    // As a browser does, the view cannot be put below its bottom.
+    let top = 0
+    Object.defineProperty(scroller, 'scrollTop', {
+      get: () => top,
+      set: (value: number) => (top = Math.max(0, Math.min(value, content.height - 500))),
+    })
+    Object.defineProperty(turn, 'offsetTop', { value: 2_600 })
+    scroller.scrollTop = 2_500
+    const timeline = createRoot(() => {
+      const made = createTimelineWindow()
+      made.scrollerRef(scroller)
+      made.track('last', turn, () => {})
+      made.measure(turn, true)
+      return made
+    })
+    timeline.holdBottom()
+    const grow = (by: number) => {
+      content.height += by
+      report([{ target: turn, borderBoxSize: [{ blockSize: 400 + by }] }])
+    }
+    return { scroller, grow, content }
+  }
+
+  it.each([
+    ['follows content that grew before the scroll the hold made was reported', () => {}, 'bottom'],
+    [
+      'lets go when the view is taken up, by a drag of the scrollbar say',
+      (s: HTMLElement): void => {
+        s.scrollTop = 1_800
+      },
+      1_800,
+    ],
+    ['lets go at a turn of the wheel', (s: HTMLElement) => s.dispatchEvent(new WheelEvent('wheel', { deltaY: -40 })), 2_500],
+  ] as const)('%s', (_, reader, expected) => {
+    const { scroller, grow, content } = heldView()
+    grow(0)
+    // The last turn grows before the hold's scroll is reported: the view is now off the bottom.
+    content.height += 900
+    reader(scroller)
+    scroller.dispatchEvent(new Event('scroll'))
+    grow(0)
+    expect(scroller.scrollTop).toBe(expected === 'bottom' ? content.height - 500 : expected)
+  })
+})

@@ -57,6 +57,8 @@ export function createTimelineWindow(): TimelineWindow {
   let scroller: HTMLElement | undefined
   let near: IntersectionObserver | undefined
   let holdingBottom = false
+  /** Where the hold last put the view. */
+  let heldAt = 0
   let detachScroller: (() => void) | undefined
   let glideFrame: number | undefined
 
@@ -77,8 +79,10 @@ export function createTimelineWindow(): TimelineWindow {
           // that reaches into the view grows at its foot (a streaming reply), where nothing moves.
           if (height !== before && box.element.offsetTop + before <= top) shift += height - before
         }
-        if (holdingBottom) scroller.scrollTop = scroller.scrollHeight
-        else if (shift !== 0) scroller.scrollTop = top + shift
+        if (holdingBottom) {
+          scroller.scrollTop = scroller.scrollHeight
+          heldAt = scroller.scrollTop
+        } else if (shift !== 0) scroller.scrollTop = top + shift
       })
     : undefined
 
@@ -135,8 +139,12 @@ export function createTimelineWindow(): TimelineWindow {
       near?.disconnect()
       near = undefined
       for (const box of boxes.values()) watchNear(box.element)
+      // A scroll that takes the view up from where the hold put it is the reader's (a drag, say). The
+      // scroll the hold made itself can be reported after the content grew under it: the view is then
+      // off the bottom without having moved, and stays held.
       const onScroll = () => {
-        if (holdingBottom && element.scrollHeight - element.clientHeight - element.scrollTop >= AT_BOTTOM) release()
+        const offBottom = element.scrollHeight - element.clientHeight - element.scrollTop >= AT_BOTTOM
+        if (holdingBottom && offBottom && element.scrollTop < heldAt - AT_BOTTOM) release()
       }
       element.addEventListener('scroll', onScroll, { passive: true })
       for (const type of RELEASING_INPUT) element.addEventListener(type, release, { passive: true })
@@ -169,6 +177,7 @@ export function createTimelineWindow(): TimelineWindow {
 
     holdBottom() {
       holdingBottom = true
+      heldAt = scroller?.scrollTop ?? 0
     },
 
     release,
