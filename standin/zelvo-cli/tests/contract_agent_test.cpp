@@ -238,9 +238,8 @@ TEST(Agent, FullScriptWithPermissionOnceAndQuestionRejected) {
     EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
   bool reasoning_heading = false;
   for (const auto& item : events.items) {
-    const auto& part = item["payload"]["properties"]["part"];
-    if (part.is_object() && part["type"] == "reasoning")
-      reasoning_heading = part["text"].get<std::string>().rfind("**", 0) == 0;
+    const json* part = part_of(item);
+    if (part && part->value("type", "") == "reasoning") reasoning_heading = part->value("text", "").rfind("**", 0) == 0;
   }
   EXPECT_TRUE(reasoning_heading);
 
@@ -591,8 +590,8 @@ TEST(Agent, TaskWhoseSubAgentWaitsOnAPermission) {
     // The task call names the child session, so the page can find the waiting call there.
     std::optional<json> task;
     for (const auto& item : events.items) {
-      const auto& part = item["payload"]["properties"]["part"];
-      if (part.is_object() && part["sessionID"] == sid && part.value("tool", "") == "task") task = part;
+      const json* part = part_of(item);
+      if (part && part->value("sessionID", "") == sid && part->value("tool", "") == "task") task = *part;
     }
     ASSERT_TRUE(task);
     EXPECT_EQ((*task)["state"]["metadata"]["sessionId"], child);

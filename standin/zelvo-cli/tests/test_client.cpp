@@ -396,6 +396,11 @@ std::string uri_component(const std::string& text) {
   return out;
 }
 
+const json* part_of(const json& item) {
+  static const auto at = "/payload/properties/part"_json_pointer;
+  return item.contains(at) ? &item.at(at) : nullptr;
+}
+
 std::vector<std::string> types_of(const std::vector<json>& items) {
   std::vector<std::string> out;
   for (const auto& item : items) out.push_back(item["payload"]["type"]);

@@ -117,6 +117,9 @@ class EventReader {
 };
 
 std::vector<std::string> types_of(const std::vector<json>& items);
+// The part an event carries, or none. A const json's operator[] on a missing key is undefined
+// behaviour (it read past the object and crashed a test now and then), so events are asked first.
+const json* part_of(const json& item);
 
 // The text as the page percent-encodes a directory: every byte but letters and digits escaped.
 std::string uri_component(const std::string& text);
