@@ -12,6 +12,7 @@ import { mkdirSync } from 'node:fs'
 import os from 'node:os'
 import { join } from 'node:path'
 import { startAccountServer } from './account/account_server.ts'
+import { startOnFixedPort } from './fixed_port.ts'
 import { STAND_IN_PORTS, standInOrigin, type StandInPorts } from './ports.ts'
 import { startReleaseServer } from './release/release_server.ts'
 import { startSiteServer } from './site/site_server.ts'
@@ -42,12 +43,13 @@ const standIns: Array<{ name: keyof StandInPorts; label: string; start: (port: n
 for (const { name, label, start } of standIns) {
   const port = STAND_IN_PORTS[name]
   try {
-    console.log(`${label} stand-in: ${(await start(port)).origin}`)
+    const outcome = await startOnFixedPort(port, start, {
+      onHeld: () =>
+        console.log(`${label} stand-in: 127.0.0.1:${port} is held by a connection of another program; waiting up to 70 s for it to let go`),
+    })
+    if ('started' in outcome) console.log(`${label} stand-in: ${outcome.started}`)
+    else console.log(`${label} stand-in: 127.0.0.1:${port} is taken, so one runs already`)
   } catch (error) {
-    if ((error as NodeJS.ErrnoException).code === 'EADDRINUSE') {
-      console.log(`${label} stand-in: 127.0.0.1:${port} is taken, so one runs already`)
-      continue
-    }
     console.error(`Could not start the ${label} stand-in: ${(error as Error).message}`)
     process.exit(1)
   }
