@@ -5,23 +5,16 @@
 // notifications print no warning. With the account service coming up only after the app: the login screen says it cannot be
 // reached, and the app signs in by itself once it answers, without the browser.
 import { chmodSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
-import net from 'node:net'
 import path from 'node:path'
 import { By, until, type WebDriver, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
+import { answers as listening } from '../../standin/maker-services/src/fixed_port'
 import { STAND_IN_PORTS, standInOrigin } from '../../standin/maker-services/src/ports'
 import { type AppSession, freePort, lastingFolders, launchApp, repoRoot, sendX } from './harness'
 
 const IDENTIFIER = 'io.kor.desktop'
 const signedIn = '[data-component="app-frame"]'
-
-const listening = (port: number) =>
-  new Promise<boolean>((resolve) => {
-    const socket = net.connect(port, '127.0.0.1')
-    socket.once('connect', () => (socket.destroy(), resolve(true)))
-    socket.once('error', () => resolve(false))
-  })
 
 describe('starting again, signed in', () => {
   const { home, xdg } = lastingFolders('korth-run-signed-in-')

@@ -37,20 +37,6 @@ describe('settings in the real window', () => {
   const find = (css: string, timeout = 10_000) => d().wait(until.elementLocated(By.css(css)), timeout)
   const gone = (css: string, timeout = 10_000) =>
     d().wait(async () => (await d().findElements(By.css(css))).length === 0, timeout, `${css} is still shown`)
-  /**
-   * Waits for `css` to go. Where it stays, says so with the page's focus and what `state` (object
-   * members, as script) reads, does once what a user would do next, and waits again.
-   */
-  async function goneOrAgain(css: string, timeout: number, state: string, again: () => unknown) {
-    const went = await gone(css, timeout).catch(() => 'stayed')
-    if (went !== 'stayed') return
-    const seen = await d().executeScript(
-      `return JSON.stringify({ focused: document.hasFocus(), active: document.activeElement?.outerHTML.slice(0, 120), ${state} })`,
-    )
-    console.warn(`${css} stayed shown:`, seen)
-    await again()
-    await gone(css)
-  }
   const text = (css: string) => d().executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   /** A real pointer click in the middle of the element (the window fills the screen at its origin). */
   async function pointAt(element: WebElement, ...then: string[]) {
@@ -331,6 +317,16 @@ describe('settings in the real window', () => {
   it("leaves the hidden model out of the composer's model choice", async () => {
     sendX(app, 'key', 'Escape')
     await gone('.settings-dialog')
+    // Every tooltip shown from the press on the model button: the pointer then rests on the button,
+    // past the hover delay, and the button's tooltip must not open over the choice it opened.
+    await d().executeScript(`
+      window.__tooltipsShown = []
+      window.__tooltipWatch = new MutationObserver(() => {
+        const shown = document.querySelector('[data-component="tooltip"][data-expanded]')
+        if (shown) window.__tooltipsShown.push(shown.textContent)
+      })
+      window.__tooltipWatch.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-expanded'] })
+      window.__pressedAt = performance.now()`)
     await click(await find('[data-slot="composer-model-button"]', 30_000))
     const names = '[data-component="model-selector-popover"] [data-slot="model-name"]'
     await find(names)
@@ -340,34 +336,20 @@ describe('settings in the real window', () => {
     )
     expect(offered).toContain('GPT-5 Mini')
     expect(offered).not.toContain('GPT-5')
+    // Past the tooltip's 700 ms hover delay on the page's own clock, and a frame after.
+    await d().wait(
+      () =>
+        d().executeAsyncScript(
+          `const done = arguments[0]; requestAnimationFrame(() => done(performance.now() - window.__pressedAt > 1000))`,
+        ),
+      10_000,
+    )
     await painted()
     await app.screenshot('composer-model-choice')
-    // Onto the list, as a user choosing would: resting on the button opens its tooltip, which is then
-    // the top layer and takes the first Escape until it has closed behind the pointer.
-    const list = await find('[data-component="model-selector-popover"]')
-    await hover(list)
-    // Seen once on a loaded machine: the tooltip stayed with the pointer on the list. A hand on a mouse
-    // moves on inside it, so the test does, and says what the page took the pointer to be over.
-    await goneOrAgain(
-      '[data-component="tooltip"]',
-      10_000,
-      `tooltips: [...document.querySelectorAll('[data-component="tooltip"]')].map((e) => e.textContent),
-       described: [...document.querySelectorAll('[aria-describedby]')].map((e) => e.outerHTML.slice(0, 100)),
-       hovered: [...document.querySelectorAll(':hover')].map((e) => e.tagName + (e.dataset.slot ? '[' + e.dataset.slot + ']' : '') + (e.dataset.component ? '{' + e.dataset.component + '}' : ''))`,
-      async () => {
-        const { x, y, width, height } = await list.getRect()
-        sendX(app, 'mousemove', String(Math.round(x + width / 2) + 8), String(Math.round(y + height / 3)))
-      },
-    )
+    expect(await d().executeScript('window.__tooltipWatch.disconnect(); return window.__tooltipsShown')).toEqual([])
+    // One Escape closes the choice.
     sendX(app, 'key', 'Escape')
-    // On a busy machine the first Escape has now and then been taken by a layer the test could not see
-    // (it never happens when watched); a user presses again, so the test does, and says so.
-    await goneOrAgain(
-      '[data-component="model-selector-popover"]',
-      5_000,
-      `layers: [...document.querySelectorAll('[data-component="tooltip"], [role="dialog"], [data-component="toast"]')].map((e) => e.outerHTML.slice(0, 80))`,
-      () => sendX(app, 'key', 'Escape'),
-    )
+    await gone('[data-component="model-selector-popover"]', 5_000)
     sendX(app, 'key', 'ctrl+alt+k')
     await find('.settings-dialog')
   })

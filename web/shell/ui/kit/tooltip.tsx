@@ -27,6 +27,10 @@ function ActiveTooltip(props: TooltipProps) {
   const [local, rest] = splitProps(props, ['value', 'children', 'placement', 'gutter', 'inactive', 'class'])
   const [open, setOpen] = createSignal(false)
   const resolved = resolveChildren(() => local.children)
+  // A press on the trigger closes the tooltip, and one still waiting out its hover delay must not open
+  // after it: it would cover what the press opened (a popover, a menu) and take its Escape. It may
+  // open again once the pointer has left the trigger.
+  let pressed = false
 
   // Keyboard focus opens at once, without the hover delay, and blur closes.
   onMount(() => {
@@ -48,14 +52,20 @@ function ActiveTooltip(props: TooltipProps) {
   return (
     <KobalteTooltip
       open={open()}
-      onOpenChange={setOpen}
+      onOpenChange={(next: boolean) => setOpen(next && !pressed)}
       placement={local.placement}
       gutter={local.gutter ?? 4}
       // The content mounts only while shown: a hidden one would still count as the top layer and
       // swallow the Escape meant for a dialog opened before it mounted.
       {...(rest as object)}
     >
-      <KobalteTooltip.Trigger as="div" data-component="tooltip-trigger" class={local.class}>
+      <KobalteTooltip.Trigger
+        as="div"
+        data-component="tooltip-trigger"
+        class={local.class}
+        onPointerDown={() => (pressed = true)}
+        onPointerLeave={() => (pressed = false)}
+      >
         {resolved()}
       </KobalteTooltip.Trigger>
       <KobalteTooltip.Portal>
