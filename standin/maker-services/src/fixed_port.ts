@@ -5,6 +5,9 @@
 // nothing answers there. Such a port is waited for, not taken for a running stand-in.
 import net from 'node:net'
 
+/** How long a held port is waited for: past the minute a closed connection can keep it. */
+export const HELD_PORT_WAIT_MS = 70_000
+
 export type FixedPortStart = { started: string } | { runsAlready: true }
 
 /** Whether something listens at 127.0.0.1:port. */
@@ -24,7 +27,7 @@ export function answers(port: number): Promise<boolean> {
 export async function startOnFixedPort(
   port: number,
   start: (port: number) => Promise<{ origin: string }>,
-  { waitMs = 70_000, retryMs = 250, onHeld = () => {}, isListening = answers } = {},
+  { waitMs = HELD_PORT_WAIT_MS, retryMs = 250, onHeld = () => {}, isListening = answers } = {},
 ): Promise<FixedPortStart> {
   const deadline = Date.now() + waitMs
   let told = false

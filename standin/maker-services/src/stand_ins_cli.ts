@@ -12,7 +12,7 @@ import { mkdirSync } from 'node:fs'
 import os from 'node:os'
 import { join } from 'node:path'
 import { startAccountServer } from './account/account_server.ts'
-import { startOnFixedPort } from './fixed_port.ts'
+import { HELD_PORT_WAIT_MS, startOnFixedPort } from './fixed_port.ts'
 import { STAND_IN_PORTS, standInOrigin, type StandInPorts } from './ports.ts'
 import { startReleaseServer } from './release/release_server.ts'
 import { startSiteServer } from './site/site_server.ts'
@@ -45,7 +45,9 @@ for (const { name, label, start } of standIns) {
   try {
     const outcome = await startOnFixedPort(port, start, {
       onHeld: () =>
-        console.log(`${label} stand-in: 127.0.0.1:${port} is held by a connection of another program; waiting up to 70 s for it to let go`),
+        console.log(
+          `${label} stand-in: 127.0.0.1:${port} is held by a connection of another program; waiting up to ${HELD_PORT_WAIT_MS / 1000} s for it to let go`,
+        ),
     })
     if ('started' in outcome) console.log(`${label} stand-in: ${outcome.started}`)
     else console.log(`${label} stand-in: 127.0.0.1:${port} is taken, so one runs already`)
