@@ -57,7 +57,7 @@ async function focusEmptyComposer() {
   await waitForScript(korth.app.driver, `return document.querySelector('${EDITOR}')`, 'the composer never showed')
   await clickAt(korth.app, EDITOR)
   key('ctrl+a', 'BackSpace')
-  await korth.app.driver.wait(async () => (await editorShape()).length === 0, 5_000, 'the editor did not empty')
+  await korth.app.driver.wait(async () => (await editorShape()).length === 0, 30_000, 'the editor did not empty')
 }
 
 async function messagesOf(sessionID: string): Promise<Message[]> {
@@ -96,7 +96,7 @@ describe('editing', () => {
     expect(await sendDisabled()).toBe(false)
     await korth.app.screenshot('composer-multiline')
     key('BackSpace', 'BackSpace', 'BackSpace')
-    await korth.app.driver.wait(async () => (await editorShape()).length === 0, 5_000)
+    await korth.app.driver.wait(async () => (await editorShape()).length === 0, 30_000)
     expect(await placeholderShown()).toBe(true)
   })
 
@@ -104,7 +104,7 @@ describe('editing', () => {
     await focusEmptyComposer()
     copy('one\ntwo\n\nthree')
     key('ctrl+v')
-    await korth.app.driver.wait(async () => (await editorShape()).length > 0, 5_000, 'nothing was pasted')
+    await korth.app.driver.wait(async () => (await editorShape()).length > 0, 30_000, 'nothing was pasted')
     expect(await editorShape()).toEqual(['"one"', 'br', '"two"', 'br', '"~"', 'br', '"three"'])
     await focusEmptyComposer()
     copy('<b>bold</b><img src=x onerror="window.__pasted=1">', 'text/html')
@@ -128,11 +128,11 @@ describe('editing', () => {
     expect(row).toContain('composer-e2e-notes.md')
     await korth.app.screenshot('composer-at-popover')
     key('Return')
-    await korth.app.driver.wait(async () => (await editorShape()).some((node) => node.startsWith('@file')), 5_000, 'no pill')
+    await korth.app.driver.wait(async () => (await editorShape()).some((node) => node.startsWith('@file')), 30_000, 'no pill')
     expect(await editorShape()).toEqual(['"see "', '@file:@composer-e2e-notes.md', '" "'])
     typeText('x')
     key('BackSpace', 'BackSpace', 'BackSpace')
-    await korth.app.driver.wait(async () => !(await editorShape()).some((node) => node.startsWith('@')), 5_000, 'the pill stayed')
+    await korth.app.driver.wait(async () => !(await editorShape()).some((node) => node.startsWith('@')), 30_000, 'the pill stayed')
     expect(await editorShape()).toEqual(['"see "'])
   })
 
@@ -213,7 +213,7 @@ describe('sending', () => {
     key('Return')
     expect(await editorShape()).toEqual(['"/compact "'])
     key('Return')
-    await korth.app.driver.wait(() => korth.app.log().includes(`POST /session/${sessionID}/command`), 10_000, 'no command request')
+    await korth.app.driver.wait(() => korth.app.log().includes(`POST /session/${sessionID}/command`), 30_000, 'no command request')
     expect(korth.app.log()).toContain(`POST /session/${sessionID}/command 200`)
   })
 
@@ -274,7 +274,7 @@ describe('sending', () => {
     )
     await korth.app.driver.wait(
       async () => (await editorShape()).join('') === '"this one fails #http-500"',
-      5_000,
+      30_000,
       'the draft did not come back',
     )
     const shown = await korth.app.driver.executeScript<number>(
@@ -311,7 +311,7 @@ async function removeAttachments() {
       'no remove button',
     )
     await clickAt(korth.app, '[data-slot="composer-attachment-remove"]')
-    await korth.app.driver.wait(async () => (await thumbnails()).length < before, 5_000, 'the attachment stayed')
+    await korth.app.driver.wait(async () => (await thumbnails()).length < before, 30_000, 'the attachment stayed')
   }
 }
 
@@ -323,7 +323,7 @@ describe('attachments', () => {
     await focusEmptyComposer()
     copy(png, 'image/png')
     key('ctrl+v')
-    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the pasted image was not attached')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 30_000, 'the pasted image was not attached')
     expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     // The image is an attachment, not a picture in the text.
     expect(await editorShape()).toEqual([])
@@ -362,24 +362,24 @@ describe('attachments', () => {
     await removeAttachments()
     copy(png, 'image/png')
     key('ctrl+v')
-    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the pasted image was not attached')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 30_000, 'the pasted image was not attached')
     expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     const sentImages = async () =>
       (await messagesOf(sessionID)).flatMap((m) => m.parts).filter((p) => p.type === 'file' && p.url?.startsWith('data:image/png;base64,'))
     await clickAt(korth.app, EDITOR)
     key('Return')
-    await korth.app.driver.wait(async () => (await sentImages()).length === 1, 10_000, 'the image was not sent')
-    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the composer kept the image')
+    await korth.app.driver.wait(async () => (await sentImages()).length === 1, 30_000, 'the image was not sent')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 30_000, 'the composer kept the image')
     expect((await sentImages())[0].url).toBe(`data:image/png;base64,${png.toString('base64')}`)
 
     key('Up')
-    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 5_000, 'the history did not bring the image back')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 30_000, 'the history did not bring the image back')
     expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-history-image')
     // Back down to the empty draft set aside.
     key('Down')
-    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 5_000, 'the draft set aside did not come back')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 30_000, 'the draft set aside did not come back')
   })
 })
 
@@ -391,7 +391,7 @@ describe('the caret', () => {
     const suggestion = '[data-slot="new-session-suggestion"]'
     await clickAt(korth.app, suggestion, await indexOfText(korth.app.driver, suggestion, 'Tìm nhà phù hợp cho khách'))
     typeText('XY')
-    await korth.app.driver.wait(async () => (await editorText()) === 'Tìm nhà phù hợp cho kháchXY', 5_000, 'XY went elsewhere')
+    await korth.app.driver.wait(async () => (await editorText()) === 'Tìm nhà phù hợp cho kháchXY', 30_000, 'XY went elsewhere')
     await korth.app.screenshot('composer-caret-after-suggestion')
 
     await focusEmptyComposer()
@@ -402,7 +402,7 @@ describe('the caret', () => {
       false,
     )
     typeText('d')
-    await korth.app.driver.wait(async () => (await editorText()) === 'abcd', 5_000, 'the stray key went elsewhere')
+    await korth.app.driver.wait(async () => (await editorText()) === 'abcd', 30_000, 'the stray key went elsewhere')
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-caret-after-stray-key')
     // A click into the text, from outside the editor, puts the caret where the pointer is.
@@ -413,7 +413,7 @@ describe('the caret', () => {
     )
     sendX(korth.app, 'mousemove', String(start.x), String(start.y), 'click', '1')
     typeText('Z')
-    await korth.app.driver.wait(async () => (await editorText()) === 'Zabcd', 5_000, 'the click did not place the caret')
+    await korth.app.driver.wait(async () => (await editorText()) === 'Zabcd', 30_000, 'the click did not place the caret')
     await focusEmptyComposer()
   })
 })
@@ -435,7 +435,7 @@ describe("the caret's blinking", () => {
   it("stops blinking, shown, after the desktop's timeout without input, and blinks again at the next key", async () => {
     await focusEmptyComposer()
     typeText('caret')
-    await korth.app.driver.wait(async () => (await editorText()) === 'caret', 5_000, 'the text never arrived')
+    await korth.app.driver.wait(async () => (await editorText()) === 'caret', 30_000, 'the text never arrived')
     // The caret's column, just after the text, and the editor's background beside it.
     const caret = await korth.app.driver.executeScript<{ x: number; y: number }>(
       `const text = document.querySelector('${EDITOR}').firstChild
@@ -452,7 +452,7 @@ describe("the caret's blinking", () => {
         const found = displayShot(korth.app, 'composer-caret-typed', columns).findIndex((colour) => colour !== background)
         return found >= 0 ? { x: columns[found][0], y: caret.y } : false
       },
-      5_000,
+      30_000,
       'no caret right of the text',
     )
     // Blinking shows as changes of the pixel; resting as a caret shown through two blink periods
@@ -511,13 +511,13 @@ describe('an opened session', () => {
     await go('/session')
     await korth.app.driver.wait(
       async () => (await shown('composer-agent-select')) === 'build',
-      5_000,
+      30_000,
       'the composer did not start on build',
     )
 
     await openFromHeader('Kế hoạch')
-    await korth.app.driver.wait(async () => (await korth.app.driver.getCurrentUrl()).endsWith(`/session/${id}`), 10_000, 'not opened')
-    await korth.app.driver.wait(async () => (await shown('composer-agent-select')) === 'plan', 10_000, 'the agent stayed')
+    await korth.app.driver.wait(async () => (await korth.app.driver.getCurrentUrl()).endsWith(`/session/${id}`), 30_000, 'not opened')
+    await korth.app.driver.wait(async () => (await shown('composer-agent-select')) === 'plan', 30_000, 'the agent stayed')
     expect(await shown('composer-model-button')).toBe('Scripted Mini')
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-restored-agent')

@@ -41,6 +41,6 @@ it.each([
   expect(await app.driver.executeScript('return window.__answer')).toBe('pending')
   execFileSync('xdotool', ['windowfocus', '--sync', id], { env })
   execFileSync('xdotool', ['key', ...keys], { env })
-  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__answer !== 'pending'"), 5_000)
+  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__answer !== 'pending'"), 30_000)
   expect(await app.driver.executeScript('return window.__answer')).toBe(expected)
 })

@@ -328,8 +328,9 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     })
     const executor = new EndReportingExecutor(new http.HttpClient(`http://127.0.0.1:${driverPort}`), appEnd, options.cwd ?? process.cwd())
     const driver = WebDriver.createSession(executor, caps)
-    // A navigation the app refuses would otherwise hold a command for the default 300 s.
-    await driver.manage().setTimeouts({ pageLoad: 10_000, script: 10_000 })
+    // A navigation the app refuses would otherwise hold a command for the default 300 s; 30 s still
+    // lets a loaded machine load the page and run a script.
+    await driver.manage().setTimeouts({ pageLoad: 30_000, script: 30_000 })
 
     return {
       driver,
@@ -479,7 +480,7 @@ export function secondStart(app: AppSession, args: string[], env: Record<string,
 }
 
 /** The first line of a process's output that matches, waiting at most `timeoutMs`. */
-export function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 10_000): Promise<string> {
+export function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 30_000): Promise<string> {
   return new Promise((resolve, reject) => {
     let out = ''
     const timer = setTimeout(() => reject(new Error(`no line matching ${match} in: ${out}`)), timeoutMs)

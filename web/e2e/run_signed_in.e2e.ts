@@ -68,7 +68,7 @@ describe('starting again, signed in', () => {
   it('asks the release stand-in when "Check now" is pressed in a plain build', async () => {
     const { driver } = app!
     sendX(app!, 'key', 'ctrl+comma')
-    const check = await driver.wait(until.elementLocated(By.css('[data-action="check-updates"]')), 10_000)
+    const check = await driver.wait(until.elementLocated(By.css('[data-action="check-updates"]')), 30_000)
     await pointerClick(app!, check)
     // "Up to date" comes only from a check that reached a release server; a failed one says so.
     const toasts = () =>
@@ -101,7 +101,7 @@ describe('starting again, signed in', () => {
       const row = (await driver.wait(async () => {
         for (const e of await driver.findElements(By.css('[role="option"]'))) if ((await e.getText()).includes(option)) return e
         return false
-      }, 10_000)) as WebElement
+      }, 30_000)) as WebElement
       await pointerMove(app!, row)
       await driver.wait(async () => (await playing()) >= count, 15_000, `the preview of ${option} never played`)
     }

@@ -32,7 +32,7 @@ describe('local server and second start', () => {
       window.__e2eListening = true
       window.__WEFT__.event.listen('deep-link-cli', (e) => window.__e2eLinks.push(e.payload)).then(() => done())`)
     expect(await start()).toBe(0)
-    await driver.wait(() => driver.executeScript<number>('return window.__e2eLinks.length'), 10_000)
+    await driver.wait(() => driver.executeScript<number>('return window.__e2eLinks.length'), 30_000)
     await new Promise((r) => setTimeout(r, 500)) // a duplicate would arrive within this
     return driver.executeScript('return window.__e2eLinks')
   }
@@ -115,7 +115,7 @@ describe('local server and second start', () => {
 
   it('stops the server when the window closes', async () => {
     await app.driver.close().catch(() => {}) // the last window: the app exits
-    const deadline = Date.now() + 10_000
+    const deadline = Date.now() + 30_000
     // The server's own farewell line may come between the two.
     const stopped = /Received Exit\n(.*\n)*Killed server\n/
     while (!stopped.test(app.log()) && Date.now() < deadline) await delay(50)

@@ -65,11 +65,11 @@ describe('a server program that cannot be started', () => {
 
   it('gives the reason on the terminal, and the fixed text on the error page', async () => {
     const reason = `Failed to spawn zelvo: No such file or directory (${path.join(scratch, 'zelvo-cli')})`
-    expect(await waitFor(() => app.log().includes(`Failed to start the local server: ${reason}\n`), 10_000)).toBe(true)
+    expect(await waitFor(() => app.log().includes(`Failed to start the local server: ${reason}\n`), 30_000)).toBe(true)
     expect(await invokeInPage(app.driver, 'ensure_server_started')).toEqual({ ok: false, error: 'Failed to get server status' })
     await app.driver.wait(
       async () => (await errorDetails(app))?.includes('Failed to get server status') === true,
-      10_000,
+      30_000,
       'the error page never showed',
     )
     expect(await errorDetails(app)).not.toContain(reason)

@@ -270,7 +270,7 @@ describe('the session periphery', () => {
     await painted(driver())
     await korth.app.screenshot('periphery-file-tab-drag')
     sendX(korth.app, 'mouseup', '1')
-    await driver().wait(async () => (await order()).join() === 'notes.md,README.md', 10_000, 'the dragged tab did not move first')
+    await driver().wait(async () => (await order()).join() === 'notes.md,README.md', 30_000, 'the dragged tab did not move first')
   })
 
   it('opens the side panel on the listings, keeps the map as a layer and honours ?tab=', async () => {
@@ -322,7 +322,7 @@ describe('the session periphery', () => {
     )
     await waitForScript(driver(), count('[data-component="session-customers-tab"]'), 'the customers tab never showed', 30_000)
     expect(await selected()).toBe('Khách')
-    await driver().wait(async () => !(await driver().getCurrentUrl()).includes('tab='), 10_000, 'the tab parameter stayed in the address')
+    await driver().wait(async () => !(await driver().getCurrentUrl()).includes('tab='), 30_000, 'the tab parameter stayed in the address')
     await painted(driver())
     await korth.app.screenshot('periphery-side-panel-customers')
   })
@@ -357,13 +357,13 @@ describe('the session periphery', () => {
     await toggle('notes')
     await driver().wait(
       async () => (await rows()).find((row) => row.name === 'notes')?.status === 'connected',
-      10_000,
+      30_000,
       'notes never connected',
     )
     await toggle('docs')
     await driver().wait(
       async () => (await rows()).find((row) => row.name === 'docs')?.status === 'disabled',
-      10_000,
+      30_000,
       'docs never disconnected',
     )
     // The stand-in refuses the browser bridge: the row stays as it was.

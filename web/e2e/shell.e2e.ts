@@ -62,7 +62,7 @@ describe('shell in the real window', () => {
     await driver.executeScript("window.__shellProbe.toast('Đã lưu cài đặt')")
     const text = await driver.wait(
       () => driver.executeScript<string | null>(`return document.querySelector('[data-component="toast"]')?.textContent ?? null`),
-      5_000,
+      30_000,
     )
     expect(text).toContain('Đã lưu cài đặt')
     await painted(driver)

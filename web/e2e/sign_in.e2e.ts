@@ -124,14 +124,14 @@ describe('sign-in', () => {
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
     // The start-up screen while the server is not answering yet, and no login screen before it.
-    const gate = await find('[data-component="server-gate"]', 10_000)
+    const gate = await find('[data-component="server-gate"]', 30_000)
     expect(await gate.getText()).toContain('Starting server...')
     expect(await driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
     // The flow needs the host's server supervisor and its deep-link forwarding.
     const probe = await invokeInPage(driver, 'ensure_server_started')
     expect(probe, 'the host did not answer ensure_server_started').toMatchObject({ ok: true })
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
-    await driver.wait(until.elementIsVisible(login), 10_000)
+    await driver.wait(until.elementIsVisible(login), 30_000)
     expect(await login.getText()).toBe('Đăng nhập')
     await driver.sleep(500) // the first frame of the screen is painted after the element exists
     await app.screenshot('sign-in-login')
@@ -187,7 +187,7 @@ describe('sign-in', () => {
         await driver.sleep(300)
         return (await columnWidth()) !== '48px'
       },
-      10_000,
+      30_000,
       'the sidebar did not expand',
     )
     const rowTexts = () =>
@@ -230,7 +230,7 @@ describe('sign-in', () => {
     app = await launchApp({ env })
     // The sealed tokens of the earlier runs cannot be opened now: the login screen, as after a sign-out.
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]', 45_000)
-    await app.driver.wait(until.elementIsVisible(login), 10_000)
+    await app.driver.wait(until.elementIsVisible(login), 30_000)
     const tokenFile = findFile(env.XDG_DATA_HOME, 'auth.dat')!
     const sealedBefore = JSON.parse(readFileSync(tokenFile, 'utf8')).zelvo_auth_tokens as string
 

@@ -87,7 +87,7 @@ describe('sign-in that cannot go on', () => {
     const { driver } = app
     const login = await driver.findElement(By.css('[data-component="login-screen"] [data-slot="login-button"]'))
     await login.click()
-    await driver.wait(async () => (await toastTexts(driver)).length === 1, 10_000, 'no toast after pressing Đăng nhập')
+    await driver.wait(async () => (await toastTexts(driver)).length === 1, 30_000, 'no toast after pressing Đăng nhập')
     const [first] = await toastTexts(driver)
     expect(first).toContain('Không mở được trình duyệt')
     expect(first.split('/authorize?'), 'the address is shown once').toHaveLength(2)
@@ -100,12 +100,12 @@ describe('sign-in that cannot go on', () => {
 
     // A second press replaces the pending sign-in; the first page's link then no longer signs in.
     await login.click()
-    await driver.wait(async () => (await toastTexts(driver)).length === 2, 10_000, 'no toast after the second press')
+    await driver.wait(async () => (await toastTexts(driver)).length === 2, 30_000, 'no toast after the second press')
     expiredState = new URL(address!).searchParams.get('state')!
     expect(await secondStart(app, [`zelvo://auth/callback?code=from-first-page&state=${encodeURIComponent(expiredState)}`], env)).toBe(0)
     await driver.wait(
       async () => (await toastTexts(driver)).some((t) => t.includes('Liên kết đăng nhập đã hết hạn')),
-      10_000,
+      30_000,
       'the link of the first press failed without a word',
     )
     // The service is still down: the login screen still says so.

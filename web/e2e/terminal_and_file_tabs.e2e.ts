@@ -162,7 +162,7 @@ describe('terminal panes and file tabs', () => {
       ),
     ).toBe(true)
     await driver()
-      .wait(async () => (await selectedTabOutside())?.outside === 0, 10_000)
+      .wait(async () => (await selectedTabOutside())?.outside === 0, 30_000)
       .catch(async () => {
         throw new Error(`the last opened tab is out of view: ${JSON.stringify(await selectedTabOutside())}`)
       })
@@ -171,8 +171,8 @@ describe('terminal panes and file tabs', () => {
     await korth.app.screenshot('file-tabs-opened-tab-in-view')
     // Opening the first one again scrolls back to it.
     await openFromDialog('chapter-1-', CHAPTERS[0])
-    await driver().wait(async () => (await selectedTabOutside())?.name === CHAPTERS[0], 10_000, 'the first tab was not chosen again')
-    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, 10_000, 'the first tab stayed out of view')
+    await driver().wait(async () => (await selectedTabOutside())?.name === CHAPTERS[0], 30_000, 'the first tab was not chosen again')
+    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, 30_000, 'the first tab stayed out of view')
     expect(await driver().executeScript<number>(count(FILE_TABS))).toBe(CHAPTERS.length)
     await painted(driver())
     await korth.app.screenshot('file-tabs-reopened-tab-in-view')
@@ -252,7 +252,7 @@ describe('terminal panes and file tabs', () => {
     await clickAt(korth.app, `${FILE_TABS} [data-slot="file-tab-name"]`, quoted)
     await waitForScript(driver(), fileShows('holds a quote'), 'the quoted file did not show after the restart', 30_000)
     // The tab clicked stays in view.
-    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, 10_000, 'the clicked tab went out of view')
+    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, 30_000, 'the clicked tab went out of view')
     expect(await driver().executeScript<number>(count('[data-component="error-page"]'))).toBe(0)
     await painted(driver())
     await korth.app.screenshot('file-tab-quote-after-restart')

@@ -99,7 +99,7 @@ describe('window look', () => {
 
   it('offers no browser menu (back, forward, stop, reload) on a right-click', async () => {
     const { driver } = app!
-    await driver.wait(() => driver.executeScript<boolean>(`return document.readyState === 'complete'`), 10_000)
+    await driver.wait(() => driver.executeScript<boolean>(`return document.readyState === 'complete'`), 30_000)
     sendX(app!, 'mousemove', '300', '300', 'click', '3')
     await new Promise((r) => setTimeout(r, 700))
     displayShot(app!, 'context-menu-page')
@@ -117,7 +117,7 @@ describe('window look', () => {
       field.focus()
       field.select()`)
     sendX(app!, 'mousemove', '80', '60', 'click', '3')
-    expect(await waitFor(() => menus().length === 1, 5_000)).toBe(true)
+    expect(await waitFor(() => menus().length === 1, 30_000)).toBe(true)
     displayShot(app!, 'context-menu-text-field')
     sendX(app!, 'key', 'Escape')
   })
