@@ -16,7 +16,7 @@ target_link_libraries(korth_access PUBLIC weft_access)
 
 add_executable(korth_access_tests ${CMAKE_CURRENT_LIST_DIR}/../tests/access_rules_test.cpp)
 target_link_libraries(korth_access_tests PRIVATE korth_access GTest::gtest_main)
-gtest_discover_tests(korth_access_tests)
+korth_discover_tests(korth_access_tests)
 
 if(TARGET korth_context)
   target_link_libraries(korth_context PUBLIC korth_access)
