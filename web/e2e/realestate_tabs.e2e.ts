@@ -215,6 +215,46 @@ describe('real-estate tabs in the side panel', () => {
     for (const column of columns) expect(after[column], `${column} after scrolling`).toBe(true)
   })
 
+  it('lines the header cells up with their columns after each resize of the window, at 1270×800 and maximised', async () => {
+    /** The columns whose header cell and first drawn row's cell do not share their left and right edges. */
+    const misaligned = (tab: string) =>
+      driver.executeScript<string[]>(
+        `const tab = document.querySelector('[data-component="session-' + arguments[0] + '-tab"]')
+         const row = tab?.querySelector('tbody tr[data-slot$="-row"]')
+         if (!row) return ['no row drawn']
+         const cells = row.querySelectorAll('td')
+         return [...tab.querySelectorAll('thead th')].flatMap((th, i) => {
+           const head = th.getBoundingClientRect(), cell = cells[i].getBoundingClientRect()
+           const edges = (r) => Math.round(r.left) + '–' + Math.round(r.right)
+           return Math.abs(head.left - cell.left) > 1 || Math.abs(head.right - cell.right) > 1
+             ? [th.textContent.trim() + ': header ' + edges(head) + ', cells ' + edges(cell)]
+             : []
+         })`,
+        tab,
+      )
+    // No window manager runs here to maximise the window: it is given the whole screen, as maximising does.
+    // The listings come last and stay open for the tests after this one.
+    const screen = await driver.executeScript<{ width: number; height: number }>(
+      'return { width: screen.availWidth, height: screen.availHeight }',
+    )
+    for (const tab of ['customers', 'listings'] as const) {
+      await windowSize(driver, 1600, 1000)
+      await openTab(app, tab)
+      await idle()
+      for (const [width, height] of [
+        [1270, 800],
+        [screen.width, screen.height],
+      ]) {
+        await windowSize(driver, width, height)
+        let off: string[] = []
+        await driver.wait(async () => (off = await misaligned(tab)).length === 0, PATIENT).catch(() => undefined)
+        expect(off, `${tab} at ${width}×${height}`).toEqual([])
+        await painted(driver)
+        await app.screenshot(`${tab}-columns-${width}x${height}`)
+      }
+    }
+  })
+
   async function pointAt1(css: string) {
     const box = (await boxOf(driver, css))!
     sendX(app, 'mousemove', String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + Math.min(box.height / 2, 60))))
