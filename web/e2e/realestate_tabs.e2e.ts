@@ -14,7 +14,18 @@ import { displayShot, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
 import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
-import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, pressField, reachable, wheel, windowSize } from './side_panel_driving'
+import {
+  boxOf,
+  openSessionWithPanel,
+  openTab,
+  pointAt,
+  press,
+  pressAsIs,
+  pressField,
+  reachable,
+  wheel,
+  windowSize,
+} from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 interface ListingRow {
@@ -521,13 +532,24 @@ describe('real-estate tabs in the side panel', () => {
     await gone('[data-component="customer-editor"]')
   })
 
-  it('keeps the customer editor above its panel while another customer changes on the server, and saves with "Lưu", at 1280×800', async () => {
+  it('keeps the customer panel and its editor above it while customers change on the server, saves with "Lưu" and closes with one click, at 1280×800', async () => {
     await windowSize(driver, 1280, 800)
     await openTab(app, 'customers')
-    const [first, second] = await everyone()
+    const all = await everyone()
+    const [first] = all
     await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, 20_000, 'the customer never showed')
     await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
-    await driver.wait(until.elementTextContains(await find('[data-component="customer-detail-panel"]'), first.name), PATIENT)
+    const panel = '[data-component="customer-detail-panel"]'
+    await driver.wait(until.elementTextContains(await find(panel), first.name), PATIENT)
+    // Another customer whose row is drawn, so that its change is seen arriving in the table.
+    const otherName = (await customerRows()).find((r) => r.name !== first.name)!.name
+    const other = all.find((c) => c.name === otherName)!
+    const changed = `${other.name} (đã gọi)`
+    /** Whether the panel on show is still the element first drawn for this customer. */
+    const samePanel = () =>
+      driver.executeScript<boolean>(`return !!window.__panel && document.querySelector(arguments[0]) === window.__panel`, panel)
+    await driver.executeScript(`window.__panel = document.querySelector(arguments[0])`, panel)
+
     await press(app, '[data-slot="detail-edit"]')
     const editor = '[data-component="customer-editor"]'
     const occupation = `${editor} input[name="occupation"]`
@@ -540,28 +562,43 @@ describe('real-estate tabs in the side panel', () => {
     const field = await driver.findElement(By.css(occupation))
     await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', 20_000, 'the typing did not reach the field')
 
-    // Another customer changes: the tab loads again and draws its panel anew for the fresh record.
-    await driver.executeScript(`document.querySelector('[data-component="customer-detail-panel"]').dataset.before = 'true'`)
-    await server('PUT', `/zelvo/clients/${second.id}`, { name: `${second.name} (đã gọi)` })
-    await waitForScript(
-      driver,
-      `const panel = document.querySelector('[data-component="customer-detail-panel"]'); return !!panel && !panel.dataset.before`,
-      'the panel was not drawn again',
+    // Another customer changes, then the one shown: the table follows, and the open panel takes the
+    // shown customer's fresh record in place, under its editor.
+    await server('PUT', `/zelvo/clients/${other.id}`, { name: changed })
+    await driver.wait(async () => (await customerRows()).some((r) => r.name === changed), PATIENT, 'the change never reached the table')
+    expect(await samePanel(), 'the panel was drawn anew when another customer changed').toBe(true)
+    await server('PUT', `/zelvo/clients/${first.id}`, { name: `${first.name} (VIP)` })
+    await driver.wait(
+      async () => (await text(`${panel} [data-slot="detail-name"]`)) === `${first.name} (VIP)`,
+      PATIENT,
+      'the panel did not follow its customer',
     )
+    expect(await samePanel(), 'the panel was drawn anew when its customer changed').toBe(true)
     expect(await reachable(driver, `${editor} button[type="submit"]`), 'the panel covers "Lưu"').toBe(true)
     await painted(driver)
-    await app.screenshot('customer-editor-over-redrawn-panel')
+    await app.screenshot('customer-editor-over-updated-panel')
+    // The editor holds the name it opened with, and saves it back with the occupation.
     await pressAsIs(app, `${editor} button[type="submit"]`)
     await gone(editor)
-    expect((await server('GET', `/zelvo/clients/${first.id}`)).tags.occupation).toBe('Kien truc su')
-    await server('PUT', `/zelvo/clients/${second.id}`, { name: second.name })
-    // The change just made may draw the panel again under the pointer's click: pressed until it goes.
-    const panelOpen = async () => (await driver.findElements(By.css('[data-component="customer-detail-panel"]'))).length > 0
-    await driver.wait(
-      async () => !(await panelOpen()) || (await press(app, '[data-slot="detail-close"]').catch(() => undefined), !(await panelOpen())),
-      20_000,
-      'the customer panel stayed',
-    )
+    const saved = await server('GET', `/zelvo/clients/${first.id}`)
+    expect([saved.name, saved.tags.occupation]).toEqual([first.name, 'Kien truc su'])
+
+    // The close button pressed while another customer changes and the table loads again: released
+    // after that load, the press is still one click on the same button, and one click closes.
+    await driver.wait(async () => (await text(`${panel} [data-slot="detail-name"]`)) === first.name, PATIENT, 'the saved name never showed')
+    await pointAt(app, '[data-slot="detail-close"]', 0, 'mousedown', '1')
+    try {
+      await server('PUT', `/zelvo/clients/${other.id}`, { name: other.name })
+      await driver.wait(
+        async () => (await customerRows()).some((r) => r.name === other.name),
+        PATIENT,
+        'the change never reached the table',
+      )
+      expect(await samePanel(), 'the panel was drawn anew under the pressed button').toBe(true)
+    } finally {
+      sendX(app, 'mouseup', '1')
+    }
+    await gone(panel)
   })
 
   it("draws the agent's real-estate tools as cards with labels, and the customer it updated shows changed in the tab", async () => {
