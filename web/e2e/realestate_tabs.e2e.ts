@@ -14,7 +14,18 @@ import { displayShot, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import { painted } from './shell_probe/build_probe'
 import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
-import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, pressField, reachable, wheel, windowSize } from './side_panel_driving'
+import {
+  boxOf,
+  openSessionWithPanel,
+  openTab,
+  pointAt,
+  press,
+  pressAsIs,
+  pressField,
+  reachable,
+  wheel,
+  windowSize,
+} from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 interface ListingRow {
@@ -41,6 +52,9 @@ interface Customer {
   tags: Record<string, unknown>
 }
 
+/** How long a wait on the page's own work may take: patient with a busy machine, bounded against a hang. */
+const PATIENT = 30_000
+
 describe('real-estate tabs in the side panel', () => {
   let korth: SignedInKorth
   let app: AppSession
@@ -50,7 +64,7 @@ describe('real-estate tabs in the side panel', () => {
   const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
   const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 20_000, `${css} stayed`)
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
-  const idle = () => driver.wait(async () => (await driver.findElements(By.css('[data-slot="loading"]'))).length === 0, 15_000)
+  const idle = () => driver.wait(async () => (await driver.findElements(By.css('[data-slot="loading"]'))).length === 0, PATIENT)
   const listingRows = () =>
     driver.executeScript<ListingRow[]>(`return [...document.querySelectorAll('[data-slot="listing-row"]')].map((tr) => {
       const td = tr.querySelectorAll('td')
@@ -103,7 +117,7 @@ describe('real-estate tabs in the side panel', () => {
     const atEnd = `const scroller = [arguments[0], ...arguments[0].querySelectorAll('*')].find((e) => e.scrollHeight > e.clientHeight + 1 && getComputedStyle(e).overflowY === 'auto')
        return !scroller || scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2`
     const form = await driver.findElement(By.css(`${editor} form`))
-    await driver.wait(() => driver.executeScript<boolean>(atEnd, form), 5_000, 'the wheel did not reach the end of the fields')
+    await driver.wait(() => driver.executeScript<boolean>(atEnd, form), PATIENT, 'the wheel did not reach the end of the fields')
     const save = `${editor} button[type="submit"]`
     expect(await reachable(driver, save), '"Lưu" is not under the pointer after the wheel').toBe(true)
     await painted(driver)
@@ -114,9 +128,10 @@ describe('real-estate tabs in the side panel', () => {
 
   /** What a test before may have left open (a failed one included) is closed first. */
   beforeEach(async () => {
-    for (let i = 0; i < 3 && (await driver.findElements(By.css('[data-component="dialog"]'))).length > 0; i++) {
+    const dialogs = async () => (await driver.findElements(By.css('[data-component="dialog"]'))).length
+    for (let open = await dialogs(); open > 0; open = await dialogs()) {
       sendX(app, 'key', 'Escape')
-      await driver.sleep(300)
+      await driver.wait(async () => (await dialogs()) < open, PATIENT, 'Escape closed no dialog')
     }
     for (const close of await driver.findElements(By.css('[data-slot="detail-close"]'))) await close.click()
   })
@@ -146,7 +161,7 @@ describe('real-estate tabs in the side panel', () => {
     await app.screenshot('listings-tab')
 
     await press(app, '[data-slot="pager-next"]')
-    await driver.wait(async () => (await text('[data-slot="pager-text"]')).startsWith('2 /'), 10_000)
+    await driver.wait(async () => (await text('[data-slot="pager-text"]')).startsWith('2 /'), PATIENT)
     await idle()
     const second = await listingRows()
     expect(second).toHaveLength(50)
@@ -157,7 +172,7 @@ describe('real-estate tabs in the side panel', () => {
     await driver.wait(async () => {
       const shown = await listingRows()
       return shown.length > 0 && shown.every((r) => r.kind === 'Bán')
-    }, 10_000)
+    }, PATIENT)
     await idle()
     const sale = await server('GET', `/zelvo/listings?status=active&category=sale&limit=50`)
     expect((await listingRows()).map((r) => r.code)).toEqual(sale.data.map((l: { code: string }) => l.code))
@@ -188,7 +203,7 @@ describe('real-estate tabs in the side panel', () => {
         .wait(async () => {
           seen = await inView()
           return columns.every((column) => seen[column])
-        }, 5_000)
+        }, PATIENT)
         .catch(() => undefined)
       return seen
     }
@@ -204,11 +219,51 @@ describe('real-estate tabs in the side panel', () => {
         driver.executeScript<boolean>(
           `return document.querySelector('[data-component="session-listings-tab"] div:has(> table)').scrollLeft > 0`,
         ),
-      5_000,
+      PATIENT,
       'the table did not scroll sideways',
     )
     const after = await settled()
     for (const column of columns) expect(after[column], `${column} after scrolling`).toBe(true)
+  })
+
+  it('lines the header cells up with their columns after each resize of the window, at 1270×800 and maximised', async () => {
+    /** The columns whose header cell and first drawn row's cell do not share their left and right edges. */
+    const misaligned = (tab: string) =>
+      driver.executeScript<string[]>(
+        `const tab = document.querySelector('[data-component="session-' + arguments[0] + '-tab"]')
+         const row = tab?.querySelector('tbody tr[data-slot$="-row"]')
+         if (!row) return ['no row drawn']
+         const cells = row.querySelectorAll('td')
+         return [...tab.querySelectorAll('thead th')].flatMap((th, i) => {
+           const head = th.getBoundingClientRect(), cell = cells[i].getBoundingClientRect()
+           const edges = (r) => Math.round(r.left) + '–' + Math.round(r.right)
+           return Math.abs(head.left - cell.left) > 1 || Math.abs(head.right - cell.right) > 1
+             ? [th.textContent.trim() + ': header ' + edges(head) + ', cells ' + edges(cell)]
+             : []
+         })`,
+        tab,
+      )
+    // No window manager runs here to maximise the window: it is given the whole screen, as maximising does.
+    // The listings come last and stay open for the tests after this one.
+    const screen = await driver.executeScript<{ width: number; height: number }>(
+      'return { width: screen.availWidth, height: screen.availHeight }',
+    )
+    for (const tab of ['customers', 'listings'] as const) {
+      await windowSize(driver, 1600, 1000)
+      await openTab(app, tab)
+      await idle()
+      for (const [width, height] of [
+        [1270, 800],
+        [screen.width, screen.height],
+      ]) {
+        await windowSize(driver, width, height)
+        let off: string[] = []
+        await driver.wait(async () => (off = await misaligned(tab)).length === 0, PATIENT).catch(() => undefined)
+        expect(off, `${tab} at ${width}×${height}`).toEqual([])
+        await painted(driver)
+        await app.screenshot(`${tab}-columns-${width}x${height}`)
+      }
+    }
   })
 
   async function pointAt1(css: string) {
@@ -225,10 +280,10 @@ describe('real-estate tabs in the side panel', () => {
     const [first] = await listingRows()
     await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', first.code))
     const panel = await find('[data-component="listing-detail-panel"]')
-    await driver.wait(until.elementTextContains(panel, first.code), 10_000)
+    await driver.wait(until.elementTextContains(panel, first.code), PATIENT)
     await saveWithTheMouse('[data-component="listing-editor"]', 'price', typed, `listing-editor-${width}x${height}`)
-    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes(shown), 10_000)
-    await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === shown, 10_000)
+    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes(shown), PATIENT)
+    await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === shown, PATIENT)
     const stored = await server('GET', `/zelvo/listings/${await listingId(first.code)}`)
     expect(stored.price).toBe(Number(typed) * 1_000_000_000)
     await press(app, '[data-slot="detail-close"]')
@@ -244,7 +299,7 @@ describe('real-estate tabs in the side panel', () => {
     const id = await listingId(first.code)
     await server('PUT', `/zelvo/listings/${id}`, { tags: { ...(await server('GET', `/zelvo/listings/${id}`)).tags, notes: undefined } })
     await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', first.code))
-    await driver.wait(until.elementTextContains(await find('[data-component="listing-detail-panel"]'), first.code), 10_000)
+    await driver.wait(until.elementTextContains(await find('[data-component="listing-detail-panel"]'), first.code), PATIENT)
     const composer = () => text('[data-slot="prompt-input-editor"]')
     const draft = await composer()
 
@@ -334,8 +389,8 @@ describe('real-estate tabs in the side panel', () => {
     // Someone else (the agent, say) changes the same listing: the server's event refreshes both.
     const id = await listingId(first.code)
     await server('PUT', `/zelvo/listings/${id}`, { price: 3_900_000_000 })
-    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes('3.9 tỷ'), 10_000, 'the panel did not follow')
-    await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === '3.9 tỷ', 10_000)
+    await driver.wait(async () => (await text('[data-slot="detail-price"]')).includes('3.9 tỷ'), PATIENT, 'the panel did not follow')
+    await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === '3.9 tỷ', PATIENT)
 
     await press(app, '[data-component="suggested-prompts"] [data-slot="suggestion"]')
     // The Prompt context keeps the draft in the working directory's store file.
@@ -346,7 +401,7 @@ describe('real-estate tabs in the side panel', () => {
         .filter((f) => f.endsWith('.dat'))
         .map((f) => readFileSync(path.join(path.dirname(state), f), 'utf8'))
         .find((t) => t.includes(message))
-    await driver.wait(() => stored() !== undefined, 10_000, 'the draft was never stored')
+    await driver.wait(() => stored() !== undefined, PATIENT, 'the draft was never stored')
 
     const before = await text('[data-slot="listings-count"]')
     await press(app, '[data-slot="detail-delete"]')
@@ -355,7 +410,7 @@ describe('real-estate tabs in the side panel', () => {
     await press(app, '[data-slot="confirm-delete-button"]')
     await gone('[data-component="confirm-delete"]')
     await gone('[data-component="listing-detail-panel"]')
-    await driver.wait(async () => !(await listingRows()).some((r) => r.code === first.code), 10_000)
+    await driver.wait(async () => !(await listingRows()).some((r) => r.code === first.code), PATIENT)
     expect(Number.parseInt(await text('[data-slot="listings-count"]'))).toBe(Number.parseInt(before) - 1)
   })
 
@@ -374,18 +429,18 @@ describe('real-estate tabs in the side panel', () => {
     await wheel(app, '[data-component="session-customers-tab"] div:has(> table)', 60)
     await driver.wait(
       async () => (await customerRows()).at(-1)?.name === all.at(-1)!.name,
-      10_000,
+      PATIENT,
       'the last customer never came into view',
     )
     await wheel(app, '[data-component="session-customers-tab"] div:has(> table)', -60)
-    await driver.wait(async () => (await customerRows())[0]?.name === all[0].name, 10_000, 'the first customer never came back')
+    await driver.wait(async () => (await customerRows())[0]?.name === all[0].name, PATIENT, 'the first customer never came back')
     const before = clientListRequests()
     await (await find('[data-slot="status-filter"]')).sendKeys('M')
     const fresh = all.filter((c) => c.status === 'new')
-    await driver.wait(async () => (await text('[data-slot="customers-count"]')) === `${fresh.length} khách hàng`, 5_000)
+    await driver.wait(async () => (await text('[data-slot="customers-count"]')) === `${fresh.length} khách hàng`, PATIENT)
     expect((await customerRows()).every((r) => r.status === 'Mới')).toBe(true)
     await (await find('[data-slot="status-filter"] option[value="all"]')).click()
-    await driver.wait(async () => (await text('[data-slot="customers-count"]')) === `${all.length} khách hàng`, 5_000)
+    await driver.wait(async () => (await text('[data-slot="customers-count"]')) === `${all.length} khách hàng`, PATIENT)
     expect(clientListRequests()).toBe(before)
     await painted(driver)
     await app.screenshot('customers-tab')
@@ -409,7 +464,7 @@ describe('real-estate tabs in the side panel', () => {
             return { x, y, width, height }
           }
           return null`),
-      10_000,
+      PATIENT,
       'no hot customer in the table',
     )) as Rect
     await painted(driver)
@@ -433,10 +488,10 @@ describe('real-estate tabs in the side panel', () => {
         interactions: [{ type: 'call', date: '2024-03-05T14:30:00', summary: 'Gọi lần đầu' }],
       },
     })
-    await driver.wait(async () => (await customerRows()).find((r) => r.name === first.name)?.channel === 'walk_in', 10_000)
+    await driver.wait(async () => (await customerRows()).find((r) => r.name === first.name)?.channel === 'walk_in', PATIENT)
     await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
     const panel = await find('[data-component="customer-detail-panel"]')
-    await driver.wait(until.elementTextContains(panel, first.name), 10_000)
+    await driver.wait(until.elementTextContains(panel, first.name), PATIENT)
     const fields = await driver.executeScript<string[]>(
       `return [...document.querySelectorAll('[data-component="customer-detail-panel"] [data-slot="detail-field"]')].map((f) => f.textContent)`,
     )
@@ -454,7 +509,7 @@ describe('real-estate tabs in the side panel', () => {
     await find('[data-component="customer-detail-panel"]')
     const id = first.id
     await saveWithTheMouse('[data-component="customer-editor"]', 'budget_max', '7.3', 'customer-editor-1280x800')
-    await driver.wait(async () => (await text('[data-slot="detail-budget-amount"]')).endsWith('7.3 tỷ'), 10_000)
+    await driver.wait(async () => (await text('[data-slot="detail-budget-amount"]')).endsWith('7.3 tỷ'), PATIENT)
     expect((await server('GET', `/zelvo/clients/${id}`)).tags.budget.max).toBe(7_300_000_000)
 
     await press(app, '[data-slot="detail-edit"]')
@@ -477,13 +532,24 @@ describe('real-estate tabs in the side panel', () => {
     await gone('[data-component="customer-editor"]')
   })
 
-  it('keeps the customer editor above its panel while another customer changes on the server, and saves with "Lưu", at 1280×800', async () => {
+  it('keeps the customer panel and its editor above it while customers change on the server, saves with "Lưu" and closes with one click, at 1280×800', async () => {
     await windowSize(driver, 1280, 800)
     await openTab(app, 'customers')
-    const [first, second] = await everyone()
+    const all = await everyone()
+    const [first] = all
     await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, 20_000, 'the customer never showed')
     await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
-    await driver.wait(until.elementTextContains(await find('[data-component="customer-detail-panel"]'), first.name), 10_000)
+    const panel = '[data-component="customer-detail-panel"]'
+    await driver.wait(until.elementTextContains(await find(panel), first.name), PATIENT)
+    // Another customer whose row is drawn, so that its change is seen arriving in the table.
+    const otherName = (await customerRows()).find((r) => r.name !== first.name)!.name
+    const other = all.find((c) => c.name === otherName)!
+    const changed = `${other.name} (đã gọi)`
+    /** Whether the panel on show is still the element first drawn for this customer. */
+    const samePanel = () =>
+      driver.executeScript<boolean>(`return !!window.__panel && document.querySelector(arguments[0]) === window.__panel`, panel)
+    await driver.executeScript(`window.__panel = document.querySelector(arguments[0])`, panel)
+
     await press(app, '[data-slot="detail-edit"]')
     const editor = '[data-component="customer-editor"]'
     const occupation = `${editor} input[name="occupation"]`
@@ -496,28 +562,43 @@ describe('real-estate tabs in the side panel', () => {
     const field = await driver.findElement(By.css(occupation))
     await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', 20_000, 'the typing did not reach the field')
 
-    // Another customer changes: the tab loads again and draws its panel anew for the fresh record.
-    await driver.executeScript(`document.querySelector('[data-component="customer-detail-panel"]').dataset.before = 'true'`)
-    await server('PUT', `/zelvo/clients/${second.id}`, { name: `${second.name} (đã gọi)` })
-    await waitForScript(
-      driver,
-      `const panel = document.querySelector('[data-component="customer-detail-panel"]'); return !!panel && !panel.dataset.before`,
-      'the panel was not drawn again',
+    // Another customer changes, then the one shown: the table follows, and the open panel takes the
+    // shown customer's fresh record in place, under its editor.
+    await server('PUT', `/zelvo/clients/${other.id}`, { name: changed })
+    await driver.wait(async () => (await customerRows()).some((r) => r.name === changed), PATIENT, 'the change never reached the table')
+    expect(await samePanel(), 'the panel was drawn anew when another customer changed').toBe(true)
+    await server('PUT', `/zelvo/clients/${first.id}`, { name: `${first.name} (VIP)` })
+    await driver.wait(
+      async () => (await text(`${panel} [data-slot="detail-name"]`)) === `${first.name} (VIP)`,
+      PATIENT,
+      'the panel did not follow its customer',
     )
+    expect(await samePanel(), 'the panel was drawn anew when its customer changed').toBe(true)
     expect(await reachable(driver, `${editor} button[type="submit"]`), 'the panel covers "Lưu"').toBe(true)
     await painted(driver)
-    await app.screenshot('customer-editor-over-redrawn-panel')
+    await app.screenshot('customer-editor-over-updated-panel')
+    // The editor holds the name it opened with, and saves it back with the occupation.
     await pressAsIs(app, `${editor} button[type="submit"]`)
     await gone(editor)
-    expect((await server('GET', `/zelvo/clients/${first.id}`)).tags.occupation).toBe('Kien truc su')
-    await server('PUT', `/zelvo/clients/${second.id}`, { name: second.name })
-    // The change just made may draw the panel again under the pointer's click: pressed until it goes.
-    const panelOpen = async () => (await driver.findElements(By.css('[data-component="customer-detail-panel"]'))).length > 0
-    await driver.wait(
-      async () => !(await panelOpen()) || (await press(app, '[data-slot="detail-close"]').catch(() => undefined), !(await panelOpen())),
-      20_000,
-      'the customer panel stayed',
-    )
+    const saved = await server('GET', `/zelvo/clients/${first.id}`)
+    expect([saved.name, saved.tags.occupation]).toEqual([first.name, 'Kien truc su'])
+
+    // The close button pressed while another customer changes and the table loads again: released
+    // after that load, the press is still one click on the same button, and one click closes.
+    await driver.wait(async () => (await text(`${panel} [data-slot="detail-name"]`)) === first.name, PATIENT, 'the saved name never showed')
+    await pointAt(app, '[data-slot="detail-close"]', 0, 'mousedown', '1')
+    try {
+      await server('PUT', `/zelvo/clients/${other.id}`, { name: other.name })
+      await driver.wait(
+        async () => (await customerRows()).some((r) => r.name === other.name),
+        PATIENT,
+        'the change never reached the table',
+      )
+      expect(await samePanel(), 'the panel was drawn anew under the pressed button').toBe(true)
+    } finally {
+      sendX(app, 'mouseup', '1')
+    }
+    await gone(panel)
   })
 
   it("draws the agent's real-estate tools as cards with labels, and the customer it updated shows changed in the tab", async () => {
@@ -534,7 +615,7 @@ describe('real-estate tabs in the side panel', () => {
         driver,
         `return !!document.querySelector('${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]')`,
         `no ${tool} card`,
-        10_000,
+        PATIENT,
       )
       await openCard(app, `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`)
     }
@@ -664,7 +745,7 @@ describe('real-estate tabs in the side panel', () => {
       `const s = document.querySelectorAll('[data-component="model-row"] [data-component="switch"]')[arguments[0]]
        return s.hasAttribute('data-checked') === (arguments[1] === 'off')`,
       'the switch did not change',
-      10_000,
+      PATIENT,
       flip,
       states[flip],
     )

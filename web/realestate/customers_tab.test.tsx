@@ -194,8 +194,32 @@ describe('SessionCustomersTab: selection and server changes', () => {
     expect(lists(m)).toHaveLength(before)
   })
 
+  // A panel drawn anew would lose a click landing on it meanwhile, and its scroll and open menus.
+  it('updates the open panel in place when any customer changes on the server, and draws it anew only for another customer', async () => {
+    data = [person(1), person(2)]
+    const m = await mount()
+    clickRow('Khách 1')
+    await waitFor(() => expect(panelName()).toBe('Khách 1'))
+    const panel = document.querySelector('[data-component="customer-detail-panel"]')
+    data = [person(1), person(2, { name: 'Khách Hai' })]
+    m.emit('zelvo.client.changed')
+    await waitFor(() => expect(names()).toEqual(['Khách 1', 'Khách Hai']))
+    // The selection takes the fresh record in the reload's continuation, just after the rows.
+    await new Promise((r) => setTimeout(r))
+    expect(document.querySelector('[data-component="customer-detail-panel"]'), 'another customer changed').toBe(panel)
+    data = [person(1, { name: 'Khách Một', phone: '' }), person(2, { name: 'Khách Hai' })]
+    m.emit('zelvo.client.changed')
+    await waitFor(() => expect(panelName()).toBe('Khách Một'))
+    expect(document.querySelector('[data-component="customer-detail-panel"]'), 'the shown customer changed').toBe(panel)
+    expect(document.querySelector('[data-slot="detail-phone"]')?.textContent).toBe('Chưa có SĐT')
+    clickRow('Khách Hai')
+    await waitFor(() => expect(panelName()).toBe('Khách Hai'))
+    expect(document.querySelector('[data-component="customer-detail-panel"]')).not.toBe(panel)
+    expect(document.querySelectorAll('[data-component="customer-detail-panel"]')).toHaveLength(1)
+  })
+
   // Panel and dialogs share a stacking level, so the one later in the document is drawn on top.
-  it.each(['Sửa', 'Xoá'])('keeps the dialog of "%s" above a panel drawn again for a change on the server', async (button) => {
+  it.each(['Sửa', 'Xoá'])('keeps the dialog of "%s" above the panel while the server changes its customer', async (button) => {
     data = [person(1), person(2)]
     const m = await mount()
     clickRow('Khách 1')

@@ -15,6 +15,7 @@ import { FilterSelect } from './filter_select'
 import { clientStatusDot, clientStatusFilterOptions, clientStatusLabel, readinessBadge, readinessFilterOptions } from './labels'
 import { ResizableHeaderCell } from './resizable_header_cell'
 import { rowWindow } from './row_window'
+import { SelectedRecordPanel } from './selected_record_panel'
 import './tables.css'
 import type { Client } from './types'
 
@@ -189,17 +190,17 @@ export function SessionCustomersTab(props: { view: Accessor<TabView> }): JSX.Ele
           Chưa có khách hàng nào
         </div>
       </Show>
-      <Show when={customers.selected()} keyed>
+      <SelectedRecordPanel selected={customers.selected}>
         {(client) => (
           <CustomerDetailPanel
-            client={client}
+            client={client()}
             onClose={customers.clearSelection}
             onUpdate={customers.update}
             onDelete={customers.remove}
             actionLoading={customers.actionLoading()}
           />
         )}
-      </Show>
+      </SelectedRecordPanel>
     </div>
   )
 }

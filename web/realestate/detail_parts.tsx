@@ -11,7 +11,7 @@ export const DETAIL_SHEET_WIDTH = 420
 /**
  * The one layer every detail sheet is drawn in, right after the page's root. Dialogs and their popups
  * are added at the end of the document when they open, so at the same stacking level they lie above
- * a sheet, even one drawn again for a fresh record while its dialog is open.
+ * a sheet, whichever of the two was drawn first.
  */
 function sheetLayer(): HTMLElement {
   const found = document.querySelector<HTMLElement>('[data-component="detail-sheet-layer"]')

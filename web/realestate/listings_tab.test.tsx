@@ -166,6 +166,28 @@ describe('SessionListingsTab: selection and server changes', () => {
     expect(document.querySelector('[data-slot="detail-code"]')?.textContent).toBe('Q7-1003')
   })
 
+  it('updates the open panel in place when any listing changes on the server, and draws it anew only for another listing', async () => {
+    data = make(3)
+    const m = await mount()
+    clickRow('Q7-1003')
+    await screen.findByText('1 tỷ', { selector: '[data-slot="detail-price"] *' })
+    const panel = document.querySelector('[data-component="listing-detail-panel"]')
+    data = make(3, (i) => (i === 1 ? { price: 7_000_000_000 } : {}))
+    m.emit('zelvo.listing.changed')
+    await screen.findByText('7 tỷ', { selector: '[data-slot="listing-row"] *' })
+    // The selection takes the fresh record in the reload's continuation, just after the rows.
+    await new Promise((r) => setTimeout(r))
+    expect(document.querySelector('[data-component="listing-detail-panel"]'), 'another listing changed').toBe(panel)
+    data = make(3, (i) => (i === 0 ? { price: 4_400_000_000 } : {}))
+    m.emit('zelvo.listing.changed')
+    await screen.findByText('4.4 tỷ', { selector: '[data-slot="detail-price"] *' })
+    expect(document.querySelector('[data-component="listing-detail-panel"]'), 'the shown listing changed').toBe(panel)
+    clickRow('Q7-1002')
+    await waitFor(() => expect(document.querySelector('[data-slot="detail-code"]')?.textContent).toBe('Q7-1002'))
+    expect(document.querySelector('[data-component="listing-detail-panel"]')).not.toBe(panel)
+    expect(document.querySelectorAll('[data-component="listing-detail-panel"]')).toHaveLength(1)
+  })
+
   it('shows only the newest answer when fetches overlap, and loads until it arrives', async () => {
     data = make(3)
     const slow = deferred<unknown>()

@@ -23,6 +23,7 @@ import { createListingsController, pagerText } from './listings_controller'
 import { incomingSummary, pendingListingsFilter, setPendingListingsFilter } from './pending_filter'
 import { useStickyColumns } from './column_offsets'
 import { ResizableHeaderCell, stickyCell } from './resizable_header_cell'
+import { SelectedRecordPanel } from './selected_record_panel'
 import './tables.css'
 import type { Listing } from './types'
 
@@ -228,17 +229,17 @@ export function SessionListingsTab(props: { view: Accessor<TabView> }): JSX.Elem
           Chưa có tin đăng nào
         </div>
       </Show>
-      <Show when={listings.selected()} keyed>
+      <SelectedRecordPanel selected={listings.selected}>
         {(listing) => (
           <ListingDetailPanel
-            listing={listing}
+            listing={listing()}
             onClose={listings.clearSelection}
             onUpdate={listings.update}
             onDelete={listings.remove}
             actionLoading={listings.actionLoading()}
           />
         )}
-      </Show>
+      </SelectedRecordPanel>
     </div>
   )
 }

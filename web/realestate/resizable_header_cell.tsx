@@ -15,10 +15,15 @@ export interface ResizableHeaderCellProps {
 
 export type StickySide = 'left' | 'left-edge' | 'right' | 'right-edge'
 
-/** The attributes of a cell of column `n` (1-based) kept in view at one edge of its table. */
+/**
+ * The attributes of a cell of column `n` (1-based) kept in view at one edge of its table. The cell
+ * carries its offset as --re-edge, which tables.css applies only while the cell is sticky: a header
+ * cell is positioned relative otherwise (for its grip), where the same offset would shift it off its
+ * column once the table has overflowed and measured its offsets.
+ */
 export function stickyCell(side: StickySide, n: number): { 'data-sticky': StickySide; style: JSX.CSSProperties } {
   const edge = side.startsWith('left') ? 'left' : 'right'
-  return { 'data-sticky': side, style: { [edge]: `var(--re-${edge}-${n})` } }
+  return { 'data-sticky': side, style: { '--re-edge': `var(--re-${edge}-${n})` } }
 }
 
 const DEFAULT_MIN_WIDTH = 50

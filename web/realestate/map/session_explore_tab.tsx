@@ -8,6 +8,7 @@ import { useAuth } from '../../shell/auth'
 import { useDialog } from '../../shell/dialog'
 import { useLayout } from '../../shell/layout'
 import { ListingDetailPanel } from '../listing_detail_panel'
+import { SelectedRecordPanel } from '../selected_record_panel'
 import { createListingsController } from '../listings_controller'
 import { ExploreDrawer, ExploreReopenButton } from './explore_drawer'
 import { DRAWER_DEFAULT_HEIGHT, drawerMaxHeight, exploreFilter, listingMarkers, reopenHeight } from './explore_listings'
@@ -125,17 +126,17 @@ export default function SessionExploreTab(props: SessionExploreTabProps): JSX.El
       </Show>
       {/* The panel lies outside the tab's layer, which hides only what is inside it. */}
       <Show when={props.isActive?.() ?? true}>
-        <Show when={listings.selected()} keyed>
+        <SelectedRecordPanel selected={listings.selected}>
           {(listing) => (
             <ListingDetailPanel
-              listing={listing}
+              listing={listing()}
               onClose={listings.clearSelection}
               onDelete={listings.remove}
               onUpdate={listings.update}
               actionLoading={listings.actionLoading()}
             />
           )}
-        </Show>
+        </SelectedRecordPanel>
       </Show>
     </div>
   )
