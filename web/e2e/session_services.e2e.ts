@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { auditMarkdown } from '../session/markdown_audit'
 import { hostileCases, legitimateMarkdown } from '../session/markdown_hostile_cases'
 import { type AppSession, freePort, launchApp } from './harness'
+import { openCard } from './session_driving'
 
 // A 2×2 PNG, red and blue.
 const png = Buffer.from(
@@ -347,5 +348,45 @@ describe('session services', () => {
 
     await scrollTo(section('terminals'))
     await app.screenshot('session-terminal-and-file-tabs')
+  })
+
+  // The helper the session tests open tool cards with, on cards of its own laid over the page: one
+  // that slides into place and opens a moment after its click, as on a busy machine, and one whose
+  // click opens and closes it again.
+  describe('openCard', () => {
+    const trigger = '#card-probe [data-slot="card-probe-trigger"]'
+    const probe = (mode: 'slow' | 'twice') =>
+      script(
+        `document.getElementById('card-probe')?.remove()
+         const card = Object.assign(document.createElement('div'), { id: 'card-probe' })
+         card.dataset.component = 'collapsible'
+         card.style.cssText = 'position: fixed; left: 40px; top: 240px; z-index: 2147483647'
+         card.innerHTML = '<button data-slot="card-probe-trigger" style="width: 240px; height: 48px">probe</button>'
+         document.body.append(card)
+         const toggle = () => card.toggleAttribute('data-expanded')
+         window.__cardProbeClicks = 0
+         card.firstChild.addEventListener('click', () => {
+           window.__cardProbeClicks++
+           if (arguments[0] === 'slow') setTimeout(toggle, 400)
+           else { toggle(); requestAnimationFrame(toggle) }
+         })
+         card.animate([{ transform: 'translateY(-160px)' }, { transform: 'none' }], { duration: 600 })`,
+        mode,
+      )
+    const clicks = () => script<number>('return window.__cardProbeClicks')
+    afterAll(() => script(`document.getElementById('card-probe')?.remove()`))
+
+    it('clicks a card once it rests, and once only while it is slow to open', async () => {
+      await probe('slow')
+      await openCard(app, trigger)
+      expect(await clicks()).toBe(1)
+      expect(await script<boolean>(`return document.getElementById('card-probe').hasAttribute('data-expanded')`)).toBe(true)
+    })
+
+    it('never clicks again a card that took its click and closed again', async () => {
+      await probe('twice')
+      await expect(openCard(app, trigger, 8_000)).rejects.toThrow(/did not open after a click that it took/)
+      expect(await clicks()).toBe(1)
+    })
   })
 })
