@@ -1,7 +1,7 @@
 // Holds the given ports on this machine's loopback until it is stopped, as a Korth started with
-// scripts/run holds the stand-ins' ports: the end-to-end phase runs beside it to show that it needs
-// none of them. A port some other program already holds is left to it.
-// Usage: node scripts/hold-ports.mjs <ports.json>
+// scripts/run holds the stand-ins' ports: the end-to-end phase runs beside it, in a network of its
+// own, to show that it needs none of them. A port some other program already holds is left to it.
+// Usage: node scripts/hold-ports.mjs <ports.json>; scripts/in-private-network --hold-outside starts it.
 import { readFileSync } from 'node:fs'
 import net from 'node:net'
 

@@ -8,7 +8,13 @@ describe('an app that crashes under test', () => {
   afterAll(() => app?.killAll())
 
   // The launcher finds a core file only where the kernel names it "core" or "core.<pid>" beside the app.
-  const coresBeside = /^core(\.%p)?$/.test(readFileSync('/proc/sys/kernel/core_pattern', 'utf8').trim())
+  const corePattern = readFileSync('/proc/sys/kernel/core_pattern', 'utf8').trim()
+  const coresBeside = /^core(\.%p)?$/.test(corePattern)
+  const noCoresHere =
+    `this machine hands cores to "${corePattern}", not to a core file beside the program; ` +
+    `its core handling is the machine's, not this test's to change`
+  // What the next WebDriver command said after each crash, for the cases that read it further.
+  const failures: { app?: string; page?: string } = {}
 
   /** Sends `signal` to `pid` until it has ended: the engine's own handler lets the first one sent from outside pass. */
   const endWith = (pid: number, signal: NodeJS.Signals) => () => {
@@ -21,7 +27,7 @@ describe('an app that crashes under test', () => {
     return false
   }
 
-  it('names the signal, its last output and, with a core file and gdb, the crashing thread', async () => {
+  it('names the signal and its last output', async () => {
     app = await launchApp()
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
@@ -32,12 +38,17 @@ describe('an app that crashes under test', () => {
       () => 'the command succeeded',
       (error: Error) => error.message,
     )
+    failures.app = failure
     expect(failure).toMatch(/^Korth ended by signal SIGSEGV/)
     expect(failure).toContain('the last lines of its standard error')
-    if (coresBeside) expect(failure).toMatch(/korth dumped a core; the crashing thread's backtrace:\n#0 /)
   })
 
-  it("names the web process's core and its crashing thread when the page crashes", async () => {
+  it('with a core file and gdb, names the crashing thread', (context) => {
+    context.skip(!coresBeside, noCoresHere)
+    expect(failures.app).toMatch(/korth dumped a core; the crashing thread's backtrace:\n#0 /)
+  })
+
+  it('says the page crashed when its web process dies', async () => {
     app?.killAll()
     app = await launchApp()
     const { driver } = app
@@ -61,7 +72,12 @@ describe('an app that crashes under test', () => {
       () => 'the command succeeded',
       (error: Error) => error.message,
     )
+    failures.page = failure
     expect(failure).toContain('page crash')
-    if (coresBeside) expect(failure).toMatch(/WebKitWebProcess dumped a core; the crashing thread's backtrace:\n#0 /)
+  })
+
+  it("names the web process's core and its crashing thread when the page crashes", (context) => {
+    context.skip(!coresBeside, noCoresHere)
+    expect(failures.page).toMatch(/WebKitWebProcess dumped a core; the crashing thread's backtrace:\n#0 /)
   })
 })

@@ -309,6 +309,10 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         // then crashes inside swrast_dri (the web process ends and the driver drops the session).
         // Painting on the CPU leaves that path out; the page looks the same.
         WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
+        // GStreamer's list of its plugins, kept across launches: in a new cache folder the web process
+        // loads every plugin to write it again at the page's first sound, which held a sound preview
+        // for many seconds on a busy machine. A user's cache keeps it after the first run.
+        GST_REGISTRY: path.join(os.tmpdir(), `korth-e2e-gstreamer-${os.userInfo().uid}`, 'registry.bin'),
         // Terminals run a shell that reads none of the user's start-up files: a slow or locked step in
         // them (a version manager's rehash, with several suites at once) would hold the shell's prompt.
         SHELL: '/bin/sh',

@@ -71,7 +71,7 @@ export async function openSession(driver: WebDriver, id: string): Promise<void> 
      document.body.append(link); link.click(); link.remove()`,
     id,
   )
-  await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), 10_000, `the page did not open session ${id}`)
+  await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), 30_000, `the page did not open session ${id}`)
   // The address changes before the page has drawn the session: tests go on from its header.
   await driver.wait(
     async () => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="session-header"]')`),
@@ -173,18 +173,7 @@ export async function openLastTurnSteps(app: AppSession, timeoutMs = 30_000): Pr
     timeoutMs,
   )
   const isOpen = `return !!document.querySelector('${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"]')`
-  // A click aimed while the page still moves (a review opening beside the column) can miss: it is
-  // clicked again only once the page has had time to take the last one, which would otherwise close
-  // what that one opened.
-  await app.driver.wait(
-    async () => {
-      if (await app.driver.executeScript<boolean>(isOpen)) return true
-      await clickAt(app, trigger)
-      return app.driver.wait(() => app.driver.executeScript<boolean>(isOpen), 5_000).catch(() => false)
-    },
-    timeoutMs,
-    "the finished turn's steps did not open",
-  )
+  await clickToOpen(app, trigger, isOpen, "the finished turn's steps", timeoutMs)
 }
 
 /** The first element (in document order) whose text is exactly this, as a CSS index among matches of `css`. */
@@ -201,16 +190,89 @@ export const painted = (driver: WebDriver) => driver.sleep(400)
 
 /**
  * Opens a collapsible card by its trigger with the real pointer, unless it is open already (the page
- * keeps what a reader opened): clicked until seen open, since a card that opens above it can move it
- * between the aim and the click.
+ * keeps what a reader opened).
  */
-export async function openCard(app: AppSession, trigger: string, timeoutMs = 20_000): Promise<void> {
+export async function openCard(app: AppSession, trigger: string, timeoutMs = 30_000): Promise<void> {
   const open = `return !!document.querySelector(${JSON.stringify(trigger)})?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
-  await app.driver.wait(
-    async () => (await app.driver.executeScript<boolean>(open)) || (await clickAt(app, trigger), app.driver.executeScript<boolean>(open)),
-    timeoutMs,
-    `the card of ${trigger} did not open`,
-  )
+  await clickToOpen(app, trigger, open, `the card of ${trigger}`, timeoutMs)
+}
+
+/**
+ * The middle of the element once its box has stayed the same over three frames in a row with a hit
+ * test there finding the element; null when it is gone, or still moves or lies covered after 60
+ * frames.
+ */
+const RESTING_AIM = `const [css] = arguments, done = arguments[arguments.length - 1]
+  let last, still = 0, frames = 60
+  const look = () => {
+    const el = document.querySelector(css)
+    if (!el) return done(null)
+    const r = el.getBoundingClientRect()
+    // Where the pointer goes: whole pixels.
+    const x = Math.round(r.x + r.width / 2), y = Math.round(r.y + r.height / 2)
+    const at = document.elementFromPoint(x, y)
+    const same = !!last && last.x === r.x && last.y === r.y && last.width === r.width && last.height === r.height
+    still = same && !!at && el.contains(at) ? still + 1 : 0
+    last = r
+    if (still >= 3) return done({ x, y })
+    if (--frames === 0) return done(null)
+    requestAnimationFrame(look)
+  }
+  requestAnimationFrame(look)`
+
+/**
+ * Until a hit test at the aim finds the element, then records the page's next clicks: whether each
+ * landed in the element the selector finds at that moment. False when the hit test misses.
+ */
+const ARM_AT_AIM = `const [css, x, y] = arguments
+  const el = document.querySelector(css), at = document.elementFromPoint(x, y)
+  if (!el || !at || !el.contains(at)) return false
+  window.__aimedClicks?.stop()
+  const clicks = []
+  const take = (event) => clicks.push(!!document.querySelector(css)?.contains(event.target))
+  document.addEventListener('click', take, true)
+  window.__aimedClicks = { clicks, stop: () => document.removeEventListener('click', take, true) }
+  return true`
+
+/**
+ * Makes `isOpen` (a script) true with one real click on the element `trigger` selects, unless it is
+ * true already. The click is aimed once the element rests where a hit test finds it; it is sent again
+ * only when the page recorded it landing elsewhere (the page moved between the aim and the click),
+ * never after a click the element took: a trigger that ignores a click, or toggles twice, fails here.
+ */
+async function clickToOpen(app: AppSession, trigger: string, isOpen: string, what: string, timeoutMs: number): Promise<void> {
+  const { driver } = app
+  const deadline = Date.now() + timeoutMs
+  const left = () => Math.max(deadline - Date.now(), 1)
+  const missed: string[] = []
+  while (!(await driver.executeScript<boolean>(isOpen))) {
+    if (Date.now() >= deadline)
+      throw new Error(`${what} did not open in ${timeoutMs} ms; clicks that landed elsewhere: ${missed.join(' ') || 'none'}`)
+    // In view and uncovered first; then wait for it to stop moving (a card opening above it, a panel
+    // opening beside the column).
+    await drawnRectOf(driver, trigger)
+    const aim = await driver.executeAsyncScript<{ x: number; y: number } | null>(RESTING_AIM, trigger)
+    if (!aim || !(await driver.executeScript<boolean>(ARM_AT_AIM, trigger, aim.x, aim.y))) continue
+    const [x, y] = [String(aim.x), String(aim.y)]
+    sendX(app, 'mousemove', x, y, 'click', '1')
+    const landed = await waitForScript<boolean[]>(
+      driver,
+      'const c = window.__aimedClicks?.clicks; return c?.length ? c : null',
+      `the click on ${what} at ${x},${y} never reached the page`,
+      left(),
+    )
+    await driver.executeScript('window.__aimedClicks?.stop()')
+    if (!landed[0]) {
+      missed.push(`${x},${y}`)
+      continue
+    }
+    await driver
+      .wait(() => driver.executeScript<boolean>(isOpen), left())
+      .catch(() => {
+        throw new Error(`${what} did not open after a click that it took at ${x},${y}`)
+      })
+    return
+  }
 }
 
 /** Points the real pointer at the compact rail's ticks until their titles show. */

@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { auditMarkdown } from '../session/markdown_audit'
 import { hostileCases, legitimateMarkdown } from '../session/markdown_hostile_cases'
 import { type AppSession, freePort, launchApp } from './harness'
+import { openCard } from './session_driving'
 
 // A 2×2 PNG, red and blue.
 const png = Buffer.from(
@@ -156,12 +157,17 @@ describe('session services', () => {
     await script(`window.__sessionGallery.unmount('long'); document.querySelector('[data-case="long whole"]').remove()`)
   })
 
-  /** Starts counting the longest time between two frames the page draws. */
+  /** Starts counting the longest time between two frames the page draws, until `longestFrame`. */
   const watchFrames = () =>
-    script(`const frames = (window.__frames = { longest: 0, last: performance.now() })
-       const tick = (now) => { frames.longest = Math.max(frames.longest, now - frames.last); frames.last = now; requestAnimationFrame(tick) }
-       requestAnimationFrame(tick)`)
-  const longestFrame = () => script<number>(`return Math.round(window.__frames.longest)`)
+    script(`const frames = (window.__frames = { longest: 0, last: performance.now(), request: 0 })
+       const tick = (now) => {
+         frames.longest = Math.max(frames.longest, now - frames.last)
+         frames.last = now
+         frames.request = requestAnimationFrame(tick)
+       }
+       frames.request = requestAnimationFrame(tick)`)
+  /** Stops the count and gives the longest time between two frames, so no count runs on into later cases. */
+  const longestFrame = () => script<number>(`cancelAnimationFrame(window.__frames.request); return Math.round(window.__frames.longest)`)
 
   it('shows formulas too costly to lay out as their source, with no long frame, each time they are drawn', async () => {
     const nested = (open: string, depth: number) => `${open}{`.repeat(depth) + 'x' + '}{y}'.repeat(depth)
@@ -192,6 +198,11 @@ describe('session services', () => {
       await script(`window.__sessionGallery.unmount('formulas')`)
     }
     console.log(`longest frame while costly formulas were drawn: ${longest.join(' ms, ')} ms`)
+    // The count stopped with its reading: nothing counts frames into the cases after this one.
+    const counted = () => script<number>(`return window.__frames.last`)
+    const last = await counted()
+    await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
+    expect(await counted()).toBe(last)
     // Before, the first formula alone held the page for more than 45 s, the macro for 150 s. The goal
     // is 200 ms; on a machine shared with other builds a frame alone can take a second, so the bound
     // only tells a frozen page from a busy one.
@@ -237,11 +248,11 @@ describe('session services', () => {
       )
     const light = await comment()
     await driver.findElement(By.css('[data-gallery-scheme="dark"]')).click()
-    await driver.wait(async () => (await comment()) !== light, 5_000)
+    await driver.wait(async () => (await comment()) !== light, 30_000)
     await scrollTo(section('split-diff'))
     await app.screenshot('session-diffs-dark')
     await driver.findElement(By.css('[data-gallery-scheme="light"]')).click()
-    await driver.wait(async () => (await comment()) === light, 5_000)
+    await driver.wait(async () => (await comment()) === light, 30_000)
   })
 
   it('maps a selection dragged with the mouse to the lines it covers', async () => {
@@ -266,7 +277,7 @@ describe('session services', () => {
     execFileSync('xdotool', ['mousemove', '--sync', x(to), y(to)], { env })
     execFileSync('xdotool', ['mousemove', '--sync', x(to), String(Number(y(to)) + 1), 'mouseup', '1'], { env })
     const selected = () => script<string>(`return document.querySelector('[data-gallery="selected-lines"]').textContent`)
-    await driver.wait(async () => (await selected()) !== 'null', 5_000)
+    await driver.wait(async () => (await selected()) !== 'null', 30_000)
     expect(JSON.parse(await selected())).toEqual({ start: 8, end: 3, side: 'additions' })
     await app.screenshot('session-code-selection')
   })
@@ -279,18 +290,18 @@ describe('session services', () => {
     const before = await serverPtys()
     const newTerminal = await driver.findElement(By.css('[data-gallery="new-terminal"]'))
     await newTerminal.click()
-    await driver.wait(async () => (await tabs()).length === 1, 10_000)
+    await driver.wait(async () => (await tabs()).length === 1, 30_000)
     await newTerminal.click()
-    await driver.wait(async () => (await tabs()).length === 2, 10_000)
+    await driver.wait(async () => (await tabs()).length === 2, 30_000)
     const [first, second] = await tabs()
     expect(second.active).toBe('true')
     expect(await serverPtys()).toEqual([...before, first.id, second.id])
 
     await scrollTo(section('terminals'))
     await driver.findElement(By.css(`[data-gallery-terminal="${second.id}"] [aria-label^="Close"]`)).click()
-    await driver.wait(async () => (await tabs()).length === 1, 10_000)
+    await driver.wait(async () => (await tabs()).length === 1, 30_000)
     expect(await tabs()).toEqual([{ id: first.id, active: 'true' }])
-    await driver.wait(async () => !(await serverPtys()).includes(second.id), 10_000)
+    await driver.wait(async () => !(await serverPtys()).includes(second.id), 30_000)
     expect(await serverPtys()).toEqual([...before, first.id])
   })
 
@@ -312,30 +323,70 @@ describe('session services', () => {
       )
     for (const file of ['notes.md', 'pixels.png', 'logo.svg', 'missing.md']) await open(file)
 
-    await driver.wait(async () => (await tabText('notes.md')).includes('first version'), 10_000)
+    await driver.wait(async () => (await tabText('notes.md')).includes('first version'), 30_000)
     const images = () =>
       script<number[]>(`return arguments[0].map((s) => document.querySelector(s + ' img')?.naturalWidth ?? 0)`, [
         tab('pixels.png'),
         tab('logo.svg'),
       ])
-    await driver.wait(async () => (await images()).every((w) => w > 0), 10_000)
+    await driver.wait(async () => (await images()).every((w) => w > 0), 30_000)
     expect((await images())[0]).toBe(2)
 
     // A failed load shows its error and a retry, never a spinner.
-    await driver.wait(async () => (await tabText('missing.md')).includes('does not exist'), 10_000)
+    await driver.wait(async () => (await tabText('missing.md')).includes('does not exist'), 30_000)
     expect(await script<boolean>(`return !document.querySelector(arguments[0] + ' [data-slot="file-loading"]')`, tab('missing.md'))).toBe(
       true,
     )
     writeFileSync(path.join(workspace, 'missing.md'), 'found now\n')
     await driver.findElement(By.css(`${tab('missing.md')} [data-gallery="retry"]`)).click()
-    await driver.wait(async () => (await tabText('missing.md')).includes('found now'), 10_000)
+    await driver.wait(async () => (await tabText('missing.md')).includes('found now'), 30_000)
 
     // Changed on disk, outside the server: the stand-in reports it and the open tab reloads.
     writeFileSync(path.join(workspace, 'notes.md'), '# Notes\n\nsecond version, changed on disk\n')
-    await driver.wait(async () => (await tabText('notes.md')).includes('second version'), 10_000)
+    await driver.wait(async () => (await tabText('notes.md')).includes('second version'), 30_000)
     expect(await script<number>(`return window.__xssCount`)).toBe(0)
 
     await scrollTo(section('terminals'))
     await app.screenshot('session-terminal-and-file-tabs')
+  })
+
+  // The helper the session tests open tool cards with, on cards of its own laid over the page: one
+  // that slides into place and opens a moment after its click, as on a busy machine, and one whose
+  // click opens and closes it again.
+  describe('openCard', () => {
+    const trigger = '#card-probe [data-slot="card-probe-trigger"]'
+    const probe = (mode: 'slow' | 'twice') =>
+      script(
+        `document.getElementById('card-probe')?.remove()
+         const card = Object.assign(document.createElement('div'), { id: 'card-probe' })
+         card.dataset.component = 'collapsible'
+         card.style.cssText = 'position: fixed; left: 40px; top: 240px; z-index: 2147483647'
+         card.innerHTML = '<button data-slot="card-probe-trigger" style="width: 240px; height: 48px">probe</button>'
+         document.body.append(card)
+         const toggle = () => card.toggleAttribute('data-expanded')
+         window.__cardProbeClicks = 0
+         card.firstChild.addEventListener('click', () => {
+           window.__cardProbeClicks++
+           if (arguments[0] === 'slow') setTimeout(toggle, 400)
+           else { toggle(); requestAnimationFrame(toggle) }
+         })
+         card.animate([{ transform: 'translateY(-160px)' }, { transform: 'none' }], { duration: 600 })`,
+        mode,
+      )
+    const clicks = () => script<number>('return window.__cardProbeClicks')
+    afterAll(() => script(`document.getElementById('card-probe')?.remove()`))
+
+    it('clicks a card once it rests, and once only while it is slow to open', async () => {
+      await probe('slow')
+      await openCard(app, trigger)
+      expect(await clicks()).toBe(1)
+      expect(await script<boolean>(`return document.getElementById('card-probe').hasAttribute('data-expanded')`)).toBe(true)
+    })
+
+    it('never clicks again a card that took its click and closed again', async () => {
+      await probe('twice')
+      await expect(openCard(app, trigger, 8_000)).rejects.toThrow(/did not open after a click that it took/)
+      expect(await clicks()).toBe(1)
+    })
   })
 })

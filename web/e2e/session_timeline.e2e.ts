@@ -18,6 +18,7 @@ import {
   waitForScript,
   waitIdle,
   LAST_TURN,
+  openCard,
   openLastTurnSteps,
   pointAtRail,
 } from './session_driving'
@@ -132,16 +133,7 @@ describe('the conversation timeline', () => {
     // Completed cards open onto their output: the shell's command block, the edit's diff with its error.
     // Each card opened and seen open before the next: one that opens moves those below it, and a
     // click aimed before the move lands elsewhere.
-    for (const tool of ['bash', 'edit', 'list']) {
-      const trigger = `[data-component="tool-trigger"][data-tool="${tool}"]`
-      const open = `return !!document.querySelector('${trigger}')?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
-      await driver().wait(
-        async () =>
-          (await driver().executeScript<boolean>(open)) || (await clickAt(korth.app, trigger), driver().executeScript<boolean>(open)),
-        20_000,
-        `the ${tool} card did not open`,
-      )
-    }
+    for (const tool of ['bash', 'edit', 'list']) await openCard(korth.app, `[data-component="tool-trigger"][data-tool="${tool}"]`)
     await waitForScript(
       driver(),
       'return !!document.querySelector(\'[data-component="edit-content"] [data-component="diff"]\')',

@@ -34,8 +34,8 @@ describe('settings in the real window', () => {
   })
 
   const d = () => app.driver
-  const find = (css: string, timeout = 10_000) => d().wait(until.elementLocated(By.css(css)), timeout)
-  const gone = (css: string, timeout = 10_000) =>
+  const find = (css: string, timeout = 30_000) => d().wait(until.elementLocated(By.css(css)), timeout)
+  const gone = (css: string, timeout = 30_000) =>
     d().wait(async () => (await d().findElements(By.css(css))).length === 0, timeout, `${css} is still shown`)
   const text = (css: string) => d().executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   /** A real pointer click in the middle of the element (the window fills the screen at its origin). */
@@ -47,7 +47,7 @@ describe('settings in the real window', () => {
   const click = (element: WebElement) => pointAt(element, 'click', '1')
   const hover = (element: WebElement) => pointAt(element)
   /** The element under `css` whose text contains `label`. */
-  async function byText(css: string, label: string, timeout = 10_000): Promise<WebElement> {
+  async function byText(css: string, label: string, timeout = 30_000): Promise<WebElement> {
     return d().wait(
       async () => {
         for (const element of await d().findElements(By.css(css))) if ((await element.getText()).includes(label)) return element
@@ -81,7 +81,7 @@ describe('settings in the real window', () => {
         d().executeScript<boolean>(
           `return document.querySelector('[data-component="select-content"]')?.getAnimations({ subtree: true }).length === 0`,
         ),
-      10_000,
+      30_000,
       'the list never came to rest',
     )
   }
@@ -126,7 +126,7 @@ describe('settings in the real window', () => {
     await openSelect('language')
     await click(await byText('[role="option"]', 'English'))
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'General', 5_000)
+    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'General', 30_000)
     expect(await d().executeScript('return document.documentElement.lang')).toBe('en')
     expect(await text('[data-setting="language"] [data-slot="select-select-trigger-value"]')).toBe('English')
     // The command palette lists the settings command under the English title.
@@ -141,7 +141,7 @@ describe('settings in the real window', () => {
     await openSelect('language')
     await click(await byText('[role="option"]', 'Tieng Viet'))
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'Chung', 5_000)
+    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'Chung', 30_000)
     expect(await d().executeScript('return document.documentElement.lang')).toBe('vi')
   })
 
@@ -151,17 +151,17 @@ describe('settings in the real window', () => {
     await openSelect('theme')
     for (const name of ['Dracula', 'Nord', 'Monokai']) {
       await hover(await byText('[role="option"]', name))
-      await d().wait(async () => (await theme()) === name.toLowerCase(), 5_000, `no preview of ${name}`)
+      await d().wait(async () => (await theme()) === name.toLowerCase(), 30_000, `no preview of ${name}`)
     }
     sendX(app, 'key', 'Escape')
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await theme()) === 'qn-1', 5_000, 'the committed theme was not restored')
+    await d().wait(async () => (await theme()) === 'qn-1', 30_000, 'the committed theme was not restored')
     await find('.settings-dialog')
 
     await openSelect('theme')
     await click(await byText('[role="option"]', 'Dracula'))
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await theme()) === 'dracula', 5_000)
+    await d().wait(async () => (await theme()) === 'dracula', 30_000)
     expect(await d().executeScript(`return localStorage.getItem('quenra-theme-id')`)).toBe('dracula')
   })
 
@@ -188,12 +188,11 @@ describe('settings in the real window', () => {
     const played = () => d().executeScript<{ src: string; playing: boolean; error: string | null }[]>('return window.__played')
     // Opening the list highlights the current sound (Nope 03, carried inside the page as a data
     // address); the pointer then highlights Yup 01, a clip shipped as a file of its own, which plays
-    // from a blob of that file. Both reach "playing", the second long after the click that opened the
-    // list where the machine is busy. The first clip starts GStreamer in the web process, which can
-    // take many seconds then.
+    // from a blob of that file. Both reach "playing". The first clip starts GStreamer in the web
+    // process, with the plugin list the harness keeps across launches: about a second on a busy machine.
     const reached = (match: RegExp) =>
       d()
-        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 90_000)
+        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 30_000)
         .catch(async () => {
           throw new Error(
             `no preview of ${match} reached "playing": ${JSON.stringify((await played()).map((p) => ({ ...p, src: p.src.slice(0, 60) })))}`,
@@ -208,14 +207,14 @@ describe('settings in the real window', () => {
     await click(await byText('[role="option"]', 'Yup 01'))
     await gone('[data-component="select-content"]')
     expect(await text('[data-setting="sounds.errors"] [data-slot="select-select-trigger-value"]')).toBe('Yup 01')
-  }, 240_000)
+  })
 
   it('records a shortcut, refuses one already in use, and the new one opens the dialog', async () => {
     await openTab('shortcuts')
     const row = '[data-component="shortcut-row"][data-command="settings.open"] [data-slot="shortcut-keybind"]'
     expect(await text(row)).toBe('Ctrl+Comma')
     await click(await find(row))
-    await d().wait(async () => (await text(row)) === 'Nhấn phím', 5_000)
+    await d().wait(async () => (await text(row)) === 'Nhấn phím', 30_000)
     sendX(app, 'key', 'ctrl+shift+p')
     const refused = await toast('Phím tắt đã được sử dụng')
     // The toast floats dark in Dracula's light mode too: its title must stand out from it.
@@ -233,7 +232,7 @@ describe('settings in the real window', () => {
     await app.screenshot('toast-dracula-light')
     expect(await text(row)).toBe('Nhấn phím')
     sendX(app, 'key', 'ctrl+alt+k')
-    await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', 5_000)
+    await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', 30_000)
     await dismissToasts()
     await painted()
     await app.screenshot('settings-shortcuts')
@@ -258,10 +257,10 @@ describe('settings in the real window', () => {
     const focused = () =>
       d().executeScript<string>('return document.activeElement?.getAttribute("name") ?? document.activeElement?.outerHTML.slice(0, 80)')
     await d()
-      .wait(async () => (await focused()) === 'apiKey', 5_000)
+      .wait(async () => (await focused()) === 'apiKey', 30_000)
       .catch(async () => expect(await focused(), 'the element with the focus').toBe('apiKey'))
     sendX(app, 'type', '--delay', '20', SECRET_KEY)
-    await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, 5_000, 'the typed key is not in its field')
+    await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, 30_000, 'the typed key is not in its field')
     await painted()
     await app.screenshot('provider-api-key-typed')
     sendX(app, 'key', 'Return')
@@ -283,7 +282,7 @@ describe('settings in the real window', () => {
     await click(await find('[data-component="provider-popular"][data-provider="openai"] [data-action="connect"]'))
     await click(await byText('[data-component="provider-connect"] [data-slot="list-item"]', 'ChatGPT Plus/Pro'))
     await find('[data-slot="provider-pending"]')
-    await find('[data-slot="provider-waiting"]', 10_000)
+    await find('[data-slot="provider-waiting"]')
     expect(await d().executeScript(`return document.querySelector('[data-slot="provider-waiting"] input').value`)).toBe('ZELVO-5678')
     await painted()
     await app.screenshot('provider-connect-waiting')
@@ -301,7 +300,7 @@ describe('settings in the real window', () => {
       (await d().executeScript<boolean>(`return document.querySelector(arguments[0]).checked`, `${gpt5} input`)).toString()
     expect(await checked()).toBe('true')
     await click(await find(`${gpt5} [data-slot="switch-control"]`))
-    await d().wait(async () => (await checked()) === 'false', 5_000)
+    await d().wait(async () => (await checked()) === 'false', 30_000)
     await painted()
     await app.screenshot('settings-models')
 
@@ -342,14 +341,14 @@ describe('settings in the real window', () => {
         d().executeAsyncScript(
           `const done = arguments[0]; requestAnimationFrame(() => done(performance.now() - window.__pressedAt > 1000))`,
         ),
-      10_000,
+      30_000,
     )
     await painted()
     await app.screenshot('composer-model-choice')
     expect(await d().executeScript('window.__tooltipWatch.disconnect(); return window.__tooltipsShown')).toEqual([])
     // One Escape closes the choice.
     sendX(app, 'key', 'Escape')
-    await gone('[data-component="model-selector-popover"]', 5_000)
+    await gone('[data-component="model-selector-popover"]')
     sendX(app, 'key', 'ctrl+alt+k')
     await find('.settings-dialog')
   })

@@ -52,6 +52,14 @@ async function open(onSave: (changes: unknown) => Promise<unknown>, tags: unknow
   return mounted
 }
 
+/** Resolves after `count` animation frames, each followed by the timers due by then. */
+async function framesPass(count: number) {
+  for (let i = 0; i < count; i++) {
+    await new Promise((resolve) => requestAnimationFrame(resolve))
+    await new Promise((resolve) => setTimeout(resolve, 0))
+  }
+}
+
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement
 const type = (label: string, text: string) => fireEvent.input(field(label), { target: { value: text } })
 
@@ -124,9 +132,13 @@ describe('ListingEditor', () => {
     fireEvent.click(screen.getByText('Lưu'))
     await screen.findByText('Đang lưu...')
     fireEvent.click(screen.getByText('Đang lưu...'))
-    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
+    await waitFor(() => expect(onSave).toHaveBeenCalled())
     first.reject({ name: 'UnknownError', data: { message: 'Listing 7 does not exist. It may have been deleted.' } })
     expect(await screen.findByText('Listing 7 does not exist. It may have been deleted.')).toBeTruthy()
+    // A save the busy click started would wait a few frames for typing to settle, or for the first
+    // save to end: both have passed once a few more frames and timers have run.
+    await framesPass(4)
+    expect(onSave).toHaveBeenCalledTimes(1)
     expect(field('Giá (tỷ)').value).toBe('3')
     fireEvent.click(screen.getByText('Lưu'))
     await waitFor(() => expect(onSave).toHaveBeenCalledTimes(2))

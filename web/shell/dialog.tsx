@@ -83,6 +83,13 @@ function createDialogManager(): DialogManager {
 }
 
 /**
+ * How long a key's lead counts, on the page's clock. The keys typed into a dialog before its save
+ * reach the page within it; a step of the keys' clock that their order cannot show (a step back
+ * smaller than the pause before the next key) is forgotten after it.
+ */
+const RECENT_KEYS_MS = 30_000
+
+/**
  * Drops a key that was typed while a dialog was open but reaches the page after it closed. WebKit
  * hands the page one key at a time but a click as soon as it comes, so a click on "Lưu" can close
  * the dialog before the keys typed ahead of it arrive; they belong to the dialog, not to whatever
@@ -91,14 +98,24 @@ function createDialogManager(): DialogManager {
 function dropKeysOfClosedDialogs(manager: DialogManager) {
   // How far the keys' time stamps run ahead of the page's own clock: WebKitGTK stamps a key with the
   // X server's time, which was seen leading the page by a third of a second, so that a key typed
-  // just before the close would look typed after it. Learnt from the keys before this one, since a
-  // late key would hide its own lateness.
-  let lead: number | undefined
+  // just before the close would look typed after it. The lead is the largest of the recent keys',
+  // the one least delayed on its way; the key's own counts too, so a key is never judged by a lead
+  // below its own and one with no recent key before it is kept. Only recent keys count, since that
+  // clock can step: the X server's 32-bit milliseconds wrap every 49.7 days, a new X server starts
+  // from 0, and a lead learnt before the step would swallow every key after the next close.
+  let recent: { reachedAt: number; lead: number }[] = []
+  let lastStamp = -Infinity
   const drop = (event: KeyboardEvent) => {
     const now = new Event('key-reached').timeStamp
+    // A stamp behind the key before it means the clock stepped back: nothing learnt before holds,
+    // and a late key of a dialog is typed after the keys before it, never behind them.
+    const steppedBack = event.timeStamp < lastStamp
+    lastStamp = event.timeStamp
+    recent = steppedBack ? [] : recent.filter((key) => now - key.reachedAt <= RECENT_KEYS_MS)
+    recent.push({ reachedAt: now, lead: event.timeStamp - now })
+    const lead = Math.max(...recent.map((key) => key.lead))
     if (manager.active()) manager.keyReached(event)
-    else if (event.timeStamp < manager.closedAt() + (lead ?? 0)) swallow(event)
-    lead = Math.max(lead ?? -Infinity, event.timeStamp - now)
+    else if (!steppedBack && event.timeStamp - lead < manager.closedAt()) swallow(event)
   }
   window.addEventListener('keydown', drop, true)
   onCleanup(() => window.removeEventListener('keydown', drop, true))
