@@ -3,7 +3,7 @@
 // WebKitWebDriver like the app. The benches measure the app against it.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { createRequire } from 'node:module'
-import { existsSync, mkdtempSync, rmSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
@@ -18,6 +18,8 @@ const http = require('selenium-webdriver/http') as typeof import('selenium-webdr
 export interface FloorWindow {
   driver: WebDriver
   display: string
+  /** Its private XDG_RUNTIME_DIR, which tells its processes from another app's (bench/session/still_cpu.ts). */
+  runtimeDir: string
   close(): Promise<void>
 }
 
@@ -33,6 +35,8 @@ export async function launchFloor(): Promise<FloorWindow> {
   const binary = path.join(repoRoot, 'build/bin/korth-bench-floor')
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (scripts/build)`)
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'korth-bench-floor-'))
+  const runtimeDir = path.join(scratch, 'runtime')
+  mkdirSync(runtimeDir, { mode: 0o700 })
   const x = (await startXvfb()) as { proc: ChildProcess; display: string }
   const port = await freePort()
   const env: Record<string, string | undefined> = {
@@ -42,6 +46,7 @@ export async function launchFloor(): Promise<FloorWindow> {
     XDG_DATA_HOME: path.join(scratch, 'data'),
     XDG_CONFIG_HOME: path.join(scratch, 'config'),
     XDG_CACHE_HOME: path.join(scratch, 'cache'),
+    XDG_RUNTIME_DIR: runtimeDir,
   }
   // The floor picks its renderer as the app does (DMA-BUF off unless the environment says otherwise).
   delete env.WEBKIT_DISABLE_DMABUF_RENDERER
@@ -61,6 +66,7 @@ export async function launchFloor(): Promise<FloorWindow> {
     return {
       driver,
       display: x.display,
+      runtimeDir,
       async close() {
         await Promise.race([driver.quit().catch(() => {}), new Promise((resolve) => setTimeout(resolve, 5000))])
         stop()

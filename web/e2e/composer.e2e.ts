@@ -4,7 +4,8 @@
 // and "/listings" and "/customers" are answered with their real-estate cards;
 // a full send creates the session and the reply streams in under it; a refused prompt rolls back;
 // a pasted image and a file dropped on the window become attachments, and the history keeps images;
-// the caret follows the draft after a suggestion and after a stray key; an opened session brings its
+// the caret follows the draft after a suggestion and after a stray key, rests after the desktop's
+// timeout without touching a word an input method is composing; an opened session brings its
 // agent and model back, and the side panel's Context tab shows the usage ring. Keys, clicks and drops
 // are real X input.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
@@ -432,57 +433,108 @@ describe("the caret's blinking", () => {
     return { changes, stop: () => watcher.kill() }
   }
 
-  it("stops blinking, shown, after the desktop's timeout without input, and blinks again at the next key", async () => {
-    await focusEmptyComposer()
-    typeText('caret')
-    await korth.app.driver.wait(async () => (await editorText()) === 'caret', 30_000, 'the text never arrived')
-    // The caret's column, just after the text, and the editor's background beside it.
+  type Watch = ReturnType<typeof watchPixel>
+
+  /**
+   * The caret's column just after the selection's end, halfway down its line, and the field's
+   * background beside it. The engine draws the caret in one of the columns right of that point: the
+   * first that shows something other than the background is the caret.
+   */
+  async function caretColumn(shot: string) {
     const caret = await korth.app.driver.executeScript<{ x: number; y: number }>(
-      `const text = document.querySelector('${EDITOR}').firstChild
-       const range = document.createRange(); range.setStart(text, text.length); range.collapse(true)
+      `const range = getSelection().getRangeAt(0).cloneRange(); range.collapse(false)
        const rect = range.getClientRects()[0] ?? range.getBoundingClientRect()
        return { x: Math.round(rect.left), y: Math.round(rect.top + rect.height / 2) }`,
     )
-    const [background] = displayShot(korth.app, 'composer-caret-background', [[caret.x + 12, caret.y]])
-    // The engine draws the caret in one of the columns right of the text's end: the first that shows
-    // something other than the background is the caret.
+    const [background] = displayShot(korth.app, `${shot}-background`, [[caret.x + 12, caret.y]])
     const columns = [0, 1, 2].map((d) => [caret.x + d, caret.y] as [number, number])
     const column = await korth.app.driver.wait<{ x: number; y: number }>(
       async () => {
-        const found = displayShot(korth.app, 'composer-caret-typed', columns).findIndex((colour) => colour !== background)
+        const found = displayShot(korth.app, shot, columns).findIndex((colour) => colour !== background)
         return found >= 0 ? { x: columns[found][0], y: caret.y } : false
       },
       30_000,
       'no caret right of the text',
     )
-    // Blinking shows as changes of the pixel; resting as a caret shown through two blink periods
-    // (GTK's default period, 1.2 s).
-    const restsShown = async (since: number) => {
-      await korth.app.driver
-        .wait(() => {
-          const last = watch.changes.at(-1)
-          return watch.changes.some((c) => c.at > since) && !!last && last.colour !== background && Date.now() - last.at > 2_500
-        }, 15_000)
-        .catch(() => {
-          const seen = watch.changes.filter((c) => c.at > since).map((c) => `${c.colour} at ${c.at - since} ms`)
-          throw new Error(`the caret never stopped blinking with the caret shown (background ${background}): ${seen.slice(-8).join(', ')}`)
-        })
-    }
+    return { column, background }
+  }
+
+  /** Blinking shows as changes of the pixel; resting as a caret shown through two blink periods (GTK's default period, 1.2 s). */
+  async function restsShown(watch: Watch, background: string, since: number) {
+    await korth.app.driver
+      .wait(() => {
+        const last = watch.changes.at(-1)
+        return watch.changes.some((c) => c.at > since) && !!last && last.colour !== background && Date.now() - last.at > 2_500
+      }, 30_000)
+      .catch(() => {
+        const seen = watch.changes.filter((c) => c.at > since).map((c) => `${c.colour} at ${c.at - since} ms`)
+        throw new Error(`the caret never stopped blinking with the caret shown (background ${background}): ${seen.slice(-8).join(', ')}`)
+      })
+  }
+
+  it("stops blinking, shown, after the desktop's timeout without input, and blinks again at the next key", async () => {
+    await focusEmptyComposer()
+    typeText('caret')
+    await korth.app.driver.wait(async () => (await editorText()) === 'caret', 30_000, 'the text never arrived')
+    const { column, background } = await caretColumn('composer-caret-typed')
     const watch = watchPixel(column)
     try {
-      await restsShown(Date.now() - 1)
+      await restsShown(watch, background, Date.now() - 1)
       displayShot(korth.app, 'composer-caret-resting')
 
       // Keys that bring the caret back where it stood; the caret hides half a period later (0.6 s),
       // well after the moves have been painted.
       key('Left', 'Right')
       const again = Date.now()
-      await restsShown(again)
+      await restsShown(watch, background, again)
       const hidden = watch.changes.filter((c) => c.at > again + 400 && c.colour === background)
       expect(hidden.length, 'the caret blinked again after the keys').toBeGreaterThan(0)
     } finally {
       watch.stop()
     }
+  })
+
+  it('rests without touching a word an input method is still composing, also at the first rest after a load', async () => {
+    // The page anew: the rest that follows the keys below is this document's first.
+    await korth.app.driver.navigate().refresh()
+    await focusEmptyComposer()
+    // The caret shows nothing of its rest while a word is being composed, so the test learns of the
+    // rest from the one thing the rest reads in the page, its record of the page's compositions, and
+    // notes every move of the selection, which is what ends a word in input methods that follow the
+    // caret.
+    await korth.app.driver.executeScript(`
+      let record = window.__weftCaretRest
+      const seen = (window.__restSeen = { rests: [], moves: [] })
+      Object.defineProperty(window, '__weftCaretRest', {
+        configurable: true,
+        get() { seen.rests.push(performance.now()); return record },
+        set(value) { record = value },
+      })
+      document.addEventListener('selectionchange', () => seen.moves.push(performance.now()))`)
+    // GTK's own input method composes a character from its code after Ctrl+Shift+U (U+01B0 is "ư");
+    // until Space ends the word, the code stands in the field as a word being composed.
+    key('ctrl+shift+u')
+    typeText('1b0')
+    await korth.app.driver.wait(async () => (await editorText()).includes('1b0'), 30_000, 'the input method composed nothing')
+    await korth.app.driver.wait(
+      () => korth.app.driver.executeScript<boolean>('return window.__restSeen.rests.length > 0'),
+      30_000,
+      "the caret never rested after the desktop's timeout",
+    )
+    // A move the rest made is announced in a task of its own, which has run once a timer's has.
+    const movedAtRest = await korth.app.driver.executeAsyncScript<number>(
+      `const done = arguments[arguments.length - 1]
+       setTimeout(() => { const { rests, moves } = window.__restSeen; done(moves.filter((at) => at >= rests[0]).length) })`,
+    )
+    displayShot(korth.app, 'composer-composing-resting')
+    expect(movedAtRest, 'the rest moved the selection inside the word being composed').toBe(0)
+    key('space')
+    await korth.app.driver
+      .wait(async () => (await editorText()) === 'ư', 30_000)
+      .catch(async () => {
+        throw new Error(`the word being composed did not survive the rest: the field holds ${JSON.stringify(await editorText())}`)
+      })
+    displayShot(korth.app, 'composer-composed-after-rest')
   })
 })
 

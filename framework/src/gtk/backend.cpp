@@ -52,6 +52,22 @@ void set_preferred_languages(WebKitWebContext* context) {
   webkit_web_context_set_preferred_languages(context, list.data());
 }
 
+// The web process checks its own memory footprint on a timer, by reading every line of
+// /proc/self/smaps: with the app's page, its workers and the media player loaded, about 2,400
+// mappings and 40 ms of CPU each time, every 30 s by default. That check only compares the footprint
+// with the process's own limits (a third and half of its memory limit, gigabytes here); pressure on
+// the whole system still reaches the web process from the engine's system monitor within seconds.
+constexpr double kFootprintCheckSeconds = 120;
+
+GPtr<WebKitWebContext> make_web_context(WebKitWebsiteDataManager* manager) {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kFootprintCheckSeconds);
+  auto context = GPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, "memory-pressure-settings", memory, nullptr)));
+  webkit_memory_pressure_settings_free(memory);
+  return context;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> make_backend() { return std::make_unique<GtkBackend>(); }
@@ -76,7 +92,7 @@ Result<void> GtkBackend::start(AppCore& core) {
   const std::string cache_dir = app.app_cache_dir().string();
   auto manager = GPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
-  web_context_ = GPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  web_context_ = make_web_context(manager.get());
   set_preferred_languages(web_context_.get());
   install_own_content_scheme(core, web_context_.get());
 

@@ -49,18 +49,23 @@ constexpr const char* kBlink = "gtk-cursor-blink";
 // too long to come (the longest the setting takes, about 25 days) keeps the caret still for free.
 constexpr const char* kBlinkTime = "gtk-cursor-blink-time";
 
+// Follows input-method composition in the page: placing the caret anew while a word is still being
+// composed would end that word (typing Vietnamese, say, every word passes through one). Added to each
+// document at its start, so a composition under way at the first rest after a load is known too.
+constexpr const char* kFollowComposition = R"js(window.__weftCaretRest ??= (() => {
+  const state = { composing: false }
+  addEventListener('compositionstart', () => { state.composing = true }, true)
+  addEventListener('compositionend', () => { state.composing = false }, true)
+  return state
+})())js";
+
 // A longer blink applies from the caret's next phase, which is the hidden one half of the time; a
 // caret placed anew starts shown and keeps that phase. The selection is put back where it was. A
-// word still being composed by an input method is left alone: moving the caret would end it. The
-// page's compositions are followed from the first rest on.
+// word still being composed is left alone. A document that does not know its compositions (the
+// script at its start did not run) is left alone too: one may be under way.
 constexpr const char* kPlaceCaretAnew = R"js((() => {
-  const input = window.__weftCaretRest ??= (() => {
-    const state = { composing: false }
-    addEventListener('compositionstart', () => { state.composing = true }, true)
-    addEventListener('compositionend', () => { state.composing = false }, true)
-    return state
-  })()
-  if (input.composing) return
+  const input = window.__weftCaretRest
+  if (!input || input.composing) return
   const field = document.activeElement
   if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
     let at
@@ -110,6 +115,11 @@ GtkCaretBlinkRest::GtkCaretBlinkRest()
       }) {}
 
 void GtkCaretBlinkRest::watch(GtkWidget* window, GtkWidget* web_view) {
+  WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(web_view));
+  WebKitUserScript* follow = webkit_user_script_new(kFollowComposition, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts, follow);
+  webkit_user_script_unref(follow);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_event), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_event), this);
   g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_event), this);

@@ -51,6 +51,8 @@ class GtkCaretBlinkRest {
  public:
   GtkCaretBlinkRest();
   // Key presses and focus reach the toplevel; the web view takes clicks before its window sees them.
+  // Each document of the web view follows its input-method compositions from its start, so that a
+  // rest never ends a word still being composed. Call it before the web view loads anything.
   void watch(GtkWidget* window, GtkWidget* web_view);
 
  private:
