@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
-import { countPixels, GATEWAY_PORT, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
+import { countPixels, GATEWAY_PORT, PAGE_WAIT_MS, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -71,7 +71,7 @@ describe('map and explore tabs in the side panel', () => {
     app = korth.app
     driver = app.driver
     // Counting pixels of a whole-window screenshot in the page takes a few seconds.
-    await driver.manage().setTimeouts({ pageLoad: 10_000, script: 60_000 })
+    await driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
     await windowSize(driver, 1600, 1000)
     await openSessionWithPanel(korth, 'Bản đồ trong bảng bên')
   }, 300_000)
@@ -92,7 +92,7 @@ describe('map and explore tabs in the side panel', () => {
     for (let step = 0; step < 12 && (await mapData(MAP_TAB, 'zoom')) < 18; step++) {
       const from = await mapData(MAP_TAB, 'zoom')
       sendX(app, 'key', 'equal')
-      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, 5_000, 'the map did not zoom in')
+      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, PAGE_WAIT_MS, 'the map did not zoom in')
     }
     expect(await mapData(MAP_TAB, 'zoom')).toBe(18)
     const district = await screenshotUntil(app, 'map-district', { rgb: [0, 0, 255], tolerance: 60, rect, min: 200 })
@@ -103,7 +103,7 @@ describe('map and explore tabs in the side panel', () => {
     sendX(app, 'mousemove', String(Math.round(parcel.x)), String(Math.round(parcel.y)))
     await driver.wait(
       () => driver.executeScript<boolean>(`return document.querySelector(arguments[0] + ' canvas').style.cursor === 'pointer'`, MAP_TAB),
-      5_000,
+      PAGE_WAIT_MS,
       'hovering a parcel did not show the pointer',
     )
     const hovered = await app.screenshot('map-parcel-hover')
@@ -111,7 +111,7 @@ describe('map and explore tabs in the side panel', () => {
     const middle = { x: parcel.x - px(8), y: parcel.y - px(4), width: px(16), height: px(8) }
     const middleBefore = await countPixels(driver, hovered, MEASUREMENT_BLUE, 60, middle)
     click(parcel.x, parcel.y)
-    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, 5_000, 'the click measured nothing')
+    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, PAGE_WAIT_MS, 'the click measured nothing')
     const measured = await screenshotUntil(app, 'map-parcel-measurement', {
       rgb: MEASUREMENT_BLUE,
       tolerance: 60,
@@ -123,7 +123,7 @@ describe('map and explore tabs in the side panel', () => {
 
   it('measures a polygon drawn over parcels alone: its clicks measure no parcel', async () => {
     sendX(app, 'key', '4')
-    await driver.wait(async () => (await pressedMode()) === 'polygon', 5_000, 'the key 4 did not choose the polygon mode')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', PAGE_WAIT_MS, 'the key 4 did not choose the polygon mode')
     const before = await mapData(MAP_TAB, 'measured')
     // A right triangle with 200 px legs over the measured parcel and its neighbours, closed on its first point.
     const side = 200
@@ -132,7 +132,7 @@ describe('map and explore tabs in the side panel', () => {
       click(p.x, p.y)
       await driver.sleep(400)
     }
-    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', 5_000, 'the polygon was not finished')
+    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, 'the polygon was not finished')
     const area = (await toolbarText('area')) ?? ''
     const metres = side * METRES_PER_PIXEL_Z18
     const expected = (metres * metres) / 2
@@ -170,22 +170,22 @@ describe('map and explore tabs in the side panel', () => {
     // Outside the map tab a stray digit does both: the hidden map's mode changes, and the page hands
     // the key to the composer.
     sendX(app, 'key', '3')
-    await driver.wait(async () => (await draft()) === '3', 5_000, 'the stray digit did not reach the composer')
+    await driver.wait(async () => (await draft()) === '3', PAGE_WAIT_MS, 'the stray digit did not reach the composer')
     sendX(app, 'key', 'BackSpace')
-    await driver.wait(async () => (await draft()) === '', 5_000, 'the draft was not emptied')
+    await driver.wait(async () => (await draft()) === '', PAGE_WAIT_MS, 'the draft was not emptied')
     await openTab(app, 'map')
-    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), 5_000)
+    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), PAGE_WAIT_MS)
     expect(await pressedMode()).toBe('circle')
     expect(await toolbarText('shape-count')).toBe('1 hình vẽ')
 
     // The map's tab was just clicked, then a toolbar button: each digit is the map's alone.
     const digitSwitches = async (key: string, mode: string) => {
       sendX(app, 'key', key)
-      await driver.wait(async () => (await pressedMode()) === mode, 5_000, `the key ${key} did not choose ${mode}`)
+      await driver.wait(async () => (await pressedMode()) === mode, PAGE_WAIT_MS, `the key ${key} did not choose ${mode}`)
     }
     await digitSwitches('2', 'rectangle')
     await press(app, `${MAP_TAB} [data-mode="polygon"]`)
-    await driver.wait(async () => (await pressedMode()) === 'polygon', 5_000, 'the toolbar button did not choose the polygon mode')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', PAGE_WAIT_MS, 'the toolbar button did not choose the polygon mode')
     await digitSwitches('5', 'linestring')
     await digitSwitches('1', 'static')
     expect(await draft()).toBe('')
@@ -195,7 +195,7 @@ describe('map and explore tabs in the side panel', () => {
 
   it('shows a refused token, and a retry loads the map once the token is taken again', async () => {
     await press(app, '[data-slot="tabs-trigger-wrapper"]:has([id$="-trigger-map"]) [data-slot="tabs-trigger-close-button"] button')
-    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, 5_000, 'the map tab stayed')
+    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, PAGE_WAIT_MS, 'the map tab stayed')
     gateway.refuseTokens(true)
     await openTab(app, 'map')
     const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), 15_000)
@@ -270,7 +270,7 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return document.querySelector(arguments[0]).matches(':hover')`,
       'the marker is not under the pointer',
-      5_000,
+      PAGE_WAIT_MS,
       marker,
     )
     // It grows (and the explore tab highlights it, which grows it a little more).
@@ -278,7 +278,7 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return Number.parseFloat(getComputedStyle(document.querySelector(arguments[0]), '::before').scale) > 1.15`,
       'the marker did not grow under the pointer',
-      5_000,
+      PAGE_WAIT_MS,
       marker,
     )
     const hovered = await restingAt()
@@ -294,8 +294,8 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-marker-hover')
 
     sendX(app, 'click', '1')
-    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000)
-    await driver.wait(until.elementTextContains(panel, target.code), 10_000)
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
+    await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
 
     // The panel lies over the side panel's tab bar too: every point of its header and chips row is the panel's.
     const box = (await boxOf(driver, '[data-component="listing-detail-panel"]'))!
@@ -329,8 +329,8 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'listings')
     await openTab(app, 'explore')
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000)
-    await driver.wait(until.elementTextContains(panel, target.code), 10_000)
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
+    await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
 
     await openTab(app, 'listings')
     await waitForScript(
@@ -353,10 +353,10 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'explore')
     await driver.wait(
       until.elementTextContains(
-        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000),
+        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS),
         target.code,
       ),
-      10_000,
+      PAGE_WAIT_MS,
     )
   })
 
@@ -375,7 +375,7 @@ describe('map and explore tabs in the side panel', () => {
        if (!head || list.scrollTop === 0) return null
        return { scrolled: list.scrollTop, layers: [head, head.querySelector('tr'), head.querySelector('th')].map((e) => getComputedStyle(e).backgroundColor) }`,
       'the list did not scroll to the selected row',
-      10_000,
+      PAGE_WAIT_MS,
       EXPLORE,
     )
     const seeThrough = head.layers.reduce((left, layer) => left * (1 - colour(layer).a), 1)
@@ -383,7 +383,7 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-head-over-rows')
     await driver.wait(
       until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
-      10_000,
+      PAGE_WAIT_MS,
     )
     // The detail panel covers the window's right edge, where the drawer's header ends: "Gửi Chat"
     // stays out from under it, and the pointer presses it.
@@ -399,7 +399,7 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return [...document.querySelectorAll('[data-component="prompt-input"], [contenteditable="true"]')].some((e) => e.textContent.includes('Listing MAP-2: '))`,
       'the draft was not filled',
-      10_000,
+      PAGE_WAIT_MS,
     )
   })
 
