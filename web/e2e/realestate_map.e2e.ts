@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
+import { pixelsAt } from './screenshot_pixels'
 import { countPixels, GATEWAY_PORT, PAGE_WAIT_MS, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
@@ -358,6 +359,33 @@ describe('map and explore tabs in the side panel', () => {
       ),
       PAGE_WAIT_MS,
     )
+    // The pointer is on the tab bar, far from the row: the chosen listing's marker is still the
+    // highlighted one, in the success colour where the map shows it.
+    const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
+    const lit = await waitForScript<{ x: number; y: number; fill: string; other: string; shown: boolean }>(
+      driver,
+      `const el = document.querySelector(arguments[0])
+       if (!el?.classList.contains('map-marker--highlighted')) return null
+       const dot = getComputedStyle(el, '::before')
+       if (Number.parseFloat(dot.scale) < 1.3) return null
+       const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2
+       const other = document.querySelector(arguments[1] + ' .map-marker:not(.map-marker--highlighted)')
+       return { x, y, fill: dot.backgroundColor, other: other ? getComputedStyle(other, '::before').backgroundColor : '',
+                shown: document.elementFromPoint(x, y)?.closest('.map-marker') === el }`,
+      "the chosen listing's marker is not highlighted after the tab switch",
+      PAGE_WAIT_MS,
+      marker,
+      EXPLORE,
+    )
+    expect(lit.shown, 'the marker is covered').toBe(true)
+    expect(lit.fill).not.toBe(lit.other)
+    const shot = await app.screenshot('explore-chosen-marker-after-tab-switch')
+    const [dot] = await pixelsAt(driver, shot, [[Math.round(lit.x), Math.round(lit.y)]])
+    const fill = colour(lit.fill)
+    expect(
+      Math.max(Math.abs(dot.r - fill.r), Math.abs(dot.g - fill.g), Math.abs(dot.b - fill.b)),
+      `${JSON.stringify(dot)} vs ${lit.fill}`,
+    ).toBeLessThan(0.1)
   })
 
   it('flies the map to a chosen row and sends its listing to the chat', async () => {
