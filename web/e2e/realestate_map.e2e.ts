@@ -1,17 +1,20 @@
 // The map and explore tabs where users meet them, in a session's side panel, against the tile
 // gateway and account stand-ins. Map: the synthetic district with its parcels, a hovered and a
 // clicked parcel, a polygon drawn over parcels and measured alone on opaque panels, the mode digits
-// while the tab is hidden and after a click on its tab, and a refused token with its retry. Explore: the listings with a place as markers,
-// a hovered marker that stays put and opens its listing on a click, the detail panel over the whole
-// window, a row that flies the map to its listing under an opaque list header, "Gửi Chat", and a
-// stored position that the markers do not move. Input is real X input; what the map draws is checked in screenshots.
+// while the tab is hidden and after a click on its tab, and a refused token with its retry; and, with
+// the engine as the app sets it up, each finished shape shown and cleared shapes gone at once.
+// Explore: the listings with a place as markers, a hovered marker that stays put and opens its
+// listing on a click, the detail panel over the whole window, the chosen listing's marker still
+// highlighted after a tab switch, a row that flies the map to its listing under an opaque list
+// header, "Gửi Chat", and a stored position that the markers do not move. Input is real X input;
+// what the map draws is checked in screenshots.
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
 import { pixelsAt } from './screenshot_pixels'
-import { countPixels, GATEWAY_PORT, PAGE_WAIT_MS, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
+import { countPixels, GATEWAY_PORT, onDisplay, PAGE_WAIT_MS, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -20,6 +23,9 @@ import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 const METRES_PER_PIXEL_Z18 = (40_075_016.7 * Math.cos((10.8231 * Math.PI) / 180)) / (512 * 2 ** 18)
 /** The measurement labels' and outlines' blue. */
 const MEASUREMENT_BLUE: [number, number, number] = [0, 4, 255]
+/** The blue of a drawn shape's outline (the drawing library's own style, 4 px wide). */
+const DRAWING_BLUE: [number, number, number] = [63, 151, 224]
+const DIGIT_OF_MODE: Record<string, string> = { rectangle: '2', circle: '3' }
 const MAP_TAB = '[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'
 const EXPLORE = '[data-slot="side-panel-layer"][data-tab="explore"] [data-component="session-explore-tab"]'
 
@@ -451,5 +457,86 @@ describe('map and explore tabs in the side panel', () => {
     )
     expect(moved.most, moved.trace.join(' | ')).toBeLessThan(1)
     await app.screenshot('explore-reopened-in-place')
+  })
+})
+
+// The engine as the app sets it up (DMA-BUF renderer off), which the tests above cannot use: WebDriver
+// takes no screenshot of it. What the map shows is read off the display itself.
+describe('drawing on the map tab as the app renders it', () => {
+  let korth: SignedInKorth
+  let gateway: TileGateway
+  let app: AppSession
+  let driver: WebDriver
+
+  const toolbarText = (slot: string) =>
+    driver.executeScript<string | null>(
+      `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
+    )
+  const pressedMode = () =>
+    driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
+  const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+  const draft = () => driver.executeScript<string>(`return document.querySelector('[data-slot="prompt-input-editor"]')?.textContent ?? ''`)
+
+  beforeAll(async () => {
+    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
+    korth = await whenPortFree(() => launchSignedIn({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } }))
+    app = korth.app
+    driver = app.driver
+    await driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
+    await windowSize(driver, 1600, 1000)
+    await openSessionWithPanel(korth, 'Hình vẽ trên bản đồ')
+  }, 300_000)
+
+  afterAll(async () => {
+    await korth?.close()
+    await gateway?.close()
+  })
+
+  it('shows each finished shape and takes the shapes off as soon as "Xóa tất cả" is pressed', async () => {
+    await openTab(app, 'map')
+    const rect = await waitForMap(driver, MAP_TAB)
+    const centre = { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 }
+    // The window lies at the display's corner without a frame (no window manager runs), so the
+    // page's coordinates are the display's.
+    const display = onDisplay(app)
+    // The bar's button that opened the tab is gone: the map takes the focus with a click, as a user's would.
+    click(centre.x, centre.y)
+    await waitForScript(driver, `return document.activeElement?.classList.contains('maplibregl-canvas')`, 'the click did not focus the map')
+    // Each shape is finished by its second click, and Escape goes back to moving the map: no other
+    // frame follows the one that draws it, nor the one after the clear.
+    for (const [round, mode] of ['rectangle', 'circle', 'rectangle'].entries()) {
+      sendX(app, 'key', DIGIT_OF_MODE[mode])
+      await driver.wait(async () => (await pressedMode()) === mode, PAGE_WAIT_MS, `the key did not choose the ${mode} mode`)
+      const [first, second] = [
+        { x: centre.x - 120, y: centre.y - 40 },
+        { x: centre.x + 60, y: centre.y + 100 },
+      ]
+      click(first.x, first.y)
+      click(second.x, second.y)
+      await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, `the ${mode} was not finished`)
+      sendX(app, 'key', 'Escape')
+      await driver.wait(async () => (await pressedMode()) === 'static', PAGE_WAIT_MS, 'Escape did not go back to moving the map')
+      // Its outline, 4 px wide: a rectangle of 180 × 140 px or a circle of 228 px radius around the first click.
+      const drawn = await screenshotUntil(
+        display,
+        `map-drawn-${round}-${mode}`,
+        { rgb: DRAWING_BLUE, tolerance: 24, rect, min: 1500 },
+        PAGE_WAIT_MS,
+      )
+      expect(drawn.count, `the finished ${mode} did not show`).toBeGreaterThanOrEqual(1500)
+
+      await press(app, `${MAP_TAB} [data-slot="clear"]`)
+      await driver.wait(async () => (await toolbarText('shape-count')) === null, PAGE_WAIT_MS, '"Xóa tất cả" left the count')
+      const cleared = await screenshotUntil(
+        display,
+        `map-cleared-${round}-${mode}`,
+        { rgb: DRAWING_BLUE, tolerance: 24, rect, max: 50 },
+        PAGE_WAIT_MS,
+      )
+      expect(cleared.count, `the cleared ${mode} stayed on the map`).toBeLessThanOrEqual(50)
+    }
+    // The focus stayed with the map's toolbar when its button went: the digits above drew, and none
+    // of them reached the composer.
+    expect(await draft()).toBe('')
   })
 })

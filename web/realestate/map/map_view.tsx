@@ -10,6 +10,7 @@ import { defaultMapViewport, type MapViewport } from '../../shell/layout'
 import { isValidMarker, planRefit, type Bounds, type MapMarker } from './map_markers'
 import { maplibregl } from './maplibre_runtime'
 import { emptyMeasurement, parcelMeasurement } from './parcel_measurement'
+import { drawSettlingFrame } from './settling_frame'
 import { useMapStyle } from './use_map_style'
 
 export const MAP_TEXTS = {
@@ -216,6 +217,7 @@ export function MapView(props: MapViewProps): JSX.Element {
         zoom: props.initialViewport?.zoom ?? defaultMapViewport().zoom,
         transformRequest,
       })
+      drawSettlingFrame(map)
       map.addControl(new maplibregl.NavigationControl(), 'bottom-right')
       map.on('load', onLoad)
       map.on('error', (event: { error?: { message?: string } }) => {
