@@ -40,6 +40,34 @@ const hasPlace = (l: ListingRecord) => {
   return typeof lat === 'number' && typeof lon === 'number' && lat >= 8 && lat <= 24 && lon >= 102 && lon <= 115
 }
 
+/** The drawing toolbar of the map tab as a user reads and drives it, with the real pointer. */
+function mapDriving(app: () => AppSession) {
+  const driver = () => app().driver
+  return {
+    toolbarText: (slot: string) =>
+      driver().executeScript<string | null>(
+        `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
+      ),
+    pressedMode: () =>
+      driver().executeScript<string | null>(
+        `return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`,
+      ),
+    click: (x: number, y: number) => sendX(app(), 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1'),
+  }
+}
+
+/** A signed-in Korth at 1600 × 1000 with a new session open in the side panel. */
+async function launchWithPanel(title: string, env?: Record<string, string>): Promise<SignedInKorth> {
+  const korth = await whenPortFree(() => launchSignedIn({ env }))
+  // Counting pixels of a whole-window screenshot in the page takes a few seconds.
+  await korth.app.driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
+  await windowSize(korth.app.driver, 1600, 1000)
+  await openSessionWithPanel(korth, title)
+  return korth
+}
+
+const startGateway = () => whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
+
 describe('map and explore tabs in the side panel', () => {
   let korth: SignedInKorth
   let gateway: TileGateway
@@ -51,13 +79,7 @@ describe('map and explore tabs in the side panel', () => {
   let parcel: { x: number; y: number }
 
   const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
-  const toolbarText = (slot: string) =>
-    driver.executeScript<string | null>(
-      `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
-    )
-  const pressedMode = () =>
-    driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
-  const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+  const { toolbarText, pressedMode, click } = mapDriving(() => app)
   const mapData = (scope: string, key: 'zoom' | 'measured') =>
     driver.executeScript<number>(
       `return Number(document.querySelector(arguments[0] + ' [data-component="map-view"]')?.dataset[arguments[1]] ?? 0)`,
@@ -71,16 +93,23 @@ describe('map and explore tabs in the side panel', () => {
     if (!parsed) throw new Error(`not a colour: ${css}`)
     return parsed
   }
+  /** Where the middle of the element is once it has stood still for 20 frames (the map may be flying). */
+  const restingAt = (css: string) =>
+    driver.executeAsyncScript<{ x: number; y: number }>(
+      `const [css, done] = arguments
+       const at = () => { const r = document.querySelector(css).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 } }
+       let last = at(), still = 0
+       const look = () => { const now = at(); still = Math.abs(now.x - last.x) + Math.abs(now.y - last.y) < 0.5 ? still + 1 : 0; last = now
+                            still >= 20 ? done(now) : requestAnimationFrame(look) }
+       requestAnimationFrame(look)`,
+      css,
+    )
 
   beforeAll(async () => {
-    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
-    korth = await whenPortFree(() => launchSignedIn())
+    gateway = await startGateway()
+    korth = await launchWithPanel('Bản đồ trong bảng bên')
     app = korth.app
     driver = app.driver
-    // Counting pixels of a whole-window screenshot in the page takes a few seconds.
-    await driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
-    await windowSize(driver, 1600, 1000)
-    await openSessionWithPanel(korth, 'Bản đồ trong bảng bên')
   }, 300_000)
 
   afterAll(async () => {
@@ -261,17 +290,7 @@ describe('map and explore tabs in the side panel', () => {
     expect(targetId).toBeDefined()
     const target = placed.find((l) => String(l.id) === targetId)!
     const marker = `.map-marker[data-id="${target.id}"]`
-    const restingAt = () =>
-      driver.executeAsyncScript<{ x: number; y: number }>(
-        `const [css, done] = arguments
-         const at = () => { const r = document.querySelector(css).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 } }
-         let last = at(), still = 0
-         const look = () => { const now = at(); still = Math.abs(now.x - last.x) + Math.abs(now.y - last.y) < 0.5 ? still + 1 : 0; last = now
-                              still >= 20 ? done(now) : requestAnimationFrame(look) }
-         requestAnimationFrame(look)`,
-        marker,
-      )
-    const before = await restingAt()
+    const before = await restingAt(marker)
     sendX(app, 'mousemove', String(Math.round(before.x)), String(Math.round(before.y)))
     await waitForScript(
       driver,
@@ -288,7 +307,7 @@ describe('map and explore tabs in the side panel', () => {
       PAGE_WAIT_MS,
       marker,
     )
-    const hovered = await restingAt()
+    const hovered = await restingAt(marker)
     expect(Math.hypot(hovered.x - before.x, hovered.y - before.y)).toBeLessThanOrEqual(3)
     expect(
       await driver.executeScript<boolean>(
@@ -338,6 +357,9 @@ describe('map and explore tabs in the side panel', () => {
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
     const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
     await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
+    // The map has flown to the listing, its marker in the middle of the map.
+    const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
+    await restingAt(marker)
 
     await openTab(app, 'listings')
     await waitForScript(
@@ -367,23 +389,21 @@ describe('map and explore tabs in the side panel', () => {
     )
     // The pointer is on the tab bar, far from the row: the chosen listing's marker is still the
     // highlighted one, in the success colour where the map shows it.
-    const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
-    const lit = await waitForScript<{ x: number; y: number; fill: string; other: string; shown: boolean }>(
+    await restingAt(marker)
+    const lit = await waitForScript<{ x: number; y: number; fill: string; other: string }>(
       driver,
       `const el = document.querySelector(arguments[0])
        if (!el?.classList.contains('map-marker--highlighted')) return null
        const dot = getComputedStyle(el, '::before')
-       if (Number.parseFloat(dot.scale) < 1.3) return null
        const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2
+       if (Number.parseFloat(dot.scale) < 1.3 || document.elementFromPoint(x, y)?.closest('.map-marker') !== el) return null
        const other = document.querySelector(arguments[1] + ' .map-marker:not(.map-marker--highlighted)')
-       return { x, y, fill: dot.backgroundColor, other: other ? getComputedStyle(other, '::before').backgroundColor : '',
-                shown: document.elementFromPoint(x, y)?.closest('.map-marker') === el }`,
-      "the chosen listing's marker is not highlighted after the tab switch",
+       return { x, y, fill: dot.backgroundColor, other: other ? getComputedStyle(other, '::before').backgroundColor : '' }`,
+      "the chosen listing's marker is not shown highlighted after the tab switch",
       PAGE_WAIT_MS,
       marker,
       EXPLORE,
     )
-    expect(lit.shown, 'the marker is covered').toBe(true)
     expect(lit.fill).not.toBe(lit.other)
     const shot = await app.screenshot('explore-chosen-marker-after-tab-switch')
     const [dot] = await pixelsAt(driver, shot, [[Math.round(lit.x), Math.round(lit.y)]])
@@ -468,23 +488,14 @@ describe('drawing on the map tab as the app renders it', () => {
   let app: AppSession
   let driver: WebDriver
 
-  const toolbarText = (slot: string) =>
-    driver.executeScript<string | null>(
-      `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
-    )
-  const pressedMode = () =>
-    driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
-  const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+  const { toolbarText, pressedMode, click } = mapDriving(() => app)
   const draft = () => driver.executeScript<string>(`return document.querySelector('[data-slot="prompt-input-editor"]')?.textContent ?? ''`)
 
   beforeAll(async () => {
-    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
-    korth = await whenPortFree(() => launchSignedIn({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } }))
+    gateway = await startGateway()
+    korth = await launchWithPanel('Hình vẽ trên bản đồ', { WEBKIT_DISABLE_DMABUF_RENDERER: '1' })
     app = korth.app
     driver = app.driver
-    await driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
-    await windowSize(driver, 1600, 1000)
-    await openSessionWithPanel(korth, 'Hình vẽ trên bản đồ')
   }, 300_000)
 
   afterAll(async () => {
