@@ -545,6 +545,10 @@ describe('drawing on the map tab as the app renders it', () => {
         PAGE_WAIT_MS,
       )
       expect(cleared.count, `the cleared ${mode} stayed on the map`).toBeLessThanOrEqual(50)
+      // The focus the button had went to the toolbar, and opened no tooltip over the map.
+      expect(
+        await driver.executeScript(`return [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)`),
+      ).toEqual([])
     }
     // The focus stayed with the map's toolbar when its button went: the digits above drew, and none
     // of them reached the composer.

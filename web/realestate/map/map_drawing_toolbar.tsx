@@ -24,17 +24,17 @@ export interface MapDrawingToolbarProps {
 
 export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
   const last = () => props.shapes().at(-1)
-  let modes: HTMLDivElement | undefined
+  let toolbar: HTMLDivElement | undefined
   function clear() {
-    // The button goes with the shapes. The focus stays in the toolbar, on the current mode: fallen to
-    // the page, it would let the next mode digit be typed into the composer as well.
-    modes?.querySelector<HTMLElement>('[aria-pressed="true"]')?.focus()
+    // The button goes with the shapes. The focus stays with the toolbar (itself, where no tooltip
+    // opens on it): fallen to the page, it would let the next mode digit reach the composer too.
+    toolbar?.focus()
     props.onClear()
   }
   return (
     <Show when={props.isInitialized()}>
-      <div data-component="map-drawing-toolbar" class="absolute top-3 left-3 z-10 flex flex-col gap-1">
-        <div ref={modes} data-slot="modes" class={`flex rounded-md border border-border-base shadow-md ${overlayClasses.panel}`}>
+      <div ref={toolbar} tabIndex={-1} data-component="map-drawing-toolbar" class="absolute top-3 left-3 z-10 flex flex-col gap-1">
+        <div data-slot="modes" class={`flex rounded-md border border-border-base shadow-md ${overlayClasses.panel}`}>
           <For each={drawingModes}>
             {(entry) => (
               <Tooltip value={`${entry.label} (${entry.shortcut})`} placement="bottom">
