@@ -53,6 +53,20 @@ function mapDriving(app: () => AppSession) {
         `return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`,
       ),
     click: (x: number, y: number) => sendX(app(), 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1'),
+    /** A real click, done once the page has handled it (the library's and the page's own listeners all ran). */
+    clickHandled: async (x: number, y: number) => {
+      const count = `return window.__e2eClicks ?? 0`
+      await driver().executeScript(
+        `if (window.__e2eClicks === undefined) { window.__e2eClicks = 0; document.addEventListener('click', () => window.__e2eClicks++, true) }`,
+      )
+      const before = await driver().executeScript<number>(count)
+      sendX(app(), 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+      await driver().wait(
+        async () => (await driver().executeScript<number>(count)) > before,
+        PAGE_WAIT_MS,
+        'the click never reached the page',
+      )
+    },
   }
 }
 
@@ -79,7 +93,7 @@ describe('map and explore tabs in the side panel', () => {
   let parcel: { x: number; y: number }
 
   const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
-  const { toolbarText, pressedMode, click } = mapDriving(() => app)
+  const { toolbarText, pressedMode, click, clickHandled } = mapDriving(() => app)
   const mapData = (scope: string, key: 'zoom' | 'measured') =>
     driver.executeScript<number>(
       `return Number(document.querySelector(arguments[0] + ' [data-component="map-view"]')?.dataset[arguments[1]] ?? 0)`,
@@ -164,10 +178,7 @@ describe('map and explore tabs in the side panel', () => {
     // A right triangle with 200 px legs over the measured parcel and its neighbours, closed on its first point.
     const side = 200
     const a = { x: parcel.x - 100, y: parcel.y - 60 }
-    for (const p of [a, { x: a.x + side, y: a.y }, { x: a.x, y: a.y + side }, a]) {
-      click(p.x, p.y)
-      await driver.sleep(400)
-    }
+    for (const p of [a, { x: a.x + side, y: a.y }, { x: a.x, y: a.y + side }, a]) await clickHandled(p.x, p.y)
     await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, 'the polygon was not finished')
     const area = (await toolbarText('area')) ?? ''
     const metres = side * METRES_PER_PIXEL_Z18
@@ -341,8 +352,7 @@ describe('map and explore tabs in the side panel', () => {
     expect(uncovered).toEqual([])
     expect(bar.y + bar.height).toBeLessThan(chips.y + chips.height)
     // A real click there (where the tab bar lies beneath) stays in the panel and leaves the tab as it was.
-    click(box.x + box.width / 2, bar.y + bar.height / 2)
-    await driver.sleep(300)
+    await clickHandled(box.x + box.width / 2, bar.y + bar.height / 2)
     expect(await driver.findElements(By.css(`[data-slot="side-panel-layer"][data-tab="explore"]:not([style*="none"])`))).toHaveLength(1)
     await app.screenshot('explore-detail-on-top')
   })
