@@ -1,8 +1,16 @@
 // Helpers of the map end-to-end tests: the wait for a loaded map, and counting pixels of a colour in
-// a screenshot of the window.
+// a screenshot of the window or of the display.
+import path from 'node:path'
 import { By, type WebDriver } from 'selenium-webdriver'
 import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
+import { artifactsDir, displayShot, type AppSession } from './harness'
 import { readScreenshot } from './screenshot_pixels'
+
+/**
+ * How long a test waits for the page to do what it was asked (a key, a click, a redraw): bounded so
+ * that a hang fails, and long enough for a machine that several test runs share.
+ */
+export const PAGE_WAIT_MS = 30_000
 
 /** The address a plain build points the map at (shell/maker_urls.ts). */
 export const GATEWAY_PORT = STAND_IN_PORTS.tiles
@@ -65,20 +73,36 @@ export async function whenPortFree<T>(start: () => Promise<T>, timeoutMs = 180_0
 }
 
 /**
- * Takes screenshots named `name` until at least `min` pixels of the colour show inside `rect` (map
- * tiles, glyphs and label placement take a while under software rendering); gives the last count.
+ * Takes screenshots named `name` until the count of pixels of the colour inside `rect` is at least
+ * `min` and at most `max` (map tiles, glyphs, label placement and a redraw after a change take a
+ * while under software rendering); gives the last count.
  */
 export async function screenshotUntil(
   app: { driver: WebDriver; screenshot(name: string): Promise<string> },
   name: string,
-  colour: { rgb: [number, number, number]; tolerance: number; rect: Rect; min: number },
-  timeoutMs = 30_000,
+  colour: { rgb: [number, number, number]; tolerance: number; rect: Rect; min?: number; max?: number },
+  timeoutMs = PAGE_WAIT_MS,
 ): Promise<{ file: string; count: number }> {
+  const { min = 0, max = Infinity } = colour
   const deadline = Date.now() + timeoutMs
   for (;;) {
     const file = await app.screenshot(name)
     const count = await countPixels(app.driver, file, colour.rgb, colour.tolerance, colour.rect)
-    if (count >= colour.min || Date.now() > deadline) return { file, count }
+    if ((count >= min && count <= max) || Date.now() > deadline) return { file, count }
     await app.driver.sleep(1000)
+  }
+}
+
+/**
+ * The app with screenshots of the whole display in place of WebDriver's, for `screenshotUntil`: what
+ * the screen shows, and the one kind of screenshot there is while the engine's DMA-BUF renderer is off.
+ */
+export function onDisplay(app: AppSession): { driver: WebDriver; screenshot(name: string): Promise<string> } {
+  return {
+    driver: app.driver,
+    screenshot: async (name) => {
+      displayShot(app, name)
+      return path.join(artifactsDir, `${name}.png`)
+    },
   }
 }

@@ -1,16 +1,20 @@
 // The map and explore tabs where users meet them, in a session's side panel, against the tile
 // gateway and account stand-ins. Map: the synthetic district with its parcels, a hovered and a
 // clicked parcel, a polygon drawn over parcels and measured alone on opaque panels, the mode digits
-// while the tab is hidden and after a click on its tab, and a refused token with its retry. Explore: the listings with a place as markers,
-// a hovered marker that stays put and opens its listing on a click, the detail panel over the whole
-// window, a row that flies the map to its listing under an opaque list header, "Gửi Chat", and a
-// stored position that the markers do not move. Input is real X input; what the map draws is checked in screenshots.
+// while the tab is hidden and after a click on its tab, and a refused token with its retry; and, with
+// the engine as the app sets it up, each finished shape shown and cleared shapes gone at once.
+// Explore: the listings with a place as markers, a hovered marker that stays put and opens its
+// listing on a click, the detail panel over the whole window, the chosen listing's marker still
+// highlighted after a tab switch, a row that flies the map to its listing under an opaque list
+// header, "Gửi Chat", and a stored position that the markers do not move. Input is real X input;
+// what the map draws is checked in screenshots.
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
-import { countPixels, GATEWAY_PORT, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
+import { pixelsAt } from './screenshot_pixels'
+import { countPixels, GATEWAY_PORT, onDisplay, PAGE_WAIT_MS, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -19,6 +23,9 @@ import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
 const METRES_PER_PIXEL_Z18 = (40_075_016.7 * Math.cos((10.8231 * Math.PI) / 180)) / (512 * 2 ** 18)
 /** The measurement labels' and outlines' blue. */
 const MEASUREMENT_BLUE: [number, number, number] = [0, 4, 255]
+/** The blue of a drawn shape's outline (the drawing library's own style, 4 px wide). */
+const DRAWING_BLUE: [number, number, number] = [63, 151, 224]
+const DIGIT_OF_MODE: Record<string, string> = { rectangle: '2', circle: '3' }
 const MAP_TAB = '[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'
 const EXPLORE = '[data-slot="side-panel-layer"][data-tab="explore"] [data-component="session-explore-tab"]'
 
@@ -33,6 +40,48 @@ const hasPlace = (l: ListingRecord) => {
   return typeof lat === 'number' && typeof lon === 'number' && lat >= 8 && lat <= 24 && lon >= 102 && lon <= 115
 }
 
+/** The drawing toolbar of the map tab as a user reads and drives it, with the real pointer. */
+function mapDriving(app: () => AppSession) {
+  const driver = () => app().driver
+  return {
+    toolbarText: (slot: string) =>
+      driver().executeScript<string | null>(
+        `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
+      ),
+    pressedMode: () =>
+      driver().executeScript<string | null>(
+        `return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`,
+      ),
+    click: (x: number, y: number) => sendX(app(), 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1'),
+    /** A real click, done once the page has handled it (the library's and the page's own listeners all ran). */
+    clickHandled: async (x: number, y: number) => {
+      const count = `return window.__e2eClicks ?? 0`
+      await driver().executeScript(
+        `if (window.__e2eClicks === undefined) { window.__e2eClicks = 0; document.addEventListener('click', () => window.__e2eClicks++, true) }`,
+      )
+      const before = await driver().executeScript<number>(count)
+      sendX(app(), 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+      await driver().wait(
+        async () => (await driver().executeScript<number>(count)) > before,
+        PAGE_WAIT_MS,
+        'the click never reached the page',
+      )
+    },
+  }
+}
+
+/** A signed-in Korth at 1600 × 1000 with a new session open in the side panel. */
+async function launchWithPanel(title: string, env?: Record<string, string>): Promise<SignedInKorth> {
+  const korth = await whenPortFree(() => launchSignedIn({ env }))
+  // Counting pixels of a whole-window screenshot in the page takes a few seconds.
+  await korth.app.driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
+  await windowSize(korth.app.driver, 1600, 1000)
+  await openSessionWithPanel(korth, title)
+  return korth
+}
+
+const startGateway = () => whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
+
 describe('map and explore tabs in the side panel', () => {
   let korth: SignedInKorth
   let gateway: TileGateway
@@ -44,13 +93,7 @@ describe('map and explore tabs in the side panel', () => {
   let parcel: { x: number; y: number }
 
   const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
-  const toolbarText = (slot: string) =>
-    driver.executeScript<string | null>(
-      `return document.querySelector('[data-component="map-drawing-toolbar"] [data-slot="${slot}"]')?.textContent ?? null`,
-    )
-  const pressedMode = () =>
-    driver.executeScript<string | null>(`return document.querySelector('[data-slot="mode"][aria-pressed="true"]')?.dataset.mode ?? null`)
-  const click = (x: number, y: number) => sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
+  const { toolbarText, pressedMode, click, clickHandled } = mapDriving(() => app)
   const mapData = (scope: string, key: 'zoom' | 'measured') =>
     driver.executeScript<number>(
       `return Number(document.querySelector(arguments[0] + ' [data-component="map-view"]')?.dataset[arguments[1]] ?? 0)`,
@@ -64,16 +107,23 @@ describe('map and explore tabs in the side panel', () => {
     if (!parsed) throw new Error(`not a colour: ${css}`)
     return parsed
   }
+  /** Where the middle of the element is once it has stood still for 20 frames (the map may be flying). */
+  const restingAt = (css: string) =>
+    driver.executeAsyncScript<{ x: number; y: number }>(
+      `const [css, done] = arguments
+       const at = () => { const r = document.querySelector(css).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 } }
+       let last = at(), still = 0
+       const look = () => { const now = at(); still = Math.abs(now.x - last.x) + Math.abs(now.y - last.y) < 0.5 ? still + 1 : 0; last = now
+                            still >= 20 ? done(now) : requestAnimationFrame(look) }
+       requestAnimationFrame(look)`,
+      css,
+    )
 
   beforeAll(async () => {
-    gateway = await whenPortFree(() => startTileGateway({ port: GATEWAY_PORT, issuer: `http://127.0.0.1:${ACCOUNT_PORT}` }))
-    korth = await whenPortFree(() => launchSignedIn())
+    gateway = await startGateway()
+    korth = await launchWithPanel('Bản đồ trong bảng bên')
     app = korth.app
     driver = app.driver
-    // Counting pixels of a whole-window screenshot in the page takes a few seconds.
-    await driver.manage().setTimeouts({ pageLoad: 10_000, script: 60_000 })
-    await windowSize(driver, 1600, 1000)
-    await openSessionWithPanel(korth, 'Bản đồ trong bảng bên')
   }, 300_000)
 
   afterAll(async () => {
@@ -92,7 +142,7 @@ describe('map and explore tabs in the side panel', () => {
     for (let step = 0; step < 12 && (await mapData(MAP_TAB, 'zoom')) < 18; step++) {
       const from = await mapData(MAP_TAB, 'zoom')
       sendX(app, 'key', 'equal')
-      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, 5_000, 'the map did not zoom in')
+      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, PAGE_WAIT_MS, 'the map did not zoom in')
     }
     expect(await mapData(MAP_TAB, 'zoom')).toBe(18)
     const district = await screenshotUntil(app, 'map-district', { rgb: [0, 0, 255], tolerance: 60, rect, min: 200 })
@@ -103,7 +153,7 @@ describe('map and explore tabs in the side panel', () => {
     sendX(app, 'mousemove', String(Math.round(parcel.x)), String(Math.round(parcel.y)))
     await driver.wait(
       () => driver.executeScript<boolean>(`return document.querySelector(arguments[0] + ' canvas').style.cursor === 'pointer'`, MAP_TAB),
-      5_000,
+      PAGE_WAIT_MS,
       'hovering a parcel did not show the pointer',
     )
     const hovered = await app.screenshot('map-parcel-hover')
@@ -111,7 +161,7 @@ describe('map and explore tabs in the side panel', () => {
     const middle = { x: parcel.x - px(8), y: parcel.y - px(4), width: px(16), height: px(8) }
     const middleBefore = await countPixels(driver, hovered, MEASUREMENT_BLUE, 60, middle)
     click(parcel.x, parcel.y)
-    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, 5_000, 'the click measured nothing')
+    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, PAGE_WAIT_MS, 'the click measured nothing')
     const measured = await screenshotUntil(app, 'map-parcel-measurement', {
       rgb: MEASUREMENT_BLUE,
       tolerance: 60,
@@ -123,16 +173,13 @@ describe('map and explore tabs in the side panel', () => {
 
   it('measures a polygon drawn over parcels alone: its clicks measure no parcel', async () => {
     sendX(app, 'key', '4')
-    await driver.wait(async () => (await pressedMode()) === 'polygon', 5_000, 'the key 4 did not choose the polygon mode')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', PAGE_WAIT_MS, 'the key 4 did not choose the polygon mode')
     const before = await mapData(MAP_TAB, 'measured')
     // A right triangle with 200 px legs over the measured parcel and its neighbours, closed on its first point.
     const side = 200
     const a = { x: parcel.x - 100, y: parcel.y - 60 }
-    for (const p of [a, { x: a.x + side, y: a.y }, { x: a.x, y: a.y + side }, a]) {
-      click(p.x, p.y)
-      await driver.sleep(400)
-    }
-    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', 5_000, 'the polygon was not finished')
+    for (const p of [a, { x: a.x + side, y: a.y }, { x: a.x, y: a.y + side }, a]) await clickHandled(p.x, p.y)
+    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, 'the polygon was not finished')
     const area = (await toolbarText('area')) ?? ''
     const metres = side * METRES_PER_PIXEL_Z18
     const expected = (metres * metres) / 2
@@ -170,22 +217,22 @@ describe('map and explore tabs in the side panel', () => {
     // Outside the map tab a stray digit does both: the hidden map's mode changes, and the page hands
     // the key to the composer.
     sendX(app, 'key', '3')
-    await driver.wait(async () => (await draft()) === '3', 5_000, 'the stray digit did not reach the composer')
+    await driver.wait(async () => (await draft()) === '3', PAGE_WAIT_MS, 'the stray digit did not reach the composer')
     sendX(app, 'key', 'BackSpace')
-    await driver.wait(async () => (await draft()) === '', 5_000, 'the draft was not emptied')
+    await driver.wait(async () => (await draft()) === '', PAGE_WAIT_MS, 'the draft was not emptied')
     await openTab(app, 'map')
-    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), 5_000)
+    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), PAGE_WAIT_MS)
     expect(await pressedMode()).toBe('circle')
     expect(await toolbarText('shape-count')).toBe('1 hình vẽ')
 
     // The map's tab was just clicked, then a toolbar button: each digit is the map's alone.
     const digitSwitches = async (key: string, mode: string) => {
       sendX(app, 'key', key)
-      await driver.wait(async () => (await pressedMode()) === mode, 5_000, `the key ${key} did not choose ${mode}`)
+      await driver.wait(async () => (await pressedMode()) === mode, PAGE_WAIT_MS, `the key ${key} did not choose ${mode}`)
     }
     await digitSwitches('2', 'rectangle')
     await press(app, `${MAP_TAB} [data-mode="polygon"]`)
-    await driver.wait(async () => (await pressedMode()) === 'polygon', 5_000, 'the toolbar button did not choose the polygon mode')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', PAGE_WAIT_MS, 'the toolbar button did not choose the polygon mode')
     await digitSwitches('5', 'linestring')
     await digitSwitches('1', 'static')
     expect(await draft()).toBe('')
@@ -195,7 +242,7 @@ describe('map and explore tabs in the side panel', () => {
 
   it('shows a refused token, and a retry loads the map once the token is taken again', async () => {
     await press(app, '[data-slot="tabs-trigger-wrapper"]:has([id$="-trigger-map"]) [data-slot="tabs-trigger-close-button"] button')
-    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, 5_000, 'the map tab stayed')
+    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, PAGE_WAIT_MS, 'the map tab stayed')
     gateway.refuseTokens(true)
     await openTab(app, 'map')
     const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), 15_000)
@@ -254,23 +301,13 @@ describe('map and explore tabs in the side panel', () => {
     expect(targetId).toBeDefined()
     const target = placed.find((l) => String(l.id) === targetId)!
     const marker = `.map-marker[data-id="${target.id}"]`
-    const restingAt = () =>
-      driver.executeAsyncScript<{ x: number; y: number }>(
-        `const [css, done] = arguments
-         const at = () => { const r = document.querySelector(css).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 } }
-         let last = at(), still = 0
-         const look = () => { const now = at(); still = Math.abs(now.x - last.x) + Math.abs(now.y - last.y) < 0.5 ? still + 1 : 0; last = now
-                              still >= 20 ? done(now) : requestAnimationFrame(look) }
-         requestAnimationFrame(look)`,
-        marker,
-      )
-    const before = await restingAt()
+    const before = await restingAt(marker)
     sendX(app, 'mousemove', String(Math.round(before.x)), String(Math.round(before.y)))
     await waitForScript(
       driver,
       `return document.querySelector(arguments[0]).matches(':hover')`,
       'the marker is not under the pointer',
-      5_000,
+      PAGE_WAIT_MS,
       marker,
     )
     // It grows (and the explore tab highlights it, which grows it a little more).
@@ -278,10 +315,10 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return Number.parseFloat(getComputedStyle(document.querySelector(arguments[0]), '::before').scale) > 1.15`,
       'the marker did not grow under the pointer',
-      5_000,
+      PAGE_WAIT_MS,
       marker,
     )
-    const hovered = await restingAt()
+    const hovered = await restingAt(marker)
     expect(Math.hypot(hovered.x - before.x, hovered.y - before.y)).toBeLessThanOrEqual(3)
     expect(
       await driver.executeScript<boolean>(
@@ -294,8 +331,8 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-marker-hover')
 
     sendX(app, 'click', '1')
-    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000)
-    await driver.wait(until.elementTextContains(panel, target.code), 10_000)
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
+    await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
 
     // The panel lies over the side panel's tab bar too: every point of its header and chips row is the panel's.
     const box = (await boxOf(driver, '[data-component="listing-detail-panel"]'))!
@@ -315,8 +352,7 @@ describe('map and explore tabs in the side panel', () => {
     expect(uncovered).toEqual([])
     expect(bar.y + bar.height).toBeLessThan(chips.y + chips.height)
     // A real click there (where the tab bar lies beneath) stays in the panel and leaves the tab as it was.
-    click(box.x + box.width / 2, bar.y + bar.height / 2)
-    await driver.sleep(300)
+    await clickHandled(box.x + box.width / 2, bar.y + bar.height / 2)
     expect(await driver.findElements(By.css(`[data-slot="side-panel-layer"][data-tab="explore"]:not([style*="none"])`))).toHaveLength(1)
     await app.screenshot('explore-detail-on-top')
   })
@@ -329,8 +365,11 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'listings')
     await openTab(app, 'explore')
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000)
-    await driver.wait(until.elementTextContains(panel, target.code), 10_000)
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
+    await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
+    // The map has flown to the listing, its marker in the middle of the map.
+    const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
+    await restingAt(marker)
 
     await openTab(app, 'listings')
     await waitForScript(
@@ -353,11 +392,36 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'explore')
     await driver.wait(
       until.elementTextContains(
-        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), 10_000),
+        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS),
         target.code,
       ),
-      10_000,
+      PAGE_WAIT_MS,
     )
+    // The pointer is on the tab bar, far from the row: the chosen listing's marker is still the
+    // highlighted one, in the success colour where the map shows it.
+    await restingAt(marker)
+    const lit = await waitForScript<{ x: number; y: number; fill: string; other: string }>(
+      driver,
+      `const el = document.querySelector(arguments[0])
+       if (!el?.classList.contains('map-marker--highlighted')) return null
+       const dot = getComputedStyle(el, '::before')
+       const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2
+       if (Number.parseFloat(dot.scale) < 1.3 || document.elementFromPoint(x, y)?.closest('.map-marker') !== el) return null
+       const other = document.querySelector(arguments[1] + ' .map-marker:not(.map-marker--highlighted)')
+       return { x, y, fill: dot.backgroundColor, other: other ? getComputedStyle(other, '::before').backgroundColor : '' }`,
+      "the chosen listing's marker is not shown highlighted after the tab switch",
+      PAGE_WAIT_MS,
+      marker,
+      EXPLORE,
+    )
+    expect(lit.fill).not.toBe(lit.other)
+    const shot = await app.screenshot('explore-chosen-marker-after-tab-switch')
+    const [dot] = await pixelsAt(driver, shot, [[Math.round(lit.x), Math.round(lit.y)]])
+    const fill = colour(lit.fill)
+    expect(
+      Math.max(Math.abs(dot.r - fill.r), Math.abs(dot.g - fill.g), Math.abs(dot.b - fill.b)),
+      `${JSON.stringify(dot)} vs ${lit.fill}`,
+    ).toBeLessThan(0.1)
   })
 
   it('flies the map to a chosen row and sends its listing to the chat', async () => {
@@ -375,7 +439,7 @@ describe('map and explore tabs in the side panel', () => {
        if (!head || list.scrollTop === 0) return null
        return { scrolled: list.scrollTop, layers: [head, head.querySelector('tr'), head.querySelector('th')].map((e) => getComputedStyle(e).backgroundColor) }`,
       'the list did not scroll to the selected row',
-      10_000,
+      PAGE_WAIT_MS,
       EXPLORE,
     )
     const seeThrough = head.layers.reduce((left, layer) => left * (1 - colour(layer).a), 1)
@@ -383,7 +447,7 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-head-over-rows')
     await driver.wait(
       until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
-      10_000,
+      PAGE_WAIT_MS,
     )
     // The detail panel covers the window's right edge, where the drawer's header ends: "Gửi Chat"
     // stays out from under it, and the pointer presses it.
@@ -399,7 +463,7 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return [...document.querySelectorAll('[data-component="prompt-input"], [contenteditable="true"]')].some((e) => e.textContent.includes('Listing MAP-2: '))`,
       'the draft was not filled',
-      10_000,
+      PAGE_WAIT_MS,
     )
   })
 
@@ -423,5 +487,81 @@ describe('map and explore tabs in the side panel', () => {
     )
     expect(moved.most, moved.trace.join(' | ')).toBeLessThan(1)
     await app.screenshot('explore-reopened-in-place')
+  })
+})
+
+// The engine as the app sets it up (DMA-BUF renderer off), which the tests above cannot use: WebDriver
+// takes no screenshot of it. What the map shows is read off the display itself.
+describe('drawing on the map tab as the app renders it', () => {
+  let korth: SignedInKorth
+  let gateway: TileGateway
+  let app: AppSession
+  let driver: WebDriver
+
+  const { toolbarText, pressedMode, click } = mapDriving(() => app)
+  const draft = () => driver.executeScript<string>(`return document.querySelector('[data-slot="prompt-input-editor"]')?.textContent ?? ''`)
+
+  beforeAll(async () => {
+    gateway = await startGateway()
+    korth = await launchWithPanel('Hình vẽ trên bản đồ', { WEBKIT_DISABLE_DMABUF_RENDERER: '1' })
+    app = korth.app
+    driver = app.driver
+  }, 300_000)
+
+  afterAll(async () => {
+    await korth?.close()
+    await gateway?.close()
+  })
+
+  it('shows each finished shape and takes the shapes off as soon as "Xóa tất cả" is pressed', async () => {
+    await openTab(app, 'map')
+    const rect = await waitForMap(driver, MAP_TAB)
+    const centre = { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 }
+    // The window lies at the display's corner without a frame (no window manager runs), so the
+    // page's coordinates are the display's.
+    const display = onDisplay(app)
+    // The bar's button that opened the tab is gone: the map takes the focus with a click, as a user's would.
+    click(centre.x, centre.y)
+    await waitForScript(driver, `return document.activeElement?.classList.contains('maplibregl-canvas')`, 'the click did not focus the map')
+    // Each shape is finished by its second click, and Escape goes back to moving the map: no other
+    // frame follows the one that draws it, nor the one after the clear.
+    for (const [round, mode] of ['rectangle', 'circle', 'rectangle'].entries()) {
+      sendX(app, 'key', DIGIT_OF_MODE[mode])
+      await driver.wait(async () => (await pressedMode()) === mode, PAGE_WAIT_MS, `the key did not choose the ${mode} mode`)
+      const [first, second] = [
+        { x: centre.x - 120, y: centre.y - 40 },
+        { x: centre.x + 60, y: centre.y + 100 },
+      ]
+      click(first.x, first.y)
+      click(second.x, second.y)
+      await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, `the ${mode} was not finished`)
+      sendX(app, 'key', 'Escape')
+      await driver.wait(async () => (await pressedMode()) === 'static', PAGE_WAIT_MS, 'Escape did not go back to moving the map')
+      // Its outline, 4 px wide: a rectangle of 180 × 140 px or a circle of 228 px radius around the first click.
+      const drawn = await screenshotUntil(
+        display,
+        `map-drawn-${round}-${mode}`,
+        { rgb: DRAWING_BLUE, tolerance: 24, rect, min: 1500 },
+        PAGE_WAIT_MS,
+      )
+      expect(drawn.count, `the finished ${mode} did not show`).toBeGreaterThanOrEqual(1500)
+
+      await press(app, `${MAP_TAB} [data-slot="clear"]`)
+      await driver.wait(async () => (await toolbarText('shape-count')) === null, PAGE_WAIT_MS, '"Xóa tất cả" left the count')
+      const cleared = await screenshotUntil(
+        display,
+        `map-cleared-${round}-${mode}`,
+        { rgb: DRAWING_BLUE, tolerance: 24, rect, max: 50 },
+        PAGE_WAIT_MS,
+      )
+      expect(cleared.count, `the cleared ${mode} stayed on the map`).toBeLessThanOrEqual(50)
+      // The focus the button had went to the toolbar, and opened no tooltip over the map.
+      expect(
+        await driver.executeScript(`return [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)`),
+      ).toEqual([])
+    }
+    // The focus stayed with the map's toolbar when its button went: the digits above drew, and none
+    // of them reached the composer.
+    expect(await draft()).toBe('')
   })
 })

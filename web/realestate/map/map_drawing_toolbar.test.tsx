@@ -62,15 +62,21 @@ describe('MapDrawingToolbar', () => {
     expect(lines()).toEqual(['Diện tích: 1.00 ha', 'Chu vi: 400.0 m'])
   })
 
-  it('clears on its button, whose tooltip names no key', () => {
-    const { container, onClear } = mount([shape({ length: 5 })])
+  it('clears on its button, whose tooltip names no key, and keeps the focus once the button is gone', () => {
+    const { container, onClear, setList } = mount([shape({ length: 5 })])
+    onClear.mockImplementation(() => setList([]))
     const clear = container.querySelector<HTMLButtonElement>('[data-slot="clear"]')!
+    const tooltips = () => [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)
+    clear.focus()
+    const shown = tooltips()
+    expect(shown).toContain('Xóa tất cả')
+    expect(shown.filter((t) => t?.includes('Escape'))).toEqual([])
     clear.click()
     expect(onClear).toHaveBeenCalledTimes(1)
-    clear.focus()
-    const tooltips = [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)
-    expect(tooltips).toContain('Xóa tất cả')
-    expect(tooltips.filter((t) => t?.includes('Escape'))).toEqual([])
+    expect(container.querySelector('[data-slot="clear"]')).toBeNull()
+    // On the toolbar itself, where no tooltip opens as it would on a mode button.
+    expect((document.activeElement as HTMLElement | null)?.dataset.component).toBe('map-drawing-toolbar')
+    expect(tooltips()).toEqual(shown.filter((t) => t !== 'Xóa tất cả'))
   })
 
   // The parcels' colours and numbers lie under the toolbar: it is drawn with exactly the tokens the

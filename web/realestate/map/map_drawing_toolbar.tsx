@@ -24,9 +24,16 @@ export interface MapDrawingToolbarProps {
 
 export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
   const last = () => props.shapes().at(-1)
+  let toolbar: HTMLDivElement | undefined
+  function clear() {
+    // The button goes with the shapes. The focus stays with the toolbar (itself, where no tooltip
+    // opens on it): fallen to the page, it would let the next mode digit reach the composer too.
+    toolbar?.focus()
+    props.onClear()
+  }
   return (
     <Show when={props.isInitialized()}>
-      <div data-component="map-drawing-toolbar" class="absolute top-3 left-3 z-10 flex flex-col gap-1">
+      <div ref={toolbar} tabIndex={-1} data-component="map-drawing-toolbar" class="absolute top-3 left-3 z-10 flex flex-col gap-1">
         <div data-slot="modes" class={`flex rounded-md border border-border-base shadow-md ${overlayClasses.panel}`}>
           <For each={drawingModes}>
             {(entry) => (
@@ -60,7 +67,7 @@ export function MapDrawingToolbar(props: MapDrawingToolbarProps): JSX.Element {
                 <span class="text-12-regular">{`${props.shapes().length} hình vẽ`}</span>
                 {/* Escape switches back to moving the map and leaves the shapes, so no key is named here. */}
                 <Tooltip value="Xóa tất cả" placement="bottom">
-                  <IconButton icon="close" variant="ghost" aria-label="Xóa tất cả" data-slot="clear" onClick={() => props.onClear()} />
+                  <IconButton icon="close" variant="ghost" aria-label="Xóa tất cả" data-slot="clear" onClick={clear} />
                 </Tooltip>
               </div>
               <div

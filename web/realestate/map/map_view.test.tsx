@@ -134,6 +134,28 @@ describe('MapView', () => {
     expect(onMarkerClick).toHaveBeenCalledWith('b')
   })
 
+  it('keeps the chosen listing highlighted beside the hovered one, and after the pointer leaves', async () => {
+    const [highlighted, setHighlighted] = createSignal<string | undefined>('b')
+    const [selected, setSelected] = createSignal<string | undefined>('a')
+    const { map } = await mountView({
+      markers: [marker('a', 106.6, 10.8), marker('b', 106.61, 10.81), marker('c', 106.62, 10.82)],
+      get highlightedId() {
+        return highlighted()
+      },
+      get selectedId() {
+        return selected()
+      },
+    })
+    const lit = () => map.markers.filter((m) => m.element.classList.contains('map-marker--highlighted')).map((m) => m.element.dataset.id)
+    expect(lit()).toEqual(['a', 'b'])
+    setHighlighted(undefined)
+    expect(lit()).toEqual(['a'])
+    setSelected('c')
+    expect(lit()).toEqual(['c'])
+    setSelected(undefined)
+    expect(lit()).toEqual([])
+  })
+
   it('keeps the initial position for the first list, and flies on the next list even with the same markers', async () => {
     const list = () => [marker('a', 106.6, 10.8), marker('b', 106.7, 10.9)]
     const [markers, setMarkers] = createSignal(list())

@@ -10,6 +10,7 @@ import { defaultMapViewport, type MapViewport } from '../../shell/layout'
 import { isValidMarker, planRefit, type Bounds, type MapMarker } from './map_markers'
 import { maplibregl } from './maplibre_runtime'
 import { emptyMeasurement, parcelMeasurement } from './parcel_measurement'
+import { drawSettlingFrame } from './settling_frame'
 import { useMapStyle } from './use_map_style'
 
 export const MAP_TEXTS = {
@@ -23,6 +24,11 @@ export interface MapViewProps {
   accessToken?: Accessor<string | null | undefined>
   markers?: MapMarker[]
   highlightedId?: string | null
+  /**
+   * The listing the user chose, whose marker is drawn highlighted as well: the hover highlight
+   * ends when the pointer goes elsewhere (to another tab and back, say), the choice does not.
+   */
+  selectedId?: string | null
   focusOnId?: string | null
   onMarkerClick?: (id: string) => void
   onMarkerHover?: (id: string | undefined) => void
@@ -132,6 +138,8 @@ export function MapView(props: MapViewProps): JSX.Element {
     }
   }
 
+  const isHighlighted = (id: string) => id === props.highlightedId || id === props.selectedId
+
   function drawMarkers() {
     const m = usable()
     if (!m) return
@@ -141,7 +149,7 @@ export function MapView(props: MapViewProps): JSX.Element {
       for (const item of validMarkers()) {
         const el = document.createElement('div')
         el.className = 'map-marker'
-        el.classList.toggle('map-marker--highlighted', item.id === props.highlightedId)
+        el.classList.toggle('map-marker--highlighted', isHighlighted(item.id))
         el.dataset.id = item.id
         el.addEventListener('mouseenter', () => props.onMarkerHover?.(item.id))
         el.addEventListener('mouseleave', () => props.onMarkerHover?.(undefined))
@@ -209,6 +217,7 @@ export function MapView(props: MapViewProps): JSX.Element {
         zoom: props.initialViewport?.zoom ?? defaultMapViewport().zoom,
         transformRequest,
       })
+      drawSettlingFrame(map)
       map.addControl(new maplibregl.NavigationControl(), 'bottom-right')
       map.on('load', onLoad)
       map.on('error', (event: { error?: { message?: string } }) => {
@@ -237,11 +246,11 @@ export function MapView(props: MapViewProps): JSX.Element {
   // marker is the highlighted one) made WebKit drop the next press on it, so a click selected nothing.
   createEffect(
     on(
-      () => props.highlightedId,
-      (id) => {
+      () => [props.highlightedId, props.selectedId],
+      () => {
         for (const marker of markerObjects) {
           const el = marker.getElement()
-          el.classList.toggle('map-marker--highlighted', el.dataset.id === id)
+          el.classList.toggle('map-marker--highlighted', isHighlighted(el.dataset.id ?? ''))
         }
       },
       { defer: true },

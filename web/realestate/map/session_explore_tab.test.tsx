@@ -10,7 +10,12 @@ import SessionExploreTab from './session_explore_tab'
 // The map itself is tested on its own; here it shows its markers as buttons and what it is asked to focus.
 vi.mock('./map_view', () => ({
   MapView: (props: MapViewProps) => (
-    <div data-testid="map" data-focus={props.focusOnId ?? ''} data-highlighted={props.highlightedId ?? ''}>
+    <div
+      data-testid="map"
+      data-focus={props.focusOnId ?? ''}
+      data-highlighted={props.highlightedId ?? ''}
+      data-selected={props.selectedId ?? ''}
+    >
       <For each={props.markers}>{(m) => <button data-marker={m.id} onClick={() => props.onMarkerClick?.(m.id)} />}</For>
     </div>
   ),
@@ -61,6 +66,7 @@ async function mount(routes: Record<string, unknown> = {}, isActive?: Accessor<b
 const header = () => document.querySelector('[data-slot="markers-count"]')?.textContent
 const markers = () => [...document.querySelectorAll('[data-marker]')].map((el) => el.getAttribute('data-marker'))
 const focus = () => screen.getByTestId('map').getAttribute('data-focus')
+const onMap = () => ({ highlighted: screen.getByTestId('map').dataset.highlighted, selected: screen.getByTestId('map').dataset.selected })
 const row = (id: number) => document.querySelector(`tr[data-id="${id}"]`) as HTMLElement
 const panel = () => document.querySelector('[data-component="listing-detail-panel"]')
 
@@ -120,14 +126,19 @@ describe('SessionExploreTab', () => {
     data = [listing(1), listing(2)]
     await mount()
     await waitFor(() => expect(row(1)).toBeTruthy())
+    fireEvent.mouseEnter(row(1))
     fireEvent.click(row(1))
     await waitFor(() => expect(panel()).not.toBeNull())
     expect(focus()).toBe('1')
+    // The pointer moves on (to another tab, say): the chosen listing's marker stays marked.
+    fireEvent.mouseLeave(row(1))
+    expect(onMap()).toEqual({ highlighted: '', selected: '1' })
     fireEvent.click(row(1))
     expect(panel()).not.toBeNull()
     fireEvent.click(document.querySelector('[data-marker="2"]')!)
     await waitFor(() => expect(row(2).classList.contains('bg-surface-base-active')).toBe(true))
     expect(focus()).toBe('')
+    expect(onMap().selected).toBe('2')
   })
 
   it('shows the detail panel only while the tab is the active one, keeping the selection', async () => {

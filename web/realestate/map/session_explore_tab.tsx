@@ -89,6 +89,7 @@ export default function SessionExploreTab(props: SessionExploreTabProps): JSX.El
               accessToken={auth.accessToken}
               markers={markers()}
               highlightedId={highlighted()}
+              selectedId={selectedId()}
               focusOnId={focus()}
               onMarkerClick={selectFromMap}
               onMarkerHover={setHighlighted}
