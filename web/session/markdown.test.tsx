@@ -3,7 +3,8 @@ import { createSignal } from 'solid-js'
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { Markdown } from './markdown'
 import { auditMarkdown } from './markdown_audit'
-import { hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
+import { MAX_BLOCK_ELEMENTS, MAX_CELLS, MAX_DEPTH, MAX_ELEMENTS, MAX_FORMULAS } from './markdown_budget'
+import { costlyCases, hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
 import { createMarkdownParser, type MarkdownBlock, type MarkdownParser } from './markdown_parser'
 import { MarkedProvider } from './renderers'
 import { sanitizeMarkdown } from './sanitize_markdown'
@@ -463,4 +464,103 @@ describe('a long text shown in pieces', () => {
     await new Promise((resolve) => setTimeout(resolve, 20))
     expect(root.innerHTML).toBe('<p>second-a</p><p>second-b</p>')
   })
+})
+
+describe('what one message may ask of the page', () => {
+  afterEach(() => {
+    cleanup()
+    vi.unstubAllGlobals()
+  })
+
+  /** The elements put into `root` by each task: a mutation observer is told once after each task's script. */
+  function elementsPerTask(root: Element): number[] {
+    const tasks: number[] = []
+    new MutationObserver((records) => {
+      let added = 0
+      for (const record of records)
+        for (const node of Array.from(record.addedNodes))
+          if (node.nodeType === Node.ELEMENT_NODE) added += 1 + (node as Element).querySelectorAll('*').length
+      tasks.push(added)
+    }).observe(root, { childList: true, subtree: true })
+    return tasks
+  }
+
+  function depthOf(root: Element): number {
+    let deepest = 0
+    const walk = (element: Element, depth: number) => {
+      deepest = Math.max(deepest, depth)
+      for (const child of Array.from(element.children)) walk(child, depth + 1)
+    }
+    walk(root, 0)
+    return deepest
+  }
+
+  const fence = '```'
+  /** About 100 KB as a model writes it: 20 code blocks, 30 formulas, prose with links; nothing of it may be cut. */
+  const ordinary = (() => {
+    const parts = [`# An ordinary long answer`]
+    for (let i = 0; i < 30; i++) {
+      parts.push(i % 2 ? `Inline, $\\frac{a+${i}}{c}$, within a sentence.` : `$$\n\\sum_{i=1}^{${i}} i^2\n$$`)
+      if (i < 20)
+        parts.push(`${fence}ts\n${`export const area${i} = (r: number): number => Math.PI * r ** 2 // circle ${i}\n`.repeat(12)}${fence}`)
+    }
+    let text = parts.join('\n\n')
+    while (text.length < 100_000)
+      text += `\n\nThe listing in **Quận 1** was compared with [three others](https://example.org/${text.length}) nearby. `.repeat(3)
+    return `${text}\n\nThe end of the answer.`
+  })()
+
+  // What must be shown plain: the part past the budget, in the view's plain-text blocks, or
+  // (markers nested past the budget on one line) as text within the deepest item.
+  it.each([
+    ...costlyCases.map((c) => ({ ...c, plainBlocks: !c.name.includes('nested') })),
+    { name: 'an ordinary 100 KB answer', markdown: ordinary, end: 'The end of the answer.', plainBlocks: false },
+  ])(
+    '$name: within the budgets, the rest plain, inserted in slices, and the same streamed',
+    async ({ name, markdown, end, plainBlocks }) => {
+      // Slices of inserting wait for the next frame, which this page without frames never draws.
+      vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
+      const [streamed, setStreamed] = createSignal('')
+      const { container } = render(() => (
+        <MarkedProvider>
+          <Markdown text={markdown} data-case="whole" />
+          <Markdown text={streamed()} data-case="streamed" />
+        </MarkedProvider>
+      ))
+      const whole = container.querySelector('[data-case="whole"]')!
+      const tasks = elementsPerTask(whole)
+      const expected = document.createElement('div')
+      expected.append(sanitizeMarkdown(await parser.parse(markdown)))
+      // The last slices may still be on their way after the end is in, and code is coloured after.
+      await vi.waitFor(() => expect(whole.innerHTML === expected.innerHTML, name).toBe(true), { interval: 20, timeout: 60_000 })
+      expect(whole.textContent).toContain(end)
+
+      const elements = whole.querySelectorAll('*').length
+      expect(elements, name).toBeLessThanOrEqual(MAX_ELEMENTS)
+      expect(depthOf(whole), name).toBeLessThanOrEqual(MAX_DEPTH)
+      expect(whole.querySelectorAll('td, th').length, name).toBeLessThanOrEqual(MAX_CELLS)
+      expect(whole.querySelectorAll('.katex').length, name).toBeLessThanOrEqual(MAX_FORMULAS)
+      expect(Math.max(...tasks), name).toBeLessThanOrEqual(MAX_BLOCK_ELEMENTS)
+      if (markdown.length > 50_000) expect(tasks.length, `${name}: inserted in slices`).toBeGreaterThan(1)
+      const plain = whole.querySelectorAll('.markdown-plain')
+      if (plainBlocks) expect(plain[plain.length - 1]?.textContent, name).toContain(end)
+      else expect(plain, name).toHaveLength(0)
+      if (name.includes('ordinary')) {
+        expect(whole.querySelectorAll('.katex')).toHaveLength(30)
+        expect(whole.querySelectorAll('pre.shiki')).toHaveLength(20)
+      }
+      expect(auditMarkdown(whole)).toEqual([])
+
+      // Streamed in a few steps, the view ends the same.
+      const streamedRoot = container.querySelector('[data-case="streamed"]')!
+      const step = Math.ceil(markdown.length / 4)
+      for (let at = step; at < markdown.length; at += step) {
+        setStreamed(markdown.slice(0, at))
+        await vi.waitFor(() => expect(streamedRoot.textContent!.length).toBeGreaterThan(0), { timeout: 60_000 })
+      }
+      setStreamed(markdown)
+      await vi.waitFor(() => expect(streamedRoot.innerHTML === whole.innerHTML, name).toBe(true), { interval: 20, timeout: 60_000 })
+    },
+    180_000,
+  )
 })
