@@ -428,7 +428,9 @@ describe('a long text shown in pieces', () => {
     asked[0].progress!(blocks('one', 'two'))
     await vi.waitFor(() => expect(root.innerHTML).toBe('<p>one</p><p>two</p>'))
     asked[0].reject(error)
-    await vi.waitFor(() => expect(root.childElementCount).toBe(0))
+    // As written, line breaks and all, in the view's plain-text blocks.
+    await vi.waitFor(() => expect(root.querySelector('p')).toBeNull())
+    expect([...root.children].map((e) => e.className)).toEqual(['markdown-plain'])
     expect(root.textContent).toBe(text)
     expect(root.getAttribute('data-failed')).toBeNull()
   })

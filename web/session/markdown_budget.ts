@@ -95,7 +95,7 @@ export function plainBlocks(source: string): { key: string; html: string }[] {
       if (line > at + PLAIN_CHARS / 2) end = line + 1
     }
     const piece = source.slice(at, end)
-    blocks.push({ key: `\u0000plain\u0000${piece}`, html: `<div class="${PLAIN_CLASS}">${escapeHtml(piece)}</div>\n` })
+    blocks.push({ key: `\u0000plain\u0000${piece}`, html: `<div class="${PLAIN_CLASS}">${escapeHtml(piece)}</div>` })
     at = end
   }
   return blocks
