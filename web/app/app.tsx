@@ -92,7 +92,7 @@ function preloadWhenIdle() {
   onMount(() => {
     const preload = () => {
       void SessionPage.preload()
-      void marked.warm?.().catch(() => {}) // a failure shows again, and is reported, with the first real text
+      void marked.parse('').catch(() => {}) // a failure shows again, and is reported, with the first real text
     }
     if (typeof requestIdleCallback === 'function') {
       const idle = requestIdleCallback(preload, { timeout: 3000 })

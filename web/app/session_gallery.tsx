@@ -241,8 +241,6 @@ function FileTabs() {
  */
 function exposeRenderer(scratch: () => HTMLElement) {
   const marked = useMarked()
-  // As the signed-in window does once it is idle, so that the benchmarks' first view meets what a user's does.
-  void marked.warm?.().catch(() => {})
   const owner = getOwner()
   const mounted = new Map<string, () => void>()
   // Inside the page's providers, so a view mounted here reads the same contexts as the page's own.

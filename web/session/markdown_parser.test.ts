@@ -441,26 +441,3 @@ describe('a long text', () => {
     expect(handed).not.toHaveBeenCalled()
   })
 })
-
-describe('warming up', () => {
-  it('renders its sample with maths and code, a pass only once no message is rendering, and keeps none of it', async () => {
-    const { parser, highlight } = parserWithFakeHighlight()
-    const releases: (() => void)[] = []
-    const warmed = parser.warm!(() => new Promise<void>((resolve) => releases.push(resolve)))
-    await vi.waitFor(() => expect(releases).toHaveLength(1))
-    // Only the highlighter is made before the first pass: nothing of the sample yet.
-    expect(highlight.mock.calls).toEqual([['warm', 'text']])
-    for (let pass = 1; pass <= 3; pass++) {
-      await vi.waitFor(() => expect(releases).toHaveLength(pass))
-      releases[pass - 1]()
-    }
-    const html = (await warmed).map((block) => block.html).join('')
-    expect(html).toContain('class="katex')
-    expect(html).toContain('<table>')
-    expect(highlight.mock.calls.length).toBeGreaterThan(1)
-    // The sample went through a parser of its own: a text of this one renders as it would have.
-    const calls = highlight.mock.calls.length
-    await parser.render(`${fence}\nconst area0 = Math.PI * r ** 2\n${fence}`)
-    expect(highlight.mock.calls.length).toBe(calls + 1)
-  })
-})

@@ -10,7 +10,6 @@ import { anchorLexerRules, startingWith } from './markdown_anchored_rules'
 import { escapes, escapeHtml, htmlTags, voidElements } from './markdown_html'
 import { htmlCost, limitLineNesting, plainBlocks, TextBudget, tokenCost, type HtmlCost } from './markdown_budget'
 import { mathsExtension, withFormulas } from './markdown_maths'
-import { warmUp } from './markdown_warm_up'
 
 /** One rendered piece of a text: `key` names its source, so equal keys mean equal HTML. */
 export interface MarkdownBlock {
@@ -26,11 +25,6 @@ export interface MarkdownParser {
    * they are ready (each time all blocks so far, which the answer then begins with).
    */
   render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]>
-  /**
-   * Runs the parser, the maths renderer and the highlighter once over a sample, off the path a user
-   * waits on, so that the first message is not the one that loads and compiles them.
-   */
-  warm?(idle?: () => Promise<void>): Promise<MarkdownBlock[]>
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>
@@ -278,7 +272,5 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
   return {
     render,
     parse: async (text) => (await render(text)).map((block) => block.html).join(''),
-    // A parser of its own, so that nothing of the sample stays in this one's caches.
-    warm: (idle) => warmUp(createMarkdownParser(highlight), highlight, idle),
   }
 }

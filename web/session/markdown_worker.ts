@@ -7,25 +7,11 @@ import type { WorkerReply, WorkerRequest } from './markdown_worker_client'
 const parser = createMarkdownParser()
 const scope = self as unknown as { onmessage: ((event: MessageEvent<WorkerRequest>) => void) | null; postMessage(reply: WorkerReply): void }
 
-// Texts being rendered, and what waits for there to be none: the warm-up gives way to messages.
-let rendering = 0
-let waiting: (() => void)[] = []
-const idle = () => (rendering ? new Promise<void>((resolve) => waiting.push(resolve)) : Promise.resolve())
-
-scope.onmessage = async ({ data: { id, text, warm } }) => {
-  if (!warm) rendering++
+scope.onmessage = async ({ data: { id, text } }) => {
   try {
-    const blocks = warm
-      ? await parser.warm!(idle)
-      : await parser.render(text, (first) => scope.postMessage({ id, blocks: first, partial: true }))
+    const blocks = await parser.render(text, (first) => scope.postMessage({ id, blocks: first, partial: true }))
     scope.postMessage({ id, blocks })
   } catch (error) {
     scope.postMessage({ id, error: error instanceof Error ? `${error.name}: ${error.message}` : String(error) })
-  } finally {
-    if (!warm && --rendering === 0) {
-      const resume = waiting
-      waiting = []
-      for (const resolve of resume) resolve()
-    }
   }
 }

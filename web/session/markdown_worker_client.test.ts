@@ -17,7 +17,7 @@ function fakeWorkers(loads: boolean[]) {
     }
     postMessage(message: WorkerRequest) {
       this.received.push(message)
-      this.asked.push(message.warm ? '(warm)' : message.text)
+      this.asked.push(message.text)
     }
     terminate() {
       this.terminated = true
@@ -138,19 +138,5 @@ describe('the Markdown worker and its fallbacks', () => {
     expect(page.parsed).toEqual(pageParsed)
     // A text that hit the limit never reaches a worker again.
     if (first === 'time out') expect(workers.started.flatMap((w) => w.asked).filter((t) => t === 'hostile')).toHaveLength(1)
-  })
-
-  it.each([
-    { name: 'with a worker', loads: [true], asked: ['(warm)'], sanitized: 1 },
-    { name: 'without one', loads: [false], asked: [], sanitized: 0 },
-  ])('warms the worker, never the page, $name', async ({ loads, asked, sanitized }) => {
-    const workers = fakeWorkers(loads)
-    const page = pageParser()
-    const parser = workerMarkdownParser(workers.load, page.local)
-    const warmed = parser.warm!()
-    await vi.waitFor(() => expect(workers.started.flatMap((w) => w.asked)).toEqual(asked))
-    workers.started[0]?.answerAll()
-    expect((await warmed).length).toBe(sanitized)
-    expect(page.parsed).toEqual([])
   })
 })

@@ -7,8 +7,6 @@ import { workerRequests, WorkerTimeout } from './worker_requests'
 export interface WorkerRequest {
   id: number
   text: string
-  /** Renders a sample instead of `text`, to load and compile what renders (answered with its blocks). */
-  warm?: boolean
 }
 /** The blocks of the text (or, with `partial`, the first blocks of a long one), or what went wrong. */
 export type WorkerReply = { id: number; blocks: MarkdownBlock[]; partial?: boolean } | { id: number; error: string }
@@ -102,29 +100,5 @@ export function workerMarkdownParser(
     }
   }
 
-  /**
-   * Has the worker render a sample while the page is idle, and the page sanitize it, so that the first
-   * message does not pay for loading and compiling them. Nothing of it runs on the page where no
-   * worker can: there it would hold the page instead.
-   */
-  async function warm(): Promise<MarkdownBlock[]> {
-    const running = await worker.start()
-    if (!running) return []
-    const blocks = await new Promise<MarkdownBlock[]>((resolve, reject) => {
-      worker.send(running, (id) => ({ id, text: '', warm: true }) satisfies WorkerRequest, {
-        reply(data) {
-          if ('error' in data) reject(new Error(data.error))
-          else if (!data.partial) resolve(data.blocks)
-          return !('blocks' in data && data.partial)
-        },
-        fail: reject,
-      })
-    })
-    const { sanitizeMarkdown } = await import('./sanitize_markdown')
-    await new Promise((resolve) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(resolve) : setTimeout(resolve, 0)))
-    for (const block of blocks) sanitizeMarkdown(block.html)
-    return blocks
-  }
-
-  return { render, warm, parse: async (text) => (await render(text)).map((block) => block.html).join('') }
+  return { render, parse: async (text) => (await render(text)).map((block) => block.html).join('') }
 }
