@@ -1,5 +1,5 @@
 import { cleanup, render } from '@solidjs/testing-library'
-import { createSignal } from 'solid-js'
+import { createSignal, Show } from 'solid-js'
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { Markdown } from './markdown'
 import { auditMarkdown } from './markdown_audit'
@@ -183,6 +183,8 @@ describe('Markdown view', () => {
   afterEach(() => {
     cleanup()
     vi.doUnmock('./markdown_parser')
+    vi.doUnmock('./markdown_worker?worker')
+    vi.unstubAllGlobals()
   })
 
   /** A parser whose answers the test gives, one text at a time. */
@@ -220,6 +222,52 @@ describe('Markdown view', () => {
     expect(root.innerHTML).toBe('<p>first</p>')
     deferred.finish('third', '<p>third</p>')
     await vi.waitFor(() => expect(root.innerHTML).toBe('<p>third</p>'))
+  })
+
+  it('shows its text as written at once while the worker still loads, and the rendered text in its place', async () => {
+    // A worker whose answers the test gives.
+    const received: { id: number; text: string }[] = []
+    let worker: { onmessage: ((event: { data: unknown }) => void) | null } | undefined
+    class FakeWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null
+      onerror = null
+      constructor() {
+        worker = this
+      }
+      postMessage(message: { id: number; text: string }) {
+        received.push(message)
+      }
+      terminate() {}
+    }
+    vi.stubGlobal('Worker', FakeWorker)
+    vi.doMock('./markdown_worker?worker', () => ({ default: FakeWorker }))
+    const answer = (text: string, html: string) =>
+      worker!.onmessage!({ data: { id: received.find((m) => m.text === text)!.id, blocks: [{ key: text, html }] } })
+    const text = '# Title\n\nfirst **line**\nsecond line'
+    const [more, setMore] = createSignal(false)
+    const { container } = render(() => (
+      <MarkedProvider>
+        <Markdown text={text} data-case="cold" />
+        <Show when={more()}>
+          <Markdown text="later **text**" data-case="warm" />
+        </Show>
+      </MarkedProvider>
+    ))
+    const root = container.querySelector('[data-case="cold"]')!
+    expect([...root.children].map((e) => e.className)).toEqual(['markdown-plain'])
+    expect(root.textContent).toBe(text)
+    await vi.waitFor(() => expect(received).toHaveLength(1))
+    answer(text, '<h1>Title</h1><p>first <strong>line</strong></p>')
+    await vi.waitFor(() => expect(root.innerHTML).toBe('<h1>Title</h1><p>first <strong>line</strong></p>'))
+    // Once the worker has answered, a new view waits for its answer: nothing is shown as written.
+    setMore(true)
+    await vi.waitFor(() => expect(received).toHaveLength(2))
+    const warm = container.querySelector('[data-case="warm"]')!
+    expect(warm.innerHTML).toBe('')
+    answer('later **text**', '<p>later <strong>text</strong></p>')
+    await vi.waitFor(() => expect(warm.innerHTML).toBe('<p>later <strong>text</strong></p>'))
+    vi.doUnmock('./markdown_worker?worker')
+    vi.unstubAllGlobals()
   })
 
   it('keeps the blocks that did not change and shows a text again without parsing it', async () => {

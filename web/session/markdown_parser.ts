@@ -25,6 +25,11 @@ export interface MarkdownParser {
    * they are ready (each time all blocks so far, which the answer then begins with).
    */
   render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]>
+  /**
+   * Whether a text has been rendered already: until then a text also waits for the parser, the maths
+   * renderer and the highlighter to load, seconds on a busy machine. (Absent: always.)
+   */
+  loaded?(): boolean
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>

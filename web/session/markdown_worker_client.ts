@@ -70,7 +70,15 @@ export function workerMarkdownParser(
   const worker = workerRequests<WorkerReply>('Markdown', load, MARKDOWN_LIMIT_MS)
   const timedOut = timedOutTexts()
 
+  let rendered = false
+
   async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+    const blocks = await renderOnce(text, progress)
+    rendered = true
+    return blocks
+  }
+
+  async function renderOnce(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
     if (timedOut.has(text)) throw new WorkerTimeout('Markdown', MARKDOWN_LIMIT_MS)
     const running = await worker.start()
     if (!running) return (await local()).render(text, progress)
@@ -100,5 +108,10 @@ export function workerMarkdownParser(
     }
   }
 
-  return { render, parse: async (text) => (await render(text)).map((block) => block.html).join('') }
+  // Where no worker can run, the page's parser loads with the page's own code: nothing to wait for.
+  return {
+    render,
+    loaded: () => rendered || typeof Worker === 'undefined',
+    parse: async (text) => (await render(text)).map((block) => block.html).join(''),
+  }
 }
