@@ -106,6 +106,7 @@ const marker = '(?:[-+*]|\\d{1,9}[.)])(?:[ \\t]+|$)|>[ \\t]*'
 const nestingMarker = new RegExp(marker, 'y')
 const deepLine = new RegExp(`(?:${marker}){${MAX_LINE_NESTING + 1}}`, 'm')
 const thematicBreak = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/
+const fenceLine = /^ {0,3}(`{3,}|~{3,})/
 
 /**
  * The text with the list and quote markers past `MAX_LINE_NESTING` on any line escaped, so they are
@@ -116,22 +117,31 @@ export function limitLineNesting(text: string): string {
   if (!deepLine.test(text)) return text
   let out = ''
   let from = 0
+  // Code is shown as written: a line of a fenced block is never escaped.
+  let fence: string | undefined
   for (let start = 0; start < text.length;) {
     const newline = text.indexOf('\n', start)
     const end = newline < 0 ? text.length : newline
     const line = text.slice(start, end)
-    let at = line.length - line.trimStart().length
-    let markers = 0
-    nestingMarker.lastIndex = at
-    while (markers <= MAX_LINE_NESTING && nestingMarker.test(line)) {
-      markers++
-      if (markers <= MAX_LINE_NESTING) at = nestingMarker.lastIndex
-    }
-    if (markers > MAX_LINE_NESTING && !thematicBreak.test(line)) {
-      // A backslash escapes punctuation only: an ordered item's number keeps it, its "." takes it.
-      const escapeAt = start + at + (/^\d+/.exec(line.slice(at))?.[0].length ?? 0)
-      out += text.slice(from, escapeAt) + '\\'
-      from = escapeAt
+    const fenceMark = fenceLine.exec(line)?.[1]
+    if (fence) {
+      if (fenceMark && fenceMark[0] === fence[0] && fenceMark.length >= fence.length && !line.trim().slice(fenceMark.length))
+        fence = undefined
+    } else if (fenceMark) fence = fenceMark
+    else {
+      let at = line.length - line.trimStart().length
+      let markers = 0
+      nestingMarker.lastIndex = at
+      while (markers <= MAX_LINE_NESTING && nestingMarker.test(line)) {
+        markers++
+        if (markers <= MAX_LINE_NESTING) at = nestingMarker.lastIndex
+      }
+      if (markers > MAX_LINE_NESTING && !thematicBreak.test(line)) {
+        // A backslash escapes punctuation only: an ordered item's number keeps it, its "." takes it.
+        const escapeAt = start + at + (/^\d+/.exec(line.slice(at))?.[0].length ?? 0)
+        out += text.slice(from, escapeAt) + '\\'
+        from = escapeAt
+      }
     }
     start = end + 1
   }
