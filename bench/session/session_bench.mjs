@@ -6,8 +6,9 @@
 // - a 100 KB assistant message (20 code blocks in 5 languages, 30 formulas) shown by a Markdown view:
 //   time from mounting the view to the frame after its last block is in, and the longest frame gap
 //   meanwhile (the page's longest task, to within a frame), and to its code coloured (a long text's
-//   code may be shown plain first); a new text each round, so nothing is reused, and the same text
-//   once more, as a session that is opened again shows it;
+//   code may be shown plain first, and the first texts after start as written while the worker
+//   loads: coloured counts the rendered text); a new text each round, so nothing is reused, and the
+//   same text once more, as a session that is opened again shows it;
 // - a 5,000-line diff, split and then unified, each mounted alone and removed before the next: time to
 //   the first painted lines and to the highlighting shown, and the longest frame gap meanwhile.
 // The floor's figures come from the same run; medians of the rounds, and the ratio to the floor.
@@ -101,7 +102,9 @@ function appMarkdown(driver, name, text) {
      // A build from before the page had mountMarkdown parses and sanitizes the same way its view did.
      const root = () => document.querySelector('[data-bench="' + name + '"] [data-component="markdown"], [data-component="markdown"][data-case="' + name + '"]')
      // Code may be shown plain first and coloured after: the HTML handed to the floor is the final one.
-     const coloured = () => [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
+     // A text shown as written while the parser loads has no code blocks yet: it is not the rendered one.
+     const coloured = () =>
+       !root().querySelector('.markdown-plain') && [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
      sample(start, () => root()?.lastElementChild?.textContent.includes(last), coloured, (r) => done({ ...r, html: root().innerHTML }))
      const gallery = window.__sessionGallery
      if (gallery.mountMarkdown) gallery.mountMarkdown(name, text)
@@ -183,7 +186,9 @@ async function main() {
     const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
     console.log(`machine load average at the end of the Markdown rounds: ${load} (${os.cpus().length} cores)`)
     console.log(`Markdown view, ${(assistantMessage(1).length / 1024).toFixed(0)} KiB with 20 code blocks in 5 languages and 30 formulas:`)
-    console.log(`  first view (the parser and grammars load): painted ${ms(results.first.painted)}, longest frame gap ${ms(results.first.longest)}`)
+    console.log(
+      `  first view (the parser and grammars load): painted ${ms(results.first.painted)}, rendered with its code coloured ${ms(results.first.highlighted)}, longest frame gap ${ms(results.first.longest)}`,
+    )
     const pick = (list, key) => list.map((r) => r[key])
     console.log(`  a new text, ${rounds} rounds (medians):`)
     report('mount → painted', pick(results.fresh, 'painted'), pick(results.floor, 'painted'))
