@@ -3,7 +3,7 @@ import { createSignal, Show } from 'solid-js'
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { Markdown } from './markdown'
 import { auditMarkdown } from './markdown_audit'
-import { MAX_BLOCK_ELEMENTS, MAX_CELLS, MAX_DEPTH, MAX_ELEMENTS, MAX_FORMULAS } from './markdown_budget'
+import { LONG_TEXT_CHARS, MAX_BLOCK_ELEMENTS, MAX_CELLS, MAX_DEPTH, MAX_ELEMENTS, MAX_FORMULAS } from './markdown_budget'
 import { costlyCases, hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
 import { createMarkdownParser, type MarkdownBlock, type MarkdownParser } from './markdown_parser'
 import { MarkedProvider } from './renderers'
@@ -224,7 +224,7 @@ describe('Markdown view', () => {
     await vi.waitFor(() => expect(root.innerHTML).toBe('<p>third</p>'))
   })
 
-  it('shows its text as written at once while the worker still loads, and the rendered text in its place', async () => {
+  it('shows its text as written at once while the worker still loads or when it is long, and the rendered text in its place', async () => {
     // A worker whose answers the test gives.
     const received: { id: number; text: string }[] = []
     let worker: { onmessage: ((event: { data: unknown }) => void) | null } | undefined
@@ -245,12 +245,14 @@ describe('Markdown view', () => {
       worker!.onmessage!({ data: { id: received.find((m) => m.text === text)!.id, blocks: [{ key: text, html }] } })
     const text = '# Title\n\nfirst **line**\nsecond line'
     const [more, setMore] = createSignal(false)
+    const [longText, setLongText] = createSignal('')
     const { container } = render(() => (
       <MarkedProvider>
         <Markdown text={text} data-case="cold" />
         <Show when={more()}>
           <Markdown text="later **text**" data-case="warm" />
         </Show>
+        <Show when={longText()}>{(long) => <Markdown text={long()} data-case="long" />}</Show>
       </MarkedProvider>
     ))
     const root = container.querySelector('[data-case="cold"]')!
@@ -266,6 +268,16 @@ describe('Markdown view', () => {
     expect(warm.innerHTML).toBe('')
     answer('later **text**', '<p>later <strong>text</strong></p>')
     await vi.waitFor(() => expect(warm.innerHTML).toBe('<p>later <strong>text</strong></p>'))
+    // A long text is shown as written at once all the same, as it takes the parser a while.
+    const long = `${'A long answer with **words**.\n\n'.repeat(2_000)}The end.`
+    expect(long.length).toBeGreaterThan(LONG_TEXT_CHARS)
+    setLongText(long)
+    const longView = container.querySelector('[data-case="long"]')!
+    await vi.waitFor(() => expect(longView.textContent).toBe(long))
+    expect(longView.querySelector('p, strong')).toBeNull()
+    await vi.waitFor(() => expect(received).toHaveLength(3))
+    answer(long, '<p>A long answer</p>')
+    await vi.waitFor(() => expect(longView.innerHTML).toBe('<p>A long answer</p>'))
     vi.doUnmock('./markdown_worker?worker')
     vi.unstubAllGlobals()
   })

@@ -19,6 +19,12 @@ export const MAX_FORMULAS = 150
 /** Lists and quotes opened on one line ("- - - x", "> > x"); the markers past it are text. */
 export const MAX_LINE_NESTING = 32
 
+/**
+ * A text this long takes the parser a while whatever it holds (most of a second on a busy machine):
+ * an empty view shows it as written until its rendered blocks come.
+ */
+export const LONG_TEXT_CHARS = 48_000
+
 /** Characters of plain text in one block, so a long rest is inserted a slice at a time. */
 const PLAIN_CHARS = 8_000
 
