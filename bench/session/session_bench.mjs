@@ -6,25 +6,19 @@
 // - a 100 KB assistant message (20 code blocks in 5 languages, 30 formulas) shown by a Markdown view:
 //   time from mounting the view to the frame after its last block is in, and the longest frame gap
 //   meanwhile (the page's longest task, to within a frame), and to its code coloured (a long text's
-//   code may be shown plain first); a new text each round, so nothing is reused, and the same text
-//   once more, as a session that is opened again shows it;
+//   code may be shown plain first, and the first texts after start as written while the worker
+//   loads: coloured counts the rendered text); a new text each round, so nothing is reused, and the
+//   same text once more, as a session that is opened again shows it;
 // - a 5,000-line diff, split and then unified, each mounted alone and removed before the next: time to
 //   the first painted lines and to the highlighting shown, and the longest frame gap meanwhile.
 // The floor's figures come from the same run; medians of the rounds, and the ratio to the floor.
 // Run by hand after a build:  node bench/session/session_bench.mjs [rounds, default 5]
 // It reports figures and never fails on a slow result.
-import { spawn } from 'node:child_process'
-import { createRequire } from 'node:module'
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { freePort, median, sleep, startXvfb, waitListening } from '../window_helpers.mjs'
-
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
-const require = createRequire(path.join(repo, 'web/package.json'))
-const { Capabilities, WebDriver } = require('selenium-webdriver')
-const http = require('selenium-webdriver/http')
+import { median, sleep, startXvfb } from '../window_helpers.mjs'
+import { benchWindow, FRAMES, floorHtml, openGallery, repo } from './gallery_window.mjs'
 
 const binary = process.env.KORTH_BINARY ?? path.join(repo, 'build/bin/korth')
 const floorBinary = process.env.KORTH_FLOOR_BINARY ?? path.join(repo, 'build/bin/korth-bench-floor')
@@ -99,49 +93,6 @@ function floorDiffHtml(before, after, style) {
 
 const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : 'n/a')
 
-// Frames are sampled from the moment the content is handed over: `ready` tells when it is all in, the
-// next frame is then the one that painted it. The longest gap between frames bounds the longest task.
-const FRAMES = `
-  const sample = (start, ready, highlighted, done) => {
-    let last = start, longest = 0, readyAt, paintedAt, highlightedAt
-    const frame = (now) => {
-      longest = Math.max(longest, now - last)
-      last = now
-      if (readyAt !== undefined && paintedAt === undefined) paintedAt = now - start
-      if (readyAt === undefined && ready()) readyAt = now - start
-      if (highlighted && highlightedAt === undefined && paintedAt !== undefined && highlighted()) highlightedAt = now - start
-      const finished = paintedAt !== undefined && (!highlighted || highlightedAt !== undefined)
-      if (finished || now - start > 60000) done({ painted: paintedAt ?? NaN, highlighted: highlightedAt ?? NaN, longest })
-      else requestAnimationFrame(frame)
-    }
-    requestAnimationFrame(frame)
-  }`
-
-async function window_(display, scratch, binaryPath, browserName) {
-  const port = await freePort()
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    XDG_DATA_HOME: path.join(scratch, 'data'),
-    XDG_CONFIG_HOME: path.join(scratch, 'config'),
-    XDG_CACHE_HOME: path.join(scratch, 'cache'),
-    // A Korth already running elsewhere on the machine would otherwise take the start over.
-    XDG_RUNTIME_DIR: path.join(scratch, 'runtime'),
-    ZELVO_PORT: String(await freePort()),
-  }
-  mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 })
-  // Each program picks its renderer as it does for a user.
-  delete env.WEBKIT_DISABLE_DMABUF_RENDERER
-  const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--replace-on-new-session'], { stdio: 'ignore', detached: true, env })
-  await waitListening(port)
-  const caps = new Capabilities()
-  caps.set('browserName', browserName)
-  caps.set('webkitgtk:browserOptions', { binary: binaryPath, args: ['--automation'] })
-  const driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(`http://127.0.0.1:${port}`)), caps)
-  await driver.manage().setTimeouts({ script: 120_000 })
-  return { proc, driver }
-}
-
 /** Korth: mounts a Markdown view of the text and waits for its last block. */
 function appMarkdown(driver, name, text) {
   return driver.executeAsyncScript(
@@ -151,7 +102,9 @@ function appMarkdown(driver, name, text) {
      // A build from before the page had mountMarkdown parses and sanitizes the same way its view did.
      const root = () => document.querySelector('[data-bench="' + name + '"] [data-component="markdown"], [data-component="markdown"][data-case="' + name + '"]')
      // Code may be shown plain first and coloured after: the HTML handed to the floor is the final one.
-     const coloured = () => [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
+     // A text shown as written while the parser loads has no code blocks yet: it is not the rendered one.
+     const coloured = () =>
+       !root().querySelector('.markdown-plain') && [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
      sample(start, () => root()?.lastElementChild?.textContent.includes(last), coloured, (r) => done({ ...r, html: root().innerHTML }))
      const gallery = window.__sessionGallery
      if (gallery.mountMarkdown) gallery.mountMarkdown(name, text)
@@ -170,23 +123,6 @@ function unmount(driver, name) {
      if (gallery.unmount) gallery.unmount(name)
      else document.querySelectorAll('[data-bench="' + name + '"], [data-case="' + name + '"]').forEach((e) => e.remove())`,
     name,
-  )
-}
-
-/** The floor: the same HTML set on a plain element. */
-function floorHtml(driver, html) {
-  return driver.executeAsyncScript(
-    `${FRAMES}
-     const [html, done] = arguments
-     document.body.replaceChildren()
-     const host = document.createElement('div')
-     document.body.append(host)
-     requestAnimationFrame(() => requestAnimationFrame(() => {
-       const start = performance.now()
-       sample(start, () => true, null, done)
-       host.innerHTML = html
-     }))`,
-    html,
   )
 }
 
@@ -226,14 +162,12 @@ async function main() {
   const procs = [xvfb]
   let app, floor
   try {
-    app = await window_(display, path.join(scratch, 'app'), binary, 'Korth')
+    app = await benchWindow(display, path.join(scratch, 'app'), binary, 'Korth')
     procs.push(app.proc)
-    floor = await window_(display, path.join(scratch, 'floor'), floorBinary, 'Korth floor')
+    floor = await benchWindow(display, path.join(scratch, 'floor'), floorBinary, 'Korth floor')
     procs.push(floor.proc)
     const driver = app.driver
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 20_000)
-    await driver.executeScript(`location.hash = '#/session-gallery'; location.reload()`)
-    await driver.wait(() => driver.executeScript('return !!window.__sessionGallery'), 30_000)
+    await openGallery(driver)
     await sleep(2000) // let the page's own views settle
 
     const results = { first: undefined, fresh: [], again: [], floor: [] }
@@ -252,7 +186,9 @@ async function main() {
     const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
     console.log(`machine load average at the end of the Markdown rounds: ${load} (${os.cpus().length} cores)`)
     console.log(`Markdown view, ${(assistantMessage(1).length / 1024).toFixed(0)} KiB with 20 code blocks in 5 languages and 30 formulas:`)
-    console.log(`  first view (the parser and grammars load): painted ${ms(results.first.painted)}, longest frame gap ${ms(results.first.longest)}`)
+    console.log(
+      `  first view (the parser and grammars load): painted ${ms(results.first.painted)}, rendered with its code coloured ${ms(results.first.highlighted)}, longest frame gap ${ms(results.first.longest)}`,
+    )
     const pick = (list, key) => list.map((r) => r[key])
     console.log(`  a new text, ${rounds} rounds (medians):`)
     report('mount → painted', pick(results.fresh, 'painted'), pick(results.floor, 'painted'))

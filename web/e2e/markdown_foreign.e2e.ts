@@ -1,12 +1,27 @@
 // Foreign markup in the conversation, in the real window: a listing imported with the code
 // "<frameset>" reaches the listing card's output through the agent's real-estate tool, and the
 // user's own "<frameset>" comes back quoted in the reply. The session opens, and opens again, with
-// every part of the conversation drawn and the window never on its error page.
+// every part of the conversation drawn and the window never on its error page. Replies that cost the
+// page far more than their size (a huge table, thousands of code spans or formulas, lists nested
+// thousands deep) are drawn within the page's budget while keys typed into the composer show.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { openCard, openSession, painted, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
+import { MAX_ELEMENTS } from '../session/markdown_budget'
+import { costlyCases } from '../session/markdown_hostile_cases'
+import { sendX } from './harness'
+import {
+  clickAt,
+  openCard,
+  openSession,
+  painted,
+  sendPrompt,
+  serverCall,
+  waitForScript,
+  LAST_TURN,
+  openLastTurnSteps,
+} from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 describe('foreign markup in the conversation', () => {
@@ -84,4 +99,49 @@ describe('foreign markup in the conversation', () => {
     expect(again).toEqual(first)
     await korth.app.screenshot('markdown-frameset-session-again')
   })
+
+  const EDITOR = '[data-slot="prompt-input-editor"]'
+  const REPLY = `${LAST_TURN} [data-slot="session-turn-summary-section"] [data-component="markdown"]`
+
+  it.each(costlyCases.map((c) => [c.name, c] as const))(
+    'draws %s within the budget while the composer takes keys',
+    async (name, { markdown, end }) => {
+      const driver = korth.app.driver
+      const { id } = await createSession(korth.server, name)
+      await openSession(driver, id)
+      await waitForScript(driver, `return !!document.querySelector('${EDITOR}')`, 'the composer never showed', 20_000)
+      await clickAt(korth.app, EDITOR)
+      // The stand-in writes the prompt back as the reply, whole, in one update.
+      await sendPrompt(korth.server, id, `${markdown}\n\n#echo`)
+      await waitForScript(driver, `return !!document.querySelector('${REPLY}')`, 'the reply never came', 60_000)
+      // Typed while the reply is drawn: each key must show, not wait for the whole message.
+      const typed = `typed over ${name}`
+      sendX(korth.app, 'type', '--delay', '40', typed)
+      await waitForScript(
+        driver,
+        `return document.querySelector('${EDITOR}').textContent === ${JSON.stringify(typed)}`,
+        'the composer did not show the keys typed while the reply was drawn',
+        15_000,
+      )
+      await waitForScript(
+        driver,
+        `return (document.querySelector('${REPLY}')?.textContent ?? '').includes(${JSON.stringify(end)})`,
+        'the reply never showed its end',
+        60_000,
+      )
+      const shown = await driver.executeScript<{ elements: number; failed: boolean; errorPage: boolean }>(`
+        const reply = document.querySelector('${REPLY}')
+        return {
+          elements: reply.querySelectorAll('*').length,
+          failed: reply.getAttribute('data-failed') === 'true',
+          errorPage: document.body.textContent.includes('Đã xảy ra lỗi'),
+        }`)
+      expect(shown.elements).toBeLessThanOrEqual(MAX_ELEMENTS)
+      expect(shown).toMatchObject({ failed: false, errorPage: false })
+      await painted(driver)
+      await korth.app.screenshot(`markdown-costly-${name.replace(/[^a-z0-9]+/gi, '-')}`)
+      sendX(korth.app, 'key', '--delay', '60', 'ctrl+a', 'BackSpace')
+    },
+    180_000,
+  )
 })

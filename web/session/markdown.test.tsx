@@ -1,9 +1,10 @@
 import { cleanup, render } from '@solidjs/testing-library'
-import { createSignal } from 'solid-js'
+import { createSignal, Show } from 'solid-js'
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { Markdown } from './markdown'
 import { auditMarkdown } from './markdown_audit'
-import { hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
+import { LONG_TEXT_CHARS, MAX_BLOCK_ELEMENTS, MAX_CELLS, MAX_DEPTH, MAX_ELEMENTS, MAX_FORMULAS } from './markdown_budget'
+import { costlyCases, hostileCases, legitimateMarkdown } from './markdown_hostile_cases'
 import { createMarkdownParser, type MarkdownBlock, type MarkdownParser } from './markdown_parser'
 import { MarkedProvider } from './renderers'
 import { sanitizeMarkdown } from './sanitize_markdown'
@@ -182,6 +183,8 @@ describe('Markdown view', () => {
   afterEach(() => {
     cleanup()
     vi.doUnmock('./markdown_parser')
+    vi.doUnmock('./markdown_worker?worker')
+    vi.unstubAllGlobals()
   })
 
   /** A parser whose answers the test gives, one text at a time. */
@@ -219,6 +222,64 @@ describe('Markdown view', () => {
     expect(root.innerHTML).toBe('<p>first</p>')
     deferred.finish('third', '<p>third</p>')
     await vi.waitFor(() => expect(root.innerHTML).toBe('<p>third</p>'))
+  })
+
+  it('shows its text as written at once while the worker still loads or when it is long, and the rendered text in its place', async () => {
+    // A worker whose answers the test gives.
+    const received: { id: number; text: string }[] = []
+    let worker: { onmessage: ((event: { data: unknown }) => void) | null } | undefined
+    class FakeWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null
+      onerror = null
+      constructor() {
+        worker = this
+      }
+      postMessage(message: { id: number; text: string }) {
+        received.push(message)
+      }
+      terminate() {}
+    }
+    vi.stubGlobal('Worker', FakeWorker)
+    vi.doMock('./markdown_worker?worker', () => ({ default: FakeWorker }))
+    const answer = (text: string, html: string) =>
+      worker!.onmessage!({ data: { id: received.find((m) => m.text === text)!.id, blocks: [{ key: text, html }] } })
+    const text = '# Title\n\nfirst **line**\nsecond line'
+    const [more, setMore] = createSignal(false)
+    const [longText, setLongText] = createSignal('')
+    const { container } = render(() => (
+      <MarkedProvider>
+        <Markdown text={text} data-case="cold" />
+        <Show when={more()}>
+          <Markdown text="later **text**" data-case="warm" />
+        </Show>
+        <Show when={longText()}>{(long) => <Markdown text={long()} data-case="long" />}</Show>
+      </MarkedProvider>
+    ))
+    const root = container.querySelector('[data-case="cold"]')!
+    expect([...root.children].map((e) => e.className)).toEqual(['markdown-plain'])
+    expect(root.textContent).toBe(text)
+    await vi.waitFor(() => expect(received).toHaveLength(1))
+    answer(text, '<h1>Title</h1><p>first <strong>line</strong></p>')
+    await vi.waitFor(() => expect(root.innerHTML).toBe('<h1>Title</h1><p>first <strong>line</strong></p>'))
+    // Once the worker has answered, a new view waits for its answer: nothing is shown as written.
+    setMore(true)
+    await vi.waitFor(() => expect(received).toHaveLength(2))
+    const warm = container.querySelector('[data-case="warm"]')!
+    expect(warm.innerHTML).toBe('')
+    answer('later **text**', '<p>later <strong>text</strong></p>')
+    await vi.waitFor(() => expect(warm.innerHTML).toBe('<p>later <strong>text</strong></p>'))
+    // A long text is shown as written at once all the same, as it takes the parser a while.
+    const long = `${'A long answer with **words**.\n\n'.repeat(2_000)}The end.`
+    expect(long.length).toBeGreaterThan(LONG_TEXT_CHARS)
+    setLongText(long)
+    const longView = container.querySelector('[data-case="long"]')!
+    await vi.waitFor(() => expect(longView.textContent).toBe(long))
+    expect(longView.querySelector('p, strong')).toBeNull()
+    await vi.waitFor(() => expect(received).toHaveLength(3))
+    answer(long, '<p>A long answer</p>')
+    await vi.waitFor(() => expect(longView.innerHTML).toBe('<p>A long answer</p>'))
+    vi.doUnmock('./markdown_worker?worker')
+    vi.unstubAllGlobals()
   })
 
   it('keeps the blocks that did not change and shows a text again without parsing it', async () => {
@@ -427,7 +488,9 @@ describe('a long text shown in pieces', () => {
     asked[0].progress!(blocks('one', 'two'))
     await vi.waitFor(() => expect(root.innerHTML).toBe('<p>one</p><p>two</p>'))
     asked[0].reject(error)
-    await vi.waitFor(() => expect(root.childElementCount).toBe(0))
+    // As written, line breaks and all, in the view's plain-text blocks.
+    await vi.waitFor(() => expect(root.querySelector('p')).toBeNull())
+    expect([...root.children].map((e) => e.className)).toEqual(['markdown-plain'])
     expect(root.textContent).toBe(text)
     expect(root.getAttribute('data-failed')).toBeNull()
   })
@@ -463,4 +526,103 @@ describe('a long text shown in pieces', () => {
     await new Promise((resolve) => setTimeout(resolve, 20))
     expect(root.innerHTML).toBe('<p>second-a</p><p>second-b</p>')
   })
+})
+
+describe('what one message may ask of the page', () => {
+  afterEach(() => {
+    cleanup()
+    vi.unstubAllGlobals()
+  })
+
+  /** The elements put into `root` by each task: a mutation observer is told once after each task's script. */
+  function elementsPerTask(root: Element): number[] {
+    const tasks: number[] = []
+    new MutationObserver((records) => {
+      let added = 0
+      for (const record of records)
+        for (const node of Array.from(record.addedNodes))
+          if (node.nodeType === Node.ELEMENT_NODE) added += 1 + (node as Element).querySelectorAll('*').length
+      tasks.push(added)
+    }).observe(root, { childList: true, subtree: true })
+    return tasks
+  }
+
+  function depthOf(root: Element): number {
+    let deepest = 0
+    const walk = (element: Element, depth: number) => {
+      deepest = Math.max(deepest, depth)
+      for (const child of Array.from(element.children)) walk(child, depth + 1)
+    }
+    walk(root, 0)
+    return deepest
+  }
+
+  const fence = '```'
+  /** About 100 KB as a model writes it: 20 code blocks, 30 formulas, prose with links; nothing of it may be cut. */
+  const ordinary = (() => {
+    const parts = [`# An ordinary long answer`]
+    for (let i = 0; i < 30; i++) {
+      parts.push(i % 2 ? `Inline, $\\frac{a+${i}}{c}$, within a sentence.` : `$$\n\\sum_{i=1}^{${i}} i^2\n$$`)
+      if (i < 20)
+        parts.push(`${fence}ts\n${`export const area${i} = (r: number): number => Math.PI * r ** 2 // circle ${i}\n`.repeat(12)}${fence}`)
+    }
+    let text = parts.join('\n\n')
+    while (text.length < 100_000)
+      text += `\n\nThe listing in **Quận 1** was compared with [three others](https://example.org/${text.length}) nearby. `.repeat(3)
+    return `${text}\n\nThe end of the answer.`
+  })()
+
+  // What must be shown plain: the part past the budget, in the view's plain-text blocks, or
+  // (markers nested past the budget on one line) as text within the deepest item.
+  it.each([
+    ...costlyCases.map((c) => ({ ...c, plainBlocks: !c.name.includes('nested') })),
+    { name: 'an ordinary 100 KB answer', markdown: ordinary, end: 'The end of the answer.', plainBlocks: false },
+  ])(
+    '$name: within the budgets, the rest plain, inserted in slices, and the same streamed',
+    async ({ name, markdown, end, plainBlocks }) => {
+      // Slices of inserting wait for the next frame, which this page without frames never draws.
+      vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0))
+      const [streamed, setStreamed] = createSignal('')
+      const { container } = render(() => (
+        <MarkedProvider>
+          <Markdown text={markdown} data-case="whole" />
+          <Markdown text={streamed()} data-case="streamed" />
+        </MarkedProvider>
+      ))
+      const whole = container.querySelector('[data-case="whole"]')!
+      const tasks = elementsPerTask(whole)
+      const expected = document.createElement('div')
+      expected.append(sanitizeMarkdown(await parser.parse(markdown)))
+      // The last slices may still be on their way after the end is in, and code is coloured after.
+      await vi.waitFor(() => expect(whole.innerHTML === expected.innerHTML, name).toBe(true), { interval: 20, timeout: 60_000 })
+      expect(whole.textContent).toContain(end)
+
+      const elements = whole.querySelectorAll('*').length
+      expect(elements, name).toBeLessThanOrEqual(MAX_ELEMENTS)
+      expect(depthOf(whole), name).toBeLessThanOrEqual(MAX_DEPTH)
+      expect(whole.querySelectorAll('td, th').length, name).toBeLessThanOrEqual(MAX_CELLS)
+      expect(whole.querySelectorAll('.katex').length, name).toBeLessThanOrEqual(MAX_FORMULAS)
+      expect(Math.max(...tasks), name).toBeLessThanOrEqual(MAX_BLOCK_ELEMENTS)
+      if (markdown.length > 50_000) expect(tasks.length, `${name}: inserted in slices`).toBeGreaterThan(1)
+      const plain = whole.querySelectorAll('.markdown-plain')
+      if (plainBlocks) expect(plain[plain.length - 1]?.textContent, name).toContain(end)
+      else expect(plain, name).toHaveLength(0)
+      if (name.includes('ordinary')) {
+        expect(whole.querySelectorAll('.katex')).toHaveLength(30)
+        expect(whole.querySelectorAll('pre.shiki')).toHaveLength(20)
+      }
+      expect(auditMarkdown(whole)).toEqual([])
+
+      // Streamed in a few steps, the view ends the same.
+      const streamedRoot = container.querySelector('[data-case="streamed"]')!
+      const step = Math.ceil(markdown.length / 4)
+      for (let at = step; at < markdown.length; at += step) {
+        setStreamed(markdown.slice(0, at))
+        await vi.waitFor(() => expect(streamedRoot.textContent!.length).toBeGreaterThan(0), { timeout: 60_000 })
+      }
+      setStreamed(markdown)
+      await vi.waitFor(() => expect(streamedRoot.innerHTML === whole.innerHTML, name).toBe(true), { interval: 20, timeout: 60_000 })
+    },
+    180_000,
+  )
 })

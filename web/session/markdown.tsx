@@ -2,6 +2,7 @@
 import { createEffect, createRenderEffect, createSignal, ErrorBoundary, onCleanup, splitProps, type JSX } from 'solid-js'
 import { failureMessage } from '../shell/format_error'
 import { createBlockView, forgetRenderedText, rememberRenderedText, renderedText, type BlockView } from './markdown_block_view'
+import { LONG_TEXT_CHARS, plainBlocks } from './markdown_budget'
 import type { MarkdownBlock } from './markdown_parser'
 import { useMarked } from './renderers'
 import { showRemoteImage } from './sanitize_markdown'
@@ -65,9 +66,15 @@ function MarkdownView(props: MarkdownProps): JSX.Element {
       parsing = false
       if (!disposed && at < asked) show(latest, asked)
     }
-    // The first blocks of a long text, while the rest is parsed, unless a newer text came meanwhile.
+    // While the parser still loads (the first texts after the page starts), or when the text is long,
+    // an empty view shows its text as written at once, instead of nothing for seconds; the rendered
+    // text replaces it whole.
+    const asWritten = shownAt === 0 && (marked.loaded?.() === false || text.length > LONG_TEXT_CHARS)
+    if (asWritten) view?.show(plainBlocks(text), true)
+    // The first blocks of a long text, while the rest is parsed, unless a newer text came meanwhile
+    // (or the text is shown as written: its first blocks would stand before the whole text).
     const first = (blocks: MarkdownBlock[]) => {
-      if (!disposed && view && at === asked && at > shownAt) view.show(blocks, true)
+      if (!disposed && view && at === asked && at > shownAt && !asWritten) view.show(blocks, true)
     }
     marked
       .render(text, first)

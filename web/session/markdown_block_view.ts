@@ -2,6 +2,7 @@
 // that comes again (a message shown again, the finished blocks of a reply that streams in) is copied
 // instead of parsed and sanitized again, and a view replaces only the blocks that changed. Large
 // texts are inserted a few blocks at a time, so the page never stops for one long task.
+import { plainBlocks } from './markdown_budget'
 import type { MarkdownBlock } from './markdown_parser'
 import { cloneSanitized, sanitizeMarkdown } from './sanitize_markdown'
 
@@ -197,10 +198,8 @@ export function createBlockView(root: HTMLElement, onError: (error: unknown) => 
       guarded()
     },
     showText(text) {
-      generation++
-      trim(0)
-      root.textContent = text
-      shown = [{ key: '\u0000text', nodes: Array.from(root.childNodes) }]
+      // As the rest of a text past the budget is shown: the line breaks kept, a slice at a time.
+      this.show(plainBlocks(text))
     },
     replaced(old, by) {
       for (const block of shown) {

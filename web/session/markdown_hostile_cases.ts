@@ -134,3 +134,32 @@ ${fence}
 
 See [the docs](https://example.org/docs "Docs").
 `
+
+/** Markdown that costs the page far more than its size, each ending in `end`, which must stay readable. */
+export interface CostlyCase {
+  name: string
+  markdown: string
+  end: string
+}
+
+function table(columns: number, rows: number): string {
+  const row = (cell: (column: number) => string) => `|${Array.from({ length: columns }, (_, i) => cell(i)).join('|')}|`
+  return [row((i) => `c${i}`), row(() => '-'), ...Array.from({ length: rows }, (_, r) => row((i) => String((r + i) % 10)))].join('\n')
+}
+
+/** The message sizes a user met: each held the page's main thread for seconds. */
+export const costlyCases: CostlyCase[] = [
+  { name: 'a 300 × 300 table', markdown: `${table(300, 300)}\n\nAfter the table.`, end: 'After the table.' },
+  { name: '50,000 backtick runs', markdown: `${'``` '.repeat(50_000)}\n\nAfter the runs.`, end: 'After the runs.' },
+  { name: 'a list nested 3,000 deep', markdown: `${'- '.repeat(3_000)}the deepest item`, end: 'the deepest item' },
+  { name: 'quotes nested 3,000 deep', markdown: `${'> '.repeat(3_000)}the deepest quote`, end: 'the deepest quote' },
+  {
+    name: '1,000 formulas',
+    markdown:
+      Array.from(
+        { length: 1_000 },
+        (_, i) => `$\\frac{a_{${i}}}{b} + \\sqrt{x^2+y^2} + \\sum_{k=1}^{n} k^2 \\cdot \\int_0^1 f(t)\\,dt$`,
+      ).join(' ') + '\n\nAfter the formulas.',
+    end: 'After the formulas.',
+  },
+]

@@ -7,7 +7,7 @@
 import katex, { type KatexOptions } from 'katex'
 import type { MarkedExtension, Tokens } from 'marked'
 import markedKatex from 'marked-katex-extension'
-import { escapeHtml } from './markdown_html'
+import { escapeHtml, htmlTags } from './markdown_html'
 
 /**
  * Tokens the renderer may look at while it expands one formula's macros: every token it reads,
@@ -42,7 +42,7 @@ export function layoutCost(html: string): { depth: number; elements: number } {
   let depth = 0
   let deepest = 0
   let elements = 0
-  for (const [, closing, name, attributes, selfClosing] of html.matchAll(/<(\/?)([a-zA-Z][\w-]*)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g)) {
+  for (const { closing, name, attributes, selfClosing } of htmlTags(html)) {
     if (closing) {
       if (open.pop()) depth--
       continue
@@ -70,6 +70,26 @@ export function renderFormula(source: string, displayMode: boolean): string {
   return html
 }
 
+/** Formulas the renderer may still render; the ones after are shown as their source (see `withFormulas`). */
+let formulasLeft = Infinity
+
+/** Runs `render` with at most `allowed` formulas rendered, the rest shown as their source. */
+export function withFormulas<T>(allowed: number, render: () => T): T {
+  const before = formulasLeft
+  formulasLeft = allowed
+  try {
+    return render()
+  } finally {
+    formulasLeft = before
+  }
+}
+
+function formula(source: string, displayMode: boolean): string {
+  if (formulasLeft <= 0) return asSource(source, 'The message holds too many formulas to show them all')
+  formulasLeft--
+  return renderFormula(source, displayMode)
+}
+
 /** Inline (`$…$`) and display (`$$…$$`) maths, rendered by `renderFormula`. */
 export function mathsExtension(): MarkedExtension {
   const extension = markedKatex()
@@ -77,7 +97,7 @@ export function mathsExtension(): MarkedExtension {
     ...extension,
     extensions: extension.extensions?.map((entry) => ({
       ...entry,
-      renderer: (token: Tokens.Generic) => renderFormula(token.text, token.displayMode) + (token.type === 'blockKatex' ? '\n' : ''),
+      renderer: (token: Tokens.Generic) => formula(token.text, token.displayMode) + (token.type === 'blockKatex' ? '\n' : ''),
     })),
   }
 }

@@ -7,8 +7,9 @@
 import { Marked, type Token, type Tokens, type TokensList } from 'marked'
 import { codeBlockLanguage, highlightToHtml } from './highlight/code_to_html'
 import { anchorLexerRules, startingWith } from './markdown_anchored_rules'
-import { escapes, escapeHtml } from './markdown_html'
-import { mathsExtension } from './markdown_maths'
+import { escapes, escapeHtml, htmlTags, voidElements } from './markdown_html'
+import { htmlCost, limitLineNesting, plainBlocks, TextBudget, tokenCost, type HtmlCost } from './markdown_budget'
+import { mathsExtension, withFormulas } from './markdown_maths'
 
 /** One rendered piece of a text: `key` names its source, so equal keys mean equal HTML. */
 export interface MarkdownBlock {
@@ -24,6 +25,11 @@ export interface MarkdownParser {
    * they are ready (each time all blocks so far, which the answer then begins with).
    */
   render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]>
+  /**
+   * Whether a text has been rendered already: until then a text also waits for the parser, the maths
+   * renderer and the highlighter to load, seconds on a busy machine. (Absent: always.)
+   */
+  loaded?(): boolean
 }
 
 export type Highlight = (code: string, language: string) => Promise<string>
@@ -66,13 +72,10 @@ async function highlightBlock(token: Token, highlight: Highlight): Promise<void>
   Object.assign(token, { type: 'html', block: true, pre: false, text: `${html}\n` })
 }
 
-const voidElements = new Set('area base br col embed hr img input link meta param source track wbr'.split(' '))
-
 /** How many elements the raw HTML leaves open (negative when it closes more than it opens). */
 export function openElements(html: string): number {
   let depth = 0
-  for (const match of html.matchAll(/<(\/?)([a-zA-Z][\w-]*)\b(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g)) {
-    const [, closing, name, selfClosing] = match
+  for (const { closing, name, selfClosing } of htmlTags(html)) {
     if (voidElements.has(name.toLowerCase())) continue
     if (closing) depth -= 1
     else if (!selfClosing) depth += 1
@@ -125,37 +128,52 @@ const BLOCK_CACHE_CHARS = 8_000_000
 export function createMarkdownParser(highlight: Highlight = highlightToHtml): MarkdownParser {
   const marked = configureMarked(new Marked())
 
-  // Rendered blocks by key, oldest first; a hit moves to the end.
-  const cache = new Map<string, string>()
+  // Rendered blocks by key with their cost to the page, oldest first; a hit moves to the end.
+  const cache = new Map<string, { html: string; cost: HtmlCost }>()
   let cached = 0
-  const remember = (key: string, html: string) => {
-    cache.set(key, html)
+  const remember = (key: string, html: string, cost: HtmlCost) => {
+    cache.set(key, { html, cost })
     cached += key.length + html.length
     for (const [old, value] of cache) {
       if (cached <= BLOCK_CACHE_CHARS) break
       cache.delete(old)
-      cached -= old.length + value.length
+      cached -= old.length + value.html.length
     }
   }
 
-  /** The block; with `plain`, one holding code stands in with its code not highlighted yet (and is not kept). */
-  async function renderGroup(group: Token[], key: string, plain = false): Promise<MarkdownBlock> {
+  type Rendered = MarkdownBlock & { cost: HtmlCost }
+
+  /**
+   * The block, with at most `formulas` of its formulas rendered; with `plain`, one holding code stands
+   * in with its code not highlighted yet (and is not kept).
+   */
+  async function renderGroup(group: Token[], key: string, formulas: number, plain = false): Promise<Rendered> {
     const hit = cache.get(key)
     if (hit !== undefined) {
       cache.delete(key)
       cache.set(key, hit)
-      return { key, html: hit }
+      return { key, ...hit }
     }
     if (plain && hasCode(group)) {
       // Highlighting marks the tokens as done, so the stand-in is written from a copy of them.
       const copy = structuredClone(group)
       await Promise.all(marked.walkTokens(copy, (token) => highlightBlock(token, (code) => highlight(code, 'text'))))
-      return { key: key + PLAIN_CODE, html: marked.parser(copy) }
+      const html = withFormulas(formulas, () => marked.parser(copy))
+      return { key: key + PLAIN_CODE, html, cost: htmlCost(html) }
     }
     await Promise.all(marked.walkTokens(group, (token) => highlightBlock(token, highlight)))
-    const html = marked.parser(group)
-    remember(key, html)
-    return { key, html }
+    const html = withFormulas(formulas, () => marked.parser(group))
+    const cost = htmlCost(html)
+    remember(key, html, cost)
+    return { key, html, cost }
+  }
+
+  // The cells and formulas of each block, counted once (a streaming reply's finished blocks stay the same objects).
+  const tokenCosts = new WeakMap<Token[], { cells: number; formulas: number }>()
+  function costOf(group: Token[]) {
+    let cost = tokenCosts.get(group)
+    if (!cost) tokenCosts.set(group, (cost = tokenCost(group, (tokens, visit) => marked.walkTokens(tokens, visit))))
+    return cost
   }
 
   function hasCode(group: Token[]): boolean {
@@ -201,18 +219,34 @@ export function createMarkdownParser(highlight: Highlight = highlightToHtml): Ma
     return { groups, finishedCount: known ? end : 0, links: tokens.links }
   }
 
-  function renderGroups(groups: Token[][], found: TokensList['links'], plain = false): Promise<MarkdownBlock[]> {
+  /** The blocks of the groups, within the budget of what one text may ask of the page; the rest as plain text. */
+  async function renderGroups(groups: Token[][], found: TokensList['links'], plain = false): Promise<MarkdownBlock[]> {
     // References are resolved while lexing, so a block that may use one depends on all of them.
     const links = Object.keys(found).length ? `\u0000${JSON.stringify(found)}` : ''
-    return Promise.all(
-      groups.map((group) => {
-        const raw = group.map((token) => token.raw).join('')
-        return renderGroup(group, links && raw.includes('[') ? raw + links : raw, plain)
-      }),
-    )
+    const source = (list: Token[][]) =>
+      list
+        .flat()
+        .map((token) => token.raw)
+        .join('')
+    const budget = new TextBudget()
+    const planned: { group: Token[]; key: string; formulas: number }[] = []
+    for (const group of groups) {
+      const cost = costOf(group)
+      const formulas = budget.takeTokens(cost)
+      if (formulas === undefined) break
+      const raw = source([group])
+      const key = (links && raw.includes('[') ? raw + links : raw) + (formulas < cost.formulas ? `\u0000${formulas} formulas` : '')
+      planned.push({ group, key, formulas })
+    }
+    const rendered = await Promise.all(planned.map(({ group, key, formulas }) => renderGroup(group, key, formulas, plain)))
+    let kept = 0
+    while (kept < rendered.length && budget.takeHtml(rendered[kept].cost)) kept++
+    const blocks = rendered.slice(0, kept).map(({ key, html }) => ({ key, html }))
+    return kept < groups.length ? [...blocks, ...plainBlocks(source(groups.slice(kept)))] : blocks
   }
 
-  async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+  async function render(whole: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+    const text = limitLineNesting(whole)
     // A long text is lexed a piece longer at a time, and the blocks finished so far are handed on,
     // so that the page can insert them while the rest is parsed; then the whole text with its code
     // not highlighted yet, so that all of it can be read while the code is highlighted.

@@ -1,7 +1,8 @@
 // The page's side of the Markdown worker. Where no worker can run (or the worker fails to load) the
-// text is parsed on the page instead, by the same parser.
+// text is parsed on the page instead, by the same parser; a text that ran past the time limit never
+// is, since parsing it on the page would hold the page as long as it held the worker.
 import type { MarkdownBlock, MarkdownParser } from './markdown_parser'
-import { workerRequests } from './worker_requests'
+import { workerRequests, WorkerTimeout } from './worker_requests'
 
 export interface WorkerRequest {
   id: number
@@ -19,6 +20,28 @@ export type WorkerReply = { id: number; blocks: MarkdownBlock[]; partial?: boole
  */
 export const MARKDOWN_LIMIT_MS = 15_000
 
+/** Characters of texts kept as having run past the limit, newest last. */
+const TIMED_OUT_CHARS = 4_000_000
+
+/** Texts that ran past the limit: shown plain from then on, never sent to a worker or the page's parser again. */
+function timedOutTexts() {
+  const texts = new Set<string>()
+  let chars = 0
+  return {
+    has: (text: string) => texts.has(text),
+    add(text: string) {
+      if (texts.has(text) || text.length > TIMED_OUT_CHARS) return
+      texts.add(text)
+      chars += text.length
+      for (const old of texts) {
+        if (chars <= TIMED_OUT_CHARS) break
+        texts.delete(old)
+        chars -= old.length
+      }
+    },
+  }
+}
+
 function inPage(): () => Promise<MarkdownParser> {
   let parser: Promise<MarkdownParser> | undefined
   return () => {
@@ -33,16 +56,30 @@ function inPage(): () => Promise<MarkdownParser> {
   }
 }
 
+export type WorkerModule = { default: new () => Worker }
+
 /**
  * A parser whose libraries (the Markdown parser, the maths renderer and the highlighter) load with
  * the first text, in the worker when the page can start one, so that they stay out of the page's
- * start and its main thread.
+ * start and its main thread. `load` and `local` are the worker's module and the page's own parser.
  */
-export function workerMarkdownParser(): MarkdownParser {
-  const local = inPage()
-  const worker = workerRequests<WorkerReply>('Markdown', () => import('./markdown_worker?worker'), MARKDOWN_LIMIT_MS)
+export function workerMarkdownParser(
+  load: () => Promise<WorkerModule> = () => import('./markdown_worker?worker'),
+  local: () => Promise<MarkdownParser> = inPage(),
+): MarkdownParser {
+  const worker = workerRequests<WorkerReply>('Markdown', load, MARKDOWN_LIMIT_MS)
+  const timedOut = timedOutTexts()
+
+  let rendered = false
 
   async function render(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+    const blocks = await renderOnce(text, progress)
+    rendered = true
+    return blocks
+  }
+
+  async function renderOnce(text: string, progress?: (blocks: MarkdownBlock[]) => void): Promise<MarkdownBlock[]> {
+    if (timedOut.has(text)) throw new WorkerTimeout('Markdown', MARKDOWN_LIMIT_MS)
     const running = await worker.start()
     if (!running) return (await local()).render(text, progress)
     try {
@@ -61,11 +98,20 @@ export function workerMarkdownParser(): MarkdownParser {
         })
       })
     } catch (error) {
+      if (error instanceof WorkerTimeout) {
+        timedOut.add(text)
+        throw error
+      }
       // Only a broken worker lands here with the request unanswered; the page answers it instead.
       if ((await worker.start()) === undefined) return (await local()).render(text, progress)
       throw error
     }
   }
 
-  return { render, parse: async (text) => (await render(text)).map((block) => block.html).join('') }
+  // Where no worker can run, the page's parser loads with the page's own code: nothing to wait for.
+  return {
+    render,
+    loaded: () => rendered || typeof Worker === 'undefined',
+    parse: async (text) => (await render(text)).map((block) => block.html).join(''),
+  }
 }

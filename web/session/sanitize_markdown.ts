@@ -3,6 +3,7 @@
 // plain formatting tags people write by hand) is kept. Everything that runs script, loads something
 // without the user asking, or can lay itself over the rest of the window is removed.
 import DOMPurify, { type Config } from 'dompurify'
+import { PLAIN_CLASS } from './markdown_budget'
 
 const htmlTags = [
   'a',
@@ -189,7 +190,8 @@ const katexClasses = new Set(
   ).split(' '),
 )
 const classPatterns = [/^katex(?:-[\w-]+)?$/, /^(?:reset-)?size\d+$/, /^delim-size\d+$/, /^col-align-[lcr]$/, /^language-[\w+#.-]+$/]
-const highlighterClasses = new Set(['shiki', 'Quenra', 'line'])
+// The highlighter's, and the one of text shown plain past the page's budget.
+const highlighterClasses = new Set(['shiki', 'Quenra', 'line', PLAIN_CLASS])
 
 function allowedClass(name: string): boolean {
   return katexClasses.has(name) || highlighterClasses.has(name) || classPatterns.some((p) => p.test(name))

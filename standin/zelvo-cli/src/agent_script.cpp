@@ -82,6 +82,7 @@ Triggers parse_triggers(const std::string& text) {
   t.error = has("#error");
   t.task_permission = has("#task-permission");
   t.realestate = has("#realestate");
+  t.echo = has("#echo");
   auto number_after = [&](const std::string& word, int low, int high) {
     auto at = text.find(word);
     if (at == std::string::npos) return 0;

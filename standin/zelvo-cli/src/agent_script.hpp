@@ -26,6 +26,7 @@ struct Triggers {
   bool task_permission = false;  // a task whose sub-agent waits on a permission of its child session
   bool realestate = false;       // "#realestate": the database, listing, client and match tools on the directory's data
   int long_words = 0;            // "#long:N": a reply of N streamed words
+  bool echo = false;             // "#echo": the reply is the prompt's text without this word, written in one update
   // Set by the `/listings` and `/customers` commands, never by words of a prompt.
   std::string command;
 };

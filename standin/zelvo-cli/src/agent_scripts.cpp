@@ -324,6 +324,11 @@ std::string long_text(int words) {
   return out;
 }
 
+std::string without_word(std::string text, const std::string& word) {
+  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at)) text.erase(at, word.size());
+  return text;
+}
+
 std::string plain_reply(const std::string& text) {
   return "You wrote:\n\n" + quote(text) +
          "\n\nThis reply comes from the scripted agent of the zelvo-cli stand-in. Add #demo, #reasoning, #tools, "
@@ -365,6 +370,9 @@ void run_prompt(Turn& turn, const std::string& text, const Triggers& triggers) {
                      {"isRetryable", false}}}};
       turn.stream("text", "Starting the answer, but the provider ");
       turn.app().emit(turn.directory(), "session.error", {{"sessionID", turn.session_id()}, {"error", *error}});
+    } else if (triggers.echo) {
+      // Whole, as one update: a long text streamed word by word would send its every prefix.
+      turn.write("text", without_word(text, "#echo"));
     } else {
       turn.stream("text", !answer.empty()           ? answer
                           : triggers.long_words > 0 ? long_text(triggers.long_words)

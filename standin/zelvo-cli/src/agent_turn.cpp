@@ -98,6 +98,15 @@ void Turn::stream(const std::string& type, const std::string& text, json extra) 
   if (type == "reasoning") reasoning_words_ += static_cast<int>(words_of(text).size());
 }
 
+void Turn::write(const std::string& type, const std::string& text) {
+  auto p = part(type);
+  p["text"] = text;
+  p["time"] = {{"start", now_ms()}, {"end", now_ms()}};
+  app_.save_part(dir_, p);
+  output_words_ += static_cast<int>(words_of(text).size());
+  step();
+}
+
 json Turn::pending_tool(const std::string& name) {
   auto p = part("tool");
   p["tool"] = name;

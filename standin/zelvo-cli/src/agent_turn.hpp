@@ -50,6 +50,8 @@ class Turn {
   json part(const std::string& type);
   // One part, resent with one more word each step.
   void stream(const std::string& type, const std::string& text, json extra = json::object());
+  // The whole text in one update.
+  void write(const std::string& type, const std::string& text);
   // A tool call: pending, then running with its input; `done` or `fail` ends it.
   json tool(const std::string& name, const json& input);
   // A tool call left pending, without input yet; the end of the turn closes it.

@@ -123,6 +123,31 @@ TEST(Agent, PlainPromptStreamsTheReplyInOrder) {
   EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
 }
 
+TEST(Agent, EchoRepliesWithThePromptWholeInOneUpdate) {
+  Running running;
+  auto sid = running.create_session()["id"].get<std::string>();
+  EventReader events(running.port());
+  std::string table = "| a | b |\n|---|---|\n";
+  while (table.size() < 100'000) table += "| `x` | $y$ |\n";
+  send_prompt(running, sid, table + "\n#echo", 1);
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+
+  auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+  ASSERT_EQ(messages.size(), 2u);
+  std::vector<std::string> texts;
+  for (const auto& part : messages[1]["parts"])
+    if (part["type"] == "text") texts.push_back(part["text"]);
+  EXPECT_EQ(texts, std::vector<std::string>{table + "\n"});
+  int updates = 0;
+  for (const auto& item : of_session(events.items, sid)) {
+    const auto& p = item["payload"]["properties"];
+    if (item["payload"]["type"] == "message.part.updated" && p["part"]["type"] == "text" &&
+        p["part"]["messageID"] == messages[1]["info"]["id"])
+      ++updates;
+  }
+  EXPECT_EQ(updates, 1);
+}
+
 TEST(Agent, PromptErrors) {
   Running running;
   auto sid = running.create_session()["id"].get<std::string>();
