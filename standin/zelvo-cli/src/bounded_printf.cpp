@@ -12,9 +12,10 @@
 namespace zelvo::sql {
 namespace {
 
-// The widths and precisions of a format as SQLite's printf reads them: flags, a width (digits or "*",
-// which takes the next argument), a precision (".", digits or "*") and "l" or "ll", then the
-// conversion. A precision of a text conversion only cuts the text, so it cannot make the answer longer.
+// The largest width or precision in a format that can make its answer longer, read as SQLite's printf
+// reads a format: flags, a width (digits or "*", which takes the next argument), a precision (".",
+// digits or "*") and "l" or "ll", then the conversion. A precision of a text conversion only cuts the
+// text, so it does not count.
 std::int64_t widest_of(const unsigned char* format, int argc, sqlite3_value** argv) {
   int next = 1;
   auto argument = [&]() -> int { return next < argc ? static_cast<int>(sqlite3_value_int64(argv[next++])) : 0; };
