@@ -274,10 +274,10 @@ TEST(SignedRelease, FieldsOfTheSignedCommentMustFitTheRelease) {
       {"", true},
       {"timestamp:1700000000\tfile:Korth 1.2.0\tversion:1.1.0\thashed", false},
       {"version:1.2.0\tversion:9.9.9", false},
-      {"version:1.2.0 file:Korth 1.2.0", false},  // fields are tab-separated: this names version "1.2.0 file:…"
-      // The comment is the signer's to write: only fields as minisign writes them (tab-separated) are
-      // read, so one written with spaces is free text and the release is judged by its signature.
-      {"timestamp:1700000000 file:Korth 1.2.0 version:1.1.0", true},
+      // A version field is read wherever it stands; a file name may hold spaces, so a "file:" field is
+      // read only between tabs, as minisign writes it.
+      {"version:1.2.0 file:Korth 1.2.0", true},
+      {"timestamp:1700000000 file:Korth 1.2.0 version:1.1.0", false},
       {"file:Korth", false},
       {"file:", false},
   };
@@ -306,6 +306,44 @@ TEST(SignedRelease, AVersionFieldIsReadHoweverItIsSpacedOrCased) {
     EXPECT_EQ(fits.ok(), c.fits) << c.comment;
     if (!fits.ok()) {
       EXPECT_NE(fits.error().message.find("but the release server offers it as 1.2.0"), std::string::npos);
+    }
+  }
+}
+
+// A comment that names a version, wherever and however it names it, must name the offered one; a
+// comment naming none is left to its signature; a refusal names what was read.
+TEST(SignedRelease, AVersionFieldIsReadWhereverItStands) {
+  UpdateRelease release{"9.9.9", "", "", "https://releases.example/stable/Korth", ""};
+  struct Case {
+    const char* comment;
+    const char* read;  // the version the refusal names; nullptr: the release fits
+  } cases[] = {
+      {"timestamp:1 file:Korth version:1.0.0 hashed", "version 1.0.0,"},
+      {"timestamp:1\tfile:Korth\tversion:1.0.0\thashed", "version 1.0.0,"},
+      {"version:1.0.0 timestamp:1 hashed", "version 1.0.0,"},
+      {"timestamp:1 version:1.0.0 hashed", "version 1.0.0,"},
+      {"timestamp:1 hashed version:1.0.0", "version 1.0.0,"},
+      {"timestamp:1  \t version:\t1.0.0\t hashed", "version 1.0.0,"},
+      {"release build of Korth, version: 1.0.0", "version 1.0.0,"},
+      {"timestamp:1 version:9.9.9 hashed version:1.0.0", "version 1.0.0,"},
+      {"version:1.0.0 version:9.9.9", "version 1.0.0,"},
+      {"timestamp:1 version:", "a version field with no version,"},
+      {"timestamp:1 version: \t", "a version field with no version,"},
+      {"timestamp:1 file:Korth version:9.9.9 hashed", nullptr},
+      {"timestamp:1\tversion:\t9.9.9\thashed", nullptr},
+      {"timestamp:1 version:v9.9.9", nullptr},
+      {"timestamp:1 file:Korth hashed", nullptr},
+      {"my-version:1.0.0 subversion:1.0.0 version1.0.0", nullptr},  // other fields' names, or no field
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto fits = check_signed_release(c.comment, release);
+    EXPECT_EQ(fits.ok(), c.read == nullptr) << c.comment;
+    if (!fits.ok() && c.read) {
+      EXPECT_NE(
+          fits.error().message.find(std::string("is for ") + c.read + " but the release server offers it as 9.9.9"),
+          std::string::npos)
+          << c.comment << ": " << fits.error().message;
     }
   }
 }

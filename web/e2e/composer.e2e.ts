@@ -1,6 +1,7 @@
 // The prompt composer in the real window against the zelvo-cli stand-in: typing, line breaks,
 // pasting, mentions and their deletion keep the editor in its normal form; an input method's Enter
-// does not send; "@" offers the server's files; a listed "/" command goes to the command operation,
+// does not send; "@" offers the server's files, also under a .gitignore whose one line once took
+// seconds for each name; a listed "/" command goes to the command operation,
 // and "/listings" and "/customers" are answered with their real-estate cards;
 // a full send creates the session and the reply streams in under it; a refused prompt rolls back;
 // a pasted image and a file dropped on the window become attachments, and the history keeps images;
@@ -135,6 +136,31 @@ describe('editing', () => {
     key('BackSpace', 'BackSpace', 'BackSpace')
     await korth.app.driver.wait(async () => !(await editorShape()).some((node) => node.startsWith('@')), 30_000, 'the pill stayed')
     expect(await editorShape()).toEqual(['"see "'])
+  })
+
+  it('offers the files after "@" in a folder whose .gitignore holds a bracket expression of 60 KB', async () => {
+    // Such a line once took the server 21 s for each name, so the search ended at its bound with
+    // nothing to offer. It excludes the names that end in "xzz" (a set of "[", ":" and "x", then "zz").
+    const ignore = path.join(korth.server.directory, '.gitignore')
+    writeFileSync(ignore, '*[' + '[:'.repeat(30_000) + 'x]zz\n')
+    writeFileSync(path.join(korth.server.directory, 'bracket-e2e-kept.md'), 'kept\n')
+    writeFileSync(path.join(korth.server.directory, 'bracket-e2e-leftxzz'), 'left out\n')
+    try {
+      await focusEmptyComposer()
+      typeText('@bracket-e2e')
+      const rows = await waitForScript<string[]>(
+        korth.app.driver,
+        `const rows = [...document.querySelectorAll('[data-kind="at"] [data-slot="composer-popover-row"]')]
+         const texts = rows.map((r) => r.textContent)
+         return texts.some((t) => t.includes('bracket-e2e-kept.md')) ? texts : null`,
+        'the "@" popover did not offer the file',
+      )
+      expect(rows.filter((t) => t.includes('bracket-e2e'))).toEqual([expect.stringContaining('bracket-e2e-kept.md')])
+      await korth.app.screenshot('composer-at-long-gitignore')
+      key('Escape')
+    } finally {
+      rmSync(ignore)
+    }
   })
 
   it('does not send on Enter while an input method is composing', async () => {

@@ -313,24 +313,47 @@ Result<void> Updater::install(const VerifiedPackage& package) const {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+constexpr std::string_view kSpace = " \t\r\n\v\f";
+
+bool is_space(char c) { return kSpace.find(c) != std::string_view::npos; }
+
+bool is_version_key(std::string_view word) {
+  constexpr std::string_view kVersion = "version";
+  if (word.size() != kVersion.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(word[i])) != kVersion[i]) return false;
+  return true;
 }
 
-// The value of a "version:" field, however the signer spaced or cased it ("Version: 1.2.0",
-// " version :1.2.0"): a version written any of these ways names one, and it must be the offered one.
-std::optional<std::string_view> version_field(std::string_view field) {
-  const auto colon = field.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto key = trimmed(field.substr(0, colon));
-  constexpr std::string_view kVersion = "version";
-  if (key.size() != kVersion.size()) return std::nullopt;
-  for (std::size_t i = 0; i < key.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(key[i])) != kVersion[i]) return std::nullopt;
-  return trimmed(field.substr(colon + 1));
+// The values of every "version:" field of a signed comment. A field starts the comment or follows
+// white space, whatever the signer separated fields with (minisign writes tabs, a hand-made comment
+// often spaces); its key is "version" in any case, with white space allowed before and after the
+// colon; its value runs to the next white space ("timestamp:1 version:1.2.0 hashed" names 1.2.0).
+// A key with nothing after it has an empty value, which names no version that could be offered.
+std::vector<std::string_view> version_fields(std::string_view comment) {
+  std::vector<std::string_view> values;
+  for (std::size_t at = 0; at < comment.size();) {
+    if (is_space(comment[at])) {
+      ++at;
+      continue;
+    }
+    auto word_end = at;
+    while (word_end < comment.size() && !is_space(comment[word_end]) && comment[word_end] != ':') ++word_end;
+    auto colon = word_end;
+    while (colon < comment.size() && is_space(comment[colon])) ++colon;
+    if (is_version_key(comment.substr(at, word_end - at)) && colon < comment.size() && comment[colon] == ':') {
+      auto value = colon + 1;
+      while (value < comment.size() && is_space(comment[value])) ++value;
+      auto value_end = value;
+      while (value_end < comment.size() && !is_space(comment[value_end])) ++value_end;
+      values.push_back(comment.substr(value, value_end - value));
+      at = value_end;
+      continue;
+    }
+    // Not a version field: on to the next field, past this one's text.
+    while (at < comment.size() && !is_space(comment[at])) ++at;
+  }
+  return values;
 }
 
 }  // namespace
@@ -342,16 +365,19 @@ Result<void> check_signed_release(std::string_view trusted_comment, const Update
                  ": it was not installed. The release may have "
                  "been tampered with; download the app from the web site."};
   };
+  for (auto signed_version : version_fields(trusted_comment)) {
+    if (signed_version.starts_with('v') || signed_version.starts_with('V')) signed_version.remove_prefix(1);
+    if (signed_version != release.version)
+      return refused((signed_version.empty() ? std::string("a version field with no version")
+                                             : "version " + std::string(signed_version)) +
+                     ", but the release server offers it as " + release.version);
+  }
+  // The file name may hold spaces, so its field is read as minisign writes it: between tabs.
   for (std::string_view rest = trusted_comment; !rest.empty();) {
     auto tab = rest.find('\t');
     auto field = rest.substr(0, tab);
     rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
-    if (auto signed_version = version_field(field)) {
-      if (signed_version->starts_with('v') || signed_version->starts_with('V')) signed_version->remove_prefix(1);
-      if (*signed_version != release.version)
-        return refused("version " + std::string(*signed_version) + ", but the release server offers it as " +
-                       release.version);
-    } else if (field.starts_with("file:") && !file) {
+    if (field.starts_with("file:") && !file) {
       return refused("the file \"" + std::string(field.substr(5)) + "\", but the package's address " + release.url +
                      " names no usable file");
     } else if (field.starts_with("file:") && field.substr(5) != *file) {

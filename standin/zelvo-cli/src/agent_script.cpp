@@ -4,6 +4,7 @@
 
 #include "agent_scripts.hpp"
 #include "app.hpp"
+#include "body_fields.hpp"
 #include "catalog.hpp"
 #include "ids.hpp"
 
@@ -20,8 +21,8 @@ std::string prompt_text(const json& parts) {
 
 void check_model(const json& model) {
   if (!model.is_object()) return;
-  auto provider = model.value("providerID", std::string());
-  auto id = model.value("modelID", std::string());
+  auto provider = body_field::text(model, "providerID");
+  auto id = body_field::text(model, "modelID");
   for (const auto& p : catalog::providers()) {
     if (p["id"] == provider && p["models"].contains(id)) return;
   }
@@ -31,8 +32,8 @@ void check_model(const json& model) {
 
 // Stores and sends the user message and its parts with the ids the page chose.
 json echo_user(App& app, const std::string& dir, json& session, const json& body, const json& parts) {
+  auto message_id = body_field::text(body, "messageID");
   app.apply_revert(dir, session);
-  auto message_id = body.value("messageID", std::string());
   if (message_id.empty()) message_id = ids::ascending("msg");
   if (message_id.rfind("msg", 0) != 0) throw bad_request("ID " + message_id + " does not start with msg");
   if (auto existing = app.store().message(message_id); existing && (*existing)["sessionID"] != session["id"]) {
@@ -42,17 +43,18 @@ json echo_user(App& app, const std::string& dir, json& session, const json& body
   auto model = body.contains("model") && body["model"].is_object()
                    ? body["model"]
                    : json{{"providerID", catalog::kScriptedProvider}, {"modelID", "scripted"}};
-  json user = {{"id", message_id},
-               {"sessionID", session["id"]},
-               {"role", "user"},
-               {"time", {{"created", now_ms()}}},
-               {"agent", body.value("agent", std::string("build"))},
-               {"model", {{"providerID", model.value("providerID", "")}, {"modelID", model.value("modelID", "")}}}};
+  json user = {
+      {"id", message_id},
+      {"sessionID", session["id"]},
+      {"role", "user"},
+      {"time", {{"created", now_ms()}}},
+      {"agent", body_field::text(body, "agent", "build")},
+      {"model",
+       {{"providerID", body_field::text(model, "providerID")}, {"modelID", body_field::text(model, "modelID")}}}};
   if (body.contains("system")) user["system"] = body["system"];
   app.save_message(dir, user);
   json saved = json::array();
-  for (auto p : parts) {
-    if (!p.is_object()) throw bad_request("Each part must be an object with a type.");
+  for (auto p : parts) {  // objects, as start_prompt has made sure
     auto id = p.value("id", std::string());
     if (id.empty()) id = ids::ascending("prt");
     if (id.rfind("prt", 0) != 0) throw bad_request("ID " + id + " does not start with prt");
@@ -103,14 +105,16 @@ json start_prompt(App& app, const std::string& session_id, const json& body, con
   auto session = app.session(session_id);
   auto dir = app.session_directory(session_id);
   if (body.contains("model")) check_model(body["model"]);
-  auto parts = body.value("parts", json::array());
-  if (!parts.is_array()) throw bad_request("\"parts\" must be a list of message parts.");
+  auto parts = body_field::list(body, "parts");
+  for (const auto& p : parts)
+    if (!p.is_object()) throw bad_request("Each part must be an object with a type.");
   // Lets a client's failure path be tried: nothing is stored or sent.
   if (prompt_text(parts).find("#http-500") != std::string::npos) {
     throw ApiError(500, "UnknownError", "The prompt failed on purpose (#http-500).");
   }
+  const bool no_reply = body_field::flag(body, "noReply");
   auto echoed = echo_user(app, dir, session, body, parts);
-  if (body.value("noReply", false)) return echoed;
+  if (no_reply) return echoed;
   auto text = prompt_text(echoed["parts"]);
   auto triggers = parse_triggers(text);
   triggers.command = command;
@@ -129,15 +133,15 @@ json prompt(App& app, const std::string& session_id, const json& body) {
 }
 
 json command(App& app, const std::string& session_id, const json& body) {
-  auto name = body.value("command", std::string());
+  auto name = body_field::text(body, "command");
   if (name.empty()) throw bad_request("Name the command to run in \"command\".");
   bool known = false;
   for (const auto& c : catalog::commands()) known = known || c["name"] == name;
   if (!known) throw bad_request("Command /" + name + " does not exist. Pick one from the command list.");
   if (name == "compact") return summarize(app, session_id, body);
   json prompt_body = body;
-  json parts = json::array({{{"type", "text"}, {"text", "/" + name + " " + body.value("arguments", std::string())}}});
-  for (const auto& p : body.value("parts", json::array())) parts.push_back(p);
+  json parts = json::array({{{"type", "text"}, {"text", "/" + name + " " + body_field::text(body, "arguments")}}});
+  for (const auto& p : body_field::list(body, "parts")) parts.push_back(p);
   prompt_body["parts"] = parts;
   if (body.contains("model") && body["model"].is_string()) {
     auto text = body["model"].get<std::string>();
@@ -153,7 +157,7 @@ json command(App& app, const std::string& session_id, const json& body) {
 json shell(App& app, const std::string& session_id, const json& body) {
   auto session = app.session(session_id);
   auto dir = app.session_directory(session_id);
-  auto command_text = body.value("command", std::string());
+  auto command_text = body_field::text(body, "command");
   if (command_text.empty()) throw bad_request("Give the shell command to record in \"command\".");
   json parts =
       json::array({{{"type", "text"}, {"text", "The following tool was executed by the user"}, {"synthetic", true}}});
@@ -199,7 +203,7 @@ json summarize(App& app, const std::string& session_id, const json& body) {
   app.session(session_id);
   auto dir = app.session_directory(session_id);
   if (body.contains("providerID") || body.contains("modelID")) {
-    check_model({{"providerID", body.value("providerID", "")}, {"modelID", body.value("modelID", "")}});
+    check_model({{"providerID", body_field::text(body, "providerID")}, {"modelID", body_field::text(body, "modelID")}});
   }
   json last_user;
   for (const auto& m : app.store().messages(session_id)) {
@@ -211,8 +215,8 @@ json summarize(App& app, const std::string& session_id, const json& body) {
                  {"role", "anchor"},
                  {"agent", "compaction"},
                  {"model",
-                  {{"providerID", body.value("providerID", std::string(catalog::kScriptedProvider))},
-                   {"modelID", body.value("modelID", std::string("scripted"))}}}};
+                  {{"providerID", body_field::text(body, "providerID", catalog::kScriptedProvider)},
+                   {"modelID", body_field::text(body, "modelID", "scripted")}}}};
   app.start_run(session_id, dir, [anchor](App& a, const std::shared_ptr<Run>& run, std::stop_token stop) {
     Turn turn(a, run, stop, anchor);
     run_summary(turn);

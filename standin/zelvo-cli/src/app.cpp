@@ -1,5 +1,6 @@
 #include "app.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -82,13 +83,28 @@ json App::project_for(const std::string& directory) {
   return project;
 }
 
+std::optional<std::string> App::session_title(const json& body) {
+  if (!body.contains("title")) return std::nullopt;
+  const auto& title = body["title"];
+  if (!title.is_string()) throw bad_request("A session title must be a text.");
+  const auto& text = title.get_ref<const std::string&>();
+  // Characters, not bytes: a limit a person can check. Bytes past four per character cannot fit.
+  if (text.size() > kTitleCharacters) {
+    auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    if (static_cast<std::size_t>(characters) > kTitleCharacters)
+      throw bad_request("A session title may be at most " + std::to_string(kTitleCharacters) +
+                        " characters long. Choose a shorter title.");
+  }
+  return text;
+}
+
 json App::create_session(const std::string& directory, const json& body) {
+  auto title = session_title(body).value_or("New session - " + iso_now());
   auto project = project_for(directory);
   auto now = now_ms();
-  json session = {
-      {"id", ids::descending("ses")}, {"projectID", project["id"]},
-      {"directory", directory},       {"title", body.value("title", std::string("New session - ") + iso_now())},
-      {"version", catalog::kVersion}, {"time", {{"created", now}, {"updated", now}}}};
+  json session = {{"id", ids::descending("ses")}, {"projectID", project["id"]},
+                  {"directory", directory},       {"title", title},
+                  {"version", catalog::kVersion}, {"time", {{"created", now}, {"updated", now}}}};
   if (body.contains("parentID") && body["parentID"].is_string()) {
     session["parentID"] = body["parentID"];
     this->session(body["parentID"]);  // the parent must exist

@@ -95,6 +95,11 @@ class App {
   json project_for(const std::string& directory);  // creates it on first use
 
   // Sessions
+  // A session's "title" as a caller gives it: nothing when the body has none, a 400 ApiError when it is
+  // not a text or longer than kTitleCharacters. Every session list carries every title, so a title is
+  // bounded, far above any that a person writes or that the first line of a prompt makes.
+  static constexpr std::size_t kTitleCharacters = 1000;
+  static std::optional<std::string> session_title(const json& body);
   json create_session(const std::string& directory, const json& body);
   json session(const std::string& id);  // throws 404
   std::string session_directory(const std::string& id);

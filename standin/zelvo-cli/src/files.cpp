@@ -153,28 +153,33 @@ std::vector<std::string> find(const std::string& directory, const std::string& q
   std::vector<std::pair<std::string, gitignore::Scope>> pending{{"", {}}};
   std::size_t visited = 0;
   // Like the count of entries, the time bounds a search of a huge tree or one with huge ignore files:
-  // the picker gets the best of what was found by then.
-  auto deadline = std::chrono::steady_clock::now() + time;
-  while (!pending.empty() && visited < 50000 && std::chrono::steady_clock::now() < deadline) {
-    auto [folder, outer] = std::move(pending.back());
-    pending.pop_back();
-    // No link is followed on the way down: a folder replaced by a link meanwhile is skipped.
-    auto dir = open_dir(root.open(folder, O_RDONLY | O_DIRECTORY, Links::None).fd);
-    if (!dir) continue;
-    auto scope = outer.within(folder, ignore_rules(root, folder));
-    while (auto* entry = ::readdir(dir.get())) {
-      if (dot_entry(entry) || skipped(entry->d_name)) continue;
-      if (++visited > 50000 || std::chrono::steady_clock::now() >= deadline) break;
-      auto relative = join(folder, entry->d_name);
-      bool real = real_folder(dir.get(), entry);
-      if (scope.excludes(relative, real)) continue;
-      if (real) pending.emplace_back(relative, scope);
-      bool is_dir = shown_as_folder(root, relative, entry->d_type, real);
-      if (is_dir && !dirs) continue;
-      auto text = to_valid_utf8(relative) + (is_dir ? "/" : "");
-      auto s = score(text, query);
-      if (s >= 0) hits.emplace_back(s, std::move(text));
+  // the picker gets the best of what was found by then. The ignore rules look at it inside each
+  // match too, since one costly pattern could hold a single name past the whole time.
+  gitignore::Deadline deadline(gitignore::Deadline::Clock::now() + time);
+  try {
+    while (!pending.empty() && visited < 50000 && !deadline.passed()) {
+      auto [folder, outer] = std::move(pending.back());
+      pending.pop_back();
+      // No link is followed on the way down: a folder replaced by a link meanwhile is skipped.
+      auto dir = open_dir(root.open(folder, O_RDONLY | O_DIRECTORY, Links::None).fd);
+      if (!dir) continue;
+      auto scope = outer.within(folder, ignore_rules(root, folder));
+      while (auto* entry = ::readdir(dir.get())) {
+        if (dot_entry(entry) || skipped(entry->d_name)) continue;
+        if (++visited > 50000 || deadline.passed()) break;
+        auto relative = join(folder, entry->d_name);
+        bool real = real_folder(dir.get(), entry);
+        if (scope.excludes(relative, real, deadline)) continue;
+        if (real) pending.emplace_back(relative, scope);
+        bool is_dir = shown_as_folder(root, relative, entry->d_type, real);
+        if (is_dir && !dirs) continue;
+        auto text = to_valid_utf8(relative) + (is_dir ? "/" : "");
+        auto s = score(text, query);
+        if (s >= 0) hits.emplace_back(s, std::move(text));
+      }
     }
+  } catch (const gitignore::TimeUp&) {
+    // The time ran out inside the ignore rules: what was found so far is the answer.
   }
   std::sort(hits.begin(), hits.end());
   std::vector<std::string> out;

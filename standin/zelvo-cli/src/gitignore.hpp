@@ -1,4 +1,8 @@
 #pragma once
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +16,54 @@
 // inside it can be brought back, as in git.
 namespace zelvo::gitignore {
 
+// Thrown out of a match once its deadline has passed.
+struct TimeUp : std::exception {
+  const char* what() const noexcept override { return "the time to apply the ignore rules is up"; }
+};
+
+// The time that applying rules may take. A match counts its steps here and, every few thousand, looks
+// at the clock: one pattern can cost far more than the whole time a search has, so the time is
+// checked inside the match, not only between the names it decides.
+class Deadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit Deadline(Clock::time_point at = Clock::time_point::max()) : at_(at) {}
+  bool passed() const { return Clock::now() >= at_; }
+  // Throws TimeUp when the time has passed.
+  void step() {
+    if (++steps_ % 4096 == 0 && passed()) throw TimeUp();
+  }
+
+ private:
+  Clock::time_point at_;
+  std::uint32_t steps_ = 0;
+};
+
+// One name's glob of fnmatch(3) without flags ("*", "?", "[...]", "\" escapes), compiled once when its
+// file is read: a bracket expression becomes one set of bytes, so that matching costs at most the
+// glob's tokens times the name's bytes, however long the expression was written.
+class Glob {
+ public:
+  explicit Glob(std::string_view text);
+  bool matches(std::string_view name, Deadline& deadline) const;
+  // "**" on its own, which stands for any number of folders in a path.
+  bool any_folders() const { return any_folders_; }
+
+ private:
+  enum class Kind : std::uint8_t { Byte, AnyByte, Star, Set };
+  struct Token {
+    Kind kind;
+    unsigned char byte = 0;
+    std::uint32_t set = 0;  // index into sets_
+  };
+  bool token_matches(const Token& token, unsigned char c) const;
+  std::vector<Token> tokens_;
+  std::vector<std::bitset<256>> sets_;
+  bool any_folders_ = false;
+};
+
 struct Pattern {
-  std::vector<std::string> segments;  // split at "/"; each a glob of fnmatch(3), "**" on its own
+  std::vector<Glob> segments;  // split at "/"
   bool negated = false;
   bool folders_only = false;
   bool anchored = false;
@@ -22,12 +72,16 @@ struct Pattern {
 // The patterns of one .gitignore file.
 class Rules {
  public:
-  // Never fails: lines that hold no pattern are skipped.
+  // Never fails: lines that hold no pattern are skipped. Takes time in proportion to the text.
   static Rules parse(std::string_view text);
   bool empty() const { return patterns_.empty(); }
   // For a path relative to the file's folder: true when excluded, false when brought back by a "!"
-  // pattern, nothing when no pattern speaks of it.
-  std::optional<bool> match(std::string_view relative, bool is_folder) const;
+  // pattern, nothing when no pattern speaks of it. Throws TimeUp once `deadline` has passed.
+  std::optional<bool> match(std::string_view relative, bool is_folder, Deadline& deadline) const;
+  std::optional<bool> match(std::string_view relative, bool is_folder) const {
+    Deadline never;
+    return match(relative, is_folder, never);
+  }
 
  private:
   std::vector<Pattern> patterns_;
@@ -39,8 +93,9 @@ class Scope {
  public:
   // The scope inside `folder` (relative to the folder searched, "" for itself), with its own rules.
   Scope within(std::string folder, Rules rules) const;
-  // `path` is relative to the folder searched and lies inside every folder of this scope.
-  bool excludes(std::string_view path, bool is_folder) const;
+  // `path` is relative to the folder searched and lies inside every folder of this scope. Throws
+  // TimeUp once `deadline` has passed.
+  bool excludes(std::string_view path, bool is_folder, Deadline& deadline) const;
 
  private:
   struct Level {

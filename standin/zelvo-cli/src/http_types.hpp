@@ -1,5 +1,7 @@
 #pragma once
+#include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -32,9 +34,17 @@ struct Request {
     return it == query.end() ? std::string() : it->second;
   }
   const std::string& param(const std::string& name) const { return params.at(name); }
-  // The JSON object of the body; an empty body reads as an empty object. Throws a 400 ApiError when the
-  // body is not JSON or not an object: every operation takes named members.
+  // The JSON object of the body; an empty body reads as an empty object. Throws an ApiError (400, or
+  // 413 for too many values) when the body is not JSON, not an object, or nested or sized past what
+  // any operation takes: every operation takes named members.
   json body_json() const;
+  // Reads the body into its document now, where the caller chooses (a large body takes seconds), so
+  // that body_json() only hands the document over, or refuses as it would have. The text is let go.
+  void read_body();
+
+ private:
+  std::shared_ptr<const json> read_;
+  std::exception_ptr unreadable_;
 };
 
 struct Response {

@@ -11,10 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "bounded_printf.hpp"
 #include "http_types.hpp"
+#include "linear_find.hpp"
 #include "linear_trim.hpp"
 #include "sqlite_db.hpp"
 #include "sqlite_memory.hpp"
+#include "stoppable_like.hpp"
 #include "utf8.hpp"
 
 namespace zelvo::realestate {
@@ -33,9 +36,10 @@ constexpr int kMaxGivenUp = 4;
 std::atomic<int> given_up_running{0};
 
 // What one query may use. The value length and the LIKE pattern length bound the longest single
-// function call (a LIKE costs their product, instr() and replace() the square of the value), so that a
-// query given up at its deadline ends within a second or two; the memory bounds SQLite's own work,
-// and the answer's size what the server then holds and sends.
+// function call (a LIKE costs their product), and LIKE and GLOB also end once the query is given up,
+// so that a query given up at its deadline ends within a second or two, however many such calls one
+// row makes; the memory bounds SQLite's own work, and the answer's size what the server then holds
+// and sends.
 constexpr int kValueBytes = 256 << 10;
 constexpr int kLikePatternBytes = 1000;
 constexpr std::int64_t kMemoryBytes = 16 << 20;
@@ -122,9 +126,19 @@ json column_value(sqlite3_stmt* stmt, int column) {
 // SQLite's progress handler: a non-zero answer stops the statement.
 int stop_when_given_up(void* given_up) { return static_cast<std::atomic<bool>*>(given_up)->load() ? 1 : 0; }
 
-// About what a value adds to the answer's JSON text.
+// About what a value adds to the answer's JSON text, as it is sent: a control character takes six
+// bytes there ("\u0001"), a quote or a backslash two.
 std::size_t answer_bytes(const json& value) {
-  return (value.is_string() ? value.get_ref<const std::string&>().size() : 20) + 4;
+  if (!value.is_string()) return 24;
+  std::size_t bytes = 4;
+  for (unsigned char c : value.get_ref<const std::string&>()) {
+    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+      bytes += 2;
+    } else {
+      bytes += c < 0x20 ? 6 : 1;
+    }
+  }
+  return bytes;
 }
 
 // Prepares and steps the statement on a connection fenced as the header says, stopping at the next
@@ -136,6 +150,9 @@ json execute(sqlite3* handle, const std::string& sql_text, std::size_t row_limit
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_limit(handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kLikePatternBytes);
   sql::use_linear_trim(handle);
+  sql::use_linear_find(handle);
+  sql::use_stoppable_like(handle, given_up);
+  sql::use_bounded_printf(handle, kValueBytes);
   Authorizer authorizer;
   sqlite3_set_authorizer(handle, authorize, &authorizer);
   sqlite3_progress_handler(handle, 1000, stop_when_given_up, &given_up);
@@ -221,10 +238,10 @@ void run_query(QueryRun& run, const std::string& db_path, const std::string& sql
 
 }  // namespace
 
-// SQLite can stop a statement only between its steps, so a single slow function call (a LIKE over a
-// long value) runs past any progress handler or sqlite3_interrupt. The statement
-// therefore runs on a thread of its own: at the deadline the caller gives up on it and answers at
-// once, and the thread's progress handler stops the statement as soon as SQLite comes back.
+// SQLite can stop a statement only between its steps, so the function calls of one row run past any
+// progress handler or sqlite3_interrupt. The statement therefore runs on a thread of its own: at the
+// deadline the caller gives up on it and answers at once, and the thread's progress handler (or our
+// own LIKE and GLOB, inside a row) stops the statement as soon as it next looks.
 json run_read_only_query(const std::string& db_path, const std::string& sql_text, const QueryLimits& limits) {
   if (sql_text.find_first_not_of(" \t\r\n;") == std::string::npos)
     throw bad_request("Send the SQL statement to run in \"sql\".");

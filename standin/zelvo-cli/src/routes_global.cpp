@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "body_fields.hpp"
 #include "catalog.hpp"
 #include "files.hpp"
 #include "ids.hpp"
@@ -32,6 +33,13 @@ json mcp_entry(App& app, const std::string& name) {
   if (!all.contains(name))
     throw not_found("MCP server \"" + name + "\" is not configured. Add it to the configuration first.");
   return all;
+}
+
+// The index of the provider's sign-in method; one past any provider's methods when out of range, which
+// names no method.
+int sign_in_method(const json& body) {
+  auto index = body_field::whole(body, "method", 0);
+  return index < 0 || index > 1000 ? 1000 : static_cast<int>(index);
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ void add_global_routes(Router& r, App& app) {
   r.add("GET", "/provider/auth", [](const Request&) { return Response::of(catalog::auth_methods()); });
   r.add("POST", "/provider/{providerID}/oauth/authorize", [](const Request& q) {
     require_provider(q.param("providerID"));
-    auto method = catalog::oauth_method(q.param("providerID"), q.body_json().value("method", 0));
+    auto method = catalog::oauth_method(q.param("providerID"), sign_in_method(q.body_json()));
     if (method.is_null()) throw bad_request("Provider \"" + q.param("providerID") + "\" has no such sign-in method.");
     return Response::of(method);
   });
@@ -96,10 +104,10 @@ void add_global_routes(Router& r, App& app) {
     auto provider = q.param("providerID");
     require_provider(provider);
     auto body = q.body_json();
-    auto method = catalog::oauth_method(provider, body.value("method", 0));
+    auto method = catalog::oauth_method(provider, sign_in_method(body));
     if (method.is_null()) throw bad_request("Provider \"" + provider + "\" has no such sign-in method.");
     if (method["method"] == "code") {
-      if (body.value("code", std::string()) != catalog::kOAuthCode) {
+      if (body_field::text(body, "code") != catalog::kOAuthCode) {
         throw ApiError(400, "ProviderAuthError", "The authorization code is not valid. Copy the code again and retry.",
                        {{"providerID", provider}});
       }
@@ -123,9 +131,9 @@ void add_global_routes(Router& r, App& app) {
     auto provider = q.param("providerID");
     require_provider(provider);
     auto body = q.body_json();
-    auto type = body.value("type", std::string("api"));
+    auto type = body_field::text(body, "type", "api");
     if (type != "api" && type != "oauth") throw bad_request("Unknown credential type \"" + type + "\". Use \"api\".");
-    auto key = body.value("key", std::string());
+    auto key = body_field::text(body, "key");
     if (provider == catalog::kScriptedProvider) {
       throw bad_request("The scripted provider is built into this server and is always connected.");
     }
@@ -178,7 +186,7 @@ void add_global_routes(Router& r, App& app) {
           std::erase_if(found, [](const std::string& p) { return p.back() != '/'; });
         return Response::of(found);
       },
-      Work::Blocking);
+      Work::Search);
   r.add("GET", "/file", [](const Request& q) { return Response::of(files::list(q.directory, q.query_value("path"))); });
   r.add("GET", "/file/content", [&app](const Request& q) {
     if (q.query_value("path").empty()) throw bad_request("Name the file to read in the \"path\" query parameter.");
@@ -190,7 +198,7 @@ void add_global_routes(Router& r, App& app) {
 
   r.add("POST", "/experimental/worktree", [&app](const Request& q) {
     auto body = q.body_json();
-    auto name = body.value("name", std::string());
+    auto name = body_field::text(body, "name");
     if (name.empty()) name = "wt-" + ids::ascending("wt").substr(3, 12);
     for (char c : name) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') {

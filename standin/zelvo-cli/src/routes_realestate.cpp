@@ -113,8 +113,8 @@ bool replace_flag(const json& body) {
 void add_realestate_routes(Router& router, App& app) {
   // Every operation here reads or writes a database file (an import or a query may take seconds), so
   // none of them runs on the I/O thread.
-  auto add = [&router](const char* method, std::string pattern, Handler handler) {
-    router.add(method, std::move(pattern), std::move(handler), Work::Blocking);
+  auto add = [&router](const char* method, std::string pattern, Handler handler, Body body = Body::Fields) {
+    router.add(method, std::move(pattern), std::move(handler), Work::Blocking, body);
   };
   RealEstateFolders* folders = &app.realestate();
   auto db = [folders](const Request& q) -> RealEstateDb& { return folders->at(q.directory); };
@@ -147,17 +147,20 @@ void add_realestate_routes(Router& router, App& app) {
     auto content = realestate::read_import_file(folders->import_dir(), path);
     return import(q, realestate::parse_import(content, path), replace_flag(body));
   });
-  add("POST", "/zelvo/listings/import-content", [import](const Request& q) {
-    auto body = object_body(q);
-    if (!body.contains("content") || !body["content"].is_string())
-      throw bad_request("Send the file's text in \"content\".");
-    std::string filename;
-    if (body.contains("filename") && !body["filename"].is_null()) {
-      if (!body["filename"].is_string()) throw bad_request("\"filename\" must be a text.");
-      filename = body["filename"].get<std::string>();
-    }
-    return import(q, realestate::parse_import(body["content"].get<std::string>(), filename), replace_flag(body));
-  });
+  add(
+      "POST", "/zelvo/listings/import-content",
+      [import](const Request& q) {
+        auto body = object_body(q);
+        if (!body.contains("content") || !body["content"].is_string())
+          throw bad_request("Send the file's text in \"content\".");
+        std::string filename;
+        if (body.contains("filename") && !body["filename"].is_null()) {
+          if (!body["filename"].is_string()) throw bad_request("\"filename\" must be a text.");
+          filename = body["filename"].get<std::string>();
+        }
+        return import(q, realestate::parse_import(body["content"].get<std::string>(), filename), replace_flag(body));
+      },
+      Body::Files);  // the whole text of the file imported
   add("GET", "/zelvo/listings", [db](const Request& q) { return Response::of(db(q).listings(listing_filter(q))); });
   add("POST", "/zelvo/listings", [db, listing_changed](const Request& q) {
     auto listing = db(q).create_listing(object_body(q), now_ms());

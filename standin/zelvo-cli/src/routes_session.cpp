@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "agent_script.hpp"
+#include "body_fields.hpp"
 #include "routes.hpp"
 
 namespace zelvo {
@@ -60,11 +61,9 @@ void add_session_routes(Router& r, App& app) {
     auto id = q.param("sessionID");
     auto session = app.session(id);
     auto body = q.body_json();
-    if (body.contains("title")) {
-      if (!body["title"].is_string() || body["title"].get<std::string>().empty()) {
-        throw bad_request("A session title must be a non-empty text.");
-      }
-      session["title"] = body["title"];
+    if (auto title = App::session_title(body)) {
+      if (title->empty()) throw bad_request("A session title must be a non-empty text.");
+      session["title"] = std::move(*title);
     }
     if (body.contains("time")) {
       const auto& time = body["time"];
@@ -120,14 +119,22 @@ void add_session_routes(Router& r, App& app) {
       throw not_found("Message " + q.param("messageID") + " does not exist.");
     return Response::of(with_parts(app, *message));
   });
-  r.add("POST", "/session/{sessionID}/message",
-        [&app](const Request& q) { return Response::of(agent::prompt(app, q.param("sessionID"), q.body_json())); });
-  r.add("POST", "/session/{sessionID}/prompt_async", [&app](const Request& q) {
-    agent::prompt(app, q.param("sessionID"), q.body_json());
-    return Response::empty(204);
-  });
-  r.add("POST", "/session/{sessionID}/command",
-        [&app](const Request& q) { return Response::of(agent::command(app, q.param("sessionID"), q.body_json())); });
+  // A prompt and a command carry the files attached to them.
+  r.add(
+      "POST", "/session/{sessionID}/message",
+      [&app](const Request& q) { return Response::of(agent::prompt(app, q.param("sessionID"), q.body_json())); },
+      Work::Quick, Body::Files);
+  r.add(
+      "POST", "/session/{sessionID}/prompt_async",
+      [&app](const Request& q) {
+        agent::prompt(app, q.param("sessionID"), q.body_json());
+        return Response::empty(204);
+      },
+      Work::Quick, Body::Files);
+  r.add(
+      "POST", "/session/{sessionID}/command",
+      [&app](const Request& q) { return Response::of(agent::command(app, q.param("sessionID"), q.body_json())); },
+      Work::Quick, Body::Files);
   r.add("POST", "/session/{sessionID}/shell",
         [&app](const Request& q) { return Response::of(agent::shell(app, q.param("sessionID"), q.body_json())); });
   r.add("POST", "/session/{sessionID}/summarize",
@@ -140,7 +147,7 @@ void add_session_routes(Router& r, App& app) {
     auto id = q.param("sessionID");
     auto session = app.session(id);
     auto body = q.body_json();
-    auto message_id = body.value("messageID", std::string());
+    auto message_id = body_field::text(body, "messageID");
     auto message = app.store().message(message_id);
     if (!message || (*message)["sessionID"] != id) {
       throw not_found("Message " + message_id +
@@ -171,10 +178,10 @@ void add_session_routes(Router& r, App& app) {
     return Response::of(true);
   };
   r.add("POST", "/session/{sessionID}/permissions/{permissionID}", [respond](const Request& q) {
-    return respond(q.param("permissionID"), q.body_json().value("response", std::string()));
+    return respond(q.param("permissionID"), body_field::text(q.body_json(), "response"));
   });
   r.add("POST", "/permission/{requestID}/reply", [respond](const Request& q) {
-    return respond(q.param("requestID"), q.body_json().value("reply", std::string()));
+    return respond(q.param("requestID"), body_field::text(q.body_json(), "reply"));
   });
   r.add("GET", "/permission",
         [&app](const Request& q) { return Response::of(app.pending("permission", q.directory)); });

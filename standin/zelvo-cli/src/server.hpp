@@ -14,10 +14,13 @@ class thread_pool;
 namespace zelvo {
 
 struct ServerSettings {
-  int heartbeat_ms = 10000;              // comment lines on idle event streams
-  std::size_t body_limit = 64u << 20;    // one request body
-  std::size_t body_budget = 128u << 20;  // request bodies held at once, across all connections
-  int blocking_threads = 4;              // the pool that runs blocking handlers
+  int heartbeat_ms = 10000;                  // comment lines on idle event streams
+  std::size_t body_limit = 64u << 20;        // one request body that carries files (Body::Files)
+  std::size_t fields_body_limit = 1u << 20;  // one request body of named values (Body::Fields)
+  std::size_t body_budget = 128u << 20;      // request bodies held at once, across all connections
+  int blocking_threads = 4;                  // the pool that runs blocking handlers
+  int search_threads = 4;                    // the pool that runs file searches
+  int body_threads = 2;                      // the pool that reads the bodies of quick operations
 };
 
 // The HTTP/1.1 listener on 127.0.0.1: one session per connection, the event stream and
@@ -36,6 +39,8 @@ class Server {
 
  private:
   std::unique_ptr<boost::asio::thread_pool> blocking_;
+  std::unique_ptr<boost::asio::thread_pool> search_;
+  std::unique_ptr<boost::asio::thread_pool> bodies_;
   std::shared_ptr<State> state_;
 };
 

@@ -59,6 +59,8 @@ struct Server::State {
   std::uint16_t port = 0;
   std::unique_ptr<tcp::acceptor> acceptor;
   asio::thread_pool* blocking = nullptr;  // owned by the Server
+  asio::thread_pool* search = nullptr;    // owned by the Server
+  asio::thread_pool* bodies = nullptr;    // owned by the Server
   std::mutex mutex;
   std::vector<std::weak_ptr<Closable>> connections;
   bool stopped = false;

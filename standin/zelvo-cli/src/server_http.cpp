@@ -52,7 +52,8 @@ std::optional<ApiError> read_failure(const beast::error_code& ec, std::size_t bo
   if (ec == http::error::end_of_stream || ec == http::error::partial_message) return std::nullopt;  // the caller left
   if (ec == http::error::body_limit) {
     return ApiError(413, "UnknownError",
-                    "The request body is larger than " + std::to_string(body_limit >> 20) + " MiB. Send less at once.");
+                    "The request body is larger than " + std::to_string(body_limit >> 20) +
+                        " MiB, the most this operation takes. Send less at once.");
   }
   if (ec == http::error::header_limit) {
     return ApiError(431, "UnknownError", "The request headers are too large. Send shorter headers.");
@@ -88,6 +89,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     parser_.emplace();
     parser_->body_limit(boost::none);  // judged in on_header, where the answer can say why
     over_budget_ = false;
+    limit_ = state_->settings.fields_body_limit;
     method_ = "-";
     target_ = "-";
     started_ = now_ms();
@@ -103,9 +105,12 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     method_ = std::string(head.method_string());
     target_ = std::string(head.target());
     started_ = now_ms();
-    if (auto refusal = transport::check_caller(to_request(head), state_->port)) return refuse(*refusal);
+    const auto request = to_request(head);
+    if (auto refusal = transport::check_caller(request, state_->port)) return refuse(*refusal);
 
-    const auto limit = state_->settings.body_limit;
+    const auto kind = state_->router.kind(request.method, request.path);
+    limit_ = kind.body == Body::Files ? state_->settings.body_limit : state_->settings.fields_body_limit;
+    const auto limit = limit_;
     if (auto length = parser_->content_length()) {
       if (*length > limit) return refuse(*read_failure(http::error::body_limit, limit));
       if (!reserve_body(*length)) return refuse(busy());
@@ -127,7 +132,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
   void read_failed(const beast::error_code& ec) {
     if (over_budget_) return refuse(busy());
-    if (auto failure = read_failure(ec, state_->settings.body_limit)) return refuse(*failure);
+    if (auto failure = read_failure(ec, limit_)) return refuse(*failure);
     stream_.close();
   }
 
@@ -167,11 +172,21 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
     const auto version = raw.version();
     const bool keep_alive = raw.keep_alive();
-    if (!state_->router.blocking(request.method, request.path)) {
-      return respond(answer(*state_, std::move(request), origin), version, keep_alive);
+    const auto work = state_->router.kind(request.method, request.path).work;
+    if (work == Work::Quick && !request.body.empty()) {
+      // A quick operation answers on this thread, but reading its body may take seconds (a prompt with
+      // attached files): that is done on a pool, and the operation comes back here with the document.
+      return asio::post(*state_->bodies, [self = shared_from_this(), request = std::move(request), origin, version,
+                                          keep_alive]() mutable {
+        request.read_body();
+        asio::post(self->executor_, [self, request = std::move(request), origin, version, keep_alive]() mutable {
+          self->guarded([&] { self->respond(answer(*self->state_, std::move(request), origin), version, keep_alive); });
+        });
+      });
     }
+    if (work == Work::Quick) return respond(answer(*state_, std::move(request), origin), version, keep_alive);
     // The connection waits for its answer; the I/O thread goes on serving everyone else.
-    asio::post(*state_->blocking,
+    asio::post(work == Work::Search ? *state_->search : *state_->blocking,
                [self = shared_from_this(), request = std::move(request), origin, version, keep_alive]() mutable {
                  auto response = answer(*self->state_, std::move(request), origin);
                  asio::post(self->executor_, [self, response = std::move(response), version, keep_alive]() mutable {
@@ -305,6 +320,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   std::string target_ = "-";
   std::int64_t started_ = 0;
   std::size_t reserved_ = 0;  // bytes of the body budget this request holds
+  std::size_t limit_ = 0;     // the largest body the request's route takes
   bool over_budget_ = false;
   bool writing_ = false;
   bool handed_over_ = false;  // the event stream or terminal socket owns the connection now
@@ -345,16 +361,22 @@ void log_request(std::string_view method, std::string_view target, int status, s
 
 Server::Server(asio::io_context& io, App& app, const Router& router, ServerSettings settings)
     : blocking_(std::make_unique<asio::thread_pool>(settings.blocking_threads)),
+      search_(std::make_unique<asio::thread_pool>(settings.search_threads)),
+      bodies_(std::make_unique<asio::thread_pool>(settings.body_threads)),
       state_(std::make_shared<State>(io, app, router, settings)) {
   state_->blocking = blocking_.get();
+  state_->search = search_.get();
+  state_->bodies = bodies_.get();
 }
 
 Server::~Server() {
   stop();
   // Handlers already running finish (a write is never cut off midway); queued ones are dropped with
   // their connections.
-  blocking_->stop();
-  blocking_->join();
+  for (auto* pool : {blocking_.get(), search_.get(), bodies_.get()}) {
+    pool->stop();
+    pool->join();
+  }
 }
 
 std::uint16_t Server::listen(std::uint16_t port) {

@@ -136,8 +136,8 @@ TEST_F(Hostile, ThousandsOfMalformedRequestsLeaveTheServerAnswering) {
 }
 
 TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
-  auto head = [&](const std::string& host_name, std::size_t length) {
-    return "POST /session HTTP/1.1\r\nHost: " + host_name +
+  auto head = [&](const std::string& host_name, std::size_t length, const std::string& target = "/session") {
+    return "POST " + target + " HTTP/1.1\r\nHost: " + host_name +
            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
   };
   // Answered at once, although the announced body never comes.
@@ -146,15 +146,24 @@ TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
   auto oversize = exchange(port(), head(host(), 100u << 20));
   EXPECT_EQ(oversize.rfind("HTTP/1.1 413", 0), 0u) << oversize;
   EXPECT_NE(oversize.find("\"name\":\"UnknownError\""), std::string::npos) << oversize;
+  // An operation of a few named values takes far less than one that carries files.
+  auto sid = running->create_session()["id"].get<std::string>();
+  const auto prompt = "/session/" + sid + "/message";
+  for (const std::string target : {"/session", "/zelvo/listings", "/zelvo/listings/query"}) {
+    auto refused = exchange(port(), head(host(), 2u << 20, target));
+    EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << target << ": " << refused;
+    EXPECT_NE(refused.find("larger than 1 MiB, the most this operation takes"), std::string::npos) << refused;
+  }
 
   // Two slow uploads hold most of what may be buffered at once; a third large one is turned away
   // until they are gone, while small requests go on.
-  std::string big_body = json{{"title", std::string(10u << 20, 'x')}}.dump();
+  std::string big_body =
+      json{{"noReply", true}, {"parts", {{{"type", "text"}, {"text", std::string(10u << 20, 'x')}}}}}.dump();
   {
-    OpenConnection first(port(), head(host(), 60u << 20));
-    OpenConnection second(port(), head(host(), 60u << 20));
+    OpenConnection first(port(), head(host(), 60u << 20, prompt));
+    OpenConnection second(port(), head(host(), 60u << 20, prompt));
     std::this_thread::sleep_for(100ms);
-    auto refused = http(port(), "POST", "/session", big_body, {{"Content-Type", "application/json"}});
+    auto refused = http(port(), "POST", prompt, big_body, {{"Content-Type", "application/json"}});
     expect_named_error(refused, 503, "a third large body");
     EXPECT_EQ(call("POST", "/session", json::object()).status, 200);
     EXPECT_EQ(first.read(50ms), "");  // still waiting for its body
@@ -162,9 +171,123 @@ TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
   int status = 0;
   for (int attempt = 0; attempt < 20 && status != 200; ++attempt) {
     std::this_thread::sleep_for(50ms);
-    status = http(port(), "POST", "/session", big_body, {{"Content-Type", "application/json"}}).status;
+    status = http(port(), "POST", prompt, big_body, {{"Content-Type", "application/json"}}).status;
   }
   EXPECT_EQ(status, 200);
+}
+
+// Large bodies are read off the thread that answers everyone, and one of 60 MiB that is nothing but
+// "[" is refused at its 65th level, before any document is built from it, so the server stays small.
+// Both once held every request: the first for seconds, the second for half a minute while it took
+// more than 3 GB.
+TEST_F(Hostile, LargeBodiesAreReadWhileEveryoneElseIsAnswered) {
+  using Clock = std::chrono::steady_clock;
+  Running fresh;  // a peak memory of its own
+  auto sid = fresh.create_session()["id"].get<std::string>();
+  struct Case {
+    std::string body, sentence;
+  };
+  const std::vector<Case> cases = {
+      {std::string(60u << 20, '['), "nested more than 64 levels deep"},
+      {"{\"parts\": \"" + std::string(60u << 20, 'x') + "\"}", "must be a list."},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> finished = false;
+    HttpResult refused;
+    std::thread upload([&] {
+      try {
+        // Reading 60 MiB takes seconds on a loaded machine: the upload waits longer than a probe.
+        refused = http(fresh.port(), "POST", "/session/" + sid + "/message", c.body,
+                       {{"Content-Type", "application/json"}}, 60s);
+      } catch (const std::exception& error) {
+        refused.body = error.what();
+      }
+      finished = true;
+    });
+    double slowest = 0;
+    while (!finished) {
+      auto start = Clock::now();
+      try {
+        EXPECT_EQ(fresh.call("GET", "/global/health").status, 200);
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << "health did not answer: " << error.what();
+      }
+      slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    upload.join();
+    expect_named_error(refused, 400, c.sentence);
+    EXPECT_NE(refused.json_body()["data"]["message"].dump().find(c.sentence), std::string::npos) << refused.body;
+    // Reading the body takes seconds; health, milliseconds. The bound leaves room for a loaded machine.
+    std::printf("%s: the slowest health probe meanwhile took %.0f ms\n", c.sentence.c_str(), slowest * 1000);
+    EXPECT_LT(slowest, 2.0) << c.sentence;
+    if (c.body.front() == '[') {
+      auto peak = peak_resident_bytes(fresh.server->pid);
+      std::printf("zelvo-cli peak memory: %.0f MiB\n", static_cast<double>(peak) / (1 << 20));
+      EXPECT_GT(peak, 0);
+      EXPECT_LT(peak, std::int64_t{256} << 20);
+    }
+  }
+  EXPECT_EQ(fresh.call("GET", "/session/" + sid + "/message").json_body().size(), 0u);
+}
+
+// Each refused with its status and a sentence that says what to send instead; nothing is changed.
+TEST_F(Hostile, HostileBodiesAreRefusedWithASentence) {
+  auto sid = running->create_session()["id"].get<std::string>();
+  const auto prompt = "/session/" + sid + "/message";
+  auto nested = [](const std::string& key, int levels) {
+    return "{\"" + key + "\": " + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  std::string many = "{\"noReply\": true, \"parts\": [0";
+  for (int i = 0; i < 100000; ++i) many += ",0";
+  many += "]}";
+  std::string long_title;
+  for (int i = 0; i < 1001; ++i) long_title += "\u0111";  // "đ": a character of two bytes
+  struct Case {
+    std::string method, target, body;
+    int status;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"POST", prompt, nested("parts", 65), 400, "nested more than 64 levels deep"},
+      {"PUT", "/zelvo/listings/1", nested("tags", 100), 400, "nested more than 64 levels deep"},
+      {"POST", "/zelvo/listings/query", nested("sql", 1000), 400, "nested more than 64 levels deep"},
+      {"POST", prompt, many, 413, "holds more than 100000 values"},
+      {"POST", "/session", R"({"title": 5})", 400, "A session title must be a text."},
+      {"POST", "/session", "{\"title\": \"" + long_title + "\"}", 400,
+       "A session title may be at most 1000 characters long."},
+      {"PATCH", "/session/" + sid, "{\"title\": \"" + long_title + "\"}", 400,
+       "A session title may be at most 1000 characters long."},
+      {"POST", prompt, R"({"parts": "hello"})", 400, "\"parts\" must be a list."},
+      {"POST", prompt, R"({"parts": ["hello"]})", 400, "Each part must be an object with a type."},
+      {"POST", prompt, R"({"noReply": "yes", "parts": []})", 400, "\"noReply\" must be true or false."},
+      {"POST", prompt, R"({"messageID": 7, "parts": []})", 400, "\"messageID\" must be a text."},
+      {"POST", prompt, R"({"model": {"providerID": 1, "modelID": "scripted"}})", 400, "\"providerID\" must be a text."},
+      {"POST", "/session/" + sid + "/command", R"({"command": ["init"]})", 400, "\"command\" must be a text."},
+      {"POST", "/session/" + sid + "/shell", R"({"command": {"run": "ls"}})", 400, "\"command\" must be a text."},
+      {"POST", "/session/" + sid + "/revert", R"({"messageID": 12})", 400, "\"messageID\" must be a text."},
+      {"POST", "/permission/per_1/reply", R"({"reply": true})", 400, "\"reply\" must be a text."},
+      {"PUT", "/auth/openai", R"({"type": "api", "key": 12345})", 400, "\"key\" must be a text."},
+      {"POST", "/provider/anthropic/oauth/authorize", R"({"method": "first"})", 400,
+       "\"method\" must be a whole number."},
+      {"POST", "/experimental/worktree", R"({"name": ["wt"]})", 400, "\"name\" must be a text."},
+      {"POST", prompt, R"({"parts": [{"type": "text", "text": 5}]})", 400,
+       "A field of the request has the wrong type (type must be string, but is number)."},
+  };
+  for (const auto& c : cases) {
+    auto result = http(port(), c.method, c.target, c.body, {{"Content-Type", "application/json"}});
+    auto what = c.method + " " + c.target + " " + c.body.substr(0, 60);
+    expect_named_error(result, c.status, what);
+    EXPECT_NE(result.json_body()["data"]["message"].get<std::string>().find(c.sentence), std::string::npos)
+        << what << ": " << result.body;
+  }
+  EXPECT_EQ(call("GET", prompt).json_body().size(), 0u) << "no prompt was stored";
+  // Titles within the bound are kept as they were sent.
+  auto fits = long_title.substr(0, long_title.size() - 2);
+  auto created = call("POST", "/session", {{"title", fits}});
+  EXPECT_EQ(created.status, 200) << created.body;
+  EXPECT_EQ(created.json_body()["title"], fits);
+  auto renamed = call("PATCH", "/session/" + sid, {{"title", fits}});
+  EXPECT_EQ(renamed.json_body()["title"], fits);
 }
 
 TEST_F(Hostile, BodiesOfTheWrongShapeAreRefused) {
@@ -260,31 +383,60 @@ TEST_F(Hostile, FileNamesThatAreNotUtf8AreListedLossily) {
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
 }
 
-// Ignore rules that take long to apply hold up only the search that reads them: it runs off the
-// thread that serves connections and ends at its own time bound, with what it found by then, while
-// health answers throughout. Unbounded, this search would take minutes.
-TEST_F(Hostile, ASlowFileSearchHoldsUpNothingElseAndEndsInTime) {
+// Ignore rules that take long to apply hold up only the searches that read them: they run off the
+// thread that serves connections and apart from the database work, and each ends at its own time
+// bound with what it found by then, while health and the real-estate reads answer throughout. The
+// rules hold a bracket expression of 60 KB (once 21 s for each name) and a megabyte of patterns that
+// take long on every name; unbounded, each search would take minutes.
+TEST_F(Hostile, SlowFileSearchesHoldUpNothingElseAndEndInTime) {
+  using Clock = std::chrono::steady_clock;
   auto dir = running->project.path + "/ignored";
   fs::create_directories(dir);
-  std::string rules;
+  std::string rules = "*[";
+  for (int i = 0; i < 30000; ++i) rules += "[:";
+  rules += "x]zz\n";
   while (rules.size() < 1'000'000 - 40) rules += "*a*a*a*a*a*a*a*a*b\n";
   std::ofstream(dir + "/.gitignore") << rules;
   for (int i = 0; i < 300; ++i) std::ofstream(dir + "/" + std::string(200, 'a') + std::to_string(i)) << "x";
-  std::atomic<bool> finished = false;
-  HttpResult found;
-  std::thread search([&] {
-    found = call("GET", "/find/file?query=a&limit=1000", nullptr, {{"x-quenra-directory", dir}});
-    finished = true;
-  });
-  int answered_meanwhile = 0;
-  while (!finished) {
-    auto health = call("GET", "/global/health");
-    EXPECT_EQ(health.status, 200);
-    if (!finished) ++answered_meanwhile;
+  // As many searches at once as a picker's keystrokes make.
+  constexpr int kSearches = 4;
+  std::atomic<int> finished = 0;
+  std::vector<HttpResult> found(kSearches);
+  std::vector<double> seconds(kSearches);
+  std::vector<std::thread> searches;
+  for (int i = 0; i < kSearches; ++i) {
+    searches.emplace_back([&, i] {
+      auto start = Clock::now();
+      try {
+        found[i] = call("GET", "/find/file?query=a&limit=1000", nullptr, {{"x-quenra-directory", dir}});
+      } catch (const std::exception& error) {  // no answer within the client's 10 s
+        found[i].body = error.what();
+      }
+      seconds[i] = std::chrono::duration<double>(Clock::now() - start).count();
+      ++finished;
+    });
   }
-  search.join();
-  EXPECT_EQ(found.status, 200) << found.body;
-  EXPECT_LT(found.json_body().size(), 300u) << "the walk ended at its time bound";
+  // An answer held past the client's 10 s reads as no answer (0).
+  auto status_of = [&](const std::string& target) {
+    try {
+      return call("GET", target).status;
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  int answered_meanwhile = 0;
+  while (finished < kSearches) {
+    EXPECT_EQ(status_of("/global/health"), 200);
+    EXPECT_EQ(status_of("/zelvo/listings?limit=1"), 200);
+    if (finished < kSearches) ++answered_meanwhile;
+  }
+  for (auto& search : searches) search.join();
+  for (int i = 0; i < kSearches; ++i) {
+    EXPECT_EQ(found[i].status, 200) << found[i].body;
+    EXPECT_LT(found[i].json_body().size(), 300u) << "the walk ended at its time bound";
+    // The bound is 2 s; the margin is for a loaded machine.
+    EXPECT_LT(seconds[i], 10.0) << "search " << i;
+  }
   EXPECT_GE(answered_meanwhile, 3);
 }
 

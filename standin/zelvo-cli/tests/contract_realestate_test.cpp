@@ -380,15 +380,6 @@ TEST_F(RealEstate, QuickQueriesFromManyClientsAreNeverRefused) {
   EXPECT_EQ(failed, 0);
 }
 
-// Peak memory of a process, from the kernel's own count.
-std::int64_t peak_resident_bytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  return -1;
-}
-
 // "a0b, a1b, ..." up to `times`: expressions SQLite cannot fold into one.
 std::string numbered(const std::string& a, const std::string& b, int times) {
   std::string out;
@@ -420,6 +411,8 @@ TEST_F(RealEstate, QueriesPastTheirBoundsAreRefusedNamingTheLimit) {
       {"SELECT instr(hex(zeroblob(500000)), hex(zeroblob(250000)) || '1')", "KiB a value may have"},
       {"SELECT hex(zeroblob(100000)) LIKE '%' || hex(zeroblob(10000)) || '1'", "pattern may be at most 1000 bytes"},
       {"SELECT length(trim(printf('%.*c', 200000, 'a'), printf('%.*c', 199999, 'b') || 'a'))", ""},
+      // 15 values of 250,000 control characters: under 4 MiB as bytes, 22.5 MB as sent ("\u0001").
+      {"SELECT " + numbered("replace(hex(zeroblob(125000 - ", ")), '0', char(1))", 15), "MiB an answer may have"},
   };
   // A case whose four queries were given up at their deadline (a loaded machine may reach the time
   // limit first) fills the pool until they have stopped; the next case starts on a free pool.
@@ -457,6 +450,57 @@ TEST_F(RealEstate, QueriesPastTheirBoundsAreRefusedNamingTheLimit) {
   std::printf("zelvo-cli peak memory: %.0f MiB\n", static_cast<double>(peak) / (1 << 20));
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, std::int64_t{1} << 30);
+}
+
+// A query answered at its deadline stops soon after, whatever call it is in: one row that calls LIKE,
+// GLOB, instr() or replace() many times, each call as long as the limits allow, once kept its thread
+// for minutes after its answer, and a printf() that repeats one character two billion times for
+// seconds.
+TEST_F(RealEstate, AQueryGivenUpLeavesNoThreadBehind) {
+  // One row of values made once, as long as the limits allow (a row is a value too): each call reads
+  // them from the row.
+  auto repeated = [](const std::string& expression, int times = 600) {
+    std::string columns;
+    for (int i = 0; i < times; ++i) columns += (i ? ", " : "") + expression;
+    return "WITH v AS MATERIALIZED (SELECT replace(hex(zeroblob(90000)), '0', 'a') AS a, "
+           "'%' || replace(hex(zeroblob(499)), '0', 'a') || 'b' AS p, "
+           "'*' || replace(hex(zeroblob(499)), '0', 'a') || 'b' AS g, "
+           "replace(hex(zeroblob(30000)), '0', 'a') || 'b' AS h) SELECT " +
+           columns + " FROM v";
+  };
+  struct Case {
+    std::string sql, sentence;  // no sentence: answered
+  };
+  const std::vector<Case> cases = {
+      {repeated("a LIKE p"), "ran longer than 1000 ms"},
+      {repeated("a GLOB g"), "ran longer than 1000 ms"},
+      // Each of these calls took a second or more; each takes in proportion to its values now. (Fewer
+      // of them: SQLite keeps every replace() answer of a row until the row ends.)
+      {repeated("instr(a, h)", 100), ""},
+      {repeated("length(replace(a, h, 'x'))", 30), ""},
+      {"SELECT printf('%.*c', 2000000000, 'x')", "may be at most 262144 here"},
+      {"SELECT format('%2000000000d', 1)", "may be at most 262144 here"},
+  };
+  const auto pid = running->server->pid;
+  for (const auto& c : cases) {
+    const auto what = c.sql.substr(c.sql.rfind("SELECT"), 60);
+    const auto before = thread_count(pid);
+    ASSERT_GT(before, 0);
+    auto answer = call("POST", "/zelvo/listings/query", {{"sql", c.sql}});
+    EXPECT_EQ(answer.status, c.sentence.empty() ? 200 : 400) << what << ": " << answer.body;
+    EXPECT_NE(answer.body.find(c.sentence), std::string::npos) << what << ": " << answer.body;
+    // Its thread ends within seconds; the bound leaves room for a loaded machine.
+    auto left = thread_count(pid);
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         left > before && std::chrono::steady_clock::now() < until;)
+      left = thread_count(pid);
+    EXPECT_LE(left, before) << "the query's thread still runs: " << what;
+  }
+  EXPECT_EQ(ok("POST", "/zelvo/listings/query",
+               {{"sql",
+                 "SELECT 'abc' LIKE 'A_C', 'a%c' LIKE 'a!%c' ESCAPE '!', 'abc' GLOB 'a[b-c]c', "
+                 "printf('%5.2f|%-3s|%d', 3.14159, 'x', 42)"}})["rows"],
+            json::parse(R"([[1, 1, 1, " 3.14|x  |42"]])"));
 }
 
 TEST_F(RealEstate, ImportReadsOnlyFromTheImportFolder) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace zelvo::test {
@@ -214,12 +215,12 @@ std::optional<int> ServerProcess::wait_exit(std::chrono::milliseconds timeout) {
 }
 
 HttpResult http(std::uint16_t port, const std::string& method, const std::string& target, const std::string& body,
-                std::map<std::string, std::string> headers) {
+                std::map<std::string, std::string> headers, std::chrono::milliseconds timeout) {
   headers["Connection"] = "close";
   int fd = connect_loopback(port);
   send_all(fd, request_text(port, method, target, body, headers));
   std::string raw;
-  auto deadline = Clock::now() + 10s;
+  auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline && read_some(fd, raw, 100ms)) {
   }
   ::close(fd);
@@ -385,6 +386,26 @@ json Running::create_session() const {
   if (result.status != 200) throw std::runtime_error("session.create failed: " + result.body);
   return result.json_body();
 }
+
+namespace {
+
+// The number after `field` in the process's status file; -1 when there is none.
+std::int64_t status_number(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size()));
+  return -1;
+}
+
+}  // namespace
+
+std::int64_t peak_resident_bytes(pid_t pid) {
+  auto kib = status_number(pid, "VmHWM:");
+  return kib < 0 ? -1 : kib * 1024;
+}
+
+int thread_count(pid_t pid) { return static_cast<int>(status_number(pid, "Threads:")); }
 
 std::string uri_component(const std::string& text) {
   std::string out;

@@ -62,8 +62,9 @@ class ServerProcess {
   int exit_code_ = 0;
 };
 
+// Gives up (throws) when no whole answer came within `timeout`.
 HttpResult http(std::uint16_t port, const std::string& method, const std::string& target, const std::string& body = "",
-                std::map<std::string, std::string> headers = {});
+                std::map<std::string, std::string> headers = {}, std::chrono::milliseconds timeout = 10s);
 // Sends `bytes` as they are on a new connection and returns what comes back until the server closes it
 // or the time is up. With `end_input`, our side is closed for writing after the bytes.
 std::string exchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout = 3s,
@@ -120,6 +121,11 @@ std::vector<std::string> types_of(const std::vector<json>& items);
 // The part an event carries, or none. A const json's operator[] on a missing key is undefined
 // behaviour (it read past the object and crashed a test now and then), so events are asked first.
 const json* part_of(const json& item);
+
+// Figures of a running process from the kernel's own count (/proc/<pid>/status), or -1 when they
+// cannot be read: its peak resident memory in bytes, and its number of threads.
+std::int64_t peak_resident_bytes(pid_t pid);
+int thread_count(pid_t pid);
 
 // The text as the page percent-encodes a directory: every byte but letters and digits escaped.
 std::string uri_component(const std::string& text);

@@ -60,13 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"**/x/**/y\n", "p/x/q/x/r/y", false, true}, Case{"a/**/**/b\n", "a/b", false, true}));
 
 // Many "**" against a deep path, or many "*" against a long name, once took steps without end
-// (one recursion per wildcard per name); each is decided at once now.
-TEST(GitignoreRules, ManyWildcardsAgainstDeepPathsAreDecidedAtOnce) {
+// (one recursion per wildcard per name), and long runs of "[:" or "[" that never close cost the square
+// of their length for every name they were tried on; each is decided at once now, and bracket
+// expressions, read once in one pass, still mean what they say.
+TEST(GitignoreRules, HostilePatternsAreDecidedAtOnce) {
   std::string deep;
   for (int i = 0; i < 24; ++i) deep += "d" + std::to_string(i) + "/";
   std::string stars;
   for (int i = 0; i < 14; ++i) stars += "**/";
   const std::string long_name(250, 'a');
+  std::string classes;
+  for (int i = 0; i < 30000; ++i) classes += "[:";
+  const std::string unclosed(60000, '[');
   struct Hostile {
     std::string rules, path;
     std::optional<bool> excluded;
@@ -77,9 +82,28 @@ TEST(GitignoreRules, ManyWildcardsAgainstDeepPathsAreDecidedAtOnce) {
            {"d0/" + stars + "d23/**/q\n", deep + "w", std::nullopt},
            {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n", long_name, std::nullopt},
            {"**/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b/**\n", deep + long_name + "/f", std::nullopt},
+           // One set: "[", ":" and "x".
+           {"*[" + classes + "x]zz\n", "axzz", true},
+           {"*[" + classes + "x]zz\n", "a:zz", true},
+           {"*[" + classes + "x]zz\n", "ayzz", std::nullopt},
+           // Every "[" an ordinary character.
+           {"a" + unclosed + "\n", "a" + unclosed, true},
+           {"*" + unclosed + "b\n", "x" + unclosed, std::nullopt},
+           {"*[!" + classes + "\n", "*[!" + classes, true},
        }) {
-    EXPECT_EQ(gitignore::Rules::parse(c.rules).match(c.path, false), c.excluded) << c.rules;
+    EXPECT_EQ(gitignore::Rules::parse(c.rules).match(c.path, false), c.excluded) << c.rules.substr(0, 40);
   }
+}
+
+// The time is looked at inside a match, not only between the names a search decides.
+TEST(GitignoreRules, AMatchEndsWhenItsTimeIsUp) {
+  // Half a million steps: the name is tried from each of its places.
+  auto rules = gitignore::Rules::parse("*" + std::string(100, 'a') + "b\n");
+  const std::string name(5000, 'a');
+  gitignore::Deadline over(gitignore::Deadline::Clock::now());
+  EXPECT_THROW(rules.match(name, false, over), gitignore::TimeUp);
+  gitignore::Deadline far(gitignore::Deadline::Clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(rules.match(name, false, far), std::nullopt);
 }
 
 class FileSearch : public ::testing::Test {
@@ -127,6 +151,16 @@ TEST_F(FileSearch, AHostileGitignoreOverADeepTreeIsSearchedToTheEnd) {
   write(deep + "zz");
   write(deep + "found.txt");
   EXPECT_EQ(find("found"), (std::vector<std::string>{deep + "found.txt"}));
+}
+
+// A bracket expression of 60 KB once took 21 s for each name, so a search ended at its bound with
+// nothing; now every name is decided within it.
+TEST_F(FileSearch, AGitignoreWithALongBracketExpressionIsSearchedToTheEnd) {
+  std::string line = "*[";
+  for (int i = 0; i < 30000; ++i) line += "[:";
+  write(".gitignore", line + "x]zz\n");
+  for (const char* name : {"axzz", "b:zz", "src/c[zz", "ayzz", "src/keep.txt"}) write(name);
+  EXPECT_EQ(find(), (std::vector<std::string>{".gitignore", "ayzz", "src/keep.txt"}));
 }
 
 TEST_F(FileSearch, EndsAtItsTimeWithWhatItFound) {
