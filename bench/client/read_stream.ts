@@ -98,4 +98,3 @@ export function printReader(where: string, results: ReaderResult[]) {
     )
   }
 }
-

@@ -108,8 +108,10 @@ const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : 'n/a')
 // Frames are sampled from the moment the content is handed over: `ready` tells when it is all in, the
 // next frame is then the one that painted it. The longest gap between frames bounds the longest task.
 const FRAMES = `
-  const sample = (start, ready, highlighted, done) => {
-    let last = start, longest = 0, readyAt, paintedAt, highlightedAt
+  // \`settled\`, where given, keeps the frames sampled until it holds (a diff's workers idle: its whole
+// highlighting applied, after the first lines').
+  const sample = (start, ready, highlighted, done, settled) => {
+    let last = start, longest = 0, readyAt, paintedAt, highlightedAt, settledAt
     // Gaps of over 50 ms, each as [its end, its length] after the start (KORTH_BENCH_VERBOSE).
     const gaps = []
     const frame = (now) => {
@@ -119,8 +121,9 @@ const FRAMES = `
       if (readyAt !== undefined && paintedAt === undefined) paintedAt = now - start
       if (readyAt === undefined && ready()) readyAt = now - start
       if (highlighted && highlightedAt === undefined && paintedAt !== undefined && highlighted()) highlightedAt = now - start
-      const finished = paintedAt !== undefined && (!highlighted || highlightedAt !== undefined)
-      if (finished || now - start > 60000) done({ painted: paintedAt ?? NaN, highlighted: highlightedAt ?? NaN, longest, gaps })
+      if (settled && settledAt === undefined && highlightedAt !== undefined && settled()) settledAt = now - start
+      const finished = paintedAt !== undefined && (!highlighted || highlightedAt !== undefined) && (!settled || settledAt !== undefined)
+      if (finished || now - start > 60000) done({ painted: paintedAt ?? NaN, highlighted: highlightedAt ?? NaN, settled: settledAt ?? NaN, longest, gaps })
       else requestAnimationFrame(frame)
     }
     requestAnimationFrame(frame)
@@ -206,8 +209,11 @@ function appDiff(driver, name, before, after, style) {
      const [name, before, after, style, done] = arguments
      const lines = () => document.querySelector('[data-bench="' + name + '"] diffs-container')?.shadowRoot
      const start = performance.now()
+     // The pool's workers idle again: the whole diff's highlighting is in (asked once a frame).
+     let idle = false
+     const poll = () => window.__sessionGallery.pools().then((stats) => { const pool = stats[style]; idle = !!pool && pool.busyWorkers === 0 && pool.queuedTasks === 0 })
      sample(start, () => !!lines()?.querySelector('[data-line]'), () => !!lines()?.querySelector('[data-line] span[style*="var(--syntax-"]'),
-       (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }))
+       (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }), () => (poll(), idle))
      // In sight, as a user looks at it: a large diff draws only the lines near the view.
      window.__sessionGallery.mountDiff(name, before, after, style).then(() => {
        // A large diff takes its height once its files are compared (in a worker, in later builds).
@@ -296,7 +302,9 @@ async function main() {
         await unmount(driver, name)
         diffs[style].push(result)
         if (process.env.KORTH_BENCH_VERBOSE)
-          console.log(`${name}: painted ${ms(result.painted)}, highlighted ${ms(result.highlighted)}, gaps over 50 ms [end, length]: ${JSON.stringify(result.gaps)}`)
+          console.log(
+            `${name}: painted ${ms(result.painted)}, highlighted ${ms(result.highlighted)}, whole ${ms(result.settled)}, gaps over 50 ms [end, length]: ${JSON.stringify(result.gaps)}`,
+          )
         diffs.floor[style].push(await floorHtml(floor.driver, floorDiffHtml(before + tag, after + tag, style)))
       }
     }
@@ -313,6 +321,7 @@ async function main() {
       )
       report('mount → first lines painted', pick(list, 'painted'), pick(diffs.floor[style], 'painted'))
       report('mount → highlighting shown', pick(list, 'highlighted'))
+      report('mount → the whole diff highlighted', pick(list, 'settled'))
       report('longest frame gap (longest task)', pick(list, 'longest'), pick(diffs.floor[style], 'longest'))
     }
     if (process.env.KORTH_BENCH_VERBOSE) console.log('pools:', JSON.stringify(pool))
