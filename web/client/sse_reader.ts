@@ -20,6 +20,9 @@ export interface SseOptions {
   sleep?: (ms: number, signal?: AbortSignal) => Promise<void>
 }
 
+// Decoding options made once: each call would otherwise convert a new options object.
+const STREAMING = { stream: true }
+
 /** The shortest wait between two connection attempts of one stream. */
 export const MIN_RETRY_MS = 1000
 
@@ -89,7 +92,7 @@ export async function* readEventStream(options: SseOptions): AsyncGenerator<unkn
         for (;;) {
           const { done, value } = await reader.read()
           if (done) break
-          for (const event of parser.push(decoder.decode(value, { stream: true }))) {
+          for (const event of parser.push(decoder.decode(value, STREAMING))) {
             if (event.id !== undefined) lastEventId = event.id
             if (event.retry !== undefined) base = event.retry
             if (event.data === undefined) continue
