@@ -345,6 +345,41 @@ const FLOOR = `
   }
   window.__source = source`
 
+// KORTH_BENCH_FLOOR_FETCH=1: the floor reads the stream with fetch and a stream reader instead, cutting
+// events as plainly as can be, to tell what reading a response body costs the page's script here.
+const FLOOR_FETCH = `
+  const pre = document.createElement('pre')
+  pre.style.whiteSpace = 'pre-wrap'
+  const shown = document.createTextNode('')
+  pre.append(shown)
+  document.body.replaceChildren(pre)
+  const controller = new AbortController()
+  const streaming = { stream: true }
+  ;(async () => {
+    const response = await fetch('/global/event', { cache: 'no-store', signal: controller.signal })
+    const reader = response.body.getReader()
+    const decoder = new TextDecoder()
+    let pending = ''
+    for (;;) {
+      const { done, value } = await reader.read()
+      if (done) break
+      pending += decoder.decode(value, streaming)
+      for (let at = pending.indexOf('\\n\\n'); at >= 0; at = pending.indexOf('\\n\\n')) {
+        const block = pending.slice(0, at)
+        pending = pending.slice(at + 2)
+        const data = block.indexOf('data: ')
+        if (data < 0) continue
+        const item = JSON.parse(block.slice(data + 6))
+        const payload = item.payload ?? item
+        if (payload.type !== 'message.part.updated' || payload.properties.part.type !== 'text') continue
+        const text = payload.properties.part.text
+        if (text.startsWith(shown.data)) shown.appendData(text.slice(shown.data.length))
+        else shown.data = text
+      }
+    }
+  })().catch(() => {})
+  window.__source = { close: () => controller.abort() }`
+
 // In the floor: an editable block like the composer's, given the focus.
 const FOCUSED_FIELD = `
   const field = document.createElement('div')
@@ -500,7 +535,7 @@ export async function run(words: number, rounds: number): Promise<void> {
 
       const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
       if (process.env.KORTH_BENCH_SCRIPT) await floorDriver.executeScript(INSTALL_SCRIPT_COUNTERS)
-      await floorDriver.executeScript(FLOOR)
+      await floorDriver.executeScript(process.env.KORTH_BENCH_FLOOR_FETCH ? FLOOR_FETCH : FLOOR)
       await sleep(1500)
       if (process.env.KORTH_BENCH_FRAMES) await floorDriver.executeScript(FRAMES)
       if (process.env.KORTH_BENCH_PAINT) await floorDriver.executeScript(COUNT_FRAMES)
