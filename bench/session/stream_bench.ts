@@ -328,31 +328,27 @@ const takeFrames = async (driver: import('selenium-webdriver').WebDriver) =>
   driver.executeScript<number[]>('window.__frames.stop = true; return window.__frames.rendering')
 
 // In the floor: the same stream, each text shown as it comes.
-const FLOOR = `
+const FLOOR_PAGE = `
   const pre = document.createElement('pre')
   pre.style.whiteSpace = 'pre-wrap'
   const shown = document.createTextNode('')
   pre.append(shown)
   document.body.replaceChildren(pre)
-  const source = new EventSource('/global/event')
-  source.onmessage = (event) => {
-    const item = JSON.parse(event.data)
+  const show = (item) => {
     const payload = item.payload ?? item
     if (payload.type !== 'message.part.updated' || payload.properties.part.type !== 'text') return
     const text = payload.properties.part.text
     if (text.startsWith(shown.data)) shown.appendData(text.slice(shown.data.length))
     else shown.data = text
-  }
+  }`
+const FLOOR = `${FLOOR_PAGE}
+  const source = new EventSource('/global/event')
+  source.onmessage = (event) => show(JSON.parse(event.data))
   window.__source = source`
 
 // KORTH_BENCH_FLOOR_FETCH=1: the floor reads the stream with fetch and a stream reader instead, cutting
 // events as plainly as can be, to tell what reading a response body costs the page's script here.
-const FLOOR_FETCH = `
-  const pre = document.createElement('pre')
-  pre.style.whiteSpace = 'pre-wrap'
-  const shown = document.createTextNode('')
-  pre.append(shown)
-  document.body.replaceChildren(pre)
+const FLOOR_FETCH = `${FLOOR_PAGE}
   const controller = new AbortController()
   const streaming = { stream: true }
   ;(async () => {
@@ -368,13 +364,7 @@ const FLOOR_FETCH = `
         const block = pending.slice(0, at)
         pending = pending.slice(at + 2)
         const data = block.indexOf('data: ')
-        if (data < 0) continue
-        const item = JSON.parse(block.slice(data + 6))
-        const payload = item.payload ?? item
-        if (payload.type !== 'message.part.updated' || payload.properties.part.type !== 'text') continue
-        const text = payload.properties.part.text
-        if (text.startsWith(shown.data)) shown.appendData(text.slice(shown.data.length))
-        else shown.data = text
+        if (data >= 0) show(JSON.parse(block.slice(data + 6)))
       }
     }
   })().catch(() => {})
