@@ -6,8 +6,7 @@
 
 /**
  * The longest event taken in, in characters of its text. The largest event the agent server sends is
- * a part update carrying an attachment as a data URL (at most 20 MB, about 27 MiB as base64); its
- * reader queue refuses frames over 16 MiB in any case. Twice that leaves room for any real event.
+ * a part update carrying an attachment as a data URL: at most 20 MB, about 27 MiB as base64.
  */
 export const MAX_EVENT_CHARS = 32 * 1024 * 1024
 
