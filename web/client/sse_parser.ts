@@ -1,8 +1,9 @@
 // Cuts the decoded text of a server-sent event stream into events. The text arrives in pieces of
 // whatever size the network hands over, and a streamed reply resends its whole text in every
-// update, so each piece is searched once for the blank line that ends an event and an unfinished
-// event is kept as its pieces, joined once when it ends. Its size is bounded: a server that sends a
-// line without end must not take the page's memory with it.
+// update, so each piece is searched once for the blank line that ends an event, and an unfinished
+// event grows by concatenation, which the engine flattens once, when the event is read (an array
+// joined instead cost WebKit twice as long). Its size is bounded: a server that sends a line without
+// end must not take the page's memory with it.
 
 /**
  * The longest event taken in, in characters of its text. The largest event the agent server sends is
@@ -72,28 +73,21 @@ function idBeforeData(head: string): string | undefined {
 }
 
 export function createSseParser(maxEventChars: number = MAX_EVENT_CHARS): SseParser {
-  let pieces: string[] = []
-  let pending = 0
+  let unfinished = ''
   let endsWithNewline = false
   let refusal: RefusedEvent | undefined
 
   const take = (tail: string) => {
-    const text = pieces.length ? pieces.join('') + tail : tail
-    pieces = []
-    pending = 0
+    const text = unfinished + tail
+    unfinished = ''
     endsWithNewline = false
     return text
   }
   const refuse = (last: string) => {
     // Only the start is read for an id: the event's lines after it may be as long as the event.
-    let head = ''
-    for (const piece of [...pieces, last]) {
-      head += piece.slice(0, ID_SEARCH_CHARS - head.length)
-      if (head.length >= ID_SEARCH_CHARS) break
-    }
-    refusal = { id: idBeforeData(head) }
-    pieces = []
-    pending = 0
+    const head = unfinished.slice(0, ID_SEARCH_CHARS)
+    refusal = { id: idBeforeData(head + last.slice(0, ID_SEARCH_CHARS - head.length)) }
+    unfinished = ''
   }
 
   return {
@@ -107,7 +101,7 @@ export function createSseParser(maxEventChars: number = MAX_EVENT_CHARS): SsePar
         start = 1
       }
       for (let end = text.indexOf('\n\n', start); end >= 0; end = text.indexOf('\n\n', start)) {
-        if (pending + end - start > maxEventChars) {
+        if (unfinished.length + end - start > maxEventChars) {
           refuse(text.slice(start, end))
           return events
         }
@@ -116,17 +110,16 @@ export function createSseParser(maxEventChars: number = MAX_EVENT_CHARS): SsePar
       }
       if (start < text.length) {
         const tail = start ? text.slice(start) : text
-        if (pending + tail.length > maxEventChars) {
+        if (unfinished.length + tail.length > maxEventChars) {
           refuse(tail)
           return events
         }
-        pieces.push(tail)
-        pending += tail.length
+        unfinished += tail
         endsWithNewline = tail.endsWith('\n')
       }
       return events
     },
-    rest: () => pieces.join(''),
+    rest: () => unfinished,
     refused: () => refusal,
   }
 }
