@@ -7,6 +7,8 @@ import { applyDirectoryEvent } from '../../web/client/event_reducer'
 import { coalescingKey, createEventQueue, deliveryName } from '../../web/client/event_queue'
 import { initialDirectoryStore, type DirectoryStore, type GlobalEventItem } from '../../web/client/types'
 
+export { measureReader, printReader } from './read_stream'
+
 const UPDATES = 10_000
 /** Parts streaming at once in the paced line (a few sessions answering side by side). */
 const STREAMS = 16

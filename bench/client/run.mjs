@@ -1,6 +1,7 @@
 // Runs the queue-and-reducer benchmark in Node, then in a WebKitGTK window (the bare window the
 // start-up benchmark uses as its floor) under a private Xvfb display, and prints both.
-// Usage (from the repository root, after a build): node bench/client/run.mjs
+// Usage (from the repository root, after a build): node bench/client/run.mjs [reader]
+// With `reader`, only the event-stream reader's line (bench/client/read_stream.ts).
 import { existsSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { dirname, resolve } from 'node:path'
@@ -27,7 +28,9 @@ const { module } = await vite.runnerImport(entry, {
   resolve: { conditions: ['browser'], alias },
   ssr: { resolve: { conditions: ['browser'], externalConditions: ['browser'] }, noExternal: ['solid-js'] },
 })
-module.print('Node', await module.measure())
+const readerOnly = process.argv[2] === 'reader'
+if (!readerOnly) module.print('Node', await module.measure())
+module.printReader('Node', await module.measureReader())
 
 const floor = resolve(repo, 'build/bin/korth-bench-floor')
 if (!existsSync(floor)) {
@@ -54,11 +57,16 @@ const { module: floorWindow } = await vite.runnerImport(resolve(repo, 'bench/flo
 const bare = await floorWindow.launchFloor()
 try {
   await bare.driver.executeScript(script)
-  const results = await bare.driver.executeAsyncScript(
-    'const done = arguments[arguments.length - 1]; clientBench.measure().then(done, (e) => done(String(e)))',
-  )
-  if (!Array.isArray(results)) throw new Error(`the benchmark failed in the page: ${results}`)
-  module.print('WebKitGTK (korth-bench-floor window)', results)
+  await bare.driver.manage().setTimeouts({ script: 300_000 })
+  const inPage = async (call) => {
+    const results = await bare.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]; clientBench.${call}().then(done, (e) => done(String(e)))`,
+    )
+    if (!Array.isArray(results)) throw new Error(`the benchmark failed in the page: ${results}`)
+    return results
+  }
+  if (!readerOnly) module.print('WebKitGTK (korth-bench-floor window)', await inPage('measure'))
+  module.printReader('WebKitGTK (korth-bench-floor window)', await inPage('measureReader'))
 } finally {
   await bare.close()
 }

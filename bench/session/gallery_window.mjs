@@ -15,16 +15,22 @@ const http = require('selenium-webdriver/http')
 // Frames are sampled from the moment the content is handed over: `ready` tells when it is all in, the
 // next frame is then the one that painted it. The longest gap between frames bounds the longest task.
 export const FRAMES = `
-  const sample = (start, ready, highlighted, done) => {
-    let last = start, longest = 0, readyAt, paintedAt, highlightedAt
+  // \`settled\`, where given, keeps the frames sampled until it holds (a diff's workers idle: its whole
+  // highlighting applied, after the first lines').
+  const sample = (start, ready, highlighted, done, settled) => {
+    let last = start, longest = 0, readyAt, paintedAt, highlightedAt, settledAt
+    // Gaps of over 50 ms, each as [its end, its length] after the start (KORTH_BENCH_VERBOSE).
+    const gaps = []
     const frame = (now) => {
       longest = Math.max(longest, now - last)
+      if (now - last > 50) gaps.push([Math.round(now - start), Math.round(now - last)])
       last = now
       if (readyAt !== undefined && paintedAt === undefined) paintedAt = now - start
       if (readyAt === undefined && ready()) readyAt = now - start
       if (highlighted && highlightedAt === undefined && paintedAt !== undefined && highlighted()) highlightedAt = now - start
-      const finished = paintedAt !== undefined && (!highlighted || highlightedAt !== undefined)
-      if (finished || now - start > 60000) done({ painted: paintedAt ?? NaN, highlighted: highlightedAt ?? NaN, longest })
+      if (settled && settledAt === undefined && highlightedAt !== undefined && settled()) settledAt = now - start
+      const finished = paintedAt !== undefined && (!highlighted || highlightedAt !== undefined) && (!settled || settledAt !== undefined)
+      if (finished || now - start > 60000) done({ painted: paintedAt ?? NaN, highlighted: highlightedAt ?? NaN, settled: settledAt ?? NaN, longest, gaps })
       else requestAnimationFrame(frame)
     }
     requestAnimationFrame(frame)

@@ -13,6 +13,7 @@
 //   the first painted lines and to the highlighting shown, and the longest frame gap meanwhile.
 // The floor's figures come from the same run; medians of the rounds, and the ratio to the floor.
 // Run by hand after a build:  node bench/session/session_bench.mjs [rounds, default 5]
+// KORTH_BENCH_CASES=diff (or markdown) runs only those cases.
 // It reports figures and never fails on a slow result.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import os from 'node:os'
@@ -84,8 +85,13 @@ function floorDiffHtml(before, after, style) {
       .map((token, i) => `<span style="color:${colours[i % colours.length]}">${token.replace(/&/g, '&amp;').replace(/</g, '&lt;')}</span>`)
       .join('') +
     '</span></div>'
-  const column = (text) => text.split('\n').map((t, i) => line(i + 1, t)).join('')
-  if (style === 'split') return `<div style="display:grid;grid-template-columns:1fr 1fr"><div>${column(before)}</div><div>${column(after)}</div></div>`
+  const column = (text) =>
+    text
+      .split('\n')
+      .map((t, i) => line(i + 1, t))
+      .join('')
+  if (style === 'split')
+    return `<div style="display:grid;grid-template-columns:1fr 1fr"><div>${column(before)}</div><div>${column(after)}</div></div>`
   const a = before.split('\n')
   const b = after.split('\n')
   return a.map((t, i) => (t === b[i] ? line(i + 1, t) : line(i + 1, t) + line(i + 1, b[i] ?? ''))).join('')
@@ -133,8 +139,11 @@ function appDiff(driver, name, before, after, style) {
      const [name, before, after, style, done] = arguments
      const lines = () => document.querySelector('[data-bench="' + name + '"] diffs-container')?.shadowRoot
      const start = performance.now()
+     // The pool's workers idle again: the whole diff's highlighting is in (asked once a frame).
+     let idle = false
+     const poll = () => window.__sessionGallery.pools().then((stats) => { const pool = stats[style]; idle = !!pool && pool.busyWorkers === 0 && pool.queuedTasks === 0 })
      sample(start, () => !!lines()?.querySelector('[data-line]'), () => !!lines()?.querySelector('[data-line] span[style*="var(--syntax-"]'),
-       (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }))
+       (r) => done({ ...r, lines: lines()?.querySelectorAll('[data-line]').length ?? 0 }), () => (poll(), idle))
      // In sight, as a user looks at it: a large diff draws only the lines near the view.
      window.__sessionGallery.mountDiff(name, before, after, style).then(() => {
        // A large diff takes its height once its files are compared (in a worker, in later builds).
@@ -170,33 +179,39 @@ async function main() {
     await openGallery(driver)
     await sleep(2000) // let the page's own views settle
 
+    const cases = process.env.KORTH_BENCH_CASES ?? 'markdown,diff'
     const results = { first: undefined, fresh: [], again: [], floor: [] }
-    // The first view loads the parser, the maths renderer and the grammars.
-    results.first = await appMarkdown(driver, 'md-first', assistantMessage(0))
-    await unmount(driver, 'md-first')
-    for (let round = 1; round <= rounds; round++) {
-      const text = assistantMessage(round)
-      const fresh = await appMarkdown(driver, `md-${round}`, text)
-      await unmount(driver, `md-${round}`)
-      results.fresh.push(fresh)
-      results.again.push(await appMarkdown(driver, `md-${round}-again`, text))
-      await unmount(driver, `md-${round}-again`)
-      results.floor.push(await floorHtml(floor.driver, fresh.html))
-    }
-    const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
-    console.log(`machine load average at the end of the Markdown rounds: ${load} (${os.cpus().length} cores)`)
-    console.log(`Markdown view, ${(assistantMessage(1).length / 1024).toFixed(0)} KiB with 20 code blocks in 5 languages and 30 formulas:`)
-    console.log(
-      `  first view (the parser and grammars load): painted ${ms(results.first.painted)}, rendered with its code coloured ${ms(results.first.highlighted)}, longest frame gap ${ms(results.first.longest)}`,
-    )
     const pick = (list, key) => list.map((r) => r[key])
-    console.log(`  a new text, ${rounds} rounds (medians):`)
-    report('mount → painted', pick(results.fresh, 'painted'), pick(results.floor, 'painted'))
-    report('mount → code coloured', pick(results.fresh, 'highlighted'))
-    report('longest frame gap (longest task)', pick(results.fresh, 'longest'), pick(results.floor, 'longest'))
-    console.log(`  the same text again, as a session opened again shows it:`)
-    report('mount → painted', pick(results.again, 'painted'), pick(results.floor, 'painted'))
-    report('longest frame gap (longest task)', pick(results.again, 'longest'), pick(results.floor, 'longest'))
+    if (cases.includes('markdown')) {
+      // The first view loads the parser, the maths renderer and the grammars.
+      results.first = await appMarkdown(driver, 'md-first', assistantMessage(0))
+      await unmount(driver, 'md-first')
+      for (let round = 1; round <= rounds; round++) {
+        const text = assistantMessage(round)
+        const fresh = await appMarkdown(driver, `md-${round}`, text)
+        await unmount(driver, `md-${round}`)
+        results.fresh.push(fresh)
+        results.again.push(await appMarkdown(driver, `md-${round}-again`, text))
+        await unmount(driver, `md-${round}-again`)
+        results.floor.push(await floorHtml(floor.driver, fresh.html))
+      }
+      const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
+      console.log(`machine load average at the end of the Markdown rounds: ${load} (${os.cpus().length} cores)`)
+      console.log(
+        `Markdown view, ${(assistantMessage(1).length / 1024).toFixed(0)} KiB with 20 code blocks in 5 languages and 30 formulas:`,
+      )
+      console.log(
+        `  first view (the parser and grammars load): painted ${ms(results.first.painted)}, longest frame gap ${ms(results.first.longest)}`,
+      )
+      console.log(`  a new text, ${rounds} rounds (medians):`)
+      report('mount → painted', pick(results.fresh, 'painted'), pick(results.floor, 'painted'))
+      report('mount → code coloured', pick(results.fresh, 'highlighted'))
+      report('longest frame gap (longest task)', pick(results.fresh, 'longest'), pick(results.floor, 'longest'))
+      console.log(`  the same text again, as a session opened again shows it:`)
+      report('mount → painted', pick(results.again, 'painted'), pick(results.floor, 'painted'))
+      report('longest frame gap (longest task)', pick(results.again, 'longest'), pick(results.floor, 'longest'))
+    }
+    if (!cases.includes('diff')) return
 
     const { before, after } = bigDiff()
     // The first diff of each style starts its pool's workers and loads the grammar: measured apart.
@@ -214,6 +229,10 @@ async function main() {
         const result = await appDiff(driver, name, before + tag, after + tag, style)
         await unmount(driver, name)
         diffs[style].push(result)
+        if (process.env.KORTH_BENCH_VERBOSE)
+          console.log(
+            `${name}: painted ${ms(result.painted)}, highlighted ${ms(result.highlighted)}, whole ${ms(result.settled)}, gaps over 50 ms [end, length]: ${JSON.stringify(result.gaps)}`,
+          )
         diffs.floor[style].push(await floorHtml(floor.driver, floorDiffHtml(before + tag, after + tag, style)))
       }
     }
@@ -221,11 +240,16 @@ async function main() {
     console.log(`machine load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`)
     for (const style of ['split', 'unified']) {
       const list = diffs[style]
-      console.log(`Diff of 5,000 lines (500 changed), ${style}, ${list.length} rounds (medians; ${median(pick(list, 'lines'))} lines in the page at the end):`)
+      console.log(
+        `Diff of 5,000 lines (500 changed), ${style}, ${list.length} rounds (medians; ${median(pick(list, 'lines'))} lines in the page at the end):`,
+      )
       const first = firstDiffs[style]
-      console.log(`  first diff (the workers start): painted ${ms(first.painted)}, highlighted ${ms(first.highlighted)}, longest frame gap ${ms(first.longest)}`)
+      console.log(
+        `  first diff (the workers start): painted ${ms(first.painted)}, highlighted ${ms(first.highlighted)}, longest frame gap ${ms(first.longest)}`,
+      )
       report('mount → first lines painted', pick(list, 'painted'), pick(diffs.floor[style], 'painted'))
       report('mount → highlighting shown', pick(list, 'highlighted'))
+      report('mount → the whole diff highlighted', pick(list, 'settled'))
       report('longest frame gap (longest task)', pick(list, 'longest'), pick(diffs.floor[style], 'longest'))
     }
     if (process.env.KORTH_BENCH_VERBOSE) console.log('pools:', JSON.stringify(pool))

@@ -17,6 +17,7 @@ import { freePort, repoRoot, usersEngine } from '../../web/e2e/harness'
 import { openSession } from '../../web/e2e/session_driving'
 import { launchSignedIn } from '../../web/e2e/signed_in'
 import { startXvfb, waitListening } from '../window_helpers.mjs'
+import { describeScript, INSTALL as INSTALL_SCRIPT_COUNTERS, scriptTotal, takeScript, type ScriptTime } from './page_script'
 import { describeStill, measureStill, pidsOfApp } from './still_cpu'
 
 const require = createRequire(path.join(repoRoot, 'web/package.json'))
@@ -182,6 +183,7 @@ interface Round {
   server: number
   seconds: number
   atBottom?: number
+  paintedAtBottom?: number
   shownAtEnd?: number
   caughtUp?: number
   /** KiB the network process's resident memory grew over the reply. */
@@ -244,21 +246,38 @@ async function streamOnce(server: Server, sessionID: string, words: number, runt
 }
 
 // In the app: each frame, whether the session's scroller is at its bottom, and how much of the newest
-// reply's text the page shows.
+// reply's text the page shows. Two readings of the bottom: in the frame's callback, before the frame's
+// layout and its observers (new text is then measured against the scroll of the frame before, a
+// state never painted), and in the first task after the frame, as it was painted.
 const SAMPLE = `
-  window.__stream = { frames: 0, bottom: 0, shown: 0 }
+  window.__stream = { frames: 0, bottom: 0, painted: 0, paintedBottom: 0, shown: 0 }
   const s = window.__stream
+  const atBottom = (scroller) => scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12
+  // Outside the page's own script time, where that is counted (KORTH_BENCH_SCRIPT).
+  const raw = window.__script?.raw ?? {}
+  const raf = raw.requestAnimationFrame ?? requestAnimationFrame
+  const after = new MessageChannel()
+  const onAfter = () => {
+    const scroller = document.querySelector('[data-slot="session-scroller"]')
+    if (!scroller || s.stop) return
+    s.painted++
+    if (atBottom(scroller)) s.paintedBottom++
+  }
+  if (raw.portOnMessage) raw.portOnMessage.call(after.port1, onAfter)
+  else after.port1.onmessage = onAfter
+  const post = raw.postMessage ?? MessagePort.prototype.postMessage
   const frame = () => {
     const scroller = document.querySelector('[data-slot="session-scroller"]')
     if (scroller) {
       s.frames++
-      if (scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < 12) s.bottom++
+      if (atBottom(scroller)) s.bottom++
     }
     const views = document.querySelectorAll('[data-slot="session-scroller"] [data-component="markdown"]')
     s.shown = Math.max(0, ...[...views].map((v) => v.textContent.length))
-    if (!s.stop) requestAnimationFrame(frame)
+    post.call(after.port2, 0)
+    if (!s.stop) raf(frame)
   }
-  requestAnimationFrame(frame)`
+  raf(frame)`
 
 // KORTH_BENCH_PROFILE=1: where the page's main thread spends its time while the reply streams, by
 // kind of callback (time inside callbacks of each kind, and what the microtasks they queued took).
@@ -309,22 +328,47 @@ const takeFrames = async (driver: import('selenium-webdriver').WebDriver) =>
   driver.executeScript<number[]>('window.__frames.stop = true; return window.__frames.rendering')
 
 // In the floor: the same stream, each text shown as it comes.
-const FLOOR = `
+const FLOOR_PAGE = `
   const pre = document.createElement('pre')
   pre.style.whiteSpace = 'pre-wrap'
   const shown = document.createTextNode('')
   pre.append(shown)
   document.body.replaceChildren(pre)
-  const source = new EventSource('/global/event')
-  source.onmessage = (event) => {
-    const item = JSON.parse(event.data)
+  const show = (item) => {
     const payload = item.payload ?? item
     if (payload.type !== 'message.part.updated' || payload.properties.part.type !== 'text') return
     const text = payload.properties.part.text
     if (text.startsWith(shown.data)) shown.appendData(text.slice(shown.data.length))
     else shown.data = text
-  }
+  }`
+const FLOOR = `${FLOOR_PAGE}
+  const source = new EventSource('/global/event')
+  source.onmessage = (event) => show(JSON.parse(event.data))
   window.__source = source`
+
+// KORTH_BENCH_FLOOR_FETCH=1: the floor reads the stream with fetch and a stream reader instead, cutting
+// events as plainly as can be, to tell what reading a response body costs the page's script here.
+const FLOOR_FETCH = `${FLOOR_PAGE}
+  const controller = new AbortController()
+  const streaming = { stream: true }
+  ;(async () => {
+    const response = await fetch('/global/event', { cache: 'no-store', signal: controller.signal })
+    const reader = response.body.getReader()
+    const decoder = new TextDecoder()
+    let pending = ''
+    for (;;) {
+      const { done, value } = await reader.read()
+      if (done) break
+      pending += decoder.decode(value, streaming)
+      for (let at = pending.indexOf('\\n\\n'); at >= 0; at = pending.indexOf('\\n\\n')) {
+        const block = pending.slice(0, at)
+        pending = pending.slice(at + 2)
+        const data = block.indexOf('data: ')
+        if (data >= 0) show(JSON.parse(block.slice(data + 6)))
+      }
+    }
+  })().catch(() => {})
+  window.__source = { close: () => controller.abort() }`
 
 // In the floor: an editable block like the composer's, given the focus.
 const FOCUSED_FIELD = `
@@ -419,8 +463,12 @@ export async function run(words: number, rounds: number): Promise<void> {
     const floor: Round[] = []
     const [appFrames, floorFrames]: number[][] = [[], []]
     const [appDrawn, floorDrawn]: number[][] = [[], []]
+    const [appScript, floorScript]: ScriptTime[][] = [[], []]
     for (let round = 0; round < rounds; round++) {
       const { id } = (await call(appServer, 'POST', '/session', { title: `Streaming ${round}` })) as { id: string }
+      // KORTH_BENCH_SCRIPT=1: the page's script time over the reply, counted the same way in both
+      // windows (page_script.ts), installed before the session's views are made.
+      if (process.env.KORTH_BENCH_SCRIPT) await driver.executeScript(INSTALL_SCRIPT_COUNTERS)
       await openSession(driver, id)
       await sleep(1500)
       await driver.executeScript(SAMPLE)
@@ -441,10 +489,14 @@ export async function run(words: number, rounds: number): Promise<void> {
           process.env.KORTH_BENCH_CSS,
         )
       }
+      if (process.env.KORTH_BENCH_SCRIPT) await driver.executeScript('window.__script.start()')
       const result = await streamOnce(appServer, id, words, korth.app.runtimeDir)
+      if (process.env.KORTH_BENCH_SCRIPT) appScript.push(await takeScript(driver))
       // Frames over the reply alone, as its CPU is (not the catching up below).
       if (process.env.KORTH_BENCH_PAINT) appDrawn.push(await takeDrawn(driver))
-      const atEnd = await driver.executeScript<{ frames: number; bottom: number; shown: number }>('return window.__stream')
+      const atEnd = await driver.executeScript<{ frames: number; bottom: number; painted: number; paintedBottom: number; shown: number }>(
+        'return window.__stream',
+      )
       // The page has caught up once what it shows stops growing.
       const idleAt = Date.now()
       let shown = atEnd.shown
@@ -466,16 +518,20 @@ export async function run(words: number, rounds: number): Promise<void> {
       app.push({
         ...result,
         atBottom: atEnd.bottom / Math.max(1, atEnd.frames),
+        paintedAtBottom: atEnd.paintedBottom / Math.max(1, atEnd.painted),
         shownAtEnd: atEnd.shown / Math.max(1, shown),
         caughtUp: changedAt - idleAt,
       })
 
       const floorSession = (await call(floorServer, 'POST', '/session', { title: `Floor ${round}` })) as { id: string }
-      await floorDriver.executeScript(FLOOR)
+      if (process.env.KORTH_BENCH_SCRIPT) await floorDriver.executeScript(INSTALL_SCRIPT_COUNTERS)
+      await floorDriver.executeScript(process.env.KORTH_BENCH_FLOOR_FETCH ? FLOOR_FETCH : FLOOR)
       await sleep(1500)
       if (process.env.KORTH_BENCH_FRAMES) await floorDriver.executeScript(FRAMES)
       if (process.env.KORTH_BENCH_PAINT) await floorDriver.executeScript(COUNT_FRAMES)
+      if (process.env.KORTH_BENCH_SCRIPT) await floorDriver.executeScript('window.__script.start()')
       floor.push(await streamOnce(floorServer, floorSession.id, words, env.XDG_RUNTIME_DIR!))
+      if (process.env.KORTH_BENCH_SCRIPT) floorScript.push(await takeScript(floorDriver))
       if (process.env.KORTH_BENCH_FRAMES) floorFrames.push(...(await takeFrames(floorDriver)))
       if (process.env.KORTH_BENCH_PAINT) floorDrawn.push(await takeDrawn(floorDriver))
       await floorDriver.executeScript('window.__source.close()')
@@ -548,12 +604,23 @@ export async function run(words: number, rounds: number): Promise<void> {
       )
     }
     if (process.env.KORTH_BENCH_PAINT) printFrameCpu(app, appDrawn, floor, floorDrawn)
+    if (appScript.length) {
+      const per10s = (times: ScriptTime[]) => median(times.map((t) => (scriptTotal(t) / t.seconds) * 10))
+      const [a, f] = [per10s(appScript), per10s(floorScript)]
+      console.log(
+        `  script on the page's main thread per 10 s of the reply: Korth ${(a / 1000).toFixed(2)} s, the floor ${(f / 1000).toFixed(2)} s, ${(a / f).toFixed(2)}×`,
+      )
+      appScript.forEach((t, i) => console.log(`    Korth round ${i + 1}: ${describeScript(t)}`))
+      floorScript.forEach((t, i) => console.log(`    floor round ${i + 1}: ${describeScript(t)}`))
+    }
     const growth = (rounds: Round[]) => `${(median(rounds.map((r) => r.networkGrowth)) / 1024).toFixed(1)} MiB`
     console.log(`  the network process's memory grew over the reply by ${growth(app)} (the floor's ${growth(floor)})`)
     console.log(`  agent server apart: ${pct(median(app.map((r) => r.server)))} of a core`)
-    console.log(`  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames`)
     console.log(
-      `  shown when the server finished: ${pct(median(app.map((r) => r.shownAtEnd!)))} of the reply; all of it ${median(app.map((r) => r.caughtUp!)).toFixed(0)} ms later`,
+      `  view at its bottom in ${pct(median(app.map((r) => r.atBottom!)))} of frames read in their callbacks, ${pct(median(app.map((r) => r.paintedAtBottom!)))} as painted`,
+    )
+    console.log(
+      `  shown when the server finished: ${pct(median(app.map((r) => r.shownAtEnd!)))} of the reply; all of it ${median(app.map((r) => r.caughtUp!)).toFixed(0)} ms later (rounds: ${app.map((r) => pct(r.shownAtEnd!)).join(', ')})`,
     )
   } finally {
     await floorDriver?.quit().catch(() => {})

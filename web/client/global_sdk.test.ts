@@ -106,4 +106,62 @@ describe('GlobalSDK', () => {
       vi.useRealTimers()
     }
   })
+
+  it('reads on while every timer waits, giving way between slices, and keeps order and coalescing', async () => {
+    // No timer runs until the end: a loop that gave way through a timer would stop at the first
+    // slice. The clock moves 10 ms with each piece the server sends, so each item ends a slice.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
+    try {
+      const part = (id: string, text: string) =>
+        `data: {"directory":"/a","payload":{"type":"message.part.updated","properties":{"part":{"id":"${id}","messageID":"m","text":"${text}"}}}}\n\n`
+      const pieces = [
+        part('p1', 'a'),
+        'data: {"directory":"/a","payload":{"type":"session.updated","properties":{}}}\n\n',
+        part('p1', 'ab'),
+        part('p2', 'x'),
+        part('p1', 'abc'),
+        'data: {"payload":{"type":"global.disposed","properties":{}}}\n\n',
+      ]
+      let closed = false
+      const fetch = vi.fn(
+        async () =>
+          new Response(
+            new ReadableStream<Uint8Array>({
+              pull(controller) {
+                const piece = pieces.shift()
+                if (piece === undefined) {
+                  closed = true
+                  return controller.close()
+                }
+                vi.setSystemTime(Date.now() + 10)
+                controller.enqueue(new TextEncoder().encode(piece))
+              },
+            }),
+          ),
+      )
+      vi.stubGlobal('fetch', fetch)
+      const seen: string[] = []
+      let dispose!: () => void
+      createRoot((d) => {
+        dispose = d
+        createGlobalSDK('http://x', {}).event.listen(({ name, details }) => {
+          const text = (details.properties as { part?: { id: string; text: string } }).part
+          seen.push(`${name} ${details.type}${text ? ` ${text.id}=${text.text}` : ''}`)
+        })
+      })
+      await turnsUntil(() => closed, 'the stream was not read to its end')
+      expect(seen).toEqual([])
+      // The flush that was due all along delivers the whole read in one batch.
+      vi.advanceTimersByTime(0)
+      expect(seen).toEqual([
+        '/a session.updated',
+        '/a message.part.updated p2=x',
+        '/a message.part.updated p1=abc',
+        'global global.disposed',
+      ])
+      dispose()
+    } finally {
+      vi.useRealTimers()
+    }
+  })
 })

@@ -2,6 +2,7 @@
 import { batch, onCleanup } from 'solid-js'
 import { createBus, type Bus } from './event_bus'
 import { createEventQueue } from './event_queue'
+import { giveWay } from './give_way'
 import { makeServerClient, type ServerClientOptions } from './make_server_client'
 import type { QuenraClient } from './quenra_client'
 import type { GlobalEventItem, ServerEvent } from './types'
@@ -45,8 +46,8 @@ export function createGlobalSDK(url: string, platform: Pick<ServerClientOptions,
         // One malformed item must not end the page's only source of server changes.
         else console.error('[SSE] Skipped an event that is not an event item:', value)
         if (Date.now() - mark >= YIELD_AFTER_MS) {
+          await giveWay()
           mark = Date.now()
-          await new Promise((resolve) => setTimeout(resolve, 0))
         }
       }
       queue.flush()

@@ -2,6 +2,7 @@
 import { createServer } from 'node:http'
 import type { AddressInfo } from 'node:net'
 import { describe, expect, it, vi } from 'vitest'
+import { createSseParser, MAX_EVENT_CHARS, type SseEvent } from './sse_parser'
 import { MIN_RETRY_MS, parseSseChunk, readEventStream, retryDelay } from './sse_reader'
 import { makeServerClient } from './make_server_client'
 
@@ -25,6 +26,43 @@ describe('parseSseChunk', () => {
   })
   it('does not take a carriage return as a line end', () => {
     expect(parseSseChunk('data: a\r\n\r\n').events).toEqual([])
+  })
+})
+
+describe('createSseParser', () => {
+  const stream = ': hi\n\nid: 1\ndata: {"a":1}\ndata:  two\n\n\n\nretry: 2000\ndata: x\n\nid: 9\n'
+  const whole = createSseParser().push(stream)
+
+  it('cuts a stream into the same events wherever its pieces end', () => {
+    expect(whole).toEqual([{}, { id: '1', data: '{"a":1}\ntwo' }, {}, { retry: 2000, data: 'x' }])
+    for (let cut = 0; cut <= stream.length; cut++) {
+      for (let second = cut; second <= stream.length; second += 3) {
+        const parser = createSseParser()
+        const events = [stream.slice(0, cut), stream.slice(cut, second), stream.slice(second)].flatMap((piece) => parser.push(piece))
+        expect(events, `pieces cut at ${cut} and ${second}`).toEqual(whole)
+        expect(parser.rest()).toBe('id: 9\n')
+      }
+    }
+  })
+
+  it.each([
+    ['at the bound, in one piece', 'data: ' + 'x'.repeat(94), [100], false],
+    ['one past the bound, in one piece', 'data: ' + 'x'.repeat(95), [101], true],
+    ['at the bound, in pieces', 'data: ' + 'x'.repeat(94), [3, 50, 47], false],
+    ['one past the bound, in pieces, never ended', 'data: ' + 'x'.repeat(95), [3, 50, 48], true],
+  ])('an event %s', (_name, text, cuts, refused) => {
+    const parser = createSseParser(100)
+    const wire = `${text}\n\n`
+    const events: SseEvent[] = []
+    let at = 0
+    for (const size of [...cuts, 2]) {
+      events.push(...parser.push(wire.slice(at, at + size)))
+      at += size
+    }
+    expect(parser.refused() !== undefined).toBe(refused)
+    expect(events).toEqual(refused ? [] : [{ data: 'x'.repeat(94) }])
+    // Once refused, nothing more is taken in.
+    if (refused) expect(parser.push('data: 1\n\n')).toEqual([])
   })
 })
 
@@ -116,6 +154,97 @@ describe('readEventStream', () => {
     const request = (fetch.mock.calls as unknown as Request[][])[0][0]
     expect(request.url).toBe('http://x/global/event')
     expect(request.headers.get('content-type')).toBeNull()
+  })
+
+  describe('an event longer than the bound', () => {
+    const BOUND = 4096
+    const PIECE = 256
+    /**
+     * The first connection: one event, then `oversized` handed out piece by piece as the reader pulls
+     * (a line without end goes on well past the bound, then the body ends), counting what was pulled.
+     * Every later connection sends one event, whose Last-Event-ID is kept.
+     */
+    function server(oversized: (piece: number) => string | undefined) {
+      const state = { pulled: 0, cancelled: false, lastEventIds: [] as (string | null)[] }
+      let connections = 0
+      let pieces = 0
+      const fetch = async (request: Request) => {
+        state.lastEventIds.push(request.headers.get('Last-Event-ID'))
+        if (connections++ > 0) return new Response(body(`id: 9\ndata: {"n":"after"}\n\n`))
+        return new Response(
+          new ReadableStream<Uint8Array>({
+            pull(controller) {
+              const text = pieces++ === 0 ? 'id: 1\ndata: {"n":"before"}\n\n' : oversized(pieces - 2)
+              if (text === undefined) return controller.close()
+              state.pulled += text.length
+              controller.enqueue(new TextEncoder().encode(text))
+            },
+            cancel() {
+              state.cancelled = true
+            },
+          }),
+        )
+      }
+      return { state, fetch }
+    }
+    const endless = (head: string, piece: string) => (n: number) => (n > (BOUND * 64) / PIECE ? undefined : n === 0 ? head : piece)
+
+    it.each([
+      ['a data line without end, in many pieces', endless('id: 2\ndata: "', 'x'.repeat(PIECE)), '2'],
+      ['an event of data lines without a blank line', endless('id: 2\n', 'data: x\n'.repeat(PIECE / 8)), '2'],
+      ['a comment without end, naming no id', endless(': ', 'y'.repeat(PIECE)), '1'],
+      [
+        'a whole event past the bound in one piece',
+        endless(`id: 2\ndata: "${'z'.repeat(BOUND)}"\n\n`, 'id: 3\ndata: {"n":"not taken"}\n\n'),
+        '2',
+      ],
+    ])('%s is dropped, and the stream reconnects after it', async (_name, oversized, resumeAfter) => {
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+      const { state, fetch } = server(oversized)
+      const controller = new AbortController()
+      const delays: number[] = []
+      const values: unknown[] = []
+      try {
+        for await (const value of readEventStream({
+          request: (id) => new Request('http://x/e', { headers: id ? { 'Last-Event-ID': id } : {} }),
+          fetch,
+          signal: controller.signal,
+          maxEventChars: BOUND,
+          sleep: async (ms) => void delays.push(ms),
+        })) {
+          values.push(value)
+          if (values.length === 2) controller.abort()
+        }
+        expect(warn).toHaveBeenCalledOnce()
+        expect(warn.mock.calls[0][0]).toMatch(/^\[SSE\] Dropped an event of more than 4096 characters/)
+      } finally {
+        warn.mockRestore()
+      }
+      expect(values).toEqual([{ n: 'before' }, { n: 'after' }])
+      // Let go within a piece or two of the bound: the body's queue may hold one piece ahead.
+      expect(state.pulled).toBeLessThanOrEqual(BOUND + 3 * PIECE)
+      expect(state.cancelled).toBe(true)
+      expect(state.lastEventIds).toEqual([null, resumeAfter])
+      expect(delays).toEqual([3000])
+    })
+
+    it('admits the largest event the server sends: a part with a 20 MB attachment as a data URL', async () => {
+      const url = `data:image/png;base64,${'A'.repeat(Math.ceil((20 * 1024 * 1024) / 3) * 4)}`
+      const wire = `data: {"payload":{"type":"message.part.updated","properties":{"part":{"url":"${url}"}}}}\n\n`
+      const controller = new AbortController()
+      const size = 1 << 20
+      const pieces = Array.from({ length: Math.ceil(wire.length / size) }, (_, i) => wire.slice(i * size, (i + 1) * size))
+      for await (const value of readEventStream({
+        request: () => new Request('http://x/e'),
+        fetch: async () => new Response(body(...pieces)),
+        signal: controller.signal,
+      })) {
+        expect((value as { payload: { properties: { part: { url: string } } } }).payload.properties.part.url).toBe(url)
+        controller.abort()
+      }
+      expect(controller.signal.aborted).toBe(true)
+      expect(MAX_EVENT_CHARS).toBeLessThan(64 * 1024 * 1024)
+    })
   })
 
   // A real server on the loopback interface answers every connection the same way and closes it;

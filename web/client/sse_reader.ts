@@ -4,6 +4,7 @@
 // reconnection waits at least `MIN_RETRY_MS`: a server that closes at once must not make the page
 // reconnect in a tight loop.
 import { ignoreFailure } from '../shell/ignore_failure'
+import { createSseParser, MAX_EVENT_CHARS, type SseEvent } from './sse_parser'
 
 export interface SseOptions {
   /** Builds the request of one connection attempt; `lastEventId` is the last id seen so far. */
@@ -13,40 +14,23 @@ export interface SseOptions {
   /** Base delay before a reconnection, replaced by the server's positive `retry:` value. */
   defaultRetryMs?: number
   maxRetryMs?: number
+  /** The longest event taken in, in characters; a longer one drops the connection. */
+  maxEventChars?: number
   /** Waits between attempts; replaced in tests. Resolves early when the signal aborts. */
   sleep?: (ms: number, signal?: AbortSignal) => Promise<void>
 }
 
+// Decoding options made once: each call would otherwise convert a new options object.
+const STREAMING = { stream: true }
+
 /** The shortest wait between two connection attempts of one stream. */
 export const MIN_RETRY_MS = 1000
 
-export interface SseEvent {
-  data?: string
-  id?: string
-  retry?: number
-}
-
 /** Splits complete events off the front of the buffer; the unfinished rest stays in `rest`. */
 export function parseSseChunk(buffer: string): { events: SseEvent[]; rest: string } {
-  const events: SseEvent[] = []
-  const blocks = buffer.split('\n\n')
-  const rest = blocks.pop() ?? ''
-  for (const block of blocks) {
-    const data: string[] = []
-    const event: SseEvent = {}
-    for (const line of block.split('\n')) {
-      if (line.startsWith('data:')) data.push(line.replace(/^data:\s*/, ''))
-      else if (line.startsWith('id:')) event.id = line.replace(/^id:\s*/, '')
-      else if (line.startsWith('retry:')) {
-        const value = Number.parseInt(line.replace(/^retry:\s*/, ''), 10)
-        // Zero or less would mean reconnecting with no pause at all.
-        if (value > 0) event.retry = value
-      }
-    }
-    if (data.length) event.data = data.join('\n')
-    events.push(event)
-  }
-  return { events, rest }
+  const parser = createSseParser(Infinity)
+  const events = parser.push(buffer)
+  return { events, rest: parser.rest() }
 }
 
 /** Wait before attempt n+1 after n failed attempts: base doubled per attempt, capped, never below the floor. */
@@ -85,6 +69,7 @@ export async function* readEventStream(options: SseOptions): AsyncGenerator<unkn
   const max = options.maxRetryMs ?? 30_000
   const sleep = options.sleep ?? defaultSleep
   const signal = options.signal
+  const maxEventChars = options.maxEventChars ?? MAX_EVENT_CHARS
   let base = options.defaultRetryMs ?? 3000
   let lastEventId: string | undefined
   let attempt = 0
@@ -96,23 +81,30 @@ export async function* readEventStream(options: SseOptions): AsyncGenerator<unkn
       const response = await options.fetch(options.request(lastEventId))
       if (!response.ok) throw new Error(`SSE failed: ${response.status} ${response.statusText}`)
       if (!response.body) throw new Error('No body in SSE response')
-      const reader = response.body.pipeThrough(new TextDecoderStream()).getReader()
+      // Decoded here rather than through a TextDecoderStream: a piped transform costs a chain of
+      // promises per piece in WebKit, whose streams are written in script.
+      const reader = response.body.getReader()
+      const decoder = new TextDecoder()
+      const parser = createSseParser(maxEventChars)
       const cancel = () => void reader.cancel().catch(ignoreFailure)
       signal?.addEventListener('abort', cancel, { once: true })
       try {
-        let buffer = ''
         for (;;) {
           const { done, value } = await reader.read()
           if (done) break
-          buffer += value
-          const { events, rest } = parseSseChunk(buffer)
-          buffer = rest
-          for (const event of events) {
+          for (const event of parser.push(decoder.decode(value, STREAMING))) {
             if (event.id !== undefined) lastEventId = event.id
             if (event.retry !== undefined) base = event.retry
             if (event.data === undefined) continue
             healthy = true
             yield parseData(event.data)
+          }
+          const refused = parser.refused()
+          if (refused) {
+            // Reconnecting after it rather than at it: the server would send the same event again.
+            if (refused.id !== undefined) lastEventId = refused.id
+            console.warn(`[SSE] Dropped an event of more than ${maxEventChars} characters; reconnecting`)
+            break
           }
         }
       } finally {

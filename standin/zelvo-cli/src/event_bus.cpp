@@ -32,7 +32,10 @@ void Subscriber::push(const EventFrame& frame) {
   {
     std::lock_guard lock(mutex_);
     if (overflowed_) return;
-    if (queued_bytes_ + frame.text->size() > capacity_) {
+    // A frame larger than the whole bound (a part carrying a large attachment) still goes to a reader
+    // that has nothing queued: it takes frames one at a time at least, and refusing it would cut every
+    // reader's connection again at each reconnection, for as long as the frame stays in the history.
+    if (!queue_.empty() && queued_bytes_ + frame.text->size() > capacity_) {
       overflowed_ = true;
       std::deque<EventFrame>().swap(queue_);
       queued_bytes_ = 0;

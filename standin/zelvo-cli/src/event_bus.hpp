@@ -23,7 +23,8 @@ struct EventFrame {
 
 // One reader of the stream. The bus pushes frames; the reader's connection takes them on its own thread.
 // The queue is bounded: a reader that falls that far behind is marked overflowed and its queue dropped,
-// and its connection is cut so that the client reconnects and catches up from the history.
+// and its connection is cut so that the client reconnects and catches up from the history. A single
+// frame larger than the bound is taken into an empty queue.
 class Subscriber {
  public:
   Subscriber(std::size_t capacity_bytes, std::function<void()> wake)

@@ -106,6 +106,29 @@ TEST(EventBus, ASlowSubscriberOverflowsAloneAndOthersKeepEverything) {
   EXPECT_TRUE(overflowed);
 }
 
+TEST(EventBus, AFrameLargerThanTheQueueReachesAReaderThatKeepsUp) {
+  EventBus bus(1 << 20, 300);  // a queue of 300 bytes, a history that holds the large frame
+  auto reader = bus.subscribe(nullptr);
+  bool overflowed = false;
+  bus.publish("/p", "message.part.updated", {{"url", std::string(1000, 'A')}});
+  auto frames = reader->take(overflowed);
+  EXPECT_FALSE(overflowed);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_GT(frames[0].text->size(), 1000u);
+
+  // A reader coming back for it gets it from the history as well.
+  auto again = bus.subscribe(nullptr, 0)->take(overflowed);
+  EXPECT_FALSE(overflowed);
+  EXPECT_EQ(again.size(), 1u);
+
+  // Behind with it still queued, a reader is cut as any slow one is.
+  auto slow = bus.subscribe(nullptr);
+  bus.publish("/p", "message.part.updated", {{"url", std::string(1000, 'B')}});
+  bus.publish("/p", "session.idle", json::object());
+  EXPECT_TRUE(slow->take(overflowed).empty());
+  EXPECT_TRUE(overflowed);
+}
+
 TEST(EventBus, ReplaysFromTheHistoryAfterLastEventId) {
   auto frame_size = EventBus::frame_text(1, {{"payload", {{"type", "x"}, {"properties", {{"n", 0}}}}}}).size();
   EventBus bus(frame_size * 2);  // keeps the last two

@@ -1,10 +1,12 @@
 // A file before and after a change, in one column or side by side, highlighted in the workers.
-import { FileDiff, VirtualizedFileDiff, type DiffLineAnnotation, type FileDiffMetadata } from '@pierre/diffs'
+import { FileDiff, type DiffLineAnnotation, type FileDiffMetadata } from '@pierre/diffs'
 import { createEffect, createMemo, createSignal, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
+import { ignoreFailure } from '../../shell/ignore_failure'
 import type { DiffStyle } from '../../shell/layout'
 import { compareFiles } from './compare_files'
 import { createMediaQuery } from './media_query'
 import { fileContents, viewOptions, type FileRecord } from './view_options'
+import { highlightTopFirst, ViewFirstFileDiff } from './view_first'
 import { viewRootStyle } from './viewer_style'
 import { LINES_PER_STEP, scrollRootOf, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
@@ -70,7 +72,7 @@ export function Diff(props: DiffProps): JSX.Element {
       if (large) {
         const shared = virtualizerFor(scrollRootOf(root))
         release = shared.release
-        viewer = new VirtualizedFileDiff<unknown>(
+        viewer = new ViewFirstFileDiff<unknown>(
           opts as never,
           shared.virtualizer,
           { lineHeight: LINE_HEIGHT, hunkLineCount: LINES_PER_STEP },
@@ -96,8 +98,19 @@ export function Diff(props: DiffProps): JSX.Element {
         plain.textContent = newFile.contents
         root.replaceChildren(plain)
       }
+      // A large diff is drawn from its top: the rows of a window's height and a little more are
+      // highlighted first.
+      const showFirstRows = (fileDiff: FileDiffMetadata) => {
+        show(fileDiff)
+        if (!(shown instanceof ViewFirstFileDiff)) return
+        const rows = Math.ceil(window.innerHeight / LINE_HEIGHT) + LINES_PER_STEP * 4
+        // Without it the whole diff's highlighting still comes, and its failure is the viewer's to report.
+        highlightTopFirst(shown, fileDiff, { oldFile, newFile }, pool, opts.diffStyle, rows, () => viewer === shown).catch(ignoreFailure)
+      }
       if (large)
-        compareFiles(oldFile, newFile, opts.parseDiffOptions).then(show, (error) => (error instanceof WorkerTimeout ? showPlain() : show()))
+        compareFiles(oldFile, newFile, opts.parseDiffOptions).then(showFirstRows, (error) =>
+          error instanceof WorkerTimeout ? showPlain() : show(),
+        )
       else show()
     })
   })

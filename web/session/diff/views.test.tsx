@@ -27,6 +27,9 @@ class FakeViewer {
   }
 }
 class FakeVirtualizedViewer extends FakeViewer {
+  // What the viewer was handed as highlighting before the pool's own answer for the whole diff.
+  early: unknown[][] = []
+  hunksRenderer = { onHighlightSuccess: (...args: unknown[]) => this.early.push(args) }
   constructor(
     options: Record<string, unknown>,
     readonly virtualizer: FakeVirtualizer,
@@ -57,7 +60,23 @@ vi.mock('@pierre/diffs', async (original) => ({
   VirtualizedFileDiff: FakeVirtualizedViewer,
   Virtualizer: FakeVirtualizer,
 }))
-vi.mock('./worker_pools', () => ({ workerPool: (style: string) => ({ style }) }))
+// The pools answer the diffs they are asked to highlight with one made-up line per file line.
+const primed: { deletionLines: string[]; additionLines: string[] }[] = []
+const highlightedByPool = new Map<unknown, unknown>()
+// Set by a test that answers the pool's highlighting itself.
+let held: (() => void)[] | undefined
+vi.mock('./worker_pools', () => ({
+  workerPool: (style: string) => ({
+    style,
+    getDiffResultCache: (diff: unknown) => highlightedByPool.get(diff),
+    primeDiffHighlightCache: async (diff: { deletionLines: string[]; additionLines: string[] }) => {
+      primed.push(diff)
+      if (held) await new Promise<void>((resolve) => held!.push(resolve))
+      const code = { deletionLines: diff.deletionLines.map((l) => `lit ${l}`), additionLines: diff.additionLines.map((l) => `lit ${l}`) }
+      highlightedByPool.set(diff, { result: { code, themeStyles: 'theme', baseThemeType: 'dark' }, options: { pool: style } })
+    },
+  }),
+}))
 // Comparisons in the worker, each settled by the test.
 const comparisons: { after: string; resolve(fileDiff: unknown): void; reject(error: Error): void }[] = []
 vi.mock('./compare_files', () => ({
@@ -68,6 +87,8 @@ vi.mock('./compare_files', () => ({
 const { Diff } = await import('./diff_view')
 const { WorkerTimeout } = await import('../worker_requests')
 const { Code } = await import('./code_view')
+const { topCut } = await import('./view_first')
+const { parseDiffFromFile } = await import('@pierre/diffs')
 
 let narrow = false
 const queryListeners: (() => void)[] = []
@@ -75,6 +96,9 @@ beforeEach(() => {
   made.length = 0
   virtualizers.length = 0
   comparisons.length = 0
+  primed.length = 0
+  highlightedByPool.clear()
+  held = undefined
   narrow = false
   vi.stubGlobal('matchMedia', (query: string) => ({
     get matches() {
@@ -216,6 +240,66 @@ describe('a large diff', () => {
     comparisons[4].resolve({ compared: 'four' })
     await Promise.resolve()
     expect(made[4].renders).toEqual([])
+  })
+})
+
+describe('a large diff, its first rows first', () => {
+  // 3,000 lines, every tenth changed, in a window 480 px high: 20 rows in view, 40 asked for.
+  const before = Array.from({ length: 3000 }, (_, i) => `line ${i}`)
+  const after = before.map((line, i) => (i % 10 === 3 ? `${line} changed` : line))
+
+  it.each(['unified', 'split'] as const)('hands the %s viewer its first rows highlighted before the whole diff', async (style) => {
+    vi.stubGlobal('innerHeight', 480)
+    const oldText = `${before.join('\n')}\n`
+    const newText = `${after.join('\n')}\n`
+    const whole = parseDiffFromFile({ name: 'a.ts', contents: oldText }, { name: 'a.ts', contents: newText })
+    render(() => <Diff before={{ name: 'a.ts', contents: oldText }} after={{ name: 'a.ts', contents: newText }} diffStyle={style} />)
+    comparisons[0].resolve(whole)
+    const viewer = made[0] as FakeVirtualizedViewer
+    await vi.waitFor(() => expect(viewer.early).toHaveLength(1))
+    const cut = topCut(whole, style, 40)!
+    // Both files cut where a hunk starts, past the rows asked for, and only those lines asked of the pool.
+    expect(cut.deletions).toBeGreaterThanOrEqual(40)
+    expect(cut.deletions).toBeLessThan(80)
+    expect(primed[0].deletionLines).toEqual(before.slice(0, cut.deletions).map((l) => `${l}\n`))
+    expect(primed[0].additionLines).toEqual(after.slice(0, cut.additions).map((l) => `${l}\n`))
+    const [diff, result, options, final] = viewer.early[0] as [
+      unknown,
+      { code: Record<string, string[]>; themeStyles: string },
+      unknown,
+      boolean,
+    ]
+    expect(diff).toBe(whole)
+    expect(final).toBe(false)
+    expect(options).toEqual({ pool: style })
+    expect(result.themeStyles).toBe('theme')
+    expect(result.code.deletionLines).toEqual(before.slice(0, cut.deletions).map((l) => `lit ${l}\n`))
+    expect(result.code.additionLines).toEqual(after.slice(0, cut.additions).map((l) => `lit ${l}\n`))
+  })
+
+  it('asks nothing when the whole diff is highlighted already, or the view went meanwhile', async () => {
+    const oldText = `${before.join('\n')}\n`
+    const whole = parseDiffFromFile({ name: 'a.ts', contents: oldText }, { name: 'a.ts', contents: `${after.join('\n')}\n` })
+    highlightedByPool.set(whole, { result: {}, options: {} })
+    render(() => <Diff before={{ name: 'a.ts', contents: oldText }} after={{ name: 'a.ts', contents: `${after.join('\n')}\n` }} />)
+    comparisons[0].resolve(whole)
+    await vi.waitFor(() => expect(made[0].renders).toHaveLength(1))
+    expect(primed).toEqual([])
+    highlightedByPool.clear()
+    held = []
+    const [shown, setShown] = createSignal(true)
+    render(() => (
+      <Show when={shown()}>
+        <Diff before={{ name: 'b.ts', contents: oldText }} after={{ name: 'b.ts', contents: `${after.join('\n')}\n` }} />
+      </Show>
+    ))
+    comparisons[1].resolve(parseDiffFromFile({ name: 'b.ts', contents: oldText }, { name: 'b.ts', contents: `${after.join('\n')}\n` }))
+    await vi.waitFor(() => expect(primed).toHaveLength(1))
+    setShown(false)
+    held.forEach((release) => release())
+    await vi.waitFor(() => expect(highlightedByPool.size).toBe(1))
+    expect((made[0] as FakeVirtualizedViewer).early).toEqual([])
+    expect((made[1] as FakeVirtualizedViewer).early).toEqual([])
   })
 })
 
