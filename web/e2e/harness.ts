@@ -435,7 +435,7 @@ export function displayShot(app: AppSession, name: string, points: Array<[number
 /**
  * Drags files from another window onto the app with the real pointer, as from a file manager: our drag
  * source offers them at the screen's top-left corner, and the pointer moves in steps to `to` and lets
- * go there. Answers the source, which the caller ends when done.
+ * go there once the window has seen the drag arrive. Answers the source, which the caller ends when done.
  */
 export async function dragFilesOnto(app: AppSession, files: string[], to: [number, number]): Promise<ChildProcess> {
   const env = { ...process.env, DISPLAY: app.display }
@@ -447,15 +447,33 @@ export async function dragFilesOnto(app: AppSession, files: string[], to: [numbe
     source.stdout!.on('data', (d) => String(d).includes('ready') && resolve())
     source.once('exit', (code) => reject(new Error(`drag source ended with ${code}`)))
   })
+  // Where the window last saw the drag: the framework reports each motion over it to the page.
+  await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+    window.__e2eDragAt = null
+    if (window.__e2eDragWatched) return done()
+    window.__e2eDragWatched = true
+    window.__WEFT__.event.listen('weft://drag-over', (e) => (window.__e2eDragAt = e.payload.position)).then(() => done())`)
   const x = (...args: string[]) => execFileSync('xdotool', args, { env })
+  const began = lineFrom(source, /^dragging$/)
   x('mousemove', '80', '80')
   x('mousedown', '1')
+  x('mousemove', '120', '120')
+  // The source starts the drag on that motion; the pointer leaves it only after, or it never would.
+  await began
   const [tx, ty] = to
-  // Several motions, each given time, so the toolkit sees a drag leave the source and enter the app.
-  for (const [px, py] of [[120, 120], [tx * 0.4, ty * 0.4], [tx * 0.75, ty * 0.75], [tx - 20, ty - 20], to]) {
+  for (const [px, py] of [[tx * 0.4, ty * 0.4], [tx * 0.75, ty * 0.75], [tx - 20, ty - 20], to])
     x('mousemove', String(Math.round(px)), String(Math.round(py)))
-    await new Promise((r) => setTimeout(r, 100))
-  }
+  // Let go only over the window's own idea of where the drag is: released earlier, it drops elsewhere.
+  await app.driver.wait(
+    () =>
+      app.driver.executeScript<boolean>(
+        'const at = window.__e2eDragAt; return !!at && at.x === arguments[0] && at.y === arguments[1]',
+        tx,
+        ty,
+      ),
+    30_000,
+    `the window never saw the drag at ${tx},${ty}`,
+  )
   x('mouseup', '1')
   return source
 }
