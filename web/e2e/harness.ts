@@ -256,7 +256,7 @@ export interface AppSession {
   screenshot(name: string): Promise<string>
   /**
    * Ends the WebDriver session, which closes the window; the app and the web engine's helpers get a
-   * few seconds to end on their own before everything left is killed.
+   * while (tens of seconds at most) to end on their own before everything left is killed.
    */
   close(): Promise<void>
   /** Kills the driver, the app and every helper they started at once, as the end of a login session would. */
@@ -350,14 +350,18 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       },
       async close() {
         try {
-          await Promise.race([driver.quit(), delay(5_000)])
+          // Bounds against a hang only: a loaded machine takes its time closing.
+          await Promise.race([driver.quit(), delay(30_000)])
         } catch {
           /* the app may be gone already */
         }
         try {
-          // The app writes the page's stored data on its way out; killing it early would lose it.
+          // The app writes the page's stored data on its way out; killing it early would lose it. A
+          // loaded machine takes a while, so an app whose window is gone gets longer; one whose window
+          // still shows is not ending (the session closes no window of an app that restarted itself).
           const group = driverProc!.pid!
-          await waitFor(() => liveGroupMembers(group, group).length === 0, 5_000)
+          const ended = () => liveGroupMembers(group, group).length === 0
+          if (!(await waitFor(ended, 5_000)) && !windowShown(x.display, '^Korth$')) await waitFor(ended, 25_000)
         } finally {
           cleanup()
         }
@@ -385,6 +389,16 @@ export async function invokeInPage(
     command,
     args,
   )
+}
+
+/** Whether a window whose title matches is shown on the display. */
+function windowShown(display: string, title: string): boolean {
+  try {
+    execFileSync('xdotool', ['search', '--onlyvisible', '--name', title], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' })
+    return true
+  } catch {
+    return false // xdotool fails when no window matches
+  }
 }
 
 /** The titles of the visible top-level windows on the app's display. */
