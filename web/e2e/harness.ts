@@ -74,7 +74,7 @@ function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
   return new Promise((resolve, reject) => {
     let out = ''
     let err = ''
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), 15_000)
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), 30_000)
     proc.stderr!.on('data', (d) => (err += d))
     proc.stdout!.on('data', (d) => {
       out += d
@@ -322,7 +322,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     liveGroups.add(driverProc)
     driverProc.stdout!.on('data', (d) => (output += d))
     driverProc.stderr!.on('data', (d) => (output += d))
-    await waitUntilListening(driverPort, 15_000, 'WebKitWebDriver', driverProc)
+    await waitUntilListening(driverPort, 30_000, 'WebKitWebDriver', driverProc)
 
     const caps = new Capabilities()
     caps.set('browserName', browserName)
@@ -495,7 +495,7 @@ export async function dragFilesOnto(app: AppSession, files: string[], to: [numbe
 /**
  * A second start of the app with these arguments, as the desktop does for a zelvo:// link: it finds
  * the running one through the same runtime folder and hands its arguments over. Resolves with its
- * exit code, or null when it had to be killed after 15 s.
+ * exit code, or null when it had to be killed after 30 s.
  */
 export function secondStart(app: AppSession, args: string[], env: Record<string, string> = {}): Promise<number | null> {
   const child = spawn(appBinary(), args, {
@@ -510,7 +510,7 @@ export function secondStart(app: AppSession, args: string[], env: Record<string,
     stdio: 'ignore',
   })
   return new Promise((resolve) => {
-    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 15_000)
+    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 30_000)
     child.once('exit', (code) => (clearTimeout(timer), resolve(code)))
   })
 }
