@@ -9,11 +9,20 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { displayShot, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
-import { painted } from './shell_probe/build_probe'
-import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
+import {
+  clickAt,
+  openCard,
+  painted,
+  openSession,
+  sendPrompt,
+  serverCall,
+  waitForScript,
+  LAST_TURN,
+  openLastTurnSteps,
+} from './session_driving'
 import {
   boxOf,
   openSessionWithPanel,

@@ -128,7 +128,8 @@ export async function rectOf(driver: WebDriver, css: string, index = 0): Promise
     )
     if (!found) return null
     if (found.hit) return { x: found.x, y: found.y, width: found.width, height: found.height }
-    await driver.sleep(100)
+    // What the nudge moves (a sticky header, rows drawn on scrolling) takes its place in a frame.
+    await painted(driver)
   }
   throw new Error(`${css} [${index}] stays covered`)
 }
@@ -185,8 +186,33 @@ export async function indexOfText(driver: WebDriver, css: string, text: string):
   )
 }
 
-/** Lets the window paint what the page just changed before a screenshot. */
-export const painted = (driver: WebDriver) => driver.sleep(400)
+/**
+ * Until what the page just changed is on the screen: the animations that end have ended (a sheet slid
+ * in, a list grown into place) and the window has drawn frames since. Endless ones (a spinner) and
+ * those that follow scrolling never end, so they are not waited for; nor is an animation that a
+ * finished one starts, past a few rounds.
+ */
+export async function painted(driver: WebDriver): Promise<void> {
+  const failed = await driver.executeAsyncScript<string | null>(
+    `const done = arguments[arguments.length - 1]
+     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve))
+     const ending = () =>
+       document.getAnimations().filter((a) => a.playState === 'running' && a.timeline === document.timeline &&
+         Number.isFinite(a.effect?.getComputedTiming().endTime))
+     ;(async () => {
+       for (let round = 0; round < 10; round++) {
+         const running = ending()
+         if (running.length === 0) break
+         await Promise.allSettled(running.map((a) => a.finished))
+       }
+       // The frame that draws the last change, and the next: by then it has reached the window.
+       await frame()
+       await frame()
+       await frame()
+     })().then(() => done(null), (error) => done(String(error)))`,
+  )
+  if (failed !== null) throw new Error(`the page never came to rest: ${failed}`)
+}
 
 /**
  * Opens a collapsible card by its trigger with the real pointer, unless it is open already (the page
