@@ -151,12 +151,26 @@ export async function drawnRectOf(driver: WebDriver, css: string, index = 0): Pr
   return rect
 }
 
-/** A real mouse click in the middle of the element. */
+/** A real mouse click in the middle of the element, once the page has had it and settled. */
 export async function clickAt(app: AppSession, css: string, index = 0): Promise<void> {
   const rect = await drawnRectOf(app.driver, css, index)
-  sendX(app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '1')
+  await clickPoint(app, Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2))
   // What the click opens or closes moves the rest of the page: let it settle before the next look.
-  await app.driver.sleep(250)
+  await painted(app.driver)
+}
+
+/**
+ * A real mouse click at a point of the window, done once the page has had its release (or a new page
+ * has replaced the one clicked): the X server takes the click at once, the page gets it later, and a
+ * look at the page before then would see it unclicked.
+ */
+export async function clickPoint(app: AppSession, x: number, y: number): Promise<void> {
+  await app.driver.executeScript(
+    `window.__e2eReleased = false
+     addEventListener('pointerup', () => (window.__e2eReleased = true), { capture: true, once: true })`,
+  )
+  sendX(app, 'mousemove', String(x), String(y), 'click', '1')
+  await waitForScript(app.driver, 'return window.__e2eReleased !== false', `the click at ${x},${y} never reached the page`, 30_000)
 }
 
 export const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
