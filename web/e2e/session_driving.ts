@@ -276,11 +276,11 @@ const ARM_AT_AIM = `const [css, x, y] = arguments
 
 /**
  * Makes `isOpen` (a script) true with one real click on the element `trigger` selects, unless it is
- * true already. The click is aimed once the element rests where a hit test finds it; it is sent again
+ * true already (a card opened, a sidebar expanded). The click is aimed once the element rests where a hit test finds it; it is sent again
  * only when the page recorded it landing elsewhere (the page moved between the aim and the click),
  * never after a click the element took: a trigger that ignores a click, or toggles twice, fails here.
  */
-async function clickToOpen(app: AppSession, trigger: string, isOpen: string, what: string, timeoutMs: number): Promise<void> {
+export async function clickToOpen(app: AppSession, trigger: string, isOpen: string, what: string, timeoutMs: number): Promise<void> {
   const { driver } = app
   const deadline = Date.now() + timeoutMs
   const left = () => Math.max(deadline - Date.now(), 1)

@@ -11,7 +11,8 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, sendX } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, waitFor } from './harness'
+import { clickToOpen, painted } from './session_driving'
 import { ACCOUNT_PORT, SITE_PORT } from './signed_in'
 
 function findFile(folder: string, name: string): string | undefined {
@@ -177,18 +178,13 @@ describe('sign-in', () => {
     expect(app.log()).not.toContain('No secret service')
     // The window is wide enough for the sidebar column; expand it to see the session rows. A real
     // click: WebDriver's synthetic one does not get through the tooltip around the button.
-    const expand = await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
-    const { x, y, width, height } = await expand.getRect()
-    const columnWidth = () => driver.executeScript<string>('return document.querySelector(\'[data-slot="sidebar-column"]\').style.width')
-    await driver.wait(
-      async () => {
-        if ((await columnWidth()) !== '48px') return true
-        sendX(app!, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
-        await driver.sleep(300)
-        return (await columnWidth()) !== '48px'
-      },
+    await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
+    await clickToOpen(
+      app,
+      '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]',
+      `return document.querySelector('[data-slot="sidebar-column"]').style.width !== '48px'`,
+      'the sidebar',
       30_000,
-      'the sidebar did not expand',
     )
     const rowTexts = () =>
       driver.executeScript<string[]>(
