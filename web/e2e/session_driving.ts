@@ -173,6 +173,54 @@ export async function clickPoint(app: AppSession, x: number, y: number): Promise
   await waitForScript(app.driver, 'return window.__e2eReleased !== false', `the click at ${x},${y} never reached the page`, 30_000)
 }
 
+/** Moves the real pointer to a point of the window (not where it is already), done once the page has had the move. */
+export async function movePointer(app: AppSession, x: number, y: number): Promise<void> {
+  await app.driver.executeScript(
+    `if (window.__e2ePointerWatched) return
+     window.__e2ePointerWatched = true
+     addEventListener('pointermove', (event) => (window.__e2ePointer = [event.clientX, event.clientY]), true)`,
+  )
+  sendX(app, 'mousemove', String(x), String(y))
+  await waitForScript(
+    app.driver,
+    'const at = window.__e2ePointer; return !!at && at[0] === arguments[0] && at[1] === arguments[1]',
+    `the pointer's move to ${x},${y} never reached the page`,
+    30_000,
+    x,
+    y,
+  )
+}
+
+/**
+ * Records the keys the page is handed from now on, after its own handlers had them: whether each was
+ * taken (its default prevented). Modifiers pressed alone are left out. Read them with `keysHandled`.
+ */
+export async function watchKeys(driver: WebDriver): Promise<void> {
+  await driver.executeScript(
+    `window.__e2eKeys = []
+     if (window.__e2eKeysWatched) return
+     window.__e2eKeysWatched = true
+     // On the window, bubbling: the page's own listeners, the document's included, have run by then.
+     addEventListener('keydown', (event) => {
+       if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return
+       window.__e2eKeys.push({ key: event.key, ctrl: event.ctrlKey, taken: event.defaultPrevented })
+     })`,
+  )
+}
+
+export type HandledKey = { key: string; ctrl: boolean; taken: boolean }
+
+/** The keys handed to the page since `watchKeys`, once it has had `count` of them. */
+export function keysHandled(driver: WebDriver, count: number): Promise<HandledKey[]> {
+  return waitForScript<HandledKey[]>(
+    driver,
+    'return window.__e2eKeys.length >= arguments[0] && window.__e2eKeys',
+    `the page was never handed ${count} keys`,
+    30_000,
+    count,
+  )
+}
+
 export const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
 
 /**
