@@ -26,12 +26,14 @@ function processes(display: string) {
 }
 
 async function restartedFrom(display: string, before: { pid: string; helpers: string[] }) {
-  for (let i = 0; i < 80; i++) {
-    const now = processes(display)
-    if (now.pid === before.pid && now.helpers.some((h) => !before.helpers.includes(h))) return true
-    await new Promise((r) => setTimeout(r, 250))
-  }
-  return false
+  return waitFor(
+    () => {
+      const now = processes(display)
+      return now.pid === before.pid && now.helpers.some((h) => !before.helpers.includes(h))
+    },
+    30_000,
+    250,
+  )
 }
 
 describe('shell in the real window', () => {
