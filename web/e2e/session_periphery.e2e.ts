@@ -75,8 +75,11 @@ describe('the session periphery', () => {
     // The pane focuses itself once its socket is open; the shell reads what is typed before its prompt.
     await connectedAfter(driver(), 0, 'the terminal never connected')
     await waitForScript(driver(), `return !!document.activeElement?.closest('[data-component="terminal"]')`, 'the terminal took no focus')
-    type('echo hi\n')
-    type('stty size; touch size-before\n')
+    // The shell may start, and print its prompt, only after the keys have come: each output begins
+    // on a line of its own (the bare echo), wherever the prompt lands.
+    type('echo; echo hi; touch hi-done\n')
+    await shellMade('hi-done', 'the shell never ran the first command')
+    type('echo; stty size; touch size-before\n')
     await shellMade('size-before', 'the shell never told its first size')
     const rows = async () => Object.fromEntries(((await serverCall(korth.server, 'GET', '/pty')) as Pty[]).map((p) => [p.id, p.size.rows]))
     const rowsBefore = await rows()
