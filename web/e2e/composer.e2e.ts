@@ -13,9 +13,20 @@ import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { displayShot, dragFilesOnto, repoRoot, sendX } from './harness'
-import { clickAt, indexOfText, LAST_TURN, openLastTurnSteps, painted, rectOf, serverCall, waitForScript } from './session_driving'
+import {
+  clickAt,
+  indexOfText,
+  keysHandled,
+  LAST_TURN,
+  openLastTurnSteps,
+  painted,
+  rectOf,
+  serverCall,
+  waitForScript,
+  watchKeys,
+} from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
 const EDITOR = '[data-slot="prompt-input-editor"]'
@@ -33,6 +44,10 @@ const editorShape = () =>
       if (n.nodeName === 'BR') return 'br'
       return n.dataset && n.dataset.type ? '@' + n.dataset.type + ':' + n.textContent : '<' + n.nodeName.toLowerCase() + '>'
     })`)
+
+/** Until the editor has this shape: the keys sent before reach the page a moment later. */
+const shapeComes = (expected: string[]) =>
+  vi.waitFor(async () => expect(await editorShape()).toEqual(expected), { timeout: 30_000, interval: 100 })
 
 const placeholderShown = () =>
   korth.app.driver.executeScript<boolean>('return !!document.querySelector(\'[data-slot="prompt-input-placeholder"]\')')
@@ -85,7 +100,7 @@ describe('editing', () => {
     await focusEmptyComposer()
     expect(await placeholderShown()).toBe(true)
     key('shift+Return')
-    expect(await editorShape()).toEqual(['"~"', 'br', '"~"'])
+    await shapeComes(['"~"', 'br', '"~"'])
     // Only a line break: the draft is still empty.
     expect(await placeholderShown()).toBe(true)
     expect(await sendDisabled()).toBe(true)
@@ -93,7 +108,7 @@ describe('editing', () => {
     typeText('a')
     key('shift+Return')
     typeText('b')
-    expect(await editorShape()).toEqual(['"a"', 'br', '"b"'])
+    await shapeComes(['"a"', 'br', '"b"'])
     expect(await placeholderShown()).toBe(false)
     expect(await sendDisabled()).toBe(false)
     await korth.app.screenshot('composer-multiline')
@@ -110,8 +125,14 @@ describe('editing', () => {
     expect(await editorShape()).toEqual(['"one"', 'br', '"two"', 'br', '"~"', 'br', '"three"'])
     await focusEmptyComposer()
     copy('<b>bold</b><img src=x onerror="window.__pasted=1">', 'text/html')
+    // Whatever the paste puts into the editor is there once the page has handled it: the paste event
+    // and the engine's own paste after it run in one go, which a task queued at its start follows.
+    await korth.app.driver.executeScript(
+      `window.__e2ePasted = false
+       addEventListener('paste', () => setTimeout(() => (window.__e2ePasted = true)), { capture: true, once: true })`,
+    )
     key('ctrl+v')
-    await korth.app.driver.sleep(500)
+    await waitForScript(korth.app.driver, 'return window.__e2ePasted', 'the paste never reached the page')
     const shape = await editorShape()
     expect(shape.every((node) => node === 'br' || node.startsWith('"'))).toBe(true)
     expect(await korth.app.driver.executeScript('return window.__pasted ?? null')).toBeNull()
@@ -170,9 +191,12 @@ describe('editing', () => {
       korth.app.driver.executeScript(`document.querySelector('${EDITOR}').dispatchEvent(new CompositionEvent('${type}', { data: '' }))`)
     await composition('compositionstart')
     try {
+      await watchKeys(korth.app.driver)
       key('Return')
-      await korth.app.driver.sleep(800)
-      // The input method owns that Enter; without one in this display, the editor may take it as a line.
+      // The input method owns that Enter: the page leaves it alone (a send or a line break of its own
+      // would take it); without an input method in this display, the editor may take it as a line.
+      expect(await keysHandled(korth.app.driver, 1)).toEqual([{ key: 'Enter', ctrl: false, taken: false }])
+      await painted(korth.app.driver)
       expect(await korth.app.driver.getCurrentUrl()).toMatch(/\/session$/)
       expect((await editorShape())[0]).toBe('"ni"')
     } finally {
@@ -238,7 +262,7 @@ describe('sending', () => {
     )
     await korth.app.screenshot('composer-slash-popover')
     key('Return')
-    expect(await editorShape()).toEqual(['"/compact "'])
+    await shapeComes(['"/compact "'])
     key('Return')
     await korth.app.driver.wait(() => korth.app.log().includes(`POST /session/${sessionID}/command`), 30_000, 'no command request')
     expect(korth.app.log()).toContain(`POST /session/${sessionID}/command 200`)
@@ -259,7 +283,7 @@ describe('sending', () => {
         'no slash popover',
       )
       key('Return')
-      expect(await editorShape()).toEqual([`"/${trigger} "`])
+      await shapeComes([`"/${trigger} "`])
       key('Return')
       await waitForScript(
         driver,
@@ -643,27 +667,32 @@ describe('an opened session', () => {
       sendX(korth.app, 'mousemove', '1', '1')
       await driver.executeScript('document.activeElement?.blur()')
       await painted(driver)
-      // The session's view may still replace the composer once after the reload.
-      const box = await waitForScript<{ x: number; y: number; width: number; height: number }>(
-        driver,
-        `const r = document.querySelector('[data-component="prompt-input"]')?.getBoundingClientRect()
-         return r && r.width > 0 && { x: r.x, y: r.y, width: r.width, height: r.height }`,
-        `the ${scheme} composer has no box`,
+      // The session's view may still replace the composer once after the reload, and the window
+      // shows what the page drew a moment later: the pixels are read until they show it.
+      await vi.waitFor(
+        async () => {
+          const box = await waitForScript<{ x: number; y: number; width: number; height: number }>(
+            driver,
+            `const r = document.querySelector('[data-component="prompt-input"]')?.getBoundingClientRect()
+             return r && r.width > 0 && { x: r.x, y: r.y, width: r.width, height: r.height }`,
+            `the ${scheme} composer has no box`,
+          )
+          const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
+          const middle = Math.round(box.y + box.height / 2)
+          const centre = Math.round(box.x + box.width / 2)
+          // The page beside the composer, the ring just outside its edge, the shadow under it and beyond.
+          const [page, ring, under, beyond] = displayShot(korth.app, `composer-look-${scheme}`, [
+            [left - 12, middle],
+            [left - 1, middle],
+            [centre, bottom + 2],
+            [centre, bottom + 9],
+          ])
+          expect(Math.abs(brightness(ring) - brightness(page)), `${scheme}: ring ${ring} on ${page}`).toBeGreaterThan(12)
+          expect(beyond, `${scheme}: the shadow ends within 8 px`).toBe(page)
+          if (scheme === 'light') expect(brightness(under), `the shadow ${under} under the composer`).toBeLessThan(brightness(page))
+        },
+        { timeout: 30_000, interval: 200 },
       )
-      await painted(driver)
-      const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
-      const middle = Math.round(box.y + box.height / 2)
-      const centre = Math.round(box.x + box.width / 2)
-      // The page beside the composer, the ring just outside its edge, the shadow under it and beyond.
-      const [page, ring, under, beyond] = displayShot(korth.app, `composer-look-${scheme}`, [
-        [left - 12, middle],
-        [left - 1, middle],
-        [centre, bottom + 2],
-        [centre, bottom + 9],
-      ])
-      expect(Math.abs(brightness(ring) - brightness(page)), `${scheme}: ring ${ring} on ${page}`).toBeGreaterThan(12)
-      expect(beyond, `${scheme}: the shadow ends within 8 px`).toBe(page)
-      if (scheme === 'light') expect(brightness(under), `the shadow ${under} under the composer`).toBeLessThan(brightness(page))
     }
   })
 })

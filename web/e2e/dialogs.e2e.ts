@@ -1,7 +1,7 @@
 // The dialog service's message boxes in the real window, answered from the keyboard.
 import { execFileSync } from 'node:child_process'
 import { afterAll, beforeAll, expect, it } from 'vitest'
-import { type AppSession, launchApp } from './harness'
+import { type AppSession, launchApp, waitFor } from './harness'
 
 let app: AppSession
 beforeAll(async () => {
@@ -26,8 +26,7 @@ it.each([
     title,
   )
   let id = ''
-  for (let i = 0; i < 50 && !id; i++) {
-    await new Promise((r) => setTimeout(r, 100))
+  await waitFor(() => {
     try {
       id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env })
         .toString()
@@ -36,7 +35,8 @@ it.each([
     } catch {
       /* not shown yet */
     }
-  }
+    return id !== ''
+  }, 30_000)
   expect(id).not.toBe('')
   expect(await app.driver.executeScript('return window.__answer')).toBe('pending')
   execFileSync('xdotool', ['windowfocus', '--sync', id], { env })

@@ -74,7 +74,7 @@ function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
   return new Promise((resolve, reject) => {
     let out = ''
     let err = ''
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), 15_000)
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), 30_000)
     proc.stderr!.on('data', (d) => (err += d))
     proc.stdout!.on('data', (d) => {
       out += d
@@ -256,7 +256,7 @@ export interface AppSession {
   screenshot(name: string): Promise<string>
   /**
    * Ends the WebDriver session, which closes the window; the app and the web engine's helpers get a
-   * few seconds to end on their own before everything left is killed.
+   * while (tens of seconds at most) to end on their own before everything left is killed.
    */
   close(): Promise<void>
   /** Kills the driver, the app and every helper they started at once, as the end of a login session would. */
@@ -322,7 +322,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     liveGroups.add(driverProc)
     driverProc.stdout!.on('data', (d) => (output += d))
     driverProc.stderr!.on('data', (d) => (output += d))
-    await waitUntilListening(driverPort, 15_000, 'WebKitWebDriver', driverProc)
+    await waitUntilListening(driverPort, 30_000, 'WebKitWebDriver', driverProc)
 
     const caps = new Capabilities()
     caps.set('browserName', browserName)
@@ -350,14 +350,18 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       },
       async close() {
         try {
-          await Promise.race([driver.quit(), delay(5_000)])
+          // Bounds against a hang only: a loaded machine takes its time closing.
+          await Promise.race([driver.quit(), delay(30_000)])
         } catch {
           /* the app may be gone already */
         }
         try {
-          // The app writes the page's stored data on its way out; killing it early would lose it.
+          // The app writes the page's stored data on its way out; killing it early would lose it. A
+          // loaded machine takes a while, so an app whose window is gone gets longer; one whose window
+          // still shows is not ending (the session closes no window of an app that restarted itself).
           const group = driverProc!.pid!
-          await waitFor(() => liveGroupMembers(group, group).length === 0, 5_000)
+          const ended = () => liveGroupMembers(group, group).length === 0
+          if (!(await waitFor(ended, 5_000)) && !windowShown(x.display, '^Korth$')) await waitFor(ended, 25_000)
         } finally {
           cleanup()
         }
@@ -385,6 +389,16 @@ export async function invokeInPage(
     command,
     args,
   )
+}
+
+/** Whether a window whose title matches is shown on the display. */
+function windowShown(display: string, title: string): boolean {
+  try {
+    execFileSync('xdotool', ['search', '--onlyvisible', '--name', title], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' })
+    return true
+  } catch {
+    return false // xdotool fails when no window matches
+  }
 }
 
 /** The titles of the visible top-level windows on the app's display. */
@@ -435,7 +449,7 @@ export function displayShot(app: AppSession, name: string, points: Array<[number
 /**
  * Drags files from another window onto the app with the real pointer, as from a file manager: our drag
  * source offers them at the screen's top-left corner, and the pointer moves in steps to `to` and lets
- * go there. Answers the source, which the caller ends when done.
+ * go there once the window has seen the drag arrive. Answers the source, which the caller ends when done.
  */
 export async function dragFilesOnto(app: AppSession, files: string[], to: [number, number]): Promise<ChildProcess> {
   const env = { ...process.env, DISPLAY: app.display }
@@ -447,15 +461,33 @@ export async function dragFilesOnto(app: AppSession, files: string[], to: [numbe
     source.stdout!.on('data', (d) => String(d).includes('ready') && resolve())
     source.once('exit', (code) => reject(new Error(`drag source ended with ${code}`)))
   })
+  // Where the window last saw the drag: the framework reports each motion over it to the page.
+  await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+    window.__e2eDragAt = null
+    if (window.__e2eDragWatched) return done()
+    window.__e2eDragWatched = true
+    window.__WEFT__.event.listen('weft://drag-over', (e) => (window.__e2eDragAt = e.payload.position)).then(() => done())`)
   const x = (...args: string[]) => execFileSync('xdotool', args, { env })
+  const began = lineFrom(source, /^dragging$/)
   x('mousemove', '80', '80')
   x('mousedown', '1')
+  x('mousemove', '120', '120')
+  // The source starts the drag on that motion; the pointer leaves it only after, or it never would.
+  await began
   const [tx, ty] = to
-  // Several motions, each given time, so the toolkit sees a drag leave the source and enter the app.
-  for (const [px, py] of [[120, 120], [tx * 0.4, ty * 0.4], [tx * 0.75, ty * 0.75], [tx - 20, ty - 20], to]) {
+  for (const [px, py] of [[tx * 0.4, ty * 0.4], [tx * 0.75, ty * 0.75], [tx - 20, ty - 20], to])
     x('mousemove', String(Math.round(px)), String(Math.round(py)))
-    await new Promise((r) => setTimeout(r, 100))
-  }
+  // Let go only over the window's own idea of where the drag is: released earlier, it drops elsewhere.
+  await app.driver.wait(
+    () =>
+      app.driver.executeScript<boolean>(
+        'const at = window.__e2eDragAt; return !!at && at.x === arguments[0] && at.y === arguments[1]',
+        tx,
+        ty,
+      ),
+    30_000,
+    `the window never saw the drag at ${tx},${ty}`,
+  )
   x('mouseup', '1')
   return source
 }
@@ -463,7 +495,7 @@ export async function dragFilesOnto(app: AppSession, files: string[], to: [numbe
 /**
  * A second start of the app with these arguments, as the desktop does for a zelvo:// link: it finds
  * the running one through the same runtime folder and hands its arguments over. Resolves with its
- * exit code, or null when it had to be killed after 15 s.
+ * exit code, or null when it had to be killed after 30 s.
  */
 export function secondStart(app: AppSession, args: string[], env: Record<string, string> = {}): Promise<number | null> {
   const child = spawn(appBinary(), args, {
@@ -478,7 +510,7 @@ export function secondStart(app: AppSession, args: string[], env: Record<string,
     stdio: 'ignore',
   })
   return new Promise((resolve) => {
-    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 15_000)
+    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 30_000)
     child.once('exit', (code) => (clearTimeout(timer), resolve(code)))
   })
 }

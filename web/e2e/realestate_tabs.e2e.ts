@@ -9,11 +9,20 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { displayShot, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
-import { painted } from './shell_probe/build_probe'
-import { clickAt, openCard, openSession, sendPrompt, serverCall, waitForScript, LAST_TURN, openLastTurnSteps } from './session_driving'
+import {
+  clickAt,
+  openCard,
+  painted,
+  openSession,
+  sendPrompt,
+  serverCall,
+  waitForScript,
+  LAST_TURN,
+  openLastTurnSteps,
+} from './session_driving'
 import {
   boxOf,
   openSessionWithPanel,
@@ -468,14 +477,19 @@ describe('real-estate tabs in the side panel', () => {
       'no hot customer in the table',
     )) as Rect
     await painted(driver)
-    const shot = await app.screenshot('emoji-customer-heat')
-    await (await find('[data-slot="readiness-filter"] option[value="all"]')).click()
     // Noto's flame is orange and yellow; an empty box or a monochrome glyph takes the label's own
-    // colour (a red on a pale red), which has no such pixel.
-    const flame = await countPixels(driver, shot, [255, 160, 0], 70, glyph)
-    expect(flame, `orange or yellow pixels in the glyph's ${Math.round(glyph.width)}×${Math.round(glyph.height)} box`).toBeGreaterThan(
-      (glyph.width * glyph.height) / 10,
+    // colour (a red on a pale red), which has no such pixel. Read until the window shows the glyph.
+    await vi.waitFor(
+      async () => {
+        const shot = await app.screenshot('emoji-customer-heat')
+        const flame = await countPixels(driver, shot, [255, 160, 0], 70, glyph)
+        expect(flame, `orange or yellow pixels in the glyph's ${Math.round(glyph.width)}×${Math.round(glyph.height)} box`).toBeGreaterThan(
+          (glyph.width * glyph.height) / 10,
+        )
+      },
+      { timeout: PATIENT, interval: 200 },
     )
+    await (await find('[data-slot="readiness-filter"] option[value="all"]')).click()
   })
 
   it("shows a customer's lead source and urgency as stored and a contact's time the vi-VN way", async () => {
@@ -687,20 +701,26 @@ describe('real-estate tabs in the side panel', () => {
       )
       sendX(app, 'mousemove', '1', '1')
       await painted(driver)
-      const box = (await boxOf(driver, `[data-slot="dialog-content"]:has(${editor})`))!
-      const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
-      // The page beside the dialog, its ring, and the shadow under it, near and further down.
-      const [page, ring, near, further] = displayShot(app, `listing-editor-look-${scheme}`, [
-        [left - 150, bottom - 40],
-        [left - 1, bottom - 40],
-        [left + 50, bottom + 6],
-        [left + 50, bottom + 30],
-      ])
-      expect(Math.abs(brightness(ring) - brightness(page)), `${scheme}: ring ${ring} on ${page}`).toBeGreaterThan(6)
-      if (scheme === 'light') {
-        expect(brightness(near), `the shadow ${near} just under the dialog`).toBeLessThan(brightness(further))
-        expect(brightness(further), `the shadow ${further} further down`).toBeLessThan(brightness(page))
-      }
+      // Read from the display until the window shows the dialog drawn.
+      await vi.waitFor(
+        async () => {
+          const box = (await boxOf(driver, `[data-slot="dialog-content"]:has(${editor})`))!
+          const [left, bottom] = [Math.round(box.x), Math.round(box.y + box.height)]
+          // The page beside the dialog, its ring, and the shadow under it, near and further down.
+          const [page, ring, near, further] = displayShot(app, `listing-editor-look-${scheme}`, [
+            [left - 150, bottom - 40],
+            [left - 1, bottom - 40],
+            [left + 50, bottom + 6],
+            [left + 50, bottom + 30],
+          ])
+          expect(Math.abs(brightness(ring) - brightness(page)), `${scheme}: ring ${ring} on ${page}`).toBeGreaterThan(6)
+          if (scheme === 'light') {
+            expect(brightness(near), `the shadow ${near} just under the dialog`).toBeLessThan(brightness(further))
+            expect(brightness(further), `the shadow ${further} further down`).toBeLessThan(brightness(page))
+          }
+        },
+        { timeout: PATIENT, interval: 200 },
+      )
       sendX(app, 'key', 'Escape')
       await gone(editor)
     }

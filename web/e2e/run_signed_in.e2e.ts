@@ -12,6 +12,7 @@ import { startAccountServer, type AccountServer } from '../../standin/maker-serv
 import { answers as listening } from '../../standin/maker-services/src/fixed_port'
 import { STAND_IN_PORTS, standInOrigin } from '../../standin/maker-services/src/ports'
 import { type AppSession, freePort, lastingFolders, launchApp, repoRoot, sendX } from './harness'
+import { painted } from './session_driving'
 
 const IDENTIFIER = 'io.kor.desktop'
 const signedIn = '[data-component="app-frame"]'
@@ -61,7 +62,7 @@ describe('starting again, signed in', () => {
     await driver.wait(until.elementLocated(By.css(signedIn)), 45_000, 'the restart did not land signed in')
     expect(await driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
     expect(app.log()).toContain('release server stand-in: http://127.0.0.1:')
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('run-restart-signed-in')
   })
 
@@ -75,7 +76,7 @@ describe('starting again, signed in', () => {
       driver.executeScript<string[]>(`return [...document.querySelectorAll('[data-component="toast"]')].map((t) => t.textContent)`)
     await driver.wait(async () => (await toasts()).some((t) => /mới nhất|Không kiểm tra được/.test(t)), 15_000, 'no answer to "Check now"')
     expect((await toasts()).join('\n')).toContain('Bạn đang dùng bản mới nhất')
-    await driver.sleep(400)
+    await painted(driver)
     await app!.screenshot('check-now-release-stand-in')
   })
 
@@ -105,10 +106,16 @@ describe('starting again, signed in', () => {
       await pointerMove(app!, row)
       await driver.wait(async () => (await playing()) >= count, 15_000, `the preview of ${option} never played`)
     }
-    await driver.sleep(400)
+    await painted(driver)
     await app!.screenshot('sounds-without-session-bus')
     sendX(app!, 'key', 'Escape')
-    await driver.executeScript("new Notification('Korth', { body: 'Phiên làm việc đã xong' })")
+    // Whatever the host prints about a notification it prints before it answers the page: posted (an
+    // id), or refused (an error event).
+    await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      const notification = new Notification('Korth', { body: 'Phiên làm việc đã xong' })
+      notification.onerror = () => done()
+      const answered = () => (notification._id !== null ? done() : setTimeout(answered, 50))
+      answered()`)
     const warnings = app!
       .log()
       .split('\n')
@@ -130,13 +137,13 @@ describe('starting again, signed in', () => {
     await startedAt(driver)
     const notice = await driver.wait(until.elementLocated(By.css('[data-component="login-screen"] [data-slot="login-notice"]')), 45_000)
     expect(await notice.getText()).toContain('Korth sẽ tự thử lại')
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('sign-in-waiting-for-account-service')
 
     // The account service comes up, with the key it signed the kept pair with; nothing is pressed.
     account = await startAccountServer({ port: STAND_IN_PORTS.account, stateFile: accountState })
     await driver.wait(until.elementLocated(By.css(signedIn)), 60_000, 'the app never tried the kept sign-in again')
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('sign-in-retried')
   })
 })

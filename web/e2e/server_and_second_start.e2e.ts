@@ -33,9 +33,15 @@ describe('local server and second start', () => {
       window.__WEFT__.event.listen('deep-link-cli', (e) => window.__e2eLinks.push(e.payload)).then(() => done())`)
     expect(await start()).toBe(0)
     await driver.wait(() => driver.executeScript<number>('return window.__e2eLinks.length'), 30_000)
-    await new Promise((r) => setTimeout(r, 500)) // a duplicate would arrive within this
-    return driver.executeScript('return window.__e2eLinks')
+    // A start after it hands over a link of its own: the running Korth takes hand-overs one after
+    // another, so a duplicate of the first would have come before this one.
+    const marker = `zelvo://e2e/handed-over-after-${++handOvers}`
+    expect(await exitCode(appBinary(), [marker], { ...sessionEnv(), DISPLAY: app.display })).toBe(0)
+    await driver.wait(() => driver.executeScript<boolean>('return window.__e2eLinks.includes(arguments[0])', marker), 30_000)
+    const links = await driver.executeScript<unknown[]>('return window.__e2eLinks')
+    return links.filter((link) => link !== marker)
   }
+  let handOvers = 0
 
   /** Starts a program and resolves with its exit code. */
   function exitCode(program: string, args: string[], env: NodeJS.ProcessEnv): Promise<number | null> {

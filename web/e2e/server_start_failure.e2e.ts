@@ -6,6 +6,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type AppSession, appBinary, freePort, invokeInPage, launchApp, waitFor } from './harness'
+import { painted } from './session_driving'
 
 const errorDetails = (app: AppSession) =>
   app.driver.executeScript<string | null>('return document.querySelector(\'[data-component="error-page"] textarea\')?.value ?? null')
@@ -33,7 +34,7 @@ describe('a server that does not start', () => {
     // One output line per line, and no line of the page's own bundle (a minified stack).
     expect(text.split('\n')).toEqual(expect.arrayContaining(['[STDOUT] line 1', '[STDOUT] line 2', '[STDOUT] line 3']))
     expect(text).not.toMatch(/korth:\/\/localhost\/|\.js:\d+/)
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('server-start-failure')
   })
 
@@ -73,7 +74,7 @@ describe('a server program that cannot be started', () => {
       'the error page never showed',
     )
     expect(await errorDetails(app)).not.toContain(reason)
-    await app.driver.sleep(1000) // it shows at once at start-up: let it paint
+    await painted(app.driver)
     await app.screenshot('server-program-missing')
   })
 })

@@ -128,7 +128,8 @@ export async function rectOf(driver: WebDriver, css: string, index = 0): Promise
     )
     if (!found) return null
     if (found.hit) return { x: found.x, y: found.y, width: found.width, height: found.height }
-    await driver.sleep(100)
+    // What the nudge moves (a sticky header, rows drawn on scrolling) takes its place in a frame.
+    await painted(driver)
   }
   throw new Error(`${css} [${index}] stays covered`)
 }
@@ -150,12 +151,74 @@ export async function drawnRectOf(driver: WebDriver, css: string, index = 0): Pr
   return rect
 }
 
-/** A real mouse click in the middle of the element. */
+/** A real mouse click in the middle of the element, once the page has had it and settled. */
 export async function clickAt(app: AppSession, css: string, index = 0): Promise<void> {
   const rect = await drawnRectOf(app.driver, css, index)
-  sendX(app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '1')
+  await clickPoint(app, Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2))
   // What the click opens or closes moves the rest of the page: let it settle before the next look.
-  await app.driver.sleep(250)
+  await painted(app.driver)
+}
+
+/**
+ * A real mouse click at a point of the window, done once the page has had its release (or a new page
+ * has replaced the one clicked): the X server takes the click at once, the page gets it later, and a
+ * look at the page before then would see it unclicked.
+ */
+export async function clickPoint(app: AppSession, x: number, y: number): Promise<void> {
+  await app.driver.executeScript(
+    `window.__e2eReleased = false
+     addEventListener('pointerup', () => (window.__e2eReleased = true), { capture: true, once: true })`,
+  )
+  sendX(app, 'mousemove', String(x), String(y), 'click', '1')
+  await waitForScript(app.driver, 'return window.__e2eReleased !== false', `the click at ${x},${y} never reached the page`, 30_000)
+}
+
+/** Moves the real pointer to a point of the window (not where it is already), done once the page has had the move. */
+export async function movePointer(app: AppSession, x: number, y: number): Promise<void> {
+  await app.driver.executeScript(
+    `if (window.__e2ePointerWatched) return
+     window.__e2ePointerWatched = true
+     addEventListener('pointermove', (event) => (window.__e2ePointer = [event.clientX, event.clientY]), true)`,
+  )
+  sendX(app, 'mousemove', String(x), String(y))
+  await waitForScript(
+    app.driver,
+    'const at = window.__e2ePointer; return !!at && at[0] === arguments[0] && at[1] === arguments[1]',
+    `the pointer's move to ${x},${y} never reached the page`,
+    30_000,
+    x,
+    y,
+  )
+}
+
+/**
+ * Records the keys the page is handed from now on, after its own handlers had them: whether each was
+ * taken (its default prevented). Modifiers pressed alone are left out. Read them with `keysHandled`.
+ */
+export async function watchKeys(driver: WebDriver): Promise<void> {
+  await driver.executeScript(
+    `window.__e2eKeys = []
+     if (window.__e2eKeysWatched) return
+     window.__e2eKeysWatched = true
+     // On the window, bubbling: the page's own listeners, the document's included, have run by then.
+     addEventListener('keydown', (event) => {
+       if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return
+       window.__e2eKeys.push({ key: event.key, ctrl: event.ctrlKey, taken: event.defaultPrevented })
+     })`,
+  )
+}
+
+export type HandledKey = { key: string; ctrl: boolean; taken: boolean }
+
+/** The keys handed to the page since `watchKeys`, once it has had `count` of them. */
+export function keysHandled(driver: WebDriver, count: number): Promise<HandledKey[]> {
+  return waitForScript<HandledKey[]>(
+    driver,
+    'return window.__e2eKeys.length >= arguments[0] && window.__e2eKeys',
+    `the page was never handed ${count} keys`,
+    30_000,
+    count,
+  )
 }
 
 export const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
@@ -185,8 +248,33 @@ export async function indexOfText(driver: WebDriver, css: string, text: string):
   )
 }
 
-/** Lets the window paint what the page just changed before a screenshot. */
-export const painted = (driver: WebDriver) => driver.sleep(400)
+/**
+ * Until what the page just changed is on the screen: the animations that end have ended (a sheet slid
+ * in, a list grown into place) and the window has drawn frames since. Endless ones (a spinner) and
+ * those that follow scrolling never end, so they are not waited for; nor is an animation that a
+ * finished one starts, past a few rounds.
+ */
+export async function painted(driver: WebDriver): Promise<void> {
+  const failed = await driver.executeAsyncScript<string | null>(
+    `const done = arguments[arguments.length - 1]
+     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve))
+     const ending = () =>
+       document.getAnimations().filter((a) => a.playState === 'running' && a.timeline === document.timeline &&
+         Number.isFinite(a.effect?.getComputedTiming().endTime))
+     ;(async () => {
+       for (let round = 0; round < 10; round++) {
+         const running = ending()
+         if (running.length === 0) break
+         await Promise.allSettled(running.map((a) => a.finished))
+       }
+       // The frame that draws the last change, and the next: by then it has reached the window.
+       await frame()
+       await frame()
+       await frame()
+     })().then(() => done(null), (error) => done(String(error)))`,
+  )
+  if (failed !== null) throw new Error(`the page never came to rest: ${failed}`)
+}
 
 /**
  * Opens a collapsible card by its trigger with the real pointer, unless it is open already (the page
@@ -236,11 +324,11 @@ const ARM_AT_AIM = `const [css, x, y] = arguments
 
 /**
  * Makes `isOpen` (a script) true with one real click on the element `trigger` selects, unless it is
- * true already. The click is aimed once the element rests where a hit test finds it; it is sent again
+ * true already (a card opened, a sidebar expanded). The click is aimed once the element rests where a hit test finds it; it is sent again
  * only when the page recorded it landing elsewhere (the page moved between the aim and the click),
  * never after a click the element took: a trigger that ignores a click, or toggles twice, fails here.
  */
-async function clickToOpen(app: AppSession, trigger: string, isOpen: string, what: string, timeoutMs: number): Promise<void> {
+export async function clickToOpen(app: AppSession, trigger: string, isOpen: string, what: string, timeoutMs: number): Promise<void> {
   const { driver } = app
   const deadline = Date.now() + timeoutMs
   const left = () => Math.max(deadline - Date.now(), 1)

@@ -6,8 +6,20 @@ import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { clickAt, indexOfText, openSession, painted, rectOf, sendPrompt, serverCall, waitForScript, waitIdle } from './session_driving'
+import {
+  clickAt,
+  indexOfText,
+  movePointer,
+  openSession,
+  painted,
+  rectOf,
+  sendPrompt,
+  serverCall,
+  waitForScript,
+  waitIdle,
+} from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
+import { connectedAfter, type Pty, shellDid, socketOpens, watchSockets } from './terminal_driving'
 import { savedScreen, storedTerminals } from './terminal_store'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
@@ -27,7 +39,8 @@ describe('the session periphery', () => {
   beforeAll(async () => {
     writeFileSync(path.join(project, 'README.md'), '# Project\n\nA project folder.\n')
     writeFileSync(path.join(project, 'notes.md'), '# Notes\n\nSecond file.\n')
-    korth = await launchSignedIn({ cwd: project })
+    // The server's request lines show when it has answered what a switch asked.
+    korth = await launchSignedIn({ cwd: project, env: { ZELVO_LOG_REQUESTS: '1' } })
     sessionID = (await createSession(korth.server, 'Periphery')).id
     await openSession(driver(), sessionID)
     await waitForScript(driver(), `return !!document.querySelector('[data-component="session-header"]')`, 'the session header never showed')
@@ -51,16 +64,25 @@ describe('the session periphery', () => {
   const screenOf = (id: string, matches: (buffer: string) => boolean, what: string) =>
     savedScreen(driver(), () => terminals().find((tab) => tab.id === id), matches, what)
 
+  const shellMade = (name: string, what: string) => shellDid(driver(), path.join(project, name), what)
+
   const sizes = (buffer: string) => [...buffer.matchAll(/^(\d+) (\d+)\s*$/gm)].map((m) => ({ rows: Number(m[1]), cols: Number(m[2]) }))
 
   it('runs a command in a terminal, keeps its screen across tab switches and follows a resize', async () => {
+    await watchSockets(driver())
     key('ctrl+grave')
     await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not open with a terminal', 30_000)
-    // The pane focuses itself once its socket is open; give the shell its prompt.
-    await driver().sleep(1500)
-    type('echo hi\n')
-    type('stty size\n')
-    await driver().sleep(500)
+    // The pane focuses itself once its socket is open; the shell reads what is typed before its prompt.
+    await connectedAfter(driver(), 0, 'the terminal never connected')
+    await waitForScript(driver(), `return !!document.activeElement?.closest('[data-component="terminal"]')`, 'the terminal took no focus')
+    // The shell may start, and print its prompt, only after the keys have come: each output begins
+    // on a line of its own (the bare echo), wherever the prompt lands.
+    type('echo; echo hi; touch hi-done\n')
+    await shellMade('hi-done', 'the shell never ran the first command')
+    type('echo; stty size; touch size-before\n')
+    await shellMade('size-before', 'the shell never told its first size')
+    const rows = async () => Object.fromEntries(((await serverCall(korth.server, 'GET', '/pty')) as Pty[]).map((p) => [p.id, p.size.rows]))
+    const rowsBefore = await rows()
 
     // Taller panel, more rows: the new size reaches the shell.
     const handle = await rectOf(driver(), '[data-component="terminal-panel"] > [data-component="resize-handle"]')
@@ -70,10 +92,14 @@ describe('the session periphery', () => {
     sendX(korth.app, 'mousemove', String(x), String(y), 'mousedown', '1')
     for (let step = 1; step <= 6; step++) sendX(korth.app, 'mousemove', String(x), String(y - step * 25))
     sendX(korth.app, 'mouseup', '1')
-    await driver().sleep(800)
+    await driver().wait(
+      async () => Object.entries(await rows()).some(([id, now]) => now > (rowsBefore[id] ?? Infinity)),
+      30_000,
+      'the taller panel never gave the terminal more rows',
+    )
     await clickAt(korth.app, TERMINAL)
-    type('stty size\n')
-    await driver().sleep(500)
+    type('stty size; touch size-after\n')
+    await shellMade('size-after', 'the shell never told its new size')
     await painted(driver())
     await korth.app.screenshot('periphery-terminal-echo')
 
@@ -100,11 +126,12 @@ describe('the session periphery', () => {
 
     // Back to the first: its screen is written back and the shell is still there; a switch away
     // saves both the old output and the new.
+    const opens = await socketOpens(driver())
     await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 0)
-    await driver().sleep(1200)
+    await connectedAfter(driver(), opens, 'the first terminal did not connect again')
     await clickAt(korth.app, TERMINAL)
-    type('echo again\n')
-    await driver().sleep(500)
+    type('echo again; touch again-done\n')
+    await shellMade('again-done', 'the first terminal ran nothing after it came back')
     await painted(driver())
     await korth.app.screenshot('periphery-terminal-restored')
     await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 1)
@@ -113,8 +140,11 @@ describe('the session periphery', () => {
   })
 
   it('copies the terminal selection with Ctrl+Shift+C, not as an interrupt', async () => {
+    const opens = await socketOpens(driver())
     await clickAt(korth.app, '[data-component="terminal-panel"] [data-slot="terminal-tab"]', 0)
-    await driver().sleep(1200)
+    // Its saved screen is written back before it connects.
+    await connectedAfter(driver(), opens, 'the first terminal did not connect again')
+    await painted(driver())
     const box = await rectOf(driver(), TERMINAL)
     // The first row holds the prompt and "echo hi": drag across it.
     const row = Math.round(box!.y + 12 + 8)
@@ -189,7 +219,9 @@ describe('the session periphery', () => {
       expect(seen.painted).toBe(seen.pane)
       // New output lands in the new colours, on the same shell.
       await clickAt(korth.app, TERMINAL)
-      type(`echo themed ${scheme === 'Tối' ? 'dark' : 'light'}\n`)
+      const themed = scheme === 'Tối' ? 'dark' : 'light'
+      type(`echo themed ${themed}; touch themed-${themed}\n`)
+      await shellMade(`themed-${themed}`, `the shell never ran the ${themed} command`)
       await painted(driver())
       await korth.app.screenshot(shot)
     }
@@ -264,8 +296,7 @@ describe('the session periphery', () => {
     for (let step = 1; step <= steps; step++) {
       const px = from!.x + from!.width / 2 + ((to!.x + 4 - (from!.x + from!.width / 2)) * step) / steps
       // A drifting pointer: the tab still moves along the bar only.
-      sendX(korth.app, 'mousemove', String(Math.round(px)), String(fy + step * 3))
-      await driver().sleep(40)
+      await movePointer(korth.app, Math.round(px), fy + step * 3)
     }
     await painted(driver())
     await korth.app.screenshot('periphery-file-tab-drag')
@@ -366,9 +397,10 @@ describe('the session periphery', () => {
       30_000,
       'docs never disconnected',
     )
-    // The stand-in refuses the browser bridge: the row stays as it was.
+    // The stand-in refuses the browser bridge: the row stays as it was, once the page has had the answer.
     await toggle('browser')
-    await driver().sleep(1000)
+    await driver().wait(() => korth.app.log().includes('POST /mcp/browser/connect 400'), 30_000, 'the switch asked nothing of the server')
+    await waitForScript(driver(), `return !document.querySelector('[data-slot="mcp-pending"]')`, 'the page never took the answer')
     expect((await rows()).find((row) => row.name === 'browser')).toEqual({ name: 'browser', status: 'failed', on: false })
     const server = (await serverCall(korth.server, 'GET', '/mcp')) as Record<string, { status: string }>
     expect(Object.fromEntries(Object.entries(server).map(([name, value]) => [name, value.status]))).toEqual({

@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { auditMarkdown } from '../session/markdown_audit'
 import { hostileCases, legitimateMarkdown } from '../session/markdown_hostile_cases'
 import { type AppSession, freePort, launchApp } from './harness'
-import { openCard } from './session_driving'
+import { openCard, painted } from './session_driving'
 
 // A 2×2 PNG, red and blue.
 const png = Buffer.from(
@@ -47,14 +47,11 @@ describe('session services', () => {
     const answer = await fetch(`http://127.0.0.1:${port}/pty`, { headers: { 'x-quenra-directory': workspace } })
     return ((await answer.json()) as { id: string }[]).map((p) => p.id)
   }
-  // Views scrolled out of sight skip their layout; give them two frames to paint once in view.
-  const scrollTo = (selector: string) =>
-    driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1]
-       document.querySelector(arguments[0]).scrollIntoView({ block: 'start' })
-       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)))`,
-      selector,
-    )
+  // Views scrolled out of sight skip their layout; they are laid out and painted once in view.
+  const scrollTo = async (selector: string) => {
+    await script(`document.querySelector(arguments[0]).scrollIntoView({ block: 'start' })`, selector)
+    await painted(driver)
+  }
 
   beforeAll(async () => {
     workspace = mkdtempSync(path.join(os.tmpdir(), 'korth-session-'))
@@ -76,13 +73,31 @@ describe('session services', () => {
   })
 
   it('renders hostile Markdown in WebKit with no script run and nothing outside the allow-list', async () => {
+    // The elements whose loads, failures and toggles have been dispatched: their handlers, had any
+    // been kept, would have run by then.
+    await script(`window.__e2eDispatched = new Set()
+      for (const type of ['load', 'error', 'toggle']) addEventListener(type, (e) => window.__e2eDispatched.add(e.target), true)`)
     const rendered = await settled(
       `Promise.all(arguments[0].map((c) => window.__sessionGallery.render(c.name, c.markdown))).then(() => 'ok')`,
       [...hostileCases, { name: 'legitimate', markdown: legitimateMarkdown }],
     )
     expect(rendered).toBe('ok')
-    // Handlers of images that fail, of SVG and of details run a moment after insertion.
-    await new Promise((r) => setTimeout(r, 1500))
+    // Handlers of images that load or fail and of details run a moment after insertion: on until the
+    // page has dispatched those events.
+    await driver
+      .wait(
+        () =>
+          script<boolean>(
+            `return [...document.querySelectorAll('[data-case] :is(img[src], details[open])')].every((e) => window.__e2eDispatched.has(e))`,
+          ),
+        30_000,
+      )
+      .catch(async () => {
+        const waiting = await script<string[]>(
+          `return [...document.querySelectorAll('[data-case] :is(img[src], details[open])')].filter((e) => !window.__e2eDispatched.has(e)).map((e) => e.outerHTML)`,
+        )
+        throw new Error(`no load, failure or toggle was dispatched for ${waiting.join(' ')}`)
+      })
     const report = await script<{ executed: number; cases: Record<string, { problems: string[]; missing: string[]; text: string }> }>(
       `const audit = new Function('return ' + arguments[0])()
        const cases = {}

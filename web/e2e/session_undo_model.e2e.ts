@@ -115,7 +115,7 @@ describe('undo, redo and the model of the next prompt', () => {
     await closed()
     await driver().wait(async () => (await turns()) === 1, 30_000, 'undo left the turn')
     await driver().wait(async () => (await editorText()) === 'second prompt', 30_000, 'undo did not put the prompt back')
-    await driver().sleep(1000)
+    await painted(driver())
     await korth.app.screenshot('periphery-undo')
 
     await palette('Redo')

@@ -5,10 +5,11 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { contrastRatio } from '../shell/ui/theme/contrast'
 import { type AppSession, repoRoot, sendX } from './harness'
 import { pixelsAt } from './screenshot_pixels'
+import { keysHandled, painted, watchKeys } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 
 const SECRET_KEY = 'sk-e2e-google-7731'
@@ -85,7 +86,6 @@ describe('settings in the real window', () => {
       'the list never came to rest',
     )
   }
-  const painted = () => d().sleep(400)
 
   it('opens with its key on the General tab, with the running version', async () => {
     sendX(app, 'key', 'ctrl+comma')
@@ -94,15 +94,14 @@ describe('settings in the real window', () => {
     const released = readFileSync(path.join(repoRoot, 'VERSION'), 'utf8').trim()
     expect(await text('[data-slot="settings-version"]')).toBe(`v${released}`)
     expect(await d().findElements(By.css('[data-slot="dialog-close-button"]'))).toHaveLength(0)
-    await painted()
+    await painted(d())
     await app.screenshot('settings-general')
 
     // A switch that is on and one that is off, side by side in the light theme: where the thumb
     // rests when off, the two read at least 3:1 apart (a dark thumb there looked like the dark fill).
     expect(await d().executeScript('return document.documentElement.dataset.colorScheme')).toBe('light')
     await d().executeScript(`document.querySelector('[data-component="switch"]:not([data-checked])')?.scrollIntoView({ block: 'center' })`)
-    await painted()
-    const shot = await app.screenshot('settings-switches-light')
+    await painted(d())
     const places = await d().executeScript<([number, number] | null)[]>(
       `return [false, true].map((checked) => {
          const control = [...document.querySelectorAll('[data-component="switch"]')]
@@ -115,11 +114,18 @@ describe('settings in the real window', () => {
        })`,
     )
     expect(places.every(Boolean), 'the General tab shows no switch that is off and one that is on, both in view').toBe(true)
-    const [off, on] = await pixelsAt(d(), shot, places as [number, number][])
-    expect(contrastRatio(off, on)).toBeGreaterThanOrEqual(3)
+    // Read from the window's pixels until they show the switches drawn.
+    await vi.waitFor(
+      async () => {
+        const shot = await app.screenshot('settings-switches-light')
+        const [off, on] = await pixelsAt(d(), shot, places as [number, number][])
+        expect(contrastRatio(off, on)).toBeGreaterThanOrEqual(3)
+      },
+      { timeout: 30_000, interval: 200 },
+    )
     // Back to the top of the tab, where the next tests find their settings.
     await d().executeScript(`document.querySelector('[data-setting="language"]')?.scrollIntoView({ block: 'center' })`)
-    await painted()
+    await painted(d())
   })
 
   it('switches the language to English and back, across the shell', async () => {
@@ -234,13 +240,16 @@ describe('settings in the real window', () => {
     sendX(app, 'key', 'ctrl+alt+k')
     await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', 30_000)
     await dismissToasts()
-    await painted()
+    await painted(d())
     await app.screenshot('settings-shortcuts')
 
     sendX(app, 'key', 'Escape')
     await gone('.settings-dialog')
+    await watchKeys(d())
     sendX(app, 'key', 'ctrl+comma')
-    await d().sleep(500)
+    // Once the page has had the key, whatever it opens is drawn.
+    expect((await keysHandled(d(), 1))[0]).toMatchObject({ key: ',', ctrl: true })
+    await painted(d())
     expect(await d().findElements(By.css('.settings-dialog'))).toHaveLength(0)
     sendX(app, 'key', 'ctrl+alt+k')
     await find('.settings-dialog')
@@ -261,7 +270,7 @@ describe('settings in the real window', () => {
       .catch(async () => expect(await focused(), 'the element with the focus').toBe('apiKey'))
     sendX(app, 'type', '--delay', '20', SECRET_KEY)
     await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, 30_000, 'the typed key is not in its field')
-    await painted()
+    await painted(d())
     await app.screenshot('provider-api-key-typed')
     sendX(app, 'key', 'Return')
     await toast('Google đã kết nối')
@@ -284,7 +293,7 @@ describe('settings in the real window', () => {
     await find('[data-slot="provider-pending"]')
     await find('[data-slot="provider-waiting"]')
     expect(await d().executeScript(`return document.querySelector('[data-slot="provider-waiting"] input').value`)).toBe('ZELVO-5678')
-    await painted()
+    await painted(d())
     await app.screenshot('provider-connect-waiting')
     await toast('OpenAI đã kết nối')
     await gone('[data-component="provider-connect"]')
@@ -301,7 +310,7 @@ describe('settings in the real window', () => {
     expect(await checked()).toBe('true')
     await click(await find(`${gpt5} [data-slot="switch-control"]`))
     await d().wait(async () => (await checked()) === 'false', 30_000)
-    await painted()
+    await painted(d())
     await app.screenshot('settings-models')
 
     sendX(app, 'key', 'Escape')
@@ -343,7 +352,7 @@ describe('settings in the real window', () => {
         ),
       30_000,
     )
-    await painted()
+    await painted(d())
     await app.screenshot('composer-model-choice')
     expect(await d().executeScript('window.__tooltipWatch.disconnect(); return window.__tooltipsShown')).toEqual([])
     // One Escape closes the choice.
@@ -363,7 +372,7 @@ describe('settings in the real window', () => {
     await toast('Đã ngắt kết nối OpenAI')
     await find('[data-component="provider-popular"][data-provider="openai"]', 15_000)
     await gone('[data-component="provider-connected"][data-provider="openai"]')
-    await painted()
+    await painted(d())
     await app.screenshot('settings-providers')
   })
 
@@ -386,7 +395,7 @@ describe('settings in the real window', () => {
     expect(await d().findElements(By.xpath('//*[@data-component="toast"][contains(., "Yêu cầu thất bại")]'))).toHaveLength(0)
     const providers = (await (await fetch(`${korth.server.url}/provider`)).json()) as { connected: string[] }
     expect(providers.connected).not.toContain('google')
-    await painted()
+    await painted(d())
     await app.screenshot('settings-disconnect-reload-failed')
   })
 

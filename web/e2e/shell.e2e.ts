@@ -5,8 +5,9 @@ import { execFileSync } from 'node:child_process'
 import { readdirSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, lastingFolders, launchApp } from './harness'
-import { buildProbe, painted } from './shell_probe/build_probe'
+import { type AppSession, freePort, lastingFolders, launchApp, waitFor } from './harness'
+import { painted } from './session_driving'
+import { buildProbe } from './shell_probe/build_probe'
 
 const identifier = 'io.kor.desktop'
 /** The pid of the Korth window and its web engine helpers; a restart keeps the pid and makes new helpers. */
@@ -25,12 +26,14 @@ function processes(display: string) {
 }
 
 async function restartedFrom(display: string, before: { pid: string; helpers: string[] }) {
-  for (let i = 0; i < 80; i++) {
-    const now = processes(display)
-    if (now.pid === before.pid && now.helpers.some((h) => !before.helpers.includes(h))) return true
-    await new Promise((r) => setTimeout(r, 250))
-  }
-  return false
+  return waitFor(
+    () => {
+      const now = processes(display)
+      return now.pid === before.pid && now.helpers.some((h) => !before.helpers.includes(h))
+    },
+    30_000,
+    250,
+  )
 }
 
 describe('shell in the real window', () => {

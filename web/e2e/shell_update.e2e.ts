@@ -8,7 +8,8 @@ import os from 'node:os'
 import path from 'node:path'
 import { By } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { buildProbe, painted } from './shell_probe/build_probe'
+import { painted } from './session_driving'
+import { buildProbe } from './shell_probe/build_probe'
 import { type AppSession, freePort, launchApp, repoRoot } from './harness'
 
 // Fixed, because the endpoint is compiled into the app.

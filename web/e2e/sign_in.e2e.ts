@@ -11,7 +11,8 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, sendX } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, waitFor } from './harness'
+import { clickToOpen, painted } from './session_driving'
 import { ACCOUNT_PORT, SITE_PORT } from './signed_in'
 
 function findFile(folder: string, name: string): string | undefined {
@@ -84,7 +85,8 @@ describe('sign-in', () => {
         ],
         { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } },
       ).toString()
-    for (let i = 0; i < 50 && !hasOwner().includes('boolean true'); i++) await new Promise((r) => setTimeout(r, 100))
+    if (!(await waitFor(() => hasOwner().includes('boolean true'), 30_000, 100)))
+      throw new Error('the keyring daemon never took its bus name')
     env = {
       ZELVO_PORT: String(port),
       XDG_DATA_HOME: dirs.data,
@@ -133,7 +135,7 @@ describe('sign-in', () => {
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
     await driver.wait(until.elementIsVisible(login), 30_000)
     expect(await login.getText()).toBe('Đăng nhập')
-    await driver.sleep(500) // the first frame of the screen is painted after the element exists
+    await painted(driver)
     await app.screenshot('sign-in-login')
 
     await login.click()
@@ -146,7 +148,15 @@ describe('sign-in', () => {
 
     // A link whose state this app did not ask for is refused and nothing is exchanged.
     expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=not-${state}`)).toBe(0)
-    await driver.sleep(1000)
+    // The page says so once it has weighed the link; an exchange would have been asked for before.
+    await driver.wait(
+      () =>
+        driver.executeScript<boolean>(
+          `return [...document.querySelectorAll('[data-component="toast"]')].some((t) => t.textContent.includes('Liên kết đăng nhập đã hết hạn'))`,
+        ),
+      30_000,
+      'the page never refused the link of another sign-in',
+    )
     expect(account.grants.code).toBe(0)
     await find('[data-component="login-screen"]')
 
@@ -177,18 +187,13 @@ describe('sign-in', () => {
     expect(app.log()).not.toContain('No secret service')
     // The window is wide enough for the sidebar column; expand it to see the session rows. A real
     // click: WebDriver's synthetic one does not get through the tooltip around the button.
-    const expand = await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
-    const { x, y, width, height } = await expand.getRect()
-    const columnWidth = () => driver.executeScript<string>('return document.querySelector(\'[data-slot="sidebar-column"]\').style.width')
-    await driver.wait(
-      async () => {
-        if ((await columnWidth()) !== '48px') return true
-        sendX(app!, 'mousemove', String(Math.round(x + width / 2)), String(Math.round(y + height / 2)), 'click', '1')
-        await driver.sleep(300)
-        return (await columnWidth()) !== '48px'
-      },
+    await find('[data-slot="sidebar-column"] [aria-label="Expand sidebar"]')
+    await clickToOpen(
+      app,
+      '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]',
+      `return document.querySelector('[data-slot="sidebar-column"]').style.width !== '48px'`,
+      'the sidebar',
       30_000,
-      'the sidebar did not expand',
     )
     const rowTexts = () =>
       driver.executeScript<string[]>(
@@ -248,7 +253,7 @@ describe('sign-in', () => {
     expect(readFileSync(tokenFile, 'utf8')).not.toContain(sealedBefore)
     expect(app.log()).toContain('sign-in tokens are kept in memory for this run only and nothing is written to disk')
     expect(app.log()).not.toContain('No secret service')
-    await app.driver.sleep(500)
+    await painted(app.driver)
     await app.screenshot('sign-in-locked-keyring')
   })
 })

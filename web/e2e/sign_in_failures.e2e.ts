@@ -8,6 +8,7 @@ import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer } from '../../standin/maker-services/src/account/account_server'
 import { type AppSession, freePort, lastingFolders, launchApp, secondStart } from './harness'
+import { painted } from './session_driving'
 
 const systemDataDirs = () => (process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share').split(':').filter(Boolean)
 
@@ -79,7 +80,7 @@ describe('sign-in that cannot go on', () => {
     const notice = await driver.wait(until.elementLocated(By.css('[data-component="login-screen"] [data-slot="login-notice"]')), 45_000)
     expect(await notice.getText()).toContain('Không kết nối được với dịch vụ tài khoản')
     expect(JSON.parse(readFileSync(authFile, 'utf8')).zelvo_auth_tokens).toBe(stored)
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('sign-in-unreachable')
   })
 
@@ -95,7 +96,7 @@ describe('sign-in that cannot go on', () => {
     expect(address, `no sign-in address in: ${first}`).toBeDefined()
     expect(new URL(address!).searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
     expect(existsSync(browserStarts), 'an installed browser was started').toBe(false)
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('sign-in-no-browser')
 
     // A second press replaces the pending sign-in; the first page's link then no longer signs in.
@@ -110,7 +111,7 @@ describe('sign-in that cannot go on', () => {
     )
     // The service is still down: the login screen still says so.
     expect(await driver.findElements(By.css('[data-slot="login-notice"]'))).toHaveLength(1)
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('sign-in-link-expired')
   })
 
@@ -130,7 +131,7 @@ describe('sign-in that cannot go on', () => {
     expect(await notice()).not.toContain('vẫn được giữ')
     // The pair stored before is no part of this sign-in: it stays (protected by now), to be tried again.
     expect(JSON.parse(readFileSync(authFile, 'utf8')).zelvo_auth_tokens).toEqual(expect.any(String))
-    await driver.sleep(400)
+    await painted(driver)
     await app.screenshot('sign-in-not-completed')
   })
 })

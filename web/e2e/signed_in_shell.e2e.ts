@@ -4,7 +4,7 @@
 import type { WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
-import { openSession, waitForScript } from './session_driving'
+import { clickToOpen, openSession, painted, waitForScript } from './session_driving'
 import { press, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -21,9 +21,6 @@ const dialogText = (driver: WebDriver) =>
 
 const isPalette = (driver: WebDriver) =>
   driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="dialog"] input[placeholder="Search commands"]\')')
-
-/** Lets the window paint what the page just changed before a screenshot. */
-const painted = (driver: WebDriver) => driver.sleep(400)
 
 describe('the signed-in shell', () => {
   let korth: SignedInKorth
@@ -71,23 +68,12 @@ describe('the signed-in shell', () => {
     const { driver } = app
     const columnWidth = async () => (await rectOf(driver, '[data-slot="sidebar-column"]'))!.width
     // A real click: WebDriver's synthetic one does not get through the tooltip around the button.
-    const expand = (await rectOf(driver, '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]'))!
-    await driver.wait(
-      async () => {
-        if ((await columnWidth()) > 48) return true
-        sendX(
-          app,
-          'mousemove',
-          String(Math.round(expand.x + expand.width / 2)),
-          String(Math.round(expand.y + expand.height / 2)),
-          'click',
-          '1',
-        )
-        await driver.sleep(300)
-        return (await columnWidth()) > 48
-      },
+    await clickToOpen(
+      app,
+      '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]',
+      `return document.querySelector('[data-slot="sidebar-column"]').getBoundingClientRect().width > 48`,
+      'the sidebar',
       30_000,
-      'the sidebar did not expand',
     )
     await driver.wait(async () => (await columnWidth()) === 280, 30_000, 'the sidebar did not settle at its default width')
 

@@ -4,13 +4,14 @@
 // behind a pager across a tab switch, and after a restart both the stored file tab of a file named
 // with a quote and the stored terminal work. Keys and clicks are real X input. One launch and one
 // restart serve the whole file.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
 import { clickAt, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
+import { connectedAfter, type Pty, shellDid, socketOpens, watchSockets } from './terminal_driving'
 import { savedScreen, storedTerminals } from './terminal_store'
 
 const count = (css: string) => `return document.querySelectorAll(${JSON.stringify(css)}).length`
@@ -24,11 +25,6 @@ const TERMINAL_TABS = '[data-component="terminal-panel"] [data-slot="terminal-ta
 const FILE_TABS = '[data-component="side-panel"] [data-slot="file-tab"]'
 const QUOTED = 'q"uote.txt'
 const CHAPTERS = Array.from({ length: 9 }, (_, i) => `chapter-${i + 1}-of-a-long-handbook.md`)
-
-interface Pty {
-  id: string
-  size: { cols: number; rows: number }
-}
 
 describe('terminal panes and file tabs', () => {
   let korth: SignedInKorth
@@ -70,29 +66,8 @@ describe('terminal panes and file tabs', () => {
     await clickAt(korth.app, '[data-component="session-header"]')
   }
 
-  /** Waits for a file the shell makes once the commands before it have run. */
-  async function shellDid(name: string, what: string) {
-    await driver().wait(async () => existsSync(inProject(name)), 20_000, what)
-  }
-
+  const shellMade = (name: string, what: string) => shellDid(driver(), inProject(name), what)
   const firstTerminal = () => storedTerminals(korth.dataDir)[0]
-
-  /** Counts the terminal sockets the page opens, so a test can wait for a pane to be connected. */
-  const watchSockets = () =>
-    driver().executeScript(`
-      if (window.__terminalOpens) return
-      window.__terminalOpens = 0
-      const Native = window.WebSocket
-      window.WebSocket = class extends Native {
-        constructor(...args) {
-          super(...args)
-          this.addEventListener('open', () => (window.__terminalOpens += 1))
-        }
-      }`)
-  const socketOpens = () => driver().executeScript<number>('return window.__terminalOpens')
-  async function connectedAfter(opens: number, what: string) {
-    await driver().wait(async () => (await socketOpens()) > opens, 20_000, what)
-  }
 
   /** Opens the select-file dialog with its key and types into its search. */
   async function searchFiles(query: string) {
@@ -179,16 +154,16 @@ describe('terminal panes and file tabs', () => {
   })
 
   it("keeps a terminal's earlier output behind a pager across a tab switch", async () => {
-    await watchSockets()
+    await watchSockets(driver())
     await clickColumn()
     key('ctrl+grave')
     await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not open with a terminal', 30_000)
-    await connectedAfter(0, 'the first terminal never connected')
+    await connectedAfter(driver(), 0, 'the first terminal never connected')
     await clickAt(korth.app, TERMINAL)
     type('echo EARLIER-$((40+2)); touch earlier-done\n')
-    await shellDid('earlier-done', 'the shell never ran the first command')
+    await shellMade('earlier-done', 'the shell never ran the first command')
     type('touch pager-open; less pager.txt\n')
-    await shellDid('pager-open', 'the pager never started')
+    await shellMade('pager-open', 'the pager never started')
     await painted(driver())
     await korth.app.screenshot('terminal-pager-open')
 
@@ -204,13 +179,13 @@ describe('terminal panes and file tabs', () => {
     )
 
     // Back to the first: the pager is shown again; closing it brings the earlier output back.
-    const opens = await socketOpens()
+    const opens = await socketOpens(driver())
     await clickAt(korth.app, TERMINAL_TABS, 0)
-    await connectedAfter(opens, 'the first terminal did not connect again')
+    await connectedAfter(driver(), opens, 'the first terminal did not connect again')
     await clickAt(korth.app, TERMINAL)
     key('q')
     type('echo AFTER-$((1+1)); touch after-done\n')
-    await shellDid('after-done', 'the shell never came back from the pager')
+    await shellMade('after-done', 'the shell never came back from the pager')
     await painted(driver())
     await korth.app.screenshot('terminal-earlier-output-after-pager')
 
@@ -271,7 +246,7 @@ describe('terminal panes and file tabs', () => {
       })
     await clickAt(korth.app, TERMINAL)
     type('echo ALIVE-$((2+3)); touch alive\n')
-    await shellDid('alive', 'typing into the restored terminal reached no shell')
+    await shellMade('alive', 'typing into the restored terminal reached no shell')
     await painted(driver())
     await korth.app.screenshot('terminal-working-after-restart')
   })

@@ -73,8 +73,7 @@ describe('kit gallery and themes', () => {
     await driver.wait(async () => (await rootState(driver)).theme === 'dracula', 30_000)
     const chosen = await rootState(driver)
     expect(await driver.executeScript(`return localStorage.getItem('quenra-theme-id')`)).toBe('dracula')
-    // WebKit writes local storage to disk a moment after the change; closing at once can lose it.
-    await driver.sleep(1500)
+    // Closing right after the change keeps it: the app writes local storage on its way out.
     await app!.close()
     app = undefined
 

@@ -100,7 +100,12 @@ describe('window look', () => {
   it('offers no browser menu (back, forward, stop, reload) on a right-click', async () => {
     const { driver } = app!
     await driver.wait(() => driver.executeScript<boolean>(`return document.readyState === 'complete'`), 30_000)
+    await driver.executeScript(
+      `window.__e2eMenuAsked = false; addEventListener('contextmenu', () => (window.__e2eMenuAsked = true), { once: true })`,
+    )
     sendX(app!, 'mousemove', '300', '300', 'click', '3')
+    // The page has the click before the window asks for a menu: from then on, a menu would show within this.
+    await driver.wait(() => driver.executeScript<boolean>('return window.__e2eMenuAsked'), 30_000, 'the right-click never reached the page')
     await new Promise((r) => setTimeout(r, 700))
     displayShot(app!, 'context-menu-page')
     expect(menus()).toEqual([])

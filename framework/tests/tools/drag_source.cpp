@@ -1,5 +1,6 @@
 // A small window that offers files for dragging, for end-to-end tests of file drops:
-// drag_source <x> <y> <path>... shows a 160 x 160 window at x, y and prints "ready" once it is mapped.
+// drag_source <x> <y> <path>... shows a 160 x 160 window at x, y and prints "ready" once it is mapped,
+// and "dragging" once a drag from it has begun.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
                      for (auto& u : uris) list.push_back(u.data());
                      list.push_back(nullptr);
                      gtk_selection_data_set_uris(data, list.data());
+                   }),
+                   nullptr);
+  g_signal_connect(area, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
+                     std::printf("dragging\n");
+                     std::fflush(stdout);
                    }),
                    nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {

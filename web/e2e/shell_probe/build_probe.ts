@@ -3,7 +3,6 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { build, type Rollup } from 'vite'
 import solid from 'vite-plugin-solid'
-import type { WebDriver } from 'selenium-webdriver'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 
@@ -20,11 +19,4 @@ export async function buildProbe(): Promise<string> {
     },
   })) as Rollup.RollupOutput[]
   return (out[0].output[0] as Rollup.OutputChunk).code
-}
-
-/** Waits until what the page just drew (and its opening animation) is on screen, before a screenshot. */
-export function painted(driver: WebDriver): Promise<unknown> {
-  return driver.executeAsyncScript(
-    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 500)))',
-  )
 }
