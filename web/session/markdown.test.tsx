@@ -594,7 +594,10 @@ describe('what one message may ask of the page', () => {
       const expected = document.createElement('div')
       expected.append(sanitizeMarkdown(await parser.parse(markdown)))
       // The last slices may still be on their way after the end is in, and code is coloured after.
-      await vi.waitFor(() => expect(whole.innerHTML === expected.innerHTML, name).toBe(true), { interval: 20, timeout: 60_000 })
+      // Serializing 450 KB of markup is itself slow here: the expected side is serialized once and the
+      // view's side now and then, so the polling does not starve the slices it waits for.
+      const expectedHtml = expected.innerHTML
+      await vi.waitFor(() => expect(whole.innerHTML === expectedHtml, name).toBe(true), { interval: 500, timeout: 120_000 })
       expect(whole.textContent).toContain(end)
 
       const elements = whole.querySelectorAll('*').length
@@ -621,8 +624,9 @@ describe('what one message may ask of the page', () => {
         await vi.waitFor(() => expect(streamedRoot.textContent!.length).toBeGreaterThan(0), { timeout: 60_000 })
       }
       setStreamed(markdown)
-      await vi.waitFor(() => expect(streamedRoot.innerHTML === whole.innerHTML, name).toBe(true), { interval: 20, timeout: 60_000 })
+      const wholeHtml = whole.innerHTML
+      await vi.waitFor(() => expect(streamedRoot.innerHTML === wholeHtml, name).toBe(true), { interval: 500, timeout: 120_000 })
     },
-    180_000,
+    300_000,
   )
 })
