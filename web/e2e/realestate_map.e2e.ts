@@ -131,6 +131,27 @@ describe('map and explore tabs in the side panel', () => {
     await gateway?.close()
   })
 
+  it("takes a mode digit pressed right after the bar's button opened the map: the mode changes, the draft stays empty", async () => {
+    // The user was in the composer, which has the focus when a session opens.
+    await waitForScript(
+      driver,
+      `return !!document.activeElement?.closest('[data-slot="prompt-input-editor"]')`,
+      'the composer lacked the focus',
+    )
+    await press(app, '[data-open-tab="map"]')
+    await waitForMap(driver, MAP_TAB)
+    sendX(app, 'key', '2')
+    await driver.wait(async () => (await pressedMode()) === 'rectangle', PAGE_WAIT_MS, 'the key 2 did not choose the rectangle mode')
+    expect(await draft()).toBe('')
+    // The button went with the click: the focus it had is the map tab's, not the page's.
+    expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
+    await app.screenshot('map-digit-after-open-button')
+    // Back to moving the map, for the clicks on parcels below.
+    sendX(app, 'key', '1')
+    await driver.wait(async () => (await pressedMode()) === 'static', PAGE_WAIT_MS, 'the key 1 did not go back to moving the map')
+    expect(await draft()).toBe('')
+  })
+
   it('draws the district, highlights a hovered parcel and measures a clicked one', async () => {
     await openTab(app, 'map')
     const rect = await waitForMap(driver, MAP_TAB)

@@ -14,6 +14,7 @@ import { ExternalViewsProvider, type ExternalViews } from '../external_views'
 import { FileProvider } from '../file'
 import { fileTab } from '../file_paths'
 import { PromptProvider } from '../prompt'
+import { tabTrigger } from '../../shell/ui'
 import { CodeComponentProvider } from '../renderers'
 import { SidePanel } from './side_panel'
 
@@ -115,6 +116,69 @@ describe('side panel file tabs', () => {
     fireEvent.click(document.querySelector('[data-slot="file-tab"] [data-slot="tabs-trigger"]')!)
     await vi.waitFor(() => expect(document.querySelector('[data-component="code"]')?.textContent).toBe('contents of a.txt'))
     expect(tabs()).toEqual({ all: stored.all, active: fileTab('a.txt') })
+  })
+})
+
+// A control that goes when pressed takes the focus with it: pressed in the window, it had the focus.
+describe('side panel focus when the pressed control goes', () => {
+  const panel = () => document.querySelector<HTMLElement>('[data-component="side-panel"]')!
+  const trigger = (id: string) => tabTrigger(panel(), id)
+  const tooltips = () => [...document.querySelectorAll('[data-component="tooltip"]')].map((t) => t.textContent)
+  const pressFocused = (button: HTMLElement) => {
+    button.focus()
+    fireEvent.click(button)
+  }
+
+  it.each(['listings', 'customers', 'map', 'explore'])(
+    'hands the focus of the %s open button to the tab it opened, without a tooltip',
+    async (id) => {
+      const { tabs } = mount({ all: [] })
+      await vi.waitFor(() => expect(document.querySelector(`[data-open-tab="${id}"]`)).not.toBeNull())
+      pressFocused(document.querySelector<HTMLElement>(`[data-open-tab="${id}"]`)!)
+      expect(tabs().active).toBe(id)
+      expect(document.activeElement).toBe(trigger(id))
+      // The other open buttons stay, and none of them shows its tooltip.
+      expect(tooltips()).toEqual([])
+    },
+  )
+
+  it.each([
+    ['the tab left of it', { all: ['listings', 'map', fileTab('a.txt')], active: 'map' }, 'map', 'listings'],
+    ['the first tab', { all: ['map', fileTab('a.txt')], active: 'map' }, 'map', fileTab('a.txt')],
+    [
+      'the tab left of a closed file tab',
+      { all: ['customers', fileTab('a.txt')], active: fileTab('a.txt') },
+      fileTab('a.txt'),
+      'customers',
+    ],
+    ['the tab still shown', { all: ['listings', 'customers'], active: 'listings' }, 'customers', 'listings'],
+  ])('hands the focus of a close button to %s', async (_, stored, closed, next) => {
+    const { tabs } = mount(stored)
+    await vi.waitFor(() => expect(trigger(closed)).toBeDefined())
+    pressFocused(trigger(closed)!.parentElement!.querySelector<HTMLElement>('[data-slot="tabs-trigger-close-button"] button')!)
+    expect(tabs().all).not.toContain(closed)
+    expect(document.activeElement).toBe(trigger(next))
+    expect(tooltips()).toEqual([])
+  })
+
+  it('hands the focus of the last close button to the panel', async () => {
+    mount({ all: ['map'], active: 'map' })
+    await vi.waitFor(() => expect(trigger('map')).toBeDefined())
+    pressFocused(trigger('map')!.parentElement!.querySelector<HTMLElement>('[data-slot="tabs-trigger-close-button"] button')!)
+    expect(trigger('map')).toBeUndefined()
+    expect(document.activeElement).toBe(panel())
+    expect(tooltips()).toEqual([])
+  })
+
+  it('leaves a focus that was elsewhere where it is: a middle click closes a tab without taking it', async () => {
+    const { tabs } = mount({ all: ['listings', 'customers'], active: 'listings' })
+    const field = document.body.appendChild(document.createElement('textarea'))
+    await vi.waitFor(() => expect(trigger('customers')).toBeDefined())
+    field.focus()
+    fireEvent(trigger('customers')!.parentElement!, new MouseEvent('auxclick', { button: 1, bubbles: true }))
+    expect(tabs().all).toEqual(['listings'])
+    expect(document.activeElement).toBe(field)
+    field.remove()
   })
 })
 
