@@ -161,6 +161,21 @@ describe('side panel focus when the pressed control goes', () => {
     expect(tooltips()).toEqual([])
   })
 
+  it('hands the focus of explore\'s "Gửi Chat", which closes the tab, to the tab shown', async () => {
+    const { tabs } = mount(
+      { all: ['explore', 'customers'], active: 'explore' },
+      { ExploreTab: (props) => <button data-slot="send-to-chat" onClick={() => props.onSendToChat('MAP-2')} /> },
+    )
+    const send = await vi.waitFor(() => {
+      const button = document.querySelector<HTMLElement>('[data-slot="send-to-chat"]')
+      expect(button).not.toBeNull()
+      return button!
+    })
+    pressFocused(send)
+    expect(tabs()).toEqual({ all: ['customers'], active: 'customers' })
+    expect(document.activeElement).toBe(trigger('customers'))
+  })
+
   it('hands the focus of the last close button to the panel', async () => {
     mount({ all: ['map'], active: 'map' })
     await vi.waitFor(() => expect(trigger('map')).toBeDefined())
