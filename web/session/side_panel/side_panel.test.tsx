@@ -5,6 +5,7 @@ import { createStore } from 'solid-js/store'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { GlobalSDKProvider, GlobalSyncProvider, SDKProvider, ServerProvider, SyncProvider } from '../../client/contexts'
 import { fakeServer, healthyRoutes } from '../../client/fake_server'
+import type { FileDiff } from '../../client/types'
 import { memoryPlatform } from '../../client/test_platform'
 import { LayoutProvider, layoutDefaults, useLayout, type LayoutValue } from '../../shell/layout'
 import { PlatformProvider } from '../../shell/platform'
@@ -15,7 +16,7 @@ import { FileProvider } from '../file'
 import { fileTab } from '../file_paths'
 import { PromptProvider } from '../prompt'
 import { tabTrigger } from '../../shell/ui'
-import { CodeComponentProvider } from '../renderers'
+import { CodeComponentProvider, DiffComponentProvider } from '../renderers'
 import { SidePanel } from './side_panel'
 
 afterEach(() => {
@@ -29,7 +30,7 @@ function StubCode(props: CodeProps): JSX.Element {
 }
 
 /** The side panel of the page without a session, over stored tabs, against a scripted server. */
-function mount(stored: { all: string[]; active?: string }, views: ExternalViews = {}) {
+function mount(stored: { all: string[]; active?: string }, views: ExternalViews = {}, diffs: FileDiff[] = []) {
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})
   const server = fakeServer(
@@ -59,12 +60,15 @@ function mount(stored: { all: string[]; active?: string }, views: ExternalViews 
                         <FileProvider>
                           <PromptProvider>
                             <CodeComponentProvider component={StubCode}>
-                              <ExternalViewsProvider views={views}>
-                                {(() => {
-                                  layout = useLayout()
-                                  return <SidePanel sessionID={undefined} diffs={[]} view={layout.view('/w')} onViewFile={() => {}} />
-                                })()}
-                              </ExternalViewsProvider>
+                              <DiffComponentProvider component={() => <pre data-component="diff" />}>
+                                <ExternalViewsProvider views={views}>
+                                  {(() => {
+                                    layout = useLayout()
+                                    const openFile = (path: string) => layout.tabs({ directory: '/w' }).open(fileTab(path))
+                                    return <SidePanel sessionID={undefined} diffs={diffs} view={layout.view('/w')} onViewFile={openFile} />
+                                  })()}
+                                </ExternalViewsProvider>
+                              </DiffComponentProvider>
                             </CodeComponentProvider>
                           </PromptProvider>
                         </FileProvider>
@@ -174,6 +178,23 @@ describe('side panel focus when the pressed control goes', () => {
     pressFocused(send)
     expect(tabs()).toEqual({ all: ['customers'], active: 'customers' })
     expect(document.activeElement).toBe(trigger('customers'))
+  })
+
+  it("hands the focus of the review's view button, which goes with the review, to the file's tab", async () => {
+    // The review's diff style switch measures its items; jsdom has no layout to observe.
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    )
+    const { tabs } = mount({ all: [], active: 'review' }, {}, [{ file: 'src/a.ts', additions: 1, deletions: 0 }])
+    await vi.waitFor(() => expect(document.querySelector('[data-slot="session-review-view-button"]')).not.toBeNull())
+    pressFocused(document.querySelector<HTMLElement>('[data-slot="session-review-view-button"]')!)
+    expect(tabs().active).toBe(fileTab('src/a.ts'))
+    expect(document.activeElement).toBe(trigger(fileTab('src/a.ts')))
   })
 
   it('hands the focus of the last close button to the panel', async () => {

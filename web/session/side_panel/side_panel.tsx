@@ -138,7 +138,8 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
   // An open button goes as its tab opens, a close button with its tab: the focus they had goes to the
   // tab now shown (its trigger, where no tooltip opens), or to the panel when no tab is left. Fallen
   // to the page, the next digit would reach the composer as well as an open map.
-  const focusShownTab = () => catchFallenFocus(tabTrigger(root, active()) ?? root)
+  const shownTab = () => tabTrigger(root, active()) ?? root
+  const focusShownTab = () => catchFallenFocus(shownTab())
   const open = (id: RealEstateTab) => {
     panel.tabs().open(id)
     focusShownTab()
@@ -274,7 +275,13 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
                     view={view}
                     diffStyle={layout.review.diffStyle()}
                     onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
-                    onViewFile={props.onViewFile}
+                    onViewFile={(path) => {
+                      props.onViewFile(path)
+                      // The review, and the view button with it, leaves for the file's tab (once its
+                      // body has played out any exit animation): the press was the panel's, so the
+                      // file's tab takes the focus now.
+                      shownTab()?.focus()
+                    }}
                   />
                 </Suspense>
               </TabBoundary>
