@@ -148,7 +148,12 @@ describe('side panel focus when the pressed control goes', () => {
 
   it.each([
     ['the tab left of it', { all: ['listings', 'map', fileTab('a.txt')], active: 'map' }, 'map', 'listings'],
-    ['the first tab', { all: ['map', fileTab('a.txt')], active: 'map' }, 'map', fileTab('a.txt')],
+    [
+      'the first tab, a file whose name holds a quote',
+      { all: ['map', fileTab('q"uote.txt')], active: 'map' },
+      'map',
+      fileTab('q"uote.txt'),
+    ],
     [
       'the tab left of a closed file tab',
       { all: ['customers', fileTab('a.txt')], active: fileTab('a.txt') },
