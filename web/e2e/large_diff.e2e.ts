@@ -1,7 +1,8 @@
 // A large change in the review, in the real window: the agent rewrites a 3,000-line file, and the
 // review's diff draws only the lines near the view, drawing more as the user turns the wheel down to
 // the end of the file. A rewrite too large to compare within the diff worker's time limit shows the
-// new file as it is, and the page still draws the other diffs.
+// new file as it is, and the page still draws the other diffs. The review's view button opens the
+// file as a tab, which takes the button's focus.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -9,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { sendX } from './harness'
 import {
   clickAt,
+  drawnRectOf,
   indexOfText,
   LAST_TURN,
   openCard,
@@ -98,6 +100,23 @@ describe('a large diff in the review', () => {
     expect(bottom.first).toBeGreaterThan(1)
     await painted(driver)
     await korth.app.screenshot('review-large-diff-end')
+  })
+
+  it("opens the file with the review's view button, whose focus goes to the file's tab", async () => {
+    const driver = korth.app.driver
+    const rect = await drawnRectOf(driver, `${REVIEW} [data-slot="session-review-view-button"]`)
+    sendX(korth.app, 'mousemove', String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), 'click', '1')
+    // The review leaves for the file's tab, and the button with it: the focus it had is on that tab.
+    const focused = await waitForScript<string>(
+      driver,
+      `const tab = document.activeElement
+       return !document.querySelector(arguments[0]) && tab?.matches('[role="tab"][aria-selected="true"]') ? tab.dataset.key : null`,
+      "the file's tab did not take the focus",
+      30_000,
+      REVIEW,
+    )
+    expect(focused).toBe('file://zelvo-demo.md')
+    await korth.app.screenshot('review-view-file-focus')
   })
 
   it("shows a rewrite too large to compare in time as the new file, and still draws the edit's diff", async () => {

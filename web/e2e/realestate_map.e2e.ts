@@ -1,7 +1,8 @@
 // The map and explore tabs where users meet them, in a session's side panel, against the tile
 // gateway and account stand-ins. Map: the synthetic district with its parcels, a hovered and a
 // clicked parcel, a polygon drawn over parcels and measured alone on opaque panels, the mode digits
-// while the tab is hidden and after a click on its tab, and a refused token with its retry; and, with
+// right after the bar's button opened the tab (the session's keys still working there), while the
+// tab is hidden and after a click on its tab, and a refused token with its retry; and, with
 // the engine as the app sets it up, each finished shape shown and cleared shapes gone at once.
 // Explore: the listings with a place as markers, a hovered marker that stays put and opens its
 // listing on a click, the detail panel over the whole window, the chosen listing's marker still
@@ -131,6 +132,40 @@ describe('map and explore tabs in the side panel', () => {
     await gateway?.close()
   })
 
+  it("takes a mode digit pressed right after the bar's button opened the map: the mode changes, the draft stays empty", async () => {
+    // The user was in the composer, which has the focus when a session opens.
+    await waitForScript(
+      driver,
+      `return !!document.activeElement?.closest('[data-slot="prompt-input-editor"]')`,
+      'the composer lacked the focus',
+    )
+    await press(app, '[data-open-tab="map"]')
+    await waitForMap(driver, MAP_TAB)
+    sendX(app, 'key', '2')
+    await driver.wait(async () => (await pressedMode()) === 'rectangle', PAGE_WAIT_MS, 'the key 2 did not choose the rectangle mode')
+    expect(await draft()).toBe('')
+    // The button went with the click: the focus it had is the map tab's, not the page's.
+    expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
+    await app.screenshot('map-digit-after-open-button')
+    // Back to moving the map, for the clicks on parcels below.
+    sendX(app, 'key', '1')
+    await driver.wait(async () => (await pressedMode()) === 'static', PAGE_WAIT_MS, 'the key 1 did not go back to moving the map')
+    expect(await draft()).toBe('')
+  })
+
+  it("keeps the session's keys with the focus on the map's tab: the panel closes on its key, and typing then reaches the composer", async () => {
+    expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
+    const panelShown = () => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="side-panel"]')`)
+    sendX(app, 'key', 'ctrl+shift+r')
+    await driver.wait(async () => !(await panelShown()), PAGE_WAIT_MS, 'the side panel stayed open')
+    sendX(app, 'key', 'x')
+    await driver.wait(async () => (await draft()) === 'x', PAGE_WAIT_MS, 'the letter did not reach the composer')
+    sendX(app, 'key', 'BackSpace')
+    await driver.wait(async () => (await draft()) === '', PAGE_WAIT_MS, 'the draft was not emptied')
+    sendX(app, 'key', 'ctrl+shift+r')
+    await driver.wait(panelShown, PAGE_WAIT_MS, 'the side panel did not open again')
+  })
+
   it('draws the district, highlights a hovered parcel and measures a clicked one', async () => {
     await openTab(app, 'map')
     const rect = await waitForMap(driver, MAP_TAB)
@@ -252,6 +287,8 @@ describe('map and explore tabs in the side panel', () => {
     gateway.refuseTokens(false)
     await press(app, `${MAP_TAB} [data-slot="map-retry"]`)
     await waitForMap(driver, MAP_TAB)
+    // "Thử lại" went with its message; the focus it had stayed with the map tab.
+    expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
     // A new tab starts without drawings.
     expect(await toolbarText('shape-count')).toBeNull()
     expect(gateway.requests.filter((r) => !r.authorized).length).toBeGreaterThan(0)
@@ -459,6 +496,8 @@ describe('map and explore tabs in the side panel', () => {
       `return !document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')`,
       'the explore tab stayed',
     )
+    // The button went with its tab: the focus it had is on the tab now shown.
+    expect(await driver.executeScript<string | null>(`return document.activeElement?.getAttribute('role') ?? null`)).toBe('tab')
     await waitForScript(
       driver,
       `return [...document.querySelectorAll('[data-component="prompt-input"], [contenteditable="true"]')].some((e) => e.textContent.includes('Listing MAP-2: '))`,

@@ -232,6 +232,17 @@ describe('SessionCustomersTab: selection and server changes', () => {
     expect(panel.compareDocumentPosition(dialog) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy()
   })
 
+  it("hands the focus of the panel's close cross, which goes with the panel, to the tab", async () => {
+    data = [person(1)]
+    await mount()
+    clickRow('Khách 1')
+    const close = await waitFor(() => document.querySelector<HTMLElement>('[data-slot="detail-close"]')!)
+    close.focus()
+    fireEvent.click(close)
+    await waitFor(() => expect(document.activeElement).toBe(document.querySelector('[data-component="session-customers-tab"]')))
+    expect(panelName()).toBeUndefined()
+  })
+
   it('shows only the newest answer when loads overlap', async () => {
     data = [person(1), person(2)]
     const slow = deferred<unknown>()

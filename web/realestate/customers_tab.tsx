@@ -113,8 +113,10 @@ export function SessionCustomersTab(props: { view: Accessor<TabView> }): JSX.Ele
         container = element
         scroll.ref(element)
       }}
+      // Focusable to hold the focus of the detail panel when it goes.
+      tabIndex={-1}
       data-component="session-customers-tab"
-      class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base"
+      class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base outline-none"
       onScroll={() => {
         scroll.onScroll()
         measure()
@@ -190,7 +192,7 @@ export function SessionCustomersTab(props: { view: Accessor<TabView> }): JSX.Ele
           Chưa có khách hàng nào
         </div>
       </Show>
-      <SelectedRecordPanel selected={customers.selected}>
+      <SelectedRecordPanel selected={customers.selected} returnFocus={() => container}>
         {(client) => (
           <CustomerDetailPanel
             client={client()}

@@ -316,3 +316,50 @@ describe('SessionListingsTab: scroll position', () => {
     expect(written).toHaveLength(1)
   })
 })
+
+// A control pressed in the window has the focus, and it goes with the press: the tab takes the focus.
+describe('SessionListingsTab: the focus of a control that goes', () => {
+  const root = () => document.querySelector('[data-component="session-listings-tab"]')
+  const pressFocused = (element: HTMLElement) => {
+    element.focus()
+    fireEvent.click(element)
+  }
+  const openPanel = async () => {
+    clickRow('Q7-1003')
+    await waitFor(() => expect(button('detail-close')).not.toBeNull())
+  }
+
+  it.each<[string, () => Promise<void>]>([
+    [
+      "the filter chip's ✕",
+      async () => {
+        setPendingListingsFilter({ category: 'sale' })
+        pressFocused(await screen.findByTitle('Xóa bộ lọc'))
+      },
+    ],
+    [
+      "the detail panel's close cross",
+      async () => {
+        await openPanel()
+        pressFocused(button('detail-close'))
+      },
+    ],
+    [
+      'a confirmed delete, with the confirmation',
+      async () => {
+        await openPanel()
+        pressFocused(button('detail-delete'))
+        pressFocused(await screen.findByText('Xoá', { selector: '[data-slot="confirm-delete-button"]' }))
+        await waitFor(() => expect(screen.queryByText('Xoá tin đăng?')).toBeNull())
+      },
+    ],
+  ])('%s', async (_, act) => {
+    data = make(3)
+    await mount({ 'DELETE /zelvo/listings/3': { deleted: true } })
+    await act()
+    await waitFor(() => expect(document.activeElement).toBe(root()))
+    // The confirmation puts its focus back once it has gone (a task later): the tab keeps it.
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(document.activeElement).toBe(root())
+  })
+})

@@ -6,6 +6,7 @@ import { useGlobalSDK, useSDK } from '../client/contexts'
 import type { TabView } from '../session/external_views'
 import { createScrollMemory } from '../session/ui/scroll_memory'
 import { useDialog } from '../shell/dialog'
+import { catchFallenFocus } from '../shell/focus_handover'
 import { Button } from '../shell/ui'
 import { Chip, toneClass } from './chip'
 import { formatPrice } from './format'
@@ -37,6 +38,7 @@ export function SessionListingsTab(props: { view: Accessor<TabView> }): JSX.Elem
   const dialog = useDialog()
   const listings = createListingsController({ client: sdk.client, closeDialog: () => dialog.close() })
   const [chip, setChip] = createSignal('')
+  let root: HTMLDivElement | undefined
 
   // A filter handed over before or while the tab is open is taken once and the slot cleared.
   const takePending = () => {
@@ -116,9 +118,14 @@ export function SessionListingsTab(props: { view: Accessor<TabView> }): JSX.Elem
 
   return (
     <div
-      ref={scroll.ref}
+      ref={(element) => {
+        root = element
+        scroll.ref(element)
+      }}
+      // Focusable to hold the focus of what goes when pressed: the filter's ✕, the panel's close cross.
+      tabIndex={-1}
       data-component="session-listings-tab"
-      class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base"
+      class="no-scrollbar flex h-full flex-col gap-3 overflow-auto px-3 pb-10 pt-3 text-12-regular text-text-base outline-none"
       onScroll={scroll.onScroll}
     >
       <div data-slot="listings-filters" class="flex flex-wrap items-center gap-2">
@@ -153,6 +160,7 @@ export function SessionListingsTab(props: { view: Accessor<TabView> }): JSX.Elem
             onClick={() => {
               setChip('')
               listings.clearIncoming()
+              catchFallenFocus(root)
             }}
           >
             ✕
@@ -229,7 +237,7 @@ export function SessionListingsTab(props: { view: Accessor<TabView> }): JSX.Elem
           Chưa có tin đăng nào
         </div>
       </Show>
-      <SelectedRecordPanel selected={listings.selected}>
+      <SelectedRecordPanel selected={listings.selected} returnFocus={() => root}>
         {(listing) => (
           <ListingDetailPanel
             listing={listing()}

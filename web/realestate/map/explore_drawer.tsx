@@ -37,8 +37,10 @@ export function ExploreDrawer(props: ExploreDrawerProps): JSX.Element {
   return (
     <Show when={props.height > 0}>
       <div
+        // Focusable to take the focus of the reopen button that brought it back.
+        tabIndex={-1}
         data-component="explore-drawer"
-        class="relative flex shrink-0 flex-col border-t border-border-base bg-background-base"
+        class="relative flex shrink-0 flex-col border-t border-border-base bg-background-base outline-none"
         style={{ height: `${props.height}px` }}
       >
         <ResizeHandle

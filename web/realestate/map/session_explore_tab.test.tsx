@@ -17,6 +17,7 @@ vi.mock('./map_view', () => ({
       data-selected={props.selectedId ?? ''}
     >
       <For each={props.markers}>{(m) => <button data-marker={m.id} onClick={() => props.onMarkerClick?.(m.id)} />}</For>
+      <button data-slot="map-retry" onClick={() => props.onRetry?.()} />
     </div>
   ),
 }))
@@ -177,6 +178,27 @@ describe('SessionExploreTab', () => {
     expect(document.querySelector('[data-component="explore-drawer"]')).toBeNull()
     fireEvent.click(screen.getByText('Kho Hàng'))
     expect((document.querySelector('[data-component="explore-drawer"]') as HTMLElement).style.height).toBe('240px')
+  })
+
+  // Pressed in the window, each had the focus, and each goes with the press.
+  it.each<[string, string, string, 'hidden drawer' | 'selected listing' | undefined]>([
+    ['the hide button', '[data-slot="hide-drawer"]', '[data-component="explore-reopen"]', undefined],
+    ['the reopen button', '[data-component="explore-reopen"]', '[data-component="explore-drawer"]', 'hidden drawer'],
+    ['the map\'s "Thử lại"', '[data-slot="map-retry"]', '[data-component="session-explore-tab"]', undefined],
+    ["the detail panel's close cross", '[data-slot="detail-close"]', '[data-component="session-explore-tab"]', 'selected listing'],
+  ])('hands the focus of %s to what takes its place', async (_, pressed, next, start) => {
+    if (start === 'hidden drawer') layout.set(0)
+    data = [listing(1)]
+    await mount()
+    if (start === 'selected listing') {
+      await waitFor(() => expect(row(1)).toBeTruthy())
+      fireEvent.click(row(1))
+    }
+    const control = await waitFor(() => document.querySelector<HTMLElement>(pressed)!)
+    control.focus()
+    fireEvent.click(control)
+    await waitFor(() => expect(document.activeElement).toBe(document.querySelector(next)))
+    expect(document.querySelectorAll('[data-component="tooltip"]')).toHaveLength(0)
   })
 
   it('reopens at 300 px when nothing taller was seen, and collapses on a drag released under 50 px', async () => {

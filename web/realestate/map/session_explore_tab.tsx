@@ -6,6 +6,7 @@ import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, t
 import { useGlobalSDK, useSDK } from '../../client/contexts'
 import { useAuth } from '../../shell/auth'
 import { useDialog } from '../../shell/dialog'
+import { catchFallenFocus } from '../../shell/focus_handover'
 import { useLayout } from '../../shell/layout'
 import { ListingDetailPanel } from '../listing_detail_panel'
 import { SelectedRecordPanel } from '../selected_record_panel'
@@ -77,10 +78,27 @@ export default function SessionExploreTab(props: SessionExploreTabProps): JSX.El
   }
 
   const height = () => layout.explore.drawerHeight()
-  const resize = (next: number) => layout.explore.resize(next)
+  const resize = (next: number) => {
+    const shown = height() > 0
+    layout.explore.resize(next)
+    // The drawer's hide button goes with the drawer, and the reopen button as the drawer comes back:
+    // their focus goes to what took their place (the drawer itself, not its hide button, whose
+    // tooltip would open over the map).
+    if (shown !== next > 0) {
+      catchFallenFocus(
+        root?.querySelector<HTMLElement>(next > 0 ? '[data-component="explore-drawer"]' : '[data-component="explore-reopen"]'),
+      )
+    }
+  }
 
   return (
-    <div ref={root} data-component="session-explore-tab" class="relative flex h-full w-full flex-col overflow-hidden">
+    <div
+      ref={root}
+      // Focusable to hold the focus of what goes when pressed: the map's "Thử lại", the panel's close cross.
+      tabIndex={-1}
+      data-component="session-explore-tab"
+      class="relative flex h-full w-full flex-col overflow-hidden outline-none"
+    >
       <div data-slot="explore-map" class="relative min-h-0 flex-1">
         <Show when={mapAttempt()} keyed>
           {(_attempt: number) => (
@@ -96,7 +114,10 @@ export default function SessionExploreTab(props: SessionExploreTabProps): JSX.El
               onFocusComplete={() => setFocus(undefined)}
               initialViewport={layout.explore.mapViewport()}
               onViewportChange={(viewport) => layout.explore.setMapViewport(viewport)}
-              onRetry={() => setMapAttempt((n) => n + 1)}
+              onRetry={() => {
+                setMapAttempt((n) => n + 1)
+                catchFallenFocus(root)
+              }}
               isActive
             />
           )}
@@ -127,7 +148,7 @@ export default function SessionExploreTab(props: SessionExploreTabProps): JSX.El
       </Show>
       {/* The panel lies outside the tab's layer, which hides only what is inside it. */}
       <Show when={props.isActive?.() ?? true}>
-        <SelectedRecordPanel selected={listings.selected}>
+        <SelectedRecordPanel selected={listings.selected} returnFocus={() => root}>
           {(listing) => (
             <ListingDetailPanel
               listing={listing()}

@@ -47,6 +47,12 @@ vi.mock('terra-draw-maplibre-gl-adapter', () => ({ TerraDrawMapLibreGLAdapter: c
 const settle = () => new Promise((r) => setTimeout(r, 0))
 const toolbar = () => document.querySelector('[data-component="map-drawing-toolbar"]')
 const errorPanel = () => document.querySelector('[data-slot="map-error"]')
+const tabRoot = () => document.querySelector('[data-component="session-map-tab"]')
+/** A press in the window focuses the button first; "Thử lại" goes with it. */
+const pressFocused = (button: HTMLElement) => {
+  button.focus()
+  button.click()
+}
 
 async function mountTab() {
   const [active, setActive] = createSignal(true)
@@ -103,26 +109,30 @@ describe('SessionMapTab', { timeout: 20_000 }, () => {
   it.each([
     ['the drawing library', new Error('terra-draw: feature not found')],
     ['the map library, named only in its stack', mapLibraryError("undefined is not an object (evaluating 'this.style.getLayer')")],
-  ])('replaces the map with the error panel on a failure of %s, and starts afresh on retry', async (_, reason) => {
-    await mountTab()
-    const event = rejectUnhandled(reason)
-    expect(event.defaultPrevented).toBe(true)
-    expect(errorPanel()?.textContent).toContain('Không thể tải bản đồ')
-    const first = FakeMap.latest()
-    expect(first.removed).toBe(true)
-    expect(toolbar()).toBeNull()
+  ])(
+    'replaces the map with the error panel on a failure of %s, and starts afresh on retry with the focus in the tab',
+    async (_, reason) => {
+      await mountTab()
+      const event = rejectUnhandled(reason)
+      expect(event.defaultPrevented).toBe(true)
+      expect(errorPanel()?.textContent).toContain('Không thể tải bản đồ')
+      const first = FakeMap.latest()
+      expect(first.removed).toBe(true)
+      expect(toolbar()).toBeNull()
 
-    screen.getByText('Thử lại').click()
-    await settle()
-    expect(errorPanel()).toBeNull()
-    expect(drawings.all[0].stopped).toBe(true)
-    const second = FakeMap.latest()
-    expect(second).not.toBe(first)
-    expect(toolbar()).toBeNull()
-    second.fire('load')
-    expect(toolbar()).not.toBeNull()
-    expect(drawings.all).toHaveLength(2)
-  })
+      pressFocused(screen.getByText('Thử lại'))
+      await settle()
+      expect(errorPanel()).toBeNull()
+      expect(document.activeElement).toBe(tabRoot())
+      expect(drawings.all[0].stopped).toBe(true)
+      const second = FakeMap.latest()
+      expect(second).not.toBe(first)
+      expect(toolbar()).toBeNull()
+      second.fire('load')
+      expect(toolbar()).not.toBeNull()
+      expect(drawings.all).toHaveLength(2)
+    },
+  )
 
   it('leaves a rejection of anything else to the page', async () => {
     await mountTab()
@@ -130,17 +140,18 @@ describe('SessionMapTab', { timeout: 20_000 }, () => {
     expect([errorPanel(), FakeMap.latest().removed]).toEqual([null, false])
   })
 
-  it('retries a refused style once the gateway takes the token', async () => {
+  it('retries a refused style once the gateway takes the token, the focus staying in the tab', async () => {
     stubTileDocuments(401)
     render(() => <SessionMapTab />)
     await settle()
     expect(screen.getByText('Không thể tải cấu hình bản đồ. Vui lòng thử lại sau.')).toBeTruthy()
     expect(FakeMap.all).toHaveLength(0)
     stubTileDocuments(200)
-    screen.getByText('Thử lại').click()
+    pressFocused(screen.getByText('Thử lại'))
     await settle()
     expect(FakeMap.all).toHaveLength(1)
     expect(screen.queryByText(/Không thể/)).toBeNull()
+    expect(document.activeElement).toBe(tabRoot())
   })
 
   it('shows neither spinner nor message while hidden', async () => {

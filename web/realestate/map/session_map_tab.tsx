@@ -5,6 +5,7 @@ import { createSignal, ErrorBoundary, onCleanup, onMount, Show, type Accessor, t
 import type { Map as MapLibreMap } from 'maplibre-gl'
 import { withinTab } from '../../session/side_panel/side_panel_rules'
 import { useAuth } from '../../shell/auth'
+import { catchFallenFocus } from '../../shell/focus_handover'
 import { MapDrawingToolbar } from './map_drawing_toolbar'
 import { isMapOrDrawingFailure } from './map_failures'
 import { MapView, MAP_TEXTS } from './map_view'
@@ -66,6 +67,8 @@ export default function SessionMapTab(props: SessionMapTabProps): JSX.Element {
       console.error('[SessionMapTab] Error destroying drawing on retry:', failure)
     }
     setAttempt((n) => n + 1)
+    // "Thử lại" goes with its message: the focus stays with the map tab, where a mode digit is the map's.
+    catchFallenFocus(root)
   }
 
   function onRejection(event: PromiseRejectionEvent) {
@@ -78,7 +81,7 @@ export default function SessionMapTab(props: SessionMapTabProps): JSX.Element {
   onCleanup(() => window.removeEventListener('unhandledrejection', onRejection))
 
   return (
-    <div ref={root} data-component="session-map-tab" class="relative h-full w-full overflow-hidden">
+    <div ref={root} tabIndex={-1} data-component="session-map-tab" class="relative h-full w-full overflow-hidden outline-none">
       <ErrorBoundary
         fallback={(_, reset) => (
           <MapErrorPanel

@@ -8,8 +8,9 @@ import { Dynamic } from 'solid-js/web'
 import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
 import { useLayout, type Layout } from '../../shell/layout'
+import { catchFallenFocus } from '../../shell/focus_handover'
 import { pushToast } from '../../shell/toast'
-import { Icon, IconButton, Tabs, Tooltip, type IconName } from '../../shell/ui'
+import { Icon, IconButton, Tabs, tabTrigger, Tooltip, type IconName } from '../../shell/ui'
 import { ContextUsage } from '../composer/context_usage'
 import { SessionContextTab } from '../context_tab/session_context_tab'
 import { useExternalViews } from '../external_views'
@@ -133,7 +134,20 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
   const files = createMemo(() => fileTabs(stored()))
   // Only a stored choice of the review counts: a panel with nothing in it shows no body at all.
   const reviewShown = () => hasDiffs() || stored().active === 'review'
-  const close = (id: string) => panel.tabs().close(id)
+  let root: HTMLDivElement | undefined
+  // An open button goes as its tab opens, a close button with its tab: the focus they had goes to the
+  // tab now shown (its trigger, where no tooltip opens), or to the panel when no tab is left. Fallen
+  // to the page, the next digit would reach the composer as well as an open map.
+  const shownTab = () => tabTrigger(root, active()) ?? root
+  const focusShownTab = () => catchFallenFocus(shownTab())
+  const open = (id: RealEstateTab) => {
+    panel.tabs().open(id)
+    focusShownTab()
+  }
+  const close = (id: string) => {
+    panel.tabs().close(id)
+    focusShownTab()
+  }
   const view: Accessor<ReturnType<Layout['view']>> = () => props.view
 
   const session = () => (props.sessionID ? sync.session.get(props.sessionID) : undefined)
@@ -179,7 +193,7 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
   )
 
   return (
-    <div data-component="side-panel">
+    <div ref={root} tabIndex={-1} data-component="side-panel">
       <DragDropProvider
         onDragStart={drag.onDragStart}
         onDragOver={drag.onDragOver}
@@ -243,7 +257,7 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
                         variant="ghost"
                         aria-label={REAL_ESTATE[id].label}
                         data-open-tab={id}
-                        onClick={() => panel.tabs().open(id)}
+                        onClick={() => open(id)}
                       />
                     </Tooltip>
                   </Show>
@@ -261,7 +275,13 @@ function SidePanelBody(props: SidePanelProps): JSX.Element {
                     view={view}
                     diffStyle={layout.review.diffStyle()}
                     onDiffStyleChange={(style) => layout.review.setDiffStyle(style)}
-                    onViewFile={props.onViewFile}
+                    onViewFile={(path) => {
+                      props.onViewFile(path)
+                      // The review, and the view button with it, leaves for the file's tab (once its
+                      // body has played out any exit animation): the press was the panel's, so the
+                      // file's tab takes the focus now.
+                      shownTab()?.focus()
+                    }}
                   />
                 </Suspense>
               </TabBoundary>

@@ -111,6 +111,13 @@ function TabsSectionTitle(props: { children?: JSX.Element }) {
   return <div data-slot="tabs-section-title">{props.children}</div>
 }
 
+/** The trigger of the tab with this value among the tabs inside `within`, once it is drawn. */
+export function tabTrigger(within: ParentNode | undefined, value: string): HTMLElement | undefined {
+  const key = selectorSafeKey(value)
+  // Compared, not put in a selector: a value is a file name as often as not.
+  return [...(within?.querySelectorAll<HTMLElement>('[data-slot="tabs-trigger"]') ?? [])].find((trigger) => trigger.dataset.key === key)
+}
+
 export const Tabs = Object.assign(TabsRoot, {
   List: TabsList,
   Trigger: TabsTrigger,
