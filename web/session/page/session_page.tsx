@@ -31,6 +31,7 @@ import { keepsKeystrokes, typesCharacter } from './stray_typing'
 import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
+import { keepTurnsOf } from './turn_keeping'
 import { useAutoScroll } from '../ui/use_auto_scroll'
 import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
 import './session_page.css'
@@ -90,9 +91,10 @@ export default function SessionPage(): JSX.Element {
 
   const autoScroll = useAutoScroll({ working })
   const timeline = createTimelineWindow()
-  // What the reader opened or scrolled inside the turns, for as long as the page lives: a turn the
-  // timeline drops and draws again comes back as it was. Keyed by message and part ids.
+  // What the reader opened or scrolled inside the turns, for as long as the session is shown: a turn
+  // the timeline drops and draws again comes back as it was. Keyed by message and part ids.
   const turnMemory = createViewMemory()
+  keepTurnsOf(userMessages, timeline, turnMemory)
 
   function scrollToMessage(message: Message, behavior: ScrollBehavior = 'smooth') {
     setMessageId(message.id)

@@ -36,6 +36,8 @@ export interface TimelineWindow {
   measure(element: HTMLElement, drawn: boolean): void
   /** The height an undrawn turn's box keeps. */
   heightOf(id: string): number
+  /** Forgets the heights of every turn not named: turns of another session, or taken away. */
+  keepOnly(ids: ReadonlySet<string>): void
   /** Keeps the view at its bottom until the reader moves it. */
   holdBottom(): void
   /** Lets go of the bottom: the view was placed elsewhere (another session opened, a turn chosen). */
@@ -174,6 +176,10 @@ export function createTimelineWindow(): TimelineWindow {
     },
 
     heightOf: (id) => heights.get(id) ?? ESTIMATED_TURN_HEIGHT,
+
+    keepOnly(ids) {
+      for (const id of heights.keys()) if (!ids.has(id)) heights.delete(id)
+    },
 
     holdBottom() {
       holdingBottom = true
