@@ -659,19 +659,27 @@ describe('the conversation timeline', () => {
     })
 
     it.each([
-      ['cold, after a plain opening of another session', 'plain', 'long'],
-      ['revisited, from a session opened at a turn', undefined, 'other'],
-      ['revisited, after a plain opening', 'long', 'other'],
-    ] as const)('opens a session at the turn its address names: %s', async (_, plainFirst, target) => {
+      ['cold, after a plain opening of another session', ['plain'], 'long'],
+      ['revisited, from a session opened at a turn', [], 'other'],
+      ['revisited, after a plain opening', ['long'], 'other'],
+      // The page stays mounted on the new-session view, with what the plain opening left behind.
+      ['from the new-session view, after a plain opening', ['plain', 'new session'], 'long'],
+      ['from the new-session view it was opened from', ['new session'], 'other'],
+    ] as const)('opens a session at the turn its address names: %s', async (_, before, target) => {
       const ids = { long: () => long, other: () => other, plain: () => plain }
-      if (plainFirst) {
-        await openSession(driver(), ids[plainFirst]())
-        await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+      for (const step of before) {
+        if (step === 'new session') {
+          await clickAt(korth.app, '[data-slot="session-header-new"]')
+          await waitForScript(driver(), 'return !!document.querySelector(\'[data-component="new-session-view"]\')', 'no new-session view')
+        } else {
+          await openSession(driver(), ids[step]())
+          await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+        }
       }
       await openSession(driver(), `${ids[target]()}#message-${first[target]}`)
       await holds(atTop(first[target]), `the session did not open at its first turn`)
       await painted(driver())
-      await korth.app.screenshot(`open-at-turn-${target}-${plainFirst ?? 'hash'}`)
+      await korth.app.screenshot(`open-at-turn-${target}-${before.join('-').replaceAll(' ', '-') || 'hash'}`)
     })
 
     it('scrolls the conversation for a wheel turned beside the composer', async () => {

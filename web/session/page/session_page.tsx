@@ -31,6 +31,7 @@ import { keepsKeystrokes, typesCharacter } from './stray_typing'
 import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
+import { followDockHeight } from './dock_height'
 import { keepTurnsOf } from './turn_keeping'
 import { useAutoScroll } from '../ui/use_auto_scroll'
 import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
@@ -38,7 +39,6 @@ import './session_page.css'
 
 const WIDE_QUERY = '(min-width: 768px)'
 const SPY_OFFSET = 100
-const AT_BOTTOM = 10
 const COLUMN_MIN_WIDTH = 450
 
 export default function SessionPage(): JSX.Element {
@@ -156,12 +156,13 @@ export default function SessionPage(): JSX.Element {
 
   // 5. A new prompt makes the newest turn current again, and brings the view down to it: the session
   // may go from idle to idle without the busy status ever reaching the page (a prompt that fails at
-  // once), so following its work alone does not.
+  // once), so following its work alone does not. Only a newer turn of the session already shown
+  // counts: opening another session is not a prompt, and its first scroll (10.) places its view.
   createEffect(
     on(
-      () => lastVisible()?.id,
-      (id, previous) => {
-        if (id === undefined || previous === undefined || id <= previous) return
+      () => [params.id, lastVisible()?.id] as const,
+      ([session, id], previous) => {
+        if (id === undefined || !previous || previous[0] !== session || previous[1] === undefined || id <= previous[1]) return
         setMessageId(undefined)
         autoScroll.forceScrollToBottom()
       },
@@ -169,15 +170,18 @@ export default function SessionPage(): JSX.Element {
     ),
   )
 
-  // 6. Another session: nothing of the previous one's position carries over.
+  // 6. Another session: nothing of the previous one's position carries over, nor the hold that kept
+  // its view at its bottom (the new-session view has no view to hold).
   createEffect(
     on(
       () => params.id,
-      () =>
+      () => {
+        timeline.release()
         batch(() => {
           setMessageId(undefined)
           setExpanded(produce((all) => Object.keys(all).forEach((key) => delete all[key])))
-        }),
+        })
+      },
       { defer: true },
     ),
   )
@@ -235,19 +239,7 @@ export default function SessionPage(): JSX.Element {
 
   // The dock's height: the conversation keeps its bottom when the dock grows while it is there.
   let dock: HTMLDivElement | undefined
-  onMount(() => {
-    if (!dock || typeof ResizeObserver === 'undefined') return
-    const observer = new ResizeObserver((entries) => {
-      // The dock's whole height, its padding included: that is what it covers of the conversation.
-      const height = Math.ceil(entries[0]?.borderBoxSize?.[0]?.blockSize ?? dock!.getBoundingClientRect().height)
-      if (height === promptHeight()) return
-      const atBottom = !!scroller && scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < AT_BOTTOM
-      setPromptHeight(height)
-      if (atBottom) requestAnimationFrame(() => scroller?.scrollTo({ top: scroller.scrollHeight, behavior: 'auto' }))
-    })
-    observer.observe(dock)
-    onCleanup(() => observer.disconnect())
-  })
+  onMount(() => dock && followDockHeight(dock, () => scroller, promptHeight, setPromptHeight))
 
   let column: HTMLDivElement | undefined
   onMount(() => {
