@@ -578,6 +578,8 @@ describe('the conversation timeline', () => {
     let long: string
     let other: string
     let plain: string
+    /** Short turns, then two long replies: the last turns' heights change most as the session opens. */
+    let tall: string
     let first: { long: string; other: string }
     const firstTurn = async (id: string) =>
       ((await serverCall(korth.server, 'GET', `/session/${id}/message`)) as { info: { id: string; role: string } }[]).find(
@@ -598,6 +600,15 @@ describe('the conversation timeline', () => {
         for (const id of [long, other]) await waitIdle(korth.server, id)
       }
       await waitIdle(korth.server, plain)
+      tall = (await createSession(korth.server, 'Two long replies last')).id
+      for (const text of [
+        ...Array.from({ length: 10 }, (_, i) => `Short question ${i}`),
+        'First long answer #long:1500',
+        'Second long answer #long:1500',
+      ]) {
+        await sendPrompt(korth.server, tall, text)
+        await waitIdle(korth.server, tall)
+      }
       first = { long: await firstTurn(long), other: await firstTurn(other) }
     }, 240_000)
 
@@ -680,6 +691,34 @@ describe('the conversation timeline', () => {
       await holds(atTop(first[target]), `the session did not open at its first turn`)
       await painted(driver())
       await korth.app.screenshot(`open-at-turn-${target}-${before.join('-').replaceAll(' ', '-') || 'hash'}`)
+    })
+
+    it('opens a session whose last replies are long at its bottom, as the first session after start', async () => {
+      const response = `${LAST_TURN} [data-slot="session-turn-markdown"]`
+      // The page started again on the new-session view, as the app starts, knows nothing of the session:
+      // its turns are drawn and measured, and the last replies' Markdown comes, only once it opens.
+      // Which of these lands in the same frame varies: the opening is made a few times.
+      for (let attempt = 0; attempt < 4; attempt++) {
+        await driver().executeScript(`history.pushState({}, '', '/session'); window.__before = true; location.reload()`)
+        await waitForScript(
+          driver(),
+          'return !window.__before && !!document.querySelector(\'[data-component="new-session-view"]\')',
+          'the page did not start again',
+          60_000,
+        )
+        await openSession(driver(), tall)
+        await withViewState(
+          holds(
+            `const s = document.querySelector('${SCROLLER}'), r = document.querySelector('${response}')
+             if (!s || !r?.firstChild || s.scrollHeight - s.clientHeight - s.scrollTop >= 4) return false
+             const view = s.getBoundingClientRect(), box = r.getBoundingClientRect()
+             return box.bottom > view.top && box.top < view.bottom`,
+            `opening ${attempt + 1}: the session is not at its bottom with the last response in view`,
+          ),
+        )
+      }
+      await painted(driver())
+      await korth.app.screenshot('open-at-bottom-long-replies')
     })
 
     it('scrolls the conversation for a wheel turned beside the composer', async () => {
