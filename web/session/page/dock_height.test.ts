@@ -1,5 +1,6 @@
 import { createRoot, createSignal } from 'solid-js'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { stubLayoutObservers } from '../test_fixtures'
 import { followDockHeight } from './dock_height'
 
 afterEach(() => {
@@ -32,23 +33,13 @@ describe('the dock growing under the conversation', () => {
     ],
   ])('%s', (_, views, scrolled) => {
     vi.useFakeTimers({ toFake: ['requestAnimationFrame'] })
-    let report: ResizeObserverCallback = () => {}
-    vi.stubGlobal(
-      'ResizeObserver',
-      class {
-        constructor(callback: ResizeObserverCallback) {
-          report = callback
-        }
-        observe() {}
-        disconnect() {}
-      },
-    )
+    const report = stubLayoutObservers()
     const { measured, shown } = views()
     let conversation = measured
     const [height, setHeight] = createSignal(120)
     createRoot(() => followDockHeight(document.createElement('div'), () => conversation, height, setHeight))
 
-    report([{ borderBoxSize: [{ blockSize: 180.4 }] } as unknown as ResizeObserverEntry], {} as ResizeObserver)
+    report([{ borderBoxSize: [{ blockSize: 180.4 }] }])
     if (shown) conversation = shown
     vi.advanceTimersByTime(16)
 

@@ -1,5 +1,6 @@
 import { createRoot } from 'solid-js'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { stubLayoutObservers } from '../test_fixtures'
 import { createTimelineWindow, GLIDE_MS } from './timeline_window'
 
 afterEach(() => {
@@ -68,26 +69,7 @@ describe('a view held at its bottom', () => {
    * observers are the test's, which reports the turn's new height as the browser would after layout.
    */
   function heldView() {
-    let report: (entries: unknown[]) => void = () => {}
-    vi.stubGlobal(
-      'ResizeObserver',
-      class {
-        constructor(callback: (entries: unknown[]) => void) {
-          report = callback
-        }
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
-    )
-    vi.stubGlobal(
-      'IntersectionObserver',
-      class {
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
-    )
+    const report = stubLayoutObservers()
     const scroller = document.body.appendChild(document.createElement('div'))
     const turn = scroller.appendChild(document.createElement('div'))
     const content = { height: 3_000 }

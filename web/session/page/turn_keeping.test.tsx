@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render } from '@solidjs/testing-library'
 import { createRoot, createSignal, For, Show } from 'solid-js'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { directoryStore, reply, SessionHarness, toolPart, userMessage } from '../test_fixtures'
+import { directoryStore, reply, SessionHarness, stubLayoutObservers, toolPart, userMessage } from '../test_fixtures'
 import '../tools/builtin_cards'
 import { SessionTurn } from '../turn/session_turn'
 import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
@@ -17,32 +17,13 @@ const turns = (...ids: string[]) => ids.map((id) => ({ id }))
 
 /** A timeline whose observers the test answers: `measured` gives a turn's box the height it was laid out with. */
 function measuredTimeline() {
-  let report: ResizeObserverCallback = () => {}
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      constructor(callback: ResizeObserverCallback) {
-        report = callback
-      }
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  )
-  vi.stubGlobal(
-    'IntersectionObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  )
+  const report = stubLayoutObservers()
   const timeline = createTimelineWindow()
   timeline.scrollerRef(document.body.appendChild(document.createElement('div')))
   const measured = (id: string, height: number) => {
     const box = document.createElement('div')
     createRoot(() => timeline.track(id, box, () => {}))
-    report([{ target: box, borderBoxSize: [{ blockSize: height }] } as unknown as ResizeObserverEntry], {} as ResizeObserver)
+    report([{ target: box, borderBoxSize: [{ blockSize: height }] }])
   }
   return { timeline, measured }
 }
