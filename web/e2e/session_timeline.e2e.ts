@@ -721,6 +721,42 @@ describe('the conversation timeline', () => {
       await korth.app.screenshot('open-at-bottom-long-replies')
     })
 
+    it('draws a session the page already holds before asking the server for it again', async () => {
+      for (const id of [long, plain]) {
+        await openSession(driver(), id)
+        await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+      }
+      // Frames are counted from the click that opens the session to its first request to the host.
+      await driver().executeScript(
+        `const [id] = arguments
+         const core = window.__WEFT__.core, invoke = core.invoke
+         window.__asked = undefined
+         let frames = 0
+         const count = () => { frames++; if (window.__asked === undefined) requestAnimationFrame(count) }
+         core.invoke = function (command, args) {
+           if (window.__asked === undefined && command === 'plugin:http|fetch' && String(args?.clientConfig?.url).includes('/session/' + id)) {
+             window.__asked = frames
+             core.invoke = invoke
+           }
+           return invoke.call(this, command, args)
+         }
+         const link = document.createElement('a'); link.href = '/session/' + id; link.style.display = 'none'
+         document.body.append(link); link.click(); link.remove()
+         requestAnimationFrame(count)`,
+        long,
+      )
+      const frames = await waitForScript<number>(
+        driver(),
+        'return window.__asked !== undefined && window.__asked + 1',
+        'the session was never asked for again',
+        30_000,
+      )
+      expect(frames - 1, 'frames drawn before the request').toBeGreaterThanOrEqual(2)
+      await waitForScript(driver(), AT_BOTTOM, 'the session did not open at its bottom')
+      await painted(driver())
+      await korth.app.screenshot('held-session-drawn-first')
+    })
+
     it('scrolls the conversation for a wheel turned beside the composer', async () => {
       await openSession(driver(), long)
       await waitForScript(driver(), AT_BOTTOM, 'the session did not open at its bottom')

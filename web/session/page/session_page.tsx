@@ -3,7 +3,7 @@
 // keeps track of the current turn (scroll spy, stepping, URL hash), opens the newest turn's steps
 // while the agent works, and sends stray typing to the composer.
 import { useParams } from '@solidjs/router'
-import { batch, createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, Suspense, type JSX } from 'solid-js'
+import { batch, createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, Suspense, untrack, type JSX } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
 import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
@@ -32,6 +32,7 @@ import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
 import { followDockHeight } from './dock_height'
+import { afterDrawn } from './after_drawn'
 import { keepTurnsOf } from './turn_keeping'
 import { useAutoScroll } from '../ui/use_auto_scroll'
 import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
@@ -134,13 +135,18 @@ export default function SessionPage(): JSX.Element {
   // 2. The last turn's agent and model come back into the composer's selection.
   useRestoreAgentAndModel(lastVisible)
 
-  // 3. Sync the session the route names.
+  // 3. Sync the session the route names. One the store already holds is drawn from it at once, and
+  // its events have kept it current: its refresh (up to 1,000 messages requested through the host,
+  // parsed and compared with what is held) waits until the opened view has been drawn, where it would
+  // otherwise hold up the opening's first frames on a busy machine.
   createEffect(
     on(
       () => params.id,
       (id) => {
         if (!id) return
-        sync.session.sync(id).catch((error: unknown) => console.error('[Session] sync failed:', error))
+        const refresh = () => void sync.session.sync(id).catch((error: unknown) => console.error('[Session] sync failed:', error))
+        if (untrack(() => sync.data.message[id]) === undefined) return refresh()
+        onCleanup(afterDrawn(refresh))
       },
     ),
   )
