@@ -5,7 +5,8 @@
 // - open → last turn painted: from following the link to the session to the frame after its last turn
 //   stood at the bottom of the view with its response drawn (floor: from requesting the messages to
 //   the frame after their markup, inserted into its loaded page, stood at the bottom), for the first
-//   session opened after start and for a later one;
+//   session opened after start and for a later opening of it, after a session of 100 messages read to
+//   its end and an empty one;
 // - the web process's resident memory with the session open, over an empty session (floor: over its
 //   page emptied);
 // - frame times while the view is scrolled from top to bottom;
@@ -175,10 +176,24 @@ const FRAME_SCRIPT = `
 
 const SCROLLER = '[data-slot="session-scroller"]'
 
-/** Resolves with the time since `window.__benchOpen` of the frame after the last turn was drawn in view. */
+/**
+ * Resolves with the time since `window.__benchOpen` of the frame after the last turn was drawn in view;
+ * after `STUCK_MS` without it, with what the page shows instead.
+ */
+const STUCK_MS = 120_000
 const LAST_TURN_PAINTED = `
   const done = arguments[arguments.length - 1]
   const poll = () => {
+    if (performance.now() - window.__benchOpen > ${STUCK_MS}) {
+      const s = document.querySelector('${SCROLLER}')
+      const turns = [...document.querySelectorAll('[data-slot="session-turn-wrapper"]')]
+      return done({
+        url: location.pathname,
+        errors: (window.__errors ?? []).slice(-10),
+        view: s && { top: s.scrollTop, height: s.scrollHeight, client: s.clientHeight },
+        last: turns.slice(-4).map((t) => ({ drawn: t.dataset.drawn, top: t.offsetTop, height: t.offsetHeight, slots: [...t.querySelectorAll('[data-slot^="session-turn-"]')].map((e) => e.dataset.slot.slice(13)).join(' ') })),
+      })
+    }
     const scroller = document.querySelector('${SCROLLER}')
     const last = document.querySelector('[data-slot="session-turn-wrapper"][data-last="true"]')
     const response = last?.querySelector('[data-slot="session-turn-markdown"]')
@@ -191,6 +206,103 @@ const LAST_TURN_PAINTED = `
     setTimeout(poll, 5)
   }
   poll()`
+
+/**
+ * With `KORTH_BENCH_PROFILE=1`, what the later opening waits on, from the page: every call across the
+ * bridge to the host (its command, when it was made and answered), every request posted to a worker,
+ * the frames drawn, and the main thread's stalls (a chain of zero-delay timers: a link that came more
+ * than 30 ms late stood behind other work, or the thread was not given the CPU).
+ */
+const PROFILE_START = `
+  const start = performance.now()
+  const profile = (window.__profile = { calls: [], posts: [], replies: [], frames: [], stalls: [], marks: {} })
+  const at = () => performance.now() - start
+  window.__profileAt = at
+  const mark = (name, found) => {
+    if (profile.marks[name] !== undefined || !found()) return false
+    profile.marks[name] = at()
+    return true
+  }
+  const watch = new MutationObserver(() => {
+    if (window.__profile !== profile) return watch.disconnect()
+    mark('turns in the page', () => document.querySelector('[data-slot="session-turn-wrapper"]'))
+    mark('last response shown', () => document.querySelector('[data-slot="session-turn-wrapper"][data-last="true"] [data-slot="session-turn-markdown"]')?.firstChild)
+  })
+  watch.observe(document.body, { childList: true, subtree: true })
+  if (!window.__profiling) {
+    window.__profiling = true
+    const core = window.__WEFT__.core
+    const invoke = core.invoke.bind(core)
+    core.invoke = (command, args) => {
+      const made = window.__profileAt()
+      const answer = invoke(command, args)
+      // Only while a profile is taken: the page's own call goes on untouched either way.
+      const log = window.__profile?.calls
+      if (log)
+        answer.then(
+          () => log.push([command.replace('plugin:', ''), made, window.__profileAt()]),
+          () => log.push([command + ' (failed)', made, window.__profileAt()]),
+        )
+      return answer
+    }
+    const post = Worker.prototype.postMessage
+    const heard = new WeakSet()
+    Worker.prototype.postMessage = function (...args) {
+      window.__profile?.posts.push(window.__profileAt())
+      if (!heard.has(this)) {
+        heard.add(this)
+        this.addEventListener('message', () => window.__profile?.replies.push(window.__profileAt()))
+      }
+      return post.apply(this, args)
+    }
+  }
+  let last = performance.now()
+  const link = () => {
+    const now = performance.now()
+    if (now - last > 30) profile.stalls.push([now - start - (now - last), now - last])
+    last = now
+    if (now - start < 20000 && window.__profile === profile) setTimeout(link, 0)
+  }
+  setTimeout(link, 0)
+  const frame = () => {
+    profile.frames.push(at())
+    if (at() < 20000 && window.__profile === profile) requestAnimationFrame(frame)
+  }
+  requestAnimationFrame(frame)`
+const PROFILE_TAKE = 'const p = window.__profile; window.__profile = undefined; return p'
+
+interface Profile {
+  calls: [string, number, number][]
+  posts: number[]
+  replies: number[]
+  marks: Record<string, number>
+  frames: number[]
+  stalls: [number, number][]
+}
+
+function printProfile(label: string, open: number, profile: Profile): void {
+  const before = (list: number[]) => list.filter((time) => time <= open)
+  const frames = before(profile.frames)
+  const gaps = frames.slice(1).map((time, i) => time - frames[i])
+  const stalls = profile.stalls.filter(([time]) => time <= open)
+  const calls = profile.calls.filter(([, made]) => made <= open)
+  console.error(`  profile of ${label} (${ms(open)} to the last turn painted):`)
+  console.error(
+    `    frames ${frames.length}, longest gap ${ms(Math.max(0, ...gaps))}; main thread stalled ${stalls.length} times over 30 ms, ${ms(stalls.reduce((sum, [, length]) => sum + length, 0))} in all: ${stalls.map(([time, length]) => `${time.toFixed(0)}+${length.toFixed(0)}`).join(' ')}`,
+  )
+  const times = (list: number[]) => list.map((time) => time.toFixed(0)).join(' ')
+  console.error(
+    `    marks: ${Object.entries(profile.marks)
+      .map(([name, time]) => `${name} ${time.toFixed(0)}`)
+      .join(', ')}`,
+  )
+  console.error(
+    `    worker requests ${before(profile.posts).length}: ${times(before(profile.posts))}; replies ${times(before(profile.replies))}`,
+  )
+  console.error(
+    `    bridge calls ${calls.length}: ${calls.map(([command, made, answered]) => `${command} ${made.toFixed(0)}→${answered.toFixed(0)}`).join(', ')}`,
+  )
+}
 
 type Frames = { gaps: number[]; atBottom: number; step: number }
 interface Round {
@@ -210,19 +322,30 @@ async function korthRound(port: number, sessions: Sessions, base: string, direct
   try {
     const { driver } = korth.app
     await driver.manage().setTimeouts({ script: 600_000 })
+    // What the page reports as failing, for the diagnosis of an opening that never ends.
+    await driver.executeScript(
+      `const report = console.error; window.__errors = []
+       console.error = (...args) => { window.__errors.push(args.map(String).join(' ').slice(0, 300)); report(...args) }`,
+    )
     // Signed in and left alone for a moment, as a user would be before opening a session.
     await sleep(SETTLE_MS)
-    const openBig = async () => {
+    const openAndPaint = async (id: string, profiled?: string) => {
+      if (profiled && process.env.KORTH_BENCH_PROFILE) await driver.executeScript(PROFILE_START)
       await driver.executeScript('window.__benchOpen = performance.now()')
-      await openSession(driver, sessions.big)
-      return driver.executeAsyncScript<number>(LAST_TURN_PAINTED)
+      await openSession(driver, id)
+      const time = await driver.executeAsyncScript<number | object>(LAST_TURN_PAINTED)
+      if (typeof time !== 'number') throw new Error(`the last turn of ${id} was not painted in view: ${JSON.stringify(time)}`)
+      if (profiled && process.env.KORTH_BENCH_PROFILE) printProfile(profiled, time, await driver.executeScript<Profile>(PROFILE_TAKE))
+      return time
     }
-    const first = await openBig()
+    const first = await openAndPaint(sessions.big, 'the first opening')
+    // As a user moves on: another session read to its end, an empty one, then the big one again.
+    await openAndPaint(sessions.medium)
     await openSession(driver, sessions.empty)
     await sleep(SETTLE_MS)
     const emptyRss = webProcessRssKiB(korth.app.display)
 
-    const open = await openBig()
+    const open = await openAndPaint(sessions.big, 'a later opening')
     await sleep(SETTLE_MS)
     const openRss = webProcessRssKiB(korth.app.display)
 
@@ -245,16 +368,14 @@ async function floorRound(base: string, directory: string, sessions: Sessions): 
     await driver.get(`${base}/global/health`)
     await driver.executeScript(FLOOR_SHELL)
     await sleep(SETTLE_MS)
-    const openBig = async () => {
-      const time = await driver.executeAsyncScript<number | string>(
-        FLOOR_OPEN,
-        `${base}/session/${sessions.big}/message?limit=1000`,
-        directory,
-      )
+    const openAndPaint = async (id: string) => {
+      const time = await driver.executeAsyncScript<number | string>(FLOOR_OPEN, `${base}/session/${id}/message?limit=1000`, directory)
       if (typeof time !== 'number') throw new Error(`the floor could not open the session: ${time}`)
       return time
     }
+    const openBig = () => openAndPaint(sessions.big)
     const first = await openBig()
+    await openAndPaint(sessions.medium)
     await driver.executeScript(FLOOR_CLOSE)
     await sleep(SETTLE_MS)
     const emptyRss = webProcessRssKiB(floor.display)
@@ -270,12 +391,24 @@ async function floorRound(base: string, directory: string, sessions: Sessions): 
 
 interface Sessions {
   big: string
+  /** 100 messages: the session opened between the two openings of the big one. */
+  medium: string
   empty: string
 }
 
 const ms = (value: number) => `${value.toFixed(0)} ms`
 const mib = (kib: number) => `${(kib / 1024).toFixed(0)} MiB`
 const ratio = (value: number, floor: number) => `${(value / floor).toFixed(2)}×`
+
+/**
+ * With `KORTH_BENCH_BUSY=<n>` (or `=1` for one a core), that many child processes burn a core each
+ * while the rounds run, so that the app and the floor both meet a shared CPU, as on a busy machine.
+ */
+function startBurners(): ChildProcess[] {
+  const asked = Number(process.env.KORTH_BENCH_BUSY ?? 0)
+  const count = asked === 1 ? os.cpus().length : asked
+  return Array.from({ length: count }, () => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }))
+}
 
 export async function run(turns: number, rounds = 3): Promise<void> {
   const startLoad = loadavg()
@@ -296,11 +429,15 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     const session = async (title: string) => ((await call(base, directory, 'POST', '/session', { title })) as { id: string }).id
     const sessions: Sessions = {
       big: await session(`Benchmark: ${turns * 2} messages`),
+      medium: await session('Benchmark: 100 messages'),
       empty: await session('Benchmark: empty'),
     }
     const writing = Date.now()
     for (let i = 0; i < turns; i++) {
       await waitReplied(base, directory, sessions.big, await prompt(base, directory, sessions.big, promptText(i)))
+    }
+    for (let i = 0; i < 50; i++) {
+      await waitReplied(base, directory, sessions.medium, await prompt(base, directory, sessions.medium, promptText(i)))
     }
     console.log(`session written: ${turns * 2} messages in ${((Date.now() - writing) / 1000).toFixed(1)} s`)
     zelvo.kill('SIGTERM')
@@ -311,10 +448,17 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     await listening(base)
     const korth: KorthRound[] = []
     const floor: Round[] = []
-    for (let round = 0; round < rounds; round++) {
-      korth.push(await korthRound(port, sessions, base, directory))
-      floor.push(await floorRound(base, directory, sessions))
-      console.error(`(round ${round + 1} of ${rounds}: open ${ms(korth[round].open)} against ${ms(floor[round].open)})`)
+    const burners = startBurners()
+    let roundsLoad = ''
+    try {
+      for (let round = 0; round < rounds; round++) {
+        korth.push(await korthRound(port, sessions, base, directory))
+        floor.push(await floorRound(base, directory, sessions))
+        console.error(`(round ${round + 1} of ${rounds}: open ${ms(korth[round].open)} against ${ms(floor[round].open)})`)
+      }
+    } finally {
+      roundsLoad = loadavg()
+      for (const burner of burners) burner.kill('SIGKILL')
     }
 
     const kFirst = median(korth.map((r) => r.first))
@@ -325,7 +469,12 @@ export async function run(turns: number, rounds = 3): Promise<void> {
     const fGrowth = median(floor.map((r) => r.rss.open - r.rss.empty))
     const frames = (list: { scroll: Frames }[], p: number) => median(list.map((r) => percentile(r.scroll.gaps, p)))
     console.log(`timeline of ${turns * 2} messages (${turns} turns); ${rounds} rounds, app and floor in turn; medians`)
-    console.log(`  ${os.cpus().length} cores; load average ${startLoad} at the start, ${loadavg()} at the end`)
+    console.log(
+      `  ${os.cpus().length} cores; load average ${startLoad} at the start, ${loadavg()} at the end` +
+        (burners.length
+          ? `; ${burners.length} processes burning a core each during the rounds (load ${roundsLoad} as the last round ended)`
+          : ''),
+    )
     console.log(
       `  first session after start     app ${ms(kFirst).padStart(8)}   floor ${ms(fFirst).padStart(8)}   ${ratio(kFirst, fFirst)}`,
     )

@@ -570,6 +570,8 @@ describe('the conversation timeline', () => {
     let long: string
     let other: string
     let plain: string
+    /** Short turns, then two long replies: the last turns' heights change most as the session opens. */
+    let tall: string
     let first: { long: string; other: string }
     const firstTurn = async (id: string) =>
       ((await serverCall(korth.server, 'GET', `/session/${id}/message`)) as { info: { id: string; role: string } }[]).find(
@@ -590,6 +592,15 @@ describe('the conversation timeline', () => {
         for (const id of [long, other]) await waitIdle(korth.server, id)
       }
       await waitIdle(korth.server, plain)
+      tall = (await createSession(korth.server, 'Two long replies last')).id
+      for (const text of [
+        ...Array.from({ length: 10 }, (_, i) => `Short question ${i}`),
+        'First long answer #long:1500',
+        'Second long answer #long:1500',
+      ]) {
+        await sendPrompt(korth.server, tall, text)
+        await waitIdle(korth.server, tall)
+      }
       first = { long: await firstTurn(long), other: await firstTurn(other) }
     }, 240_000)
 
@@ -651,19 +662,91 @@ describe('the conversation timeline', () => {
     })
 
     it.each([
-      ['cold, after a plain opening of another session', 'plain', 'long'],
-      ['revisited, from a session opened at a turn', undefined, 'other'],
-      ['revisited, after a plain opening', 'long', 'other'],
-    ] as const)('opens a session at the turn its address names: %s', async (_, plainFirst, target) => {
+      ['cold, after a plain opening of another session', ['plain'], 'long'],
+      ['revisited, from a session opened at a turn', [], 'other'],
+      ['revisited, after a plain opening', ['long'], 'other'],
+      // The page stays mounted on the new-session view, with what the plain opening left behind.
+      ['from the new-session view, after a plain opening', ['plain', 'new session'], 'long'],
+      ['from the new-session view it was opened from', ['new session'], 'other'],
+    ] as const)('opens a session at the turn its address names: %s', async (_, before, target) => {
       const ids = { long: () => long, other: () => other, plain: () => plain }
-      if (plainFirst) {
-        await openSession(driver(), ids[plainFirst]())
-        await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+      for (const step of before) {
+        if (step === 'new session') {
+          await clickAt(korth.app, '[data-slot="session-header-new"]')
+          await waitForScript(driver(), 'return !!document.querySelector(\'[data-component="new-session-view"]\')', 'no new-session view')
+        } else {
+          await openSession(driver(), ids[step]())
+          await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+        }
       }
       await openSession(driver(), `${ids[target]()}#message-${first[target]}`)
       await holds(atTop(first[target]), `the session did not open at its first turn`)
       await painted(driver())
-      await korth.app.screenshot(`open-at-turn-${target}-${plainFirst ?? 'hash'}`)
+      await korth.app.screenshot(`open-at-turn-${target}-${before.join('-').replaceAll(' ', '-') || 'hash'}`)
+    })
+
+    it('opens a session whose last replies are long at its bottom, as the first session after start', async () => {
+      const response = `${LAST_TURN} [data-slot="session-turn-markdown"]`
+      // The page started again on the new-session view, as the app starts, knows nothing of the session:
+      // its turns are drawn and measured, and the last replies' Markdown comes, only once it opens.
+      // Which of these lands in the same frame varies: the opening is made a few times.
+      for (let attempt = 0; attempt < 4; attempt++) {
+        await driver().executeScript(`history.pushState({}, '', '/session'); window.__before = true; location.reload()`)
+        await waitForScript(
+          driver(),
+          'return !window.__before && !!document.querySelector(\'[data-component="new-session-view"]\')',
+          'the page did not start again',
+          60_000,
+        )
+        await openSession(driver(), tall)
+        await withViewState(
+          holds(
+            `const s = document.querySelector('${SCROLLER}'), r = document.querySelector('${response}')
+             if (!s || !r?.firstChild || s.scrollHeight - s.clientHeight - s.scrollTop >= 4) return false
+             const view = s.getBoundingClientRect(), box = r.getBoundingClientRect()
+             return box.bottom > view.top && box.top < view.bottom`,
+            `opening ${attempt + 1}: the session is not at its bottom with the last response in view`,
+          ),
+        )
+      }
+      await painted(driver())
+      await korth.app.screenshot('open-at-bottom-long-replies')
+    })
+
+    it('draws a session the page already holds before asking the server for it again', async () => {
+      for (const id of [long, plain]) {
+        await openSession(driver(), id)
+        await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
+      }
+      // Frames are counted from the click that opens the session to its first request to the host.
+      await driver().executeScript(
+        `const [id] = arguments
+         const core = window.__WEFT__.core, invoke = core.invoke
+         window.__asked = undefined
+         let frames = 0
+         const count = () => { frames++; if (window.__asked === undefined) requestAnimationFrame(count) }
+         core.invoke = function (command, args) {
+           if (window.__asked === undefined && command === 'plugin:http|fetch' && String(args?.clientConfig?.url).includes('/session/' + id)) {
+             window.__asked = frames
+             core.invoke = invoke
+           }
+           return invoke.call(this, command, args)
+         }
+         const link = document.createElement('a'); link.href = '/session/' + id; link.style.display = 'none'
+         document.body.append(link); link.click(); link.remove()
+         requestAnimationFrame(count)`,
+        long,
+      )
+      const frames = await waitForScript<number>(
+        driver(),
+        'return window.__asked !== undefined && window.__asked + 1',
+        'the session was never asked for again',
+        30_000,
+      )
+      expect(frames - 1, 'frames drawn before the request').toBeGreaterThanOrEqual(2)
+      await waitForScript(driver(), AT_BOTTOM, 'the session did not open at its bottom')
+      await painted(driver())
+      await korth.app.screenshot('held-session-drawn-first')
     })
 
     it('scrolls the conversation for a wheel turned beside the composer', async () => {

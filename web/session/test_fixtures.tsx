@@ -45,6 +45,34 @@ export function stubSizeObservers(): (element: Element, width: number, height: n
   }
 }
 
+/**
+ * Size observers that report only what the test hands the newest of them (`report`, as the browser
+ * would after a layout), and visibility observers that report nothing. Undo with `vi.unstubAllGlobals()`.
+ */
+export function stubLayoutObservers(): (entries: unknown[]) => void {
+  let report: ResizeObserverCallback = () => {}
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      constructor(callback: ResizeObserverCallback) {
+        report = callback
+      }
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  )
+  vi.stubGlobal(
+    'IntersectionObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  )
+  return (entries) => report(entries as ResizeObserverEntry[], {} as ResizeObserver)
+}
+
 export function directoryStore(): [DirectoryStore, SetStoreFunction<DirectoryStore>] {
   return createStore(initialDirectoryStore())
 }

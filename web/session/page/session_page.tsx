@@ -3,7 +3,7 @@
 // keeps track of the current turn (scroll spy, stepping, URL hash), opens the newest turn's steps
 // while the agent works, and sends stray typing to the composer.
 import { useParams } from '@solidjs/router'
-import { batch, createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, Suspense, type JSX } from 'solid-js'
+import { batch, createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, Suspense, untrack, type JSX } from 'solid-js'
 import { createStore, produce } from 'solid-js/store'
 import { useSDK, useSync } from '../../client/contexts'
 import type { FileDiff, Message } from '../../client/types'
@@ -31,13 +31,15 @@ import { keepsKeystrokes, typesCharacter } from './stray_typing'
 import { followColumnWheel } from './column_wheel'
 import { TerminalPanel } from './terminal_panel'
 import { createTimelineWindow } from './timeline_window'
+import { followDockHeight } from './dock_height'
+import { afterDrawn } from './after_drawn'
+import { keepTurnsOf } from './turn_keeping'
 import { useAutoScroll } from '../ui/use_auto_scroll'
 import { createViewMemory, ViewMemoryProvider } from '../ui/view_memory'
 import './session_page.css'
 
 const WIDE_QUERY = '(min-width: 768px)'
 const SPY_OFFSET = 100
-const AT_BOTTOM = 10
 const COLUMN_MIN_WIDTH = 450
 
 export default function SessionPage(): JSX.Element {
@@ -90,9 +92,10 @@ export default function SessionPage(): JSX.Element {
 
   const autoScroll = useAutoScroll({ working })
   const timeline = createTimelineWindow()
-  // What the reader opened or scrolled inside the turns, for as long as the page lives: a turn the
-  // timeline drops and draws again comes back as it was. Keyed by message and part ids.
+  // What the reader opened or scrolled inside the turns, for as long as the session is shown: a turn
+  // the timeline drops and draws again comes back as it was. Keyed by message and part ids.
   const turnMemory = createViewMemory()
+  keepTurnsOf(userMessages, timeline, turnMemory)
 
   function scrollToMessage(message: Message, behavior: ScrollBehavior = 'smooth') {
     setMessageId(message.id)
@@ -132,13 +135,18 @@ export default function SessionPage(): JSX.Element {
   // 2. The last turn's agent and model come back into the composer's selection.
   useRestoreAgentAndModel(lastVisible)
 
-  // 3. Sync the session the route names.
+  // 3. Sync the session the route names. One the store already holds is drawn from it at once, and
+  // its events have kept it current: its refresh (up to 1,000 messages requested through the host,
+  // parsed and compared with what is held) waits until the opened view has been drawn, where it would
+  // otherwise hold up the opening's first frames on a busy machine.
   createEffect(
     on(
       () => params.id,
       (id) => {
         if (!id) return
-        sync.session.sync(id).catch((error: unknown) => console.error('[Session] sync failed:', error))
+        const refresh = () => void sync.session.sync(id).catch((error: unknown) => console.error('[Session] sync failed:', error))
+        if (untrack(() => sync.data.message[id]) === undefined) return refresh()
+        onCleanup(afterDrawn(refresh))
       },
     ),
   )
@@ -154,12 +162,13 @@ export default function SessionPage(): JSX.Element {
 
   // 5. A new prompt makes the newest turn current again, and brings the view down to it: the session
   // may go from idle to idle without the busy status ever reaching the page (a prompt that fails at
-  // once), so following its work alone does not.
+  // once), so following its work alone does not. Only a newer turn of the session already shown
+  // counts: opening another session is not a prompt, and its first scroll (10.) places its view.
   createEffect(
     on(
-      () => lastVisible()?.id,
-      (id, previous) => {
-        if (id === undefined || previous === undefined || id <= previous) return
+      () => [params.id, lastVisible()?.id] as const,
+      ([session, id], previous) => {
+        if (id === undefined || !previous || previous[0] !== session || previous[1] === undefined || id <= previous[1]) return
         setMessageId(undefined)
         autoScroll.forceScrollToBottom()
       },
@@ -167,15 +176,18 @@ export default function SessionPage(): JSX.Element {
     ),
   )
 
-  // 6. Another session: nothing of the previous one's position carries over.
+  // 6. Another session: nothing of the previous one's position carries over, nor the hold that kept
+  // its view at its bottom (the new-session view has no view to hold).
   createEffect(
     on(
       () => params.id,
-      () =>
+      () => {
+        timeline.release()
         batch(() => {
           setMessageId(undefined)
           setExpanded(produce((all) => Object.keys(all).forEach((key) => delete all[key])))
-        }),
+        })
+      },
       { defer: true },
     ),
   )
@@ -233,19 +245,7 @@ export default function SessionPage(): JSX.Element {
 
   // The dock's height: the conversation keeps its bottom when the dock grows while it is there.
   let dock: HTMLDivElement | undefined
-  onMount(() => {
-    if (!dock || typeof ResizeObserver === 'undefined') return
-    const observer = new ResizeObserver((entries) => {
-      // The dock's whole height, its padding included: that is what it covers of the conversation.
-      const height = Math.ceil(entries[0]?.borderBoxSize?.[0]?.blockSize ?? dock!.getBoundingClientRect().height)
-      if (height === promptHeight()) return
-      const atBottom = !!scroller && scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop < AT_BOTTOM
-      setPromptHeight(height)
-      if (atBottom) requestAnimationFrame(() => scroller?.scrollTo({ top: scroller.scrollHeight, behavior: 'auto' }))
-    })
-    observer.observe(dock)
-    onCleanup(() => observer.disconnect())
-  })
+  onMount(() => dock && followDockHeight(dock, () => scroller, promptHeight, setPromptHeight))
 
   let column: HTMLDivElement | undefined
   onMount(() => {

@@ -1,5 +1,6 @@
 import { createRoot } from 'solid-js'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { stubLayoutObservers } from '../test_fixtures'
 import { createTimelineWindow, GLIDE_MS } from './timeline_window'
 
 afterEach(() => {
@@ -68,26 +69,7 @@ describe('a view held at its bottom', () => {
    * observers are the test's, which reports the turn's new height as the browser would after layout.
    */
   function heldView() {
-    let report: (entries: unknown[]) => void = () => {}
-    vi.stubGlobal(
-      'ResizeObserver',
-      class {
-        constructor(callback: (entries: unknown[]) => void) {
-          report = callback
-        }
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
-    )
-    vi.stubGlobal(
-      'IntersectionObserver',
-      class {
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
-    )
+    const report = stubLayoutObservers()
     const scroller = document.body.appendChild(document.createElement('div'))
     const turn = scroller.appendChild(document.createElement('div'))
     const content = { height: 3_000 }
@@ -117,21 +99,51 @@ describe('a view held at its bottom', () => {
   }
 
   it.each([
-    ['follows content that grew before the scroll the hold made was reported', () => {}, 'bottom'],
     [
-      'lets go when the view is taken up, by a drag of the scrollbar say',
+      'follows content that grew before the scroll the hold made was reported',
+      (_: HTMLElement, content: { height: number }): void => {
+        content.height += 900
+      },
+      'bottom',
+    ],
+    [
+      // The content shrank under the held view (a turn drawn smaller than its estimate), the engine
+      // pulled the view up with it, and the content grew again before the scroll was reported.
+      'comes back to the bottom from where the engine pulled it up',
+      (s: HTMLElement, content: { height: number }): void => {
+        content.height += 900
+        s.scrollTop = 1_800
+      },
+      'bottom',
+    ],
+    [
+      'lets go when the view is taken up while the content keeps its height, by a drag of the scrollbar say',
       (s: HTMLElement): void => {
         s.scrollTop = 1_800
       },
       1_800,
     ],
-    ['lets go at a turn of the wheel', (s: HTMLElement) => s.dispatchEvent(new WheelEvent('wheel', { deltaY: -40 })), 2_500],
-  ] as const)('%s', (_, reader, expected) => {
+    [
+      'lets go when the reader presses on the view, to drag it up say',
+      (s: HTMLElement, content: { height: number }): void => {
+        content.height += 900
+        s.dispatchEvent(new Event('pointerdown'))
+        s.scrollTop = 1_800
+      },
+      1_800,
+    ],
+    [
+      'lets go at a turn of the wheel',
+      (s: HTMLElement, content: { height: number }): void => {
+        content.height += 900
+        s.dispatchEvent(new WheelEvent('wheel', { deltaY: -40 }))
+      },
+      2_500,
+    ],
+  ] as const)('%s', (_, meanwhile, expected) => {
     const { scroller, grow, content } = heldView()
     grow(0)
-    // The last turn grows before the hold's scroll is reported: the view is now off the bottom.
-    content.height += 900
-    reader(scroller)
+    meanwhile(scroller, content)
     scroller.dispatchEvent(new Event('scroll'))
     grow(0)
     expect(scroller.scrollTop).toBe(expected === 'bottom' ? content.height - 500 : expected)

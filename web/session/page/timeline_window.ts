@@ -36,6 +36,8 @@ export interface TimelineWindow {
   measure(element: HTMLElement, drawn: boolean): void
   /** The height an undrawn turn's box keeps. */
   heightOf(id: string): number
+  /** Forgets the heights of every turn not named: turns of another session, or taken away. */
+  keepOnly(ids: ReadonlySet<string>): void
   /** Keeps the view at its bottom until the reader moves it. */
   holdBottom(): void
   /** Lets go of the bottom: the view was placed elsewhere (another session opened, a turn chosen). */
@@ -57,8 +59,8 @@ export function createTimelineWindow(): TimelineWindow {
   let scroller: HTMLElement | undefined
   let near: IntersectionObserver | undefined
   let holdingBottom = false
-  /** Where the hold last put the view. */
-  let heldAt = 0
+  /** How tall the content was when the hold last put the view at its bottom. */
+  let heldHeight = 0
   let detachScroller: (() => void) | undefined
   let glideFrame: number | undefined
 
@@ -79,12 +81,15 @@ export function createTimelineWindow(): TimelineWindow {
           // that reaches into the view grows at its foot (a streaming reply), where nothing moves.
           if (height !== before && box.element.offsetTop + before <= top) shift += height - before
         }
-        if (holdingBottom) {
-          scroller.scrollTop = scroller.scrollHeight
-          heldAt = scroller.scrollTop
-        } else if (shift !== 0) scroller.scrollTop = top + shift
+        if (holdingBottom) keepBottom(scroller)
+        else if (shift !== 0) scroller.scrollTop = top + shift
       })
     : undefined
+
+  function keepBottom(view: HTMLElement) {
+    view.scrollTop = view.scrollHeight
+    heldHeight = view.scrollHeight
+  }
 
   function watchNear(element: HTMLElement) {
     near ??= new IntersectionObserver(
@@ -139,12 +144,14 @@ export function createTimelineWindow(): TimelineWindow {
       near?.disconnect()
       near = undefined
       for (const box of boxes.values()) watchNear(box.element)
-      // A scroll that takes the view up from where the hold put it is the reader's (a drag, say). The
-      // scroll the hold made itself can be reported after the content grew under it: the view is then
-      // off the bottom without having moved, and stays held.
+      // A scroll that finds the held view off its bottom: where the content kept its height, the view
+      // was taken up (a drag, say) and the hold lets go. Where the content changed, the engine moved
+      // the view: the content shrank under it (a turn drawn smaller than its estimate) and pulled it
+      // up, then grew again before the scroll was reported. The view goes back to the bottom.
       const onScroll = () => {
-        const offBottom = element.scrollHeight - element.clientHeight - element.scrollTop >= AT_BOTTOM
-        if (holdingBottom && offBottom && element.scrollTop < heldAt - AT_BOTTOM) release()
+        if (!holdingBottom || element.scrollHeight - element.clientHeight - element.scrollTop < AT_BOTTOM) return
+        if (element.scrollHeight === heldHeight) release()
+        else keepBottom(element)
       }
       element.addEventListener('scroll', onScroll, { passive: true })
       for (const type of RELEASING_INPUT) element.addEventListener(type, release, { passive: true })
@@ -175,9 +182,13 @@ export function createTimelineWindow(): TimelineWindow {
 
     heightOf: (id) => heights.get(id) ?? ESTIMATED_TURN_HEIGHT,
 
+    keepOnly(ids) {
+      for (const id of heights.keys()) if (!ids.has(id)) heights.delete(id)
+    },
+
     holdBottom() {
       holdingBottom = true
-      heldAt = scroller?.scrollTop ?? 0
+      heldHeight = scroller?.scrollHeight ?? 0
     },
 
     release,

@@ -10,7 +10,7 @@ import { Accordion, Button, Card, Icon, Spinner, StickyAccordionHeader } from '.
 import { useData } from '../data'
 import { Markdown } from '../markdown'
 import { useAutoScroll } from '../ui/use_auto_scroll'
-import { createRemembered } from '../ui/view_memory'
+import { createRemembered, RememberedScope } from '../ui/view_memory'
 import { MessageView, PartView, sameItems } from '../parts/message_view'
 import { useDiffComponent } from '../renderers'
 import { DiffChanges, FileIcon, TypingText } from '../ui'
@@ -42,6 +42,16 @@ interface RetryStatus {
 }
 
 export function SessionTurn(props: SessionTurnProps): JSX.Element {
+  // What the reader opens inside the turn is remembered under its user message's id: the page forgets
+  // a turn's views together with the turn.
+  return (
+    <RememberedScope name={props.messageID}>
+      <TurnView {...props} />
+    </RememberedScope>
+  )
+}
+
+function TurnView(props: SessionTurnProps): JSX.Element {
   const data = useData()
   const store = data.store
   const messages = () => store.message[props.sessionID] ?? []
@@ -208,7 +218,7 @@ export function SessionTurn(props: SessionTurnProps): JSX.Element {
   })
 
   const Diff = useDiffComponent()
-  const [openFiles, setOpenFiles] = createRemembered<string[]>(`${props.messageID}/changed-files`, [])
+  const [openFiles, setOpenFiles] = createRemembered<string[]>('changed-files', [])
 
   return (
     <div data-component="session-turn" class={props.classes?.root}>

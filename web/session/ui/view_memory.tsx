@@ -3,7 +3,8 @@
 // draws it again when it comes back: the views read their state from here when they are made, so the
 // turn comes back as the reader left it. Keys are paths of scopes (a turn's message id, then a
 // part's id, both unique in a session) and a slot name; outside a provider, state lives and dies
-// with the view, as before.
+// with the view, as before. What belongs to turns no longer shown is forgotten by their first scope
+// (`forgetOtherTurns`), so the memory holds no more than the turns of the session in view.
 import { createContext, createSignal, onCleanup, useContext, type Accessor, type JSX } from 'solid-js'
 
 /** A frame count: content that arrives late (a Markdown view from its worker) has this long to grow. */
@@ -20,6 +21,12 @@ const ScopeContext = createContext<Scope>()
 
 export function createViewMemory(): ViewMemory {
   return new Map()
+}
+
+/** Drops what was remembered under any first scope not named: the turns that are no longer shown. */
+export function forgetOtherTurns(memory: ViewMemory, turns: ReadonlySet<string>): void {
+  // A key is "/{turn}/…/{slot}": its first scope is the turn.
+  for (const key of memory.keys()) if (!turns.has(key.split('/', 2)[1])) memory.delete(key)
 }
 
 /** The root of a memory; views below it remember their state under their scopes. */
