@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "../app_core.hpp"
+#include "../main_thread_owned.hpp"
 #include "backend.hpp"
 #include "weft/assets.hpp"
 
@@ -64,26 +65,26 @@ void on_request(WebKitURISchemeRequest* raw, gpointer data) {
     return;
   }
   // Decompressing a large script takes a while, so it happens off the main thread.
-  auto request = std::make_shared<RequestPtr>(ref_object(raw));
-  core.assets.submit([&core, request, path = uri->path] {
-    // Whatever happens here, the request is finished: an unanswered one leaves the page loading for ever.
-    auto answer = std::make_shared<OwnContentAnswer>(AssetUnreadable{path, "the request could not be answered"});
-    try {
-      *answer = resolve_own_content(*core.context.assets, path);
-    } catch (const std::exception& e) {
-      *answer = AssetUnreadable{path, e.what()};
-    }
-    core.dispatch([request, answer] {
-      if (auto* found = std::get_if<AssetResponse>(answer.get())) return respond(request->get(), std::move(*found));
-      if (auto* missing = std::get_if<AssetNotFound>(answer.get())) {
-        std::fprintf(stderr, "weft: %s\n", missing->message().c_str());
-        return fail(request->get(), missing->message());
-      }
-      const auto message = std::get<AssetUnreadable>(*answer).message();
-      std::fprintf(stderr, "weft: %s\n", message.c_str());
-      fail(request->get(), message, G_IO_ERROR_FAILED);
-    });
-  });
+  answer_off_main_thread(
+      core.assets, core.dispatch, std::make_unique<RequestPtr>(ref_object(raw)),
+      [&core, path = uri->path]() -> OwnContentAnswer {
+        // Whatever happens here, the request is finished: an unanswered one leaves the page loading for ever.
+        try {
+          return resolve_own_content(*core.context.assets, path);
+        } catch (const std::exception& e) {
+          return AssetUnreadable{path, e.what()};
+        }
+      },
+      [](RequestPtr& request, OwnContentAnswer answer) {
+        if (auto* found = std::get_if<AssetResponse>(&answer)) return respond(request.get(), std::move(*found));
+        if (auto* missing = std::get_if<AssetNotFound>(&answer)) {
+          std::fprintf(stderr, "weft: %s\n", missing->message().c_str());
+          return fail(request.get(), missing->message());
+        }
+        const auto message = std::get<AssetUnreadable>(answer).message();
+        std::fprintf(stderr, "weft: %s\n", message.c_str());
+        fail(request.get(), message, G_IO_ERROR_FAILED);
+      });
 }
 
 }  // namespace
