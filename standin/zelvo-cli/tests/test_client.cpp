@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace zelvo::test {
 namespace {
@@ -385,6 +388,35 @@ json Running::create_session() const {
   auto result = call("POST", "/session", json::object());
   if (result.status != 200) throw std::runtime_error("session.create failed: " + result.body);
   return result.json_body();
+}
+
+double HealthProbes::slowest() const { return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end()); }
+
+HealthProbes probe_health_while(std::uint16_t port, const std::function<void()>& work) {
+  std::atomic<bool> finished = false;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+  });
+  HealthProbes probes;
+  while (!finished) {
+    auto start = Clock::now();
+    try {
+      auto answer = call(port, "GET", "/global/health");
+      if (answer.status != 200) probes.failures.push_back("status " + std::to_string(answer.status));
+    } catch (const std::exception& error) {
+      probes.failures.push_back(error.what());
+    }
+    probes.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return probes;
 }
 
 namespace {
