@@ -122,9 +122,9 @@ std::vector<std::string> types_of(const std::vector<json>& items);
 // behaviour (it read past the object and crashed a test now and then), so events are asked first.
 const json* part_of(const json& item);
 
-// The time of each /global/health asked over and over (a new connection each, one at a time) while
-// `work` runs on a thread of its own, and the probes that got no answer or another status than 200.
-// What `work` throws is thrown again once it has ended.
+// The time of each /global/health asked while `work` runs on a thread of its own, one at a time on one
+// kept-alive connection, every 10 ms until the work has ended, and the probes that got no answer or
+// another status than 200. What `work` throws is thrown again once it has ended.
 struct HealthProbes {
   std::vector<double> seconds;
   std::vector<std::string> failures;
