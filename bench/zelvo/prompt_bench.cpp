@@ -1,8 +1,8 @@
 // Posts one large valid prompt (a single text part, as a pasted document) to a real zelvo-cli with an event
 // reader connected, while another connection asks /global/health over and over, and reports how fast health
-// answered meanwhile against its floor: the same number of probes to the same server left idle, in the same
-// round. Also the prompt's own time and the server's peak memory.
-// Usage: korth-bench-zelvo-prompt [MiB=60] [rounds=3]
+// answered meanwhile against its floor: the same probes, for as long, to the same server left idle, in the same
+// round (probe_health_while: one kept-alive connection, a probe every 10 ms). Also the prompt's own time and the
+// server's peak memory. Usage: korth-bench-zelvo-prompt [MiB=60] [rounds=3]
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,16 +37,6 @@ double at(std::vector<double> values, double quantile) {
 double median(const std::vector<double>& values) { return at(values, 0.5); }
 double worst(const std::vector<double>& values) { return at(values, 1.0); }
 
-std::vector<double> idle_probes(std::uint16_t port, std::size_t count) {
-  std::vector<double> seconds;
-  for (std::size_t i = 0; i < count; ++i) {
-    auto start = Clock::now();
-    call(port, "GET", "/global/health");
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return seconds;
-}
-
 // Reads the event stream as the page does, as fast as it comes, until the connection ends; keeps nothing.
 struct DrainingReader {
   explicit DrainingReader(std::uint16_t port)
@@ -74,6 +64,7 @@ struct DrainingReader {
 int main(int argc, char** argv) {
   const std::size_t mebibytes = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 60;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int readers = argc > 3 ? std::atoi(argv[3]) : 1;
 
   TempDir state, project;
   ServerProcess server(state.path, project.path);
@@ -85,14 +76,15 @@ int main(int argc, char** argv) {
   std::string text;
   while (text.size() + line.size() < (mebibytes << 20)) text += line;
   const auto body = json{{"parts", {{{"type", "text"}, {"text", text}}}}}.dump();
-  std::printf("prompt of %.1f MiB (one text part), %d rounds, load %s at the start\n",
-              static_cast<double>(body.size()) / (1 << 20), rounds, load_average().c_str());
+  std::printf("prompt of %.1f MiB (one text part), %d event readers, %d rounds, load %s at the start\n",
+              static_cast<double>(body.size()) / (1 << 20), readers, rounds, load_average().c_str());
 
   std::vector<double> prompt_ms, busy_median, busy_worst, idle_median, idle_worst;
   for (int round = 1; round <= rounds; ++round) {
     auto session = call(server.port, "POST", "/session", json::object()).json_body();
     auto target = "/session/" + session["id"].get<std::string>() + "/message";
-    DrainingReader events(server.port);
+    std::vector<std::unique_ptr<DrainingReader>> events;
+    for (int i = 0; i < readers; ++i) events.push_back(std::make_unique<DrainingReader>(server.port));
     HttpResult answer;
     auto started = Clock::now();
     double elapsed = 0;
@@ -100,7 +92,10 @@ int main(int argc, char** argv) {
       answer = http(server.port, "POST", target, body, {{"Content-Type", "application/json"}}, std::chrono::minutes(2));
       elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     });
-    auto idle = idle_probes(server.port, std::max<std::size_t>(busy.seconds.size(), 200));
+    // The floor: the same probes for as long, the server left idle.
+    auto idle = probe_health_while(server.port, [&] {
+                  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(elapsed));
+                }).seconds;
     std::printf(
         "round %d: prompt answered %d in %.0f ms (%zu MiB back); health meanwhile %zu answers, median %.2f ms, worst "
         "%.2f ms%s; idle, the same server: median %.2f ms, worst %.2f ms (load %s)\n",

@@ -221,12 +221,17 @@ TEST_F(Hostile, ALargeValidPromptIsKeptWholeWhileEveryoneElseIsAnswered) {
   Running fresh({{"ZELVO_EVENT_QUEUE_BYTES", std::to_string(256u << 20)}});
   auto sid = fresh.create_session()["id"].get<std::string>();
   EventReader reader(fresh.port());
+  reader.parse_items = false;  // searched as text below: parsing 60 MiB three times took most of the test
   // Characters of several UTF-8 lengths and ones that JSON escapes, as a pasted listing sheet has.
   const std::string line = "Nhà phố Quận 7, mặt tiền 4 × 20 m, \"sổ hồng\"\tchính chủ 🏠\n";
   std::string text;
   while (text.size() + line.size() < (60u << 20)) text += line;
-  const auto body = json{{"parts", {{{"type", "text"}, {"text", text}}}}}.dump();
+  const std::string part_id = "prt_f00100000000PageMadeAbcdef";
+  const auto body = json{{"parts", {{{"id", part_id}, {"type", "text"}, {"text", text}}}}}.dump();
   ASSERT_LT(body.size(), 64u << 20);
+  // The part as every answer and event writes it: its text whole, then its type (members sorted by name).
+  const auto whole = "\"text\":" + json(text).dump() + ",\"type\":\"text\"}";
+  const auto id_member = "\"id\":\"" + part_id + "\"";
   // Milliseconds each when the server is free; the bound leaves room for a loaded machine.
   auto expect_answered = [](const HealthProbes& health, const char* meanwhile) {
     std::printf("%zu health probes while %s; the slowest %.0f ms\n", health.seconds.size(), meanwhile,
@@ -242,24 +247,27 @@ TEST_F(Hostile, ALargeValidPromptIsKeptWholeWhileEveryoneElseIsAnswered) {
   });
   expect_answered(posting, "the prompt was read, stored and answered");
   ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 500);
-  const auto echoed = answer.json_body();
-  ASSERT_EQ(echoed["parts"].size(), 1u);
-  const auto part_id = echoed["parts"][0]["id"].get<std::string>();
-  EXPECT_TRUE(echoed["parts"][0]["text"] == text) << "the answer's text differs";
+  EXPECT_NE(answer.body.find(id_member), std::string::npos);
+  EXPECT_NE(answer.body.find(whole), std::string::npos) << "the answer's text differs";
 
-  auto sent = reader.wait_event(
-      "message.part.updated", [&](const json& p) { return p["part"]["id"] == part_id; }, 60s);
-  ASSERT_TRUE(sent.has_value()) << "no event carried the prompt's part";
-  EXPECT_TRUE((*sent)["part"]["text"] == text) << "the event's text differs";
+  const std::string* sent = nullptr;
+  reader.wait_until(
+      [&] {
+        for (const auto& event : reader.texts)
+          if (event.find("message.part.updated") != std::string::npos && event.find(id_member) != std::string::npos)
+            sent = &event;
+        return sent != nullptr;
+      },
+      60s);
+  ASSERT_NE(sent, nullptr) << "no event carried the prompt's part";
+  EXPECT_NE(sent->find(whole), std::string::npos) << "the event's text differs";
 
   HttpResult stored;
   auto reading = probe_health_while(
       fresh.port(), [&] { stored = http(fresh.port(), "GET", "/session/" + sid + "/message", "", {}, 60s); });
   expect_answered(reading, "the session's messages were read back");
   ASSERT_EQ(stored.status, 200);
-  const auto messages = stored.json_body();
-  ASSERT_GE(messages.size(), 1u);
-  EXPECT_TRUE(messages[0]["parts"][0]["text"] == text) << "the stored text differs";
+  EXPECT_NE(stored.body.find(whole), std::string::npos) << "the stored text differs";
 }
 
 // Each refused with its status and a sentence that says what to send instead; nothing is changed.
