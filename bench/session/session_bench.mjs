@@ -228,6 +228,9 @@ function printMarkdownProfile(label, result) {
   console.log(
     `${label}: painted ${ms(result.painted)}, code coloured ${ms(result.highlighted)}, gaps over 50 ms [end, length]: ${JSON.stringify(result.gaps)}`,
   )
+  const answer = replies.find(([, kind]) => kind === 'final')
+  // The page's own share: sanitizing, inserting in slices and laying out the rendered blocks.
+  if (answer) console.log(`  from the worker's answer to the rendered text painted: ${ms(result.highlighted - answer[0])}`)
   console.log(`  worker answers [at, kind, blocks, HTML chars]: ${JSON.stringify(replies)}`)
   console.log(`  view changes [at, nodes in, as written, nodes out]: ${JSON.stringify(changes)}`)
   console.log(`  main thread stalls over 30 ms [start, length]: ${JSON.stringify(stalls)}`)
