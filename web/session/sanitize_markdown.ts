@@ -240,43 +240,26 @@ function cleanStyle(element: Element) {
   else if (raw.includes('\\')) element.setAttribute('style', style.cssText)
 }
 
-// Class lists already cleaned: the renderers write the same few thousand over and over (every
-// highlighted token, every box of a formula), and a message has tens of thousands of them.
-const cleanedClasses = new Map<string, string>()
-
-function cleanClasses(classes: string): string {
-  let kept = cleanedClasses.get(classes)
-  if (kept === undefined) {
-    kept = classes
-      .split(/\s+/)
-      .filter((c) => c && allowedClass(c))
-      .join(' ')
-    if (cleanedClasses.size >= 10_000) cleanedClasses.clear()
-    cleanedClasses.set(classes, kept)
-  }
-  return kept
-}
-
 function cleanElement(element: Element) {
   const tag = element.localName
-  // Read once: most elements carry one attribute or none, and each look-up is a call into the engine.
-  const names = element.getAttributeNames()
-  if (names.includes('class')) {
-    const classes = element.getAttribute('class') ?? ''
-    const kept = cleanClasses(classes)
-    if (!kept) element.removeAttribute('class')
-    else if (kept !== classes) element.setAttribute('class', kept)
+  const classes = element.getAttribute('class')
+  if (classes !== null) {
+    const kept = classes.split(/\s+/).filter((c) => c && allowedClass(c))
+    if (kept.length) element.setAttribute('class', kept.join(' '))
+    else element.removeAttribute('class')
   }
-  if (names.includes('style')) cleanStyle(element)
+  if (element.hasAttribute('style')) cleanStyle(element)
 
   if (tag !== 'a') {
-    for (const name of ['href', 'target', 'rel']) if (names.includes(name)) element.removeAttribute(name)
-  } else if (names.includes('href')) {
+    element.removeAttribute('href')
+    element.removeAttribute('target')
+    element.removeAttribute('rel')
+  } else if (element.hasAttribute('href')) {
     element.setAttribute('target', '_blank')
     element.setAttribute('rel', 'noopener noreferrer')
   }
 
-  if (names.includes('src')) {
+  if (element.hasAttribute('src')) {
     const src = element.getAttribute('src') ?? ''
     if (tag !== 'img' || (src.trim().toLowerCase().startsWith('data:') && !isImageData(src))) element.removeAttribute('src')
   }
@@ -288,8 +271,6 @@ function cleanElement(element: Element) {
 }
 
 const purifier = DOMPurify(window)
-// Set once: given with each call, the allow-lists would be built again for every block of every message.
-purifier.setConfig(config)
 purifier.addHook('afterSanitizeAttributes', (node) => {
   if (node.nodeType === 1) cleanElement(node as Element)
 })
@@ -312,7 +293,7 @@ function parseAsContent(html: string): DocumentFragment {
 export function sanitizeMarkdown(html: string): DocumentFragment {
   let fragment: unknown
   try {
-    fragment = purifier.sanitize(parseAsContent(html))
+    fragment = purifier.sanitize(parseAsContent(html), config)
   } catch (error) {
     console.error('[Markdown] sanitizing failed:', error)
   }
