@@ -99,8 +99,69 @@ function floorDiffHtml(before, after, style) {
 
 const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : 'n/a')
 
+/**
+ * With KORTH_BENCH_VERBOSE, where a Markdown view's time goes, from the page: when the worker answered
+ * (its first blocks, the whole text with the code plain, the final answer: blocks and characters of
+ * HTML), when the view changed its element (nodes put in, of them shown as written, nodes taken out),
+ * and the main thread's stalls (a chain of zero-delay timers that came more than 30 ms late).
+ */
+const MARKDOWN_PROFILE = `
+  const profile = { replies: [], changes: [], stalls: [] }
+  const at = () => Math.round(performance.now() - start)
+  if (!window.__benchWorkerHook) {
+    window.__benchWorkerHook = true
+    const post = Worker.prototype.postMessage
+    const heard = new WeakSet()
+    Worker.prototype.postMessage = function (...args) {
+      if (!heard.has(this)) {
+        heard.add(this)
+        this.addEventListener('message', ({ data }) => window.__benchReply?.(data))
+      }
+      return post.apply(this, args)
+    }
+  }
+  window.__benchReply = (data) => {
+    if (!data || !Array.isArray(data.blocks)) return
+    const plainCode = data.blocks.some((b) => b.key.endsWith('\u0000plain'))
+    const kind = data.partial ? (plainCode ? 'code plain' : 'first blocks') : 'final'
+    profile.replies.push([at(), kind, data.blocks.length, data.blocks.reduce((n, b) => n + b.html.length, 0)])
+  }
+  const observer = new MutationObserver((records) => {
+    let added = 0, plain = 0, removed = 0
+    for (const r of records) {
+      added += r.addedNodes.length
+      removed += r.removedNodes.length
+      for (const n of r.addedNodes) if (n.classList?.contains('markdown-plain')) plain++
+    }
+    profile.changes.push([at(), added, plain, removed])
+  })
+  let lastTick = performance.now()
+  const tick = () => {
+    const now = performance.now()
+    if (now - lastTick > 30) profile.stalls.push([Math.round(now - start - (now - lastTick)), Math.round(now - lastTick)])
+    lastTick = now
+    if (!profile.done) setTimeout(tick, 0)
+  }
+  setTimeout(tick, 0)
+  const observe = () => {
+    const element = root()
+    // The view may have put its first nodes in while it was mounted, before this could look.
+    if (element) {
+      profile.changes.push([at(), element.childNodes.length, element.querySelectorAll(':scope > .markdown-plain').length, 0])
+      observer.observe(element, { childList: true })
+    }
+    else requestAnimationFrame(observe)
+  }
+  const finish = (r) => {
+    profile.done = true
+    observer.disconnect()
+    window.__benchReply = undefined
+    return { ...r, profile }
+  }`
+
 /** Korth: mounts a Markdown view of the text and waits for its last block. */
 function appMarkdown(driver, name, text) {
+  const profiled = !!process.env.KORTH_BENCH_VERBOSE
   return driver.executeAsyncScript(
     `${FRAMES}
      const [name, text, last, done] = arguments
@@ -109,12 +170,16 @@ function appMarkdown(driver, name, text) {
      const root = () => document.querySelector('[data-bench="' + name + '"] [data-component="markdown"], [data-component="markdown"][data-case="' + name + '"]')
      // Code may be shown plain first and coloured after: the HTML handed to the floor is the final one.
      // A text shown as written while the parser loads has no code blocks yet: it is not the rendered one.
+     // Its end is in too: the rendered blocks take the place of the text as written from the top.
+     const ended = () => root()?.lastElementChild?.textContent.includes(last)
      const coloured = () =>
-       !root().querySelector('.markdown-plain') && [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
-     sample(start, () => root()?.lastElementChild?.textContent.includes(last), coloured, (r) => done({ ...r, html: root().innerHTML }))
+       ended() && !root().querySelector('.markdown-plain') && [...root().querySelectorAll('pre')].every((pre) => pre.querySelector('span[style*="--syntax-"]'))
+     ${profiled ? MARKDOWN_PROFILE : 'const finish = (r) => r, observe = () => {}'}
+     sample(start, ended, coloured, (r) => done(finish({ ...r, html: root().innerHTML })))
      const gallery = window.__sessionGallery
      if (gallery.mountMarkdown) gallery.mountMarkdown(name, text)
-     else gallery.render(name, text)`,
+     else gallery.render(name, text)
+     observe()`,
     name,
     text,
     text.slice(text.lastIndexOf('End of message')),
@@ -158,6 +223,19 @@ function appDiff(driver, name, before, after, style) {
   )
 }
 
+function printMarkdownProfile(label, result) {
+  const { replies, changes, stalls } = result.profile
+  console.log(
+    `${label}: painted ${ms(result.painted)}, code coloured ${ms(result.highlighted)}, gaps over 50 ms [end, length]: ${JSON.stringify(result.gaps)}`,
+  )
+  const answer = replies.find(([, kind]) => kind === 'final')
+  // The page's own share: sanitizing, inserting in slices and laying out the rendered blocks.
+  if (answer) console.log(`  from the worker's answer to the rendered text painted: ${ms(result.highlighted - answer[0])}`)
+  console.log(`  worker answers [at, kind, blocks, HTML chars]: ${JSON.stringify(replies)}`)
+  console.log(`  view changes [at, nodes in, as written, nodes out]: ${JSON.stringify(changes)}`)
+  console.log(`  main thread stalls over 30 ms [start, length]: ${JSON.stringify(stalls)}`)
+}
+
 function report(label, values, floor) {
   const m = median(values)
   const f = floor && median(floor)
@@ -191,9 +269,16 @@ async function main() {
         const fresh = await appMarkdown(driver, `md-${round}`, text)
         await unmount(driver, `md-${round}`)
         results.fresh.push(fresh)
-        results.again.push(await appMarkdown(driver, `md-${round}-again`, text))
+        const again = await appMarkdown(driver, `md-${round}-again`, text)
         await unmount(driver, `md-${round}-again`)
-        results.floor.push(await floorHtml(floor.driver, fresh.html))
+        results.again.push(again)
+        const floorRound = await floorHtml(floor.driver, fresh.html)
+        results.floor.push(floorRound)
+        if (process.env.KORTH_BENCH_VERBOSE) {
+          printMarkdownProfile(`md-${round} (new text)`, fresh)
+          printMarkdownProfile(`md-${round} (again)`, again)
+          console.log(`md-${round} floor: painted ${ms(floorRound.painted)}, gaps over 50 ms [end, length]: ${JSON.stringify(floorRound.gaps)}`)
+        }
       }
       const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
       console.log(`machine load average at the end of the Markdown rounds: ${load} (${os.cpus().length} cores)`)
