@@ -537,12 +537,16 @@ describe('the conversation timeline', () => {
       expect(await fromBottom()).toBeLessThan(150)
     }
     await korth.app.screenshot('autoscroll-following')
-    const before = await scrollTop()
+    // Following only ever moves the view down: a scroll that takes it up is the wheel's. (A position
+    // read before the wheel is no mark: the reply grows, and the view with it, until the wheel lands.)
+    await driver().executeScript(
+      `const s = document.querySelector('${SCROLLER}'); let last = s.scrollTop; window.__e2eWentUp = false
+       s.addEventListener('scroll', () => { if (s.scrollTop < last) window.__e2eWentUp = true; last = s.scrollTop })`,
+    )
     const middle = await scrollerMiddle()
     await wheel(middle.x, middle.y, '4', 3)
-    // The wheel took the view up (following only ever moves it down), and its smooth scroll came to
-    // rest while the reply keeps growing below.
-    await driver().wait(async () => (await scrollTop()) < before, 30_000, 'the wheel did not scroll up')
+    // The wheel took the view up, and its smooth scroll came to rest while the reply keeps growing below.
+    await waitForScript(driver(), 'return window.__e2eWentUp', 'the wheel did not scroll up', 30_000)
     const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
     const gap = await fromBottom()
     // Nothing must take the view down: checked once the reply has grown well below the reader and the
