@@ -15,7 +15,9 @@ import {
   openSession,
   painted,
   rectOf,
+  scrollRests,
   sendPrompt,
+  turnWheel,
   waitForScript,
   waitIdle,
   LAST_TURN,
@@ -232,30 +234,14 @@ describe('the conversation column', () => {
     )
     // Real wheel turns down over the review.
     const box = (await rectOf(driver(), review))!
-    sendX(
-      korth.app,
-      'mousemove',
-      String(Math.round(box.x + box.width / 2)),
-      String(Math.round(box.y + 200)),
-      'click',
-      '--repeat',
-      '6',
-      '--delay',
-      '40',
-      '5',
-    )
+    await turnWheel(korth.app, box.x + box.width / 2, box.y + 200, '5', 6)
     const scrolled = await waitForScript<number>(
       driver(),
       `return document.querySelector('${review}').scrollTop > 200 && document.querySelector('${review}').scrollTop`,
       'the wheel did not scroll the review',
     )
     // The position is written at most once a frame; let the wheel's glide end first.
-    await driver().wait(async () => {
-      const a = await driver().executeScript<number>(`return document.querySelector('${review}').scrollTop`)
-      await driver().sleep(200)
-      return a === (await driver().executeScript<number>(`return document.querySelector('${review}').scrollTop`))
-    }, 10_000)
-    const left = await driver().executeScript<number>(`return document.querySelector('${review}').scrollTop`)
+    const left = await scrollRests(driver(), review, 'after the wheel over the review')
     expect(left).toBeGreaterThanOrEqual(scrolled)
 
     await clickAt(korth.app, strip, await indexOfText(driver(), strip, 'Session'))

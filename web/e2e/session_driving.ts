@@ -376,3 +376,82 @@ export async function pointAtRail(app: AppSession): Promise<void> {
     'pointing at the ticks did not open the titles',
   )
 }
+
+/**
+ * Real wheel turns at a point of the window (button 4 turns up, 5 down), done once the page has been
+ * handed every one of them: the X server takes them at once, the page gets them later, and the engine
+ * merges turns that queue up into one event that carries their sum (120 a turn in `wheelDeltaY`).
+ */
+export async function turnWheel(app: AppSession, x: number, y: number, button: '4' | '5', turns: number): Promise<void> {
+  await app.driver.executeScript(
+    `window.__e2eWheel = []
+     if (window.__e2eWheelWatched) return
+     window.__e2eWheelWatched = true
+     // The page's own events (a wheel beside the column handed on to the conversation) are no turns.
+     addEventListener('wheel', (event) => event.isTrusted && window.__e2eWheel.push(event.wheelDeltaY), { capture: true, passive: true })`,
+  )
+  sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '--repeat', String(turns), '--delay', '30', button)
+  const handed = 'return window.__e2eWheel.reduce((sum, delta) => sum + Math.abs(delta), 0) / 120 >= arguments[0]'
+  await waitForScript(app.driver, handed, `the page was never handed ${turns} wheel turns`, 30_000, turns).catch(async (error: Error) => {
+    const deltas = await app.driver.executeScript<number[]>('return window.__e2eWheel')
+    throw new Error(`${error.message} (the wheel events it had: ${JSON.stringify(deltas)})`)
+  })
+}
+
+/** Frames in a row over which a scroll position that stays the same counts as at rest. */
+const RESTING_FRAMES = 10
+
+/**
+ * Until the element's scroll position has stayed the same over RESTING_FRAMES of the page's frames in
+ * a row (the smooth scroll a wheel started has ended); the position it rests at. Counted in frames,
+ * not time: a busy machine draws fewer of them, and the scroll moves at each one it draws.
+ */
+export async function scrollRests(driver: WebDriver, css: string, what: string): Promise<number> {
+  return driver
+    .executeAsyncScript<number>(
+      `const [css, resting] = arguments, done = arguments[arguments.length - 1]
+       let last, still = 0
+       const look = () => {
+         const top = document.querySelector(css)?.scrollTop
+         still = top !== undefined && top === last ? still + 1 : 0
+         last = top
+         if (still >= resting) return done(top)
+         requestAnimationFrame(look)
+       }
+       requestAnimationFrame(look)`,
+      css,
+      RESTING_FRAMES,
+    )
+    .catch((error: Error) => {
+      throw new Error(`${what}: the scroll of ${css} never came to rest (${error.message})`)
+    })
+}
+
+/**
+ * From now on (once per page load), the page's requests to the agent server about a session that are
+ * not answered yet, whole bodies read, in `window.__e2eSessionRequests` (a set): what could still
+ * change a session's view after it opened.
+ */
+export async function watchSessionRequests(driver: WebDriver): Promise<void> {
+  await driver.executeScript(
+    `if (window.__e2eSessionRequests) return
+     const pending = (window.__e2eSessionRequests = new Set())
+     const core = window.__WEFT__.core, invoke = core.invoke
+     const settled = (answer, then) => answer.then(then, () => then(null))
+     core.invoke = function (command, args) {
+       const answer = invoke.call(this, command, args)
+       const rid = args?.rid
+       if (command === 'plugin:http|fetch' && String(args?.clientConfig?.url).includes('/session/')) {
+         const asking = {}
+         pending.add(asking)
+         settled(answer, (id) => (pending.delete(asking), id !== null && pending.add(id)))
+       } else if (pending.has(rid) && command === 'plugin:http|fetch_send') {
+         // A head without a body is the whole answer.
+         settled(answer, (head) => (!head || [101, 103, 204, 205, 304].includes(head.status)) && pending.delete(rid))
+       } else if (pending.has(rid) && command === 'plugin:http|fetch_read_body') {
+         settled(answer, (chunk) => (!chunk || chunk.end) && pending.delete(rid))
+       } else if (command === 'plugin:http|fetch_cancel') pending.delete(rid)
+       return answer
+     }`,
+  )
+}

@@ -13,10 +13,13 @@ import {
   openSession,
   painted,
   rectOf,
+  scrollRests,
   sendPrompt,
   serverCall,
+  turnWheel,
   waitForScript,
   waitIdle,
+  watchSessionRequests,
   LAST_TURN,
   openCard,
   openLastTurnSteps,
@@ -404,22 +407,26 @@ describe('the conversation timeline', () => {
     await korth.app.screenshot('turn-error')
 
     await sendPrompt(korth.server, id, 'Retry please #retry:6')
-    const seconds = async () =>
-      Number(
-        (await driver().executeScript<string | null>(text('[data-slot="session-turn-retry-seconds"]')))?.match(/in (\d+)s/)?.[1] ?? NaN,
-      )
-    await waitForScript(
-      driver(),
-      'return /in \\d+s/.test(document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')?.textContent ?? "")',
-      'no retry countdown',
-    )
-    const first = await seconds()
+    // The seconds the countdown shows, or null once the retry is no longer shown.
+    const SECONDS = `const shown = document.querySelector('[data-slot="session-turn-retry-seconds"]')?.textContent.match(/in (\\d+)s/)
+      const seconds = shown ? Number(shown[1]) : null`
+    const first = await waitForScript<number>(driver(), `${SECONDS}; return seconds`, 'no retry countdown')
     await painted(driver())
     await korth.app.screenshot('retry-countdown')
-    await driver().sleep(2_100)
-    const later = await seconds()
-    expect(later).toBeLessThan(first)
-    expect(await driver().executeScript(text('[data-slot="session-turn-retry-attempt"]'))).toBe('(#1)')
+    // Until the countdown shows fewer seconds, or the retry ends (which a countdown that never moves
+    // lets come first): the attempt is read in the same look, while the retry still shows.
+    const later = await waitForScript<{ seconds: number | null; attempt: string | null }>(
+      driver(),
+      `${SECONDS}
+       return (seconds === null || seconds < arguments[0]) &&
+         { seconds, attempt: document.querySelector('[data-slot="session-turn-retry-attempt"]')?.textContent ?? null }`,
+      'the retry countdown neither counted down nor ended',
+      30_000,
+      first,
+    )
+    expect(later.seconds, 'the retry ended before its countdown moved').not.toBeNull()
+    expect(later.seconds).toBeLessThan(first)
+    expect(later.attempt).toBe('(#1)')
     await waitIdle(korth.server, id)
   })
 
@@ -450,81 +457,107 @@ describe('the conversation timeline', () => {
     await korth.app.screenshot('review-unified')
   })
 
-  it('follows a streaming reply and stops following when the user scrolls up', async () => {
-    const id = await freshSession('Streaming')
-    await sendPrompt(korth.server, id, 'A long answer #long:2500')
-    const distance = () =>
-      driver().executeScript<number>(
-        'const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s.scrollHeight - s.clientHeight - s.scrollTop',
-      )
-    await waitForScript(
-      driver(),
-      'const s = document.querySelector(\'[data-slot="session-scroller"]\'); return s && s.scrollHeight > s.clientHeight + 400',
-      'the reply never outgrew the view',
-      30_000,
-    )
-    for (let i = 0; i < 5; i++) {
-      expect(await distance()).toBeLessThan(150)
-      await driver().sleep(300)
-    }
-    await korth.app.screenshot('autoscroll-following')
-    const scroller = (await rectOf(driver(), '[data-slot="session-scroller"]'))!
-    sendX(
-      korth.app,
-      'mousemove',
-      String(Math.round(scroller.x + scroller.width / 2)),
-      String(Math.round(scroller.y + scroller.height / 2)),
-      'click',
-      '--repeat',
-      '3',
-      '--delay',
-      '40',
-      '4',
-    )
-    // The wheel's smooth scroll settles first; the reply keeps growing below.
-    await driver().sleep(800)
-    const scrollTop = () => driver().executeScript<number>('return document.querySelector(\'[data-slot="session-scroller"]\').scrollTop')
-    const top = await scrollTop()
-    const gap = await distance()
-    await driver().sleep(1_500)
-    expect(await scrollTop()).toBeLessThanOrEqual(top)
-    expect(await distance()).toBeGreaterThan(gap)
-    await korth.app.screenshot('autoscroll-stopped')
-    await serverCall(korth.server, 'POST', `/session/${id}/abort`)
-    await waitIdle(korth.server, id)
-  })
   const SCROLLER = '[data-slot="session-scroller"]'
   const scrollTop = () => driver().executeScript<number>(`return document.querySelector('${SCROLLER}').scrollTop`)
   const fromBottom = () =>
     driver().executeScript<number>(`const s = document.querySelector('${SCROLLER}'); return s.scrollHeight - s.clientHeight - s.scrollTop`)
-  /** Real wheel clicks at a point: button 4 turns up, 5 down. */
-  const wheel = (x: number, y: number, button: '4' | '5', clicks: number) =>
-    sendX(
-      korth.app,
-      'mousemove',
-      String(Math.round(x)),
-      String(Math.round(y)),
-      'click',
-      '--repeat',
-      String(clicks),
-      '--delay',
-      '30',
-      button,
-    )
+  /** Real wheel turns at a point, done once the page has had them all: button 4 turns up, 5 down. */
+  const wheel = (x: number, y: number, button: '4' | '5', turns: number) => turnWheel(korth.app, x, y, button, turns)
   const scrollerMiddle = async () => {
     const r = (await driver().executeScript<{ x: number; y: number; width: number; height: number }>(
       `const r = document.querySelector('${SCROLLER}').getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }`,
     ))!
     return { x: r.x + r.width / 2, y: r.y + r.height / 2 }
   }
-  /** Until the check has held at every look for a second: what moves a view comes within a few frames. */
+  /** Frames over which a check must hold, and of them the last ones with the page done and still. */
+  const HOLD_FRAMES = 60
+  const STILL_FRAMES = 30
+  /**
+   * Until the check has held at every frame the page drew while it finished what could still move the
+   * view, counted in frames (a busy machine draws fewer, and gets as many looks): HOLD_FRAMES frames at
+   * least, and STILL_FRAMES in a row at the end with the content's height unchanged and no request
+   * about a session unanswered (the refresh of a session the page held waits for a spare moment after
+   * the opening). What moves a view comes within a few frames of the work that moves it.
+   */
   async function holds(script: string, what: string) {
     await waitForScript(driver(), script, what)
-    for (let look = 0; look < 10; look++) {
-      expect(await driver().executeScript<boolean>(script), what).toBe(true)
-      await driver().sleep(100)
-    }
+    await watchSessionRequests(driver())
+    const broken = await driver()
+      .executeAsyncScript<string | null>(
+        `const [least, still] = arguments, done = arguments[arguments.length - 1]
+         const check = () => { ${script} }
+         let frames = 0, quiet = 0, height
+         // Each look is taken in a frame, after its layout and the page's own resize observers (older
+         // than this one) have moved the view with what changed size: a look between frames can see
+         // content laid out anew before the view has moved with it, which no frame shows. An
+         // observation made in the frame's callbacks is reported later in the same frame.
+         const atFrame = (look) =>
+           requestAnimationFrame(() => {
+             const watch = new ResizeObserver(() => (watch.disconnect(), look()))
+             watch.observe(document.documentElement)
+           })
+         const look = () => {
+           if (!check()) return done('it stopped holding at frame ' + frames)
+           frames++
+           const now = document.querySelector('${SCROLLER}')?.scrollHeight
+           quiet = now === height && window.__e2eSessionRequests.size === 0 ? quiet + 1 : 0
+           height = now
+           if (frames >= least && quiet >= still) return done(null)
+           atFrame(look)
+         }
+         atFrame(look)`,
+        HOLD_FRAMES,
+        STILL_FRAMES,
+      )
+      .catch((error: Error) => `the page never came to rest (${error.message})`)
+    expect(broken, what).toBeNull()
   }
+
+  it('follows a streaming reply and stops following when the user scrolls up', async () => {
+    const id = await freshSession('Streaming')
+    await sendPrompt(korth.server, id, 'A long answer #long:2500')
+    await waitForScript(
+      driver(),
+      `const s = document.querySelector('${SCROLLER}'); return s && s.scrollHeight > s.clientHeight + 400`,
+      'the reply never outgrew the view',
+      30_000,
+    )
+    // Five looks, each once the reply has grown by a few more lines and the page has drawn frames
+    // since, in which a view that follows has come down with it.
+    let height = await driver().executeScript<number>(`return document.querySelector('${SCROLLER}').scrollHeight`)
+    for (let look = 0; look < 5; look++) {
+      height = await waitForScript<number>(
+        driver(),
+        `const h = document.querySelector('${SCROLLER}').scrollHeight; return h >= arguments[0] + 60 && h`,
+        'the reply stopped growing',
+        30_000,
+        height,
+      )
+      await painted(driver())
+      expect(await fromBottom()).toBeLessThan(150)
+    }
+    await korth.app.screenshot('autoscroll-following')
+    // Following only ever moves the view down: a scroll that takes it up is the wheel's. (A position
+    // read before the wheel is no mark: the reply grows, and the view with it, until the wheel lands.)
+    await driver().executeScript(
+      `const s = document.querySelector('${SCROLLER}'); let last = s.scrollTop; window.__e2eWentUp = false
+       s.addEventListener('scroll', () => { if (s.scrollTop < last) window.__e2eWentUp = true; last = s.scrollTop })`,
+    )
+    const middle = await scrollerMiddle()
+    await wheel(middle.x, middle.y, '4', 3)
+    // The wheel took the view up, and its smooth scroll came to rest while the reply keeps growing below.
+    await waitForScript(driver(), 'return window.__e2eWentUp', 'the wheel did not scroll up', 30_000)
+    const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
+    const gap = await fromBottom()
+    // Nothing must take the view down: checked once the reply has grown well below the reader and the
+    // page has drawn frames since, in which a view still following would have moved.
+    await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew below the reader')
+    await painted(driver())
+    expect(await scrollTop()).toBeLessThanOrEqual(top)
+    await korth.app.screenshot('autoscroll-stopped')
+    await serverCall(korth.server, 'POST', `/session/${id}/abort`)
+    await waitIdle(korth.server, id)
+  })
   /** Where the view is and which turns are drawn: what a failed wait on the timeline reports. */
   const viewState = () =>
     driver().executeScript(
@@ -550,17 +583,17 @@ describe('the conversation timeline', () => {
     await sendPrompt(korth.server, id, 'Retry, then answer #retry:10 #long:1500')
     await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')', 'no retry shown')
     const middle = await scrollerMiddle()
-    wheel(middle.x, middle.y, '4', 4)
+    await wheel(middle.x, middle.y, '4', 4)
     await driver().wait(async () => (await fromBottom()) > 300, 10_000, 'the wheel did not scroll up')
-    await driver().sleep(400) // the wheel's own smooth scroll comes to rest
-    const top = await scrollTop()
+    const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
     const retrying = 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')'
     expect(await driver().executeScript(retrying), 'the retry ended before the reader scrolled').toBe(true)
     // The retry ends: the reply streams below the reader.
     const gap = await fromBottom()
     await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew after the retry')
-    expect(Math.abs((await scrollTop()) - top)).toBeLessThan(2)
+    // Frames drawn since the reply grew, in which a view that followed it would have moved.
     await painted(driver())
+    expect(Math.abs((await scrollTop()) - top)).toBeLessThan(2)
     await korth.app.screenshot('retry-reader-stays')
     await serverCall(korth.server, 'POST', `/session/${id}/abort`)
     await waitIdle(korth.server, id)
@@ -649,7 +682,7 @@ describe('the conversation timeline', () => {
       const middle = await scrollerMiddle()
       await driver().wait(
         async () => {
-          wheel(middle.x, middle.y, '5', 15)
+          await wheel(middle.x, middle.y, '5', 15)
           return driver().executeScript<boolean>(`return document.getElementById('message-${first.other}').dataset.drawn === 'false'`)
         },
         30_000,
@@ -679,6 +712,8 @@ describe('the conversation timeline', () => {
           await waitForScript(driver(), AT_BOTTOM, 'the plain opening is not at the bottom')
         }
       }
+      // The opening's own requests count among what the view must hold through.
+      await watchSessionRequests(driver())
       await openSession(driver(), `${ids[target]()}#message-${first[target]}`)
       await holds(atTop(first[target]), `the session did not open at its first turn`)
       await painted(driver())
@@ -698,6 +733,7 @@ describe('the conversation timeline', () => {
           'the page did not start again',
           60_000,
         )
+        await watchSessionRequests(driver())
         await openSession(driver(), tall)
         await withViewState(
           holds(
@@ -760,7 +796,7 @@ describe('the conversation timeline', () => {
       )
       expect(point.inScroller).toBe(false)
       const before = await scrollTop()
-      wheel(point.x, point.y, '4', 3)
+      await wheel(point.x, point.y, '4', 3)
       await driver().wait(async () => (await scrollTop()) < before - 50, 10_000, 'the wheel beside the composer scrolled nothing')
       await painted(driver())
       await korth.app.screenshot('wheel-beside-composer')
