@@ -179,5 +179,7 @@ describe('a large diff in the review', () => {
     expect(drawn.plain).toContain('Added after asking for permission.')
     await painted(driver)
     await korth.app.screenshot('review-diff-past-time-limit')
-  })
+    // Its bounded waits add up to more than the suite's 120 s per test: each gets to fail with its own
+    // message and what the page showed, rather than the whole test with none.
+  }, 300_000)
 })
