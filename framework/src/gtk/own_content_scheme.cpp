@@ -73,6 +73,8 @@ void on_request(WebKitURISchemeRequest* raw, gpointer data) {
           return resolve_own_content(*core.context.assets, path);
         } catch (const std::exception& e) {
           return AssetUnreadable{path, e.what()};
+        } catch (...) {
+          return AssetUnreadable{path, "the request could not be answered"};
         }
       },
       [](RequestPtr& request, OwnContentAnswer answer) {
