@@ -190,6 +190,28 @@ function watchAppEnd(file: string) {
  * A WebDriver command that fails after the app has ended says how it ended, instead of the driver's
  * own empty error about a lost session.
  */
+/**
+ * A command's answer, or a failure naming the command once the driver has kept it far longer than its
+ * own timeouts (30 s for a script or a page load) allow: a hang then fails where it happened instead
+ * of as a test that ran out of time with no word of what it waited on. Starting and ending the
+ * session are bounded by their callers.
+ */
+const COMMAND_ANSWER_MS = 100_000
+async function answeredWithin<T>(answer: Promise<T>, name: string): Promise<T> {
+  if (name === 'newSession' || name === 'quit') return answer
+  // Made here, so that its stack names the test's line that sent the command.
+  const unanswered = new Error(`the WebDriver command "${name}" got no answer in ${COMMAND_ANSWER_MS / 1000} s`)
+  let timer: NodeJS.Timeout | undefined
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(unanswered), COMMAND_ANSWER_MS)
+  })
+  try {
+    return await Promise.race([answer, late])
+  } finally {
+    clearTimeout(timer)
+  }
+}
+
 class EndReportingExecutor extends http.Executor {
   constructor(
     client: http.HttpClient,
@@ -202,7 +224,7 @@ class EndReportingExecutor extends http.Executor {
 
   override async execute(command: Parameters<http.Executor['execute']>[0]) {
     try {
-      return await super.execute(command)
+      return await answeredWithin(super.execute(command), command.getName())
     } catch (error) {
       // Commands fail for ordinary reasons too (an element not there yet); only an ended app adds its
       // report, which the launcher may still be writing when the command that the end cut short fails.

@@ -108,6 +108,17 @@ describe('map and explore tabs in the side panel', () => {
     if (!parsed) throw new Error(`not a colour: ${css}`)
     return parsed
   }
+  /** What a marker looks like and what lies over its middle, for a failure's message. */
+  const markerState = (css: string) =>
+    driver.executeScript<unknown>(
+      `const el = document.querySelector(arguments[0])
+       if (!el) return { marker: 'gone' }
+       const r = el.getBoundingClientRect(), at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
+       return { classes: el.className, scale: getComputedStyle(el, '::before').scale, rect: [r.x, r.y, r.width, r.height],
+                atMiddle: at ? at.tagName + '.' + at.className + ' ' + (at.dataset?.id ?? '') : null,
+                selectedRow: document.querySelector('[data-selected], tr[aria-selected="true"]')?.getAttribute('data-id') ?? null }`,
+      css,
+    )
   /** Where the middle of the element is once it has stood still for 20 frames (the map may be flying). */
   const restingAt = (css: string) =>
     driver.executeAsyncScript<{ x: number; y: number }>(
@@ -450,7 +461,9 @@ describe('map and explore tabs in the side panel', () => {
       PAGE_WAIT_MS,
       marker,
       EXPLORE,
-    )
+    ).catch(async (error: Error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(await markerState(marker))}`)
+    })
     expect(lit.fill).not.toBe(lit.other)
     const shot = await app.screenshot('explore-chosen-marker-after-tab-switch')
     const [dot] = await pixelsAt(driver, shot, [[Math.round(lit.x), Math.round(lit.y)]])

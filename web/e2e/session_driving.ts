@@ -29,11 +29,18 @@ export async function sendPrompt(server: Server, sessionID: string, text: string
   return { messageID }
 }
 
+const SERVER_ANSWER_MS = 60_000
+
 export async function serverCall(server: Server, method: string, path: string, body?: unknown): Promise<unknown> {
+  // The server answers any call in well under a second; one it holds fails here, named, instead of
+  // holding the test until its own time runs out.
   const response = await fetch(`${server.url}${path}`, {
     method,
     headers: { 'content-type': 'application/json', 'x-quenra-directory': server.directory },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(SERVER_ANSWER_MS),
+  }).catch((error: Error) => {
+    throw error.name === 'TimeoutError' ? new Error(`${method} ${path} got no answer in ${SERVER_ANSWER_MS / 1000} s`) : error
   })
   if (!response.ok) throw new Error(`${method} ${path} failed: ${response.status} ${await response.text()}`)
   return response.json()

@@ -67,11 +67,21 @@ export async function launchSignedIn(options: { env?: Record<string, string | un
       app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env }, cwd: options.cwd })
       const { driver } = app
       await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
-      await driver.wait(
-        () => driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="app-frame"]\')'),
-        45_000,
-        'the signed-in app frame never showed',
-      )
+      await driver
+        .wait(
+          () => driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="app-frame"]\')'),
+          45_000,
+          'the signed-in app frame never showed',
+        )
+        .catch(async (error: Error) => {
+          // What the window showed instead: the sign-in screen, an error page, or a page still loading.
+          const shown = await driver
+            .executeScript<string>(
+              `return location.href + ' (' + document.readyState + '): ' + (document.body?.innerText ?? '').slice(0, 300)`,
+            )
+            .catch((unread: Error) => `unreadable: ${unread.message}`)
+          throw new Error(`${error.message}; the window showed ${shown}`)
+        })
       return app
     }
     await launch()

@@ -2,7 +2,8 @@
 // 5,000-line files with the WebAssembly differ), so large diffs are compared in a worker, by the
 // same library function the viewer would call. Where no worker runs, or it fails, the promise is
 // rejected and the viewer compares the files itself, as it does for small diffs; unless the worker
-// ran past its time limit, since the page would then take as long.
+// ran past its time limit, since the page would then take as long, or the files are too large for
+// the page to compare whatever their difference (the view shows the new text as it is).
 import type { FileContents, FileDiffMetadata, parseDiffFromFile } from '@pierre/diffs'
 import { workerRequests } from '../worker_requests'
 

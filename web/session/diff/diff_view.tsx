@@ -3,6 +3,7 @@ import { FileDiff, type DiffLineAnnotation, type FileDiffMetadata } from '@pierr
 import { createEffect, createMemo, createSignal, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
 import { ignoreFailure } from '../../shell/ignore_failure'
 import type { DiffStyle } from '../../shell/layout'
+import { changedLineCount } from './changed_lines'
 import { compareFiles } from './compare_files'
 import { createMediaQuery } from './media_query'
 import { fileContents, viewOptions, type FileRecord } from './view_options'
@@ -31,6 +32,13 @@ export const NARROW_WIDTH_QUERY = '(max-width: 640px)'
  * 10,000 lines at once, and again when their highlighting arrives, holds the page for seconds.
  */
 export const VIRTUALIZE_LINES = 1000
+/**
+ * A large diff whose worker failed is compared on the page only where its changed lines (both
+ * sides, between the files' common start and end) are at most this many: the comparison grows with
+ * the square of a rewrite's size (a rewrite of 50,000 lines took 25 s), and on the page nothing
+ * could stop it. A 2,500-line rewrite takes a fifth of a second.
+ */
+export const PAGE_COMPARE_LINES = 5000
 // The viewer's estimate for a line not yet measured: the line height the root sets.
 const LINE_HEIGHT = 24
 
@@ -88,8 +96,8 @@ export function Diff(props: DiffProps): JSX.Element {
         if (viewer !== shown) return
         shown.render({ fileDiff, oldFile, newFile, lineAnnotations: annotations, containerWrapper: root })
       }
-      // Files the worker could not compare in its time limit would hold the page as long: the new
-      // text is shown as it is instead.
+      // Files the worker could not compare in its time limit would hold the page as long, and so
+      // could any large enough files the worker failed on: the new text is shown as it is instead.
       const showPlain = () => {
         if (viewer !== shown) return
         dispose()
@@ -109,7 +117,9 @@ export function Diff(props: DiffProps): JSX.Element {
       }
       if (large)
         compareFiles(oldFile, newFile, opts.parseDiffOptions).then(showFirstRows, (error) =>
-          error instanceof WorkerTimeout ? showPlain() : show(),
+          error instanceof WorkerTimeout || changedLineCount(oldFile.contents, newFile.contents) > PAGE_COMPARE_LINES
+            ? showPlain()
+            : show(),
         )
       else show()
     })

@@ -84,7 +84,7 @@ vi.mock('./compare_files', () => ({
     new Promise((resolve, reject) => comparisons.push({ after: newFile.contents, resolve, reject })),
 }))
 
-const { Diff } = await import('./diff_view')
+const { Diff, PAGE_COMPARE_LINES } = await import('./diff_view')
 const { WorkerTimeout } = await import('../worker_requests')
 const { Code } = await import('./code_view')
 const { topCut } = await import('./view_first')
@@ -240,6 +240,30 @@ describe('a large diff', () => {
     comparisons[4].resolve({ compared: 'four' })
     await Promise.resolve()
     expect(made[4].renders).toEqual([])
+  })
+  it('shows a rewrite too large to compare on the page as the new text when its worker fails, whatever the failure; a small edit of a large file is compared', async () => {
+    const lines = (word: string, n: number) => Array.from({ length: n }, (_, i) => `${word} ${i}`).join('\n')
+    const before = lines('old', PAGE_COMPARE_LINES)
+    const [after, setAfter] = createSignal(lines('new', PAGE_COMPARE_LINES / 2 + 1))
+    render(() => <Diff before={{ name: 'a.ts', contents: before }} after={{ name: 'a.ts', contents: after() }} />)
+    const failures = [
+      new Error('No worker to compare the files in'),
+      new Error('The Diff worker failed'),
+      new WorkerTimeout('Diff', 10_000),
+    ]
+    for (const [n, error] of failures.entries()) {
+      if (n > 0) setAfter(lines(`new${n}`, PAGE_COMPARE_LINES / 2 + 1))
+      comparisons[n].reject(error)
+      await Promise.resolve()
+      expect(made[n].renders, error.message).toEqual([])
+      expect(document.querySelector('[data-component="diff"] [data-slot="diff-plain"]')?.textContent).toBe(after())
+    }
+    // A line added to the same large file is cheap to compare wherever it is done.
+    setAfter(`${before}\nadded`)
+    comparisons[3].reject(failures[0])
+    await Promise.resolve()
+    expect(made[3].renders).toHaveLength(1)
+    expect(made[3].renders[0]).toMatchObject({ fileDiff: undefined, newFile: { contents: `${before}\nadded` } })
   })
 })
 
