@@ -6,15 +6,17 @@
 #include "catalog.hpp"
 #include "files.hpp"
 #include "ids.hpp"
+#include "utf8.hpp"
 
 namespace zelvo::agent {
 namespace {
 
 constexpr const char* kDemoFile = "zelvo-demo.md";
 
+// The prompt's first 400 bytes, cut between characters: the reply is stored as JSON, which takes only whole ones.
 std::string quote(const std::string& text) {
   std::string out = "> ";
-  for (char c : text.substr(0, 400)) {
+  for (char c : utf8_prefix(text, 400)) {
     out.push_back(c);
     if (c == '\n') out += "> ";
   }

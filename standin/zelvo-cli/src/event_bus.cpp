@@ -49,21 +49,34 @@ void Subscriber::push(const EventFrame& frame) {
   if (wake && wake_) wake_();
 }
 
-std::string EventBus::frame_text(std::uint64_t id, const json& item) {
-  return "id: " + std::to_string(id) + "\ndata: " + json_text(item) + "\n\n";
+namespace {
+
+// `data` is the item's JSON text; copied once, into a string of the right size.
+std::string frame_of(std::uint64_t id, const std::string& data) {
+  auto head = "id: " + std::to_string(id) + "\ndata: ";
+  std::string text;
+  text.reserve(head.size() + data.size() + 2);
+  return text.append(head).append(data).append("\n\n");
 }
+
+}  // namespace
+
+std::string EventBus::frame_text(std::uint64_t id, const json& item) { return frame_of(id, json_text(item)); }
 
 void EventBus::publish(const std::optional<std::string>& directory, const std::string& type, json properties) {
   json item = json::object();
   if (directory) item["directory"] = *directory;
   item["payload"] = json{{"type", type}, {"properties", std::move(properties)}};
+  // Made before the lock is taken: a part may carry tens of MiB of text, and every publisher and new
+  // reader (the I/O thread among them) waits on the lock.
+  const auto data = json_text(item);
 
   std::vector<std::shared_ptr<Subscriber>> targets;
   EventFrame frame;
   {
     std::lock_guard lock(mutex_);
     frame.id = next_id_++;
-    frame.text = std::make_shared<const std::string>(frame_text(frame.id, item));
+    frame.text = std::make_shared<const std::string>(frame_of(frame.id, data));
     history_.push_back(frame);
     history_bytes_ += frame.text->size();
     while (history_.size() > 1 && history_bytes_ > history_capacity_) {

@@ -17,7 +17,9 @@ using Handler = std::function<Response(const Request&)>;
 enum class Work { Quick, Blocking, Search };
 
 // How large a body a route takes: most take a few named values, a prompt carries attached files and
-// an import a whole file's text. A body past its route's size is refused before it is read.
+// an import a whole file's text. A body past its route's size is refused before it is read. A quick
+// route that takes files is answered on the pool that reads bodies, since storing, sending and echoing
+// what it carries takes as long as reading it.
 enum class Body { Fields, Files };
 
 // What the server needs to know of a route before it reads the body.

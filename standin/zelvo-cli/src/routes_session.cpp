@@ -102,23 +102,31 @@ void add_session_routes(Router& r, App& app) {
     }
     return Response::of(app.store().diff(q.param("sessionID")));
   });
-  r.add("GET", "/session/{sessionID}/message", [&app](const Request& q) {
-    app.session(q.param("sessionID"));
-    auto messages = app.store().messages(q.param("sessionID"));
-    auto limit = number_query(q, "limit", 0);
-    std::size_t from = 0;
-    if (limit > 0 && messages.size() > static_cast<std::size_t>(limit))
-      from = messages.size() - static_cast<std::size_t>(limit);
-    json out = json::array();
-    for (std::size_t i = from; i < messages.size(); ++i) out.push_back(with_parts(app, messages[i]));
-    return Response::of(out);
-  });
-  r.add("GET", "/session/{sessionID}/message/{messageID}", [&app](const Request& q) {
-    auto message = app.store().message(q.param("messageID"));
-    if (!message || (*message)["sessionID"] != q.param("sessionID"))
-      throw not_found("Message " + q.param("messageID") + " does not exist.");
-    return Response::of(with_parts(app, *message));
-  });
+  // Messages are read back with every part: a session holding a prompt of tens of MiB takes seconds to
+  // read and encode, so they are read on the pool, off the thread that answers everyone.
+  r.add(
+      "GET", "/session/{sessionID}/message",
+      [&app](const Request& q) {
+        app.session(q.param("sessionID"));
+        auto messages = app.store().messages(q.param("sessionID"));
+        auto limit = number_query(q, "limit", 0);
+        std::size_t from = 0;
+        if (limit > 0 && messages.size() > static_cast<std::size_t>(limit))
+          from = messages.size() - static_cast<std::size_t>(limit);
+        json out = json::array();
+        for (std::size_t i = from; i < messages.size(); ++i) out.push_back(with_parts(app, messages[i]));
+        return Response::of(out);
+      },
+      Work::Blocking);
+  r.add(
+      "GET", "/session/{sessionID}/message/{messageID}",
+      [&app](const Request& q) {
+        auto message = app.store().message(q.param("messageID"));
+        if (!message || (*message)["sessionID"] != q.param("sessionID"))
+          throw not_found("Message " + q.param("messageID") + " does not exist.");
+        return Response::of(with_parts(app, *message));
+      },
+      Work::Blocking);
   // A prompt and a command carry the files attached to them.
   r.add(
       "POST", "/session/{sessionID}/message",

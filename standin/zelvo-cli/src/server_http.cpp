@@ -28,12 +28,13 @@ Request to_request(const HttpRequest& in) {
   return out;
 }
 
-http::response<http::string_body> to_http(const Response& r, unsigned version, bool keep_alive) {
+// Takes the body over: an answer may echo tens of MiB, and this runs on the I/O thread.
+http::response<http::string_body> to_http(Response r, unsigned version, bool keep_alive) {
   http::response<http::string_body> out{static_cast<http::status>(r.status), version};
   out.set(http::field::server, "zelvo-cli");
   if (!r.content_type.empty()) out.set(http::field::content_type, r.content_type);
   for (const auto& [name, value] : r.headers) out.set(name, value);
-  out.body() = r.body;
+  out.body() = std::move(r.body);
   out.keep_alive(keep_alive);
   out.prepare_payload();
   return out;
@@ -172,27 +173,36 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
     const auto version = raw.version();
     const bool keep_alive = raw.keep_alive();
-    const auto work = state_->router.kind(request.method, request.path).work;
-    if (work == Work::Quick && !request.body.empty()) {
+    const auto kind = state_->router.kind(request.method, request.path);
+    if (kind.work == Work::Quick && !request.body.empty()) {
       // A quick operation answers on this thread, but reading its body may take seconds (a prompt with
-      // attached files): that is done on a pool, and the operation comes back here with the document.
+      // attached files): that is done on a pool. One that takes files also stores them, sends them to
+      // every event reader and echoes them, which takes as long again, so it is answered there too; the
+      // others come back here with the document.
+      const bool files = kind.body == Body::Files;
       return asio::post(*state_->bodies, [self = shared_from_this(), request = std::move(request), origin, version,
-                                          keep_alive]() mutable {
+                                          keep_alive, files]() mutable {
         request.read_body();
+        if (files) return self->answer_here(std::move(request), origin, version, keep_alive);
         asio::post(self->executor_, [self, request = std::move(request), origin, version, keep_alive]() mutable {
           self->guarded([&] { self->respond(answer(*self->state_, std::move(request), origin), version, keep_alive); });
         });
       });
     }
-    if (work == Work::Quick) return respond(answer(*state_, std::move(request), origin), version, keep_alive);
+    if (kind.work == Work::Quick) return respond(answer(*state_, std::move(request), origin), version, keep_alive);
     // The connection waits for its answer; the I/O thread goes on serving everyone else.
-    asio::post(work == Work::Search ? *state_->search : *state_->blocking,
+    asio::post(kind.work == Work::Search ? *state_->search : *state_->blocking,
                [self = shared_from_this(), request = std::move(request), origin, version, keep_alive]() mutable {
-                 auto response = answer(*self->state_, std::move(request), origin);
-                 asio::post(self->executor_, [self, response = std::move(response), version, keep_alive]() mutable {
-                   self->guarded([&] { self->respond(std::move(response), version, keep_alive); });
-                 });
+                 self->answer_here(std::move(request), origin, version, keep_alive);
                });
+  }
+
+  // Answers on the calling pool thread and sends the answer from the connection's own.
+  void answer_here(Request request, const std::string& origin, unsigned version, bool keep_alive) {
+    auto response = answer(*state_, std::move(request), origin);
+    asio::post(executor_, [self = shared_from_this(), response = std::move(response), version, keep_alive]() mutable {
+      self->guarded([&] { self->respond(std::move(response), version, keep_alive); });
+    });
   }
 
   // Runs on either thread, so it answers every failure itself: nothing may escape a pool thread.
@@ -216,7 +226,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   void respond(Response response, unsigned version, bool keep_alive) {
     release_body();
     if (response.delay_ms > 0) return reply_later(version, keep_alive, std::move(response));
-    send(response, version, keep_alive);
+    send(std::move(response), version, keep_alive);
   }
 
   // A held-back answer waits on a timer, so the one I/O thread keeps serving everyone else meanwhile.
@@ -224,7 +234,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     auto timer = std::make_shared<asio::steady_timer>(executor_, std::chrono::milliseconds(response.delay_ms));
     auto held = std::make_shared<Response>(std::move(response));
     timer->async_wait([self = shared_from_this(), timer, held, version, keep_alive](beast::error_code) {
-      self->guarded([&] { self->send(*held, version, keep_alive); });
+      self->guarded([&] { self->send(std::move(*held), version, keep_alive); });
     });
   }
 
@@ -281,9 +291,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
   void reply(const HttpRequest& raw, const Response& response) { send(response, raw.version(), raw.keep_alive()); }
 
-  void send(const Response& response, unsigned version, bool keep_alive) {
+  void send(Response response, unsigned version, bool keep_alive) {
     log_request(method_, target_, response.status, started_);
-    auto message = std::make_shared<http::response<http::string_body>>(to_http(response, version, keep_alive));
+    auto message =
+        std::make_shared<http::response<http::string_body>>(to_http(std::move(response), version, keep_alive));
     writing_ = true;
     http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
       self->writing_ = false;

@@ -1,3 +1,4 @@
+#include <array>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <deque>
@@ -66,19 +67,34 @@ class EventStream : public Closable, public std::enable_shared_from_this<EventSt
       // and catches up from the bus history.
       return close_now();
     }
-    for (const auto& frame : frames) outgoing_ += *frame.text;
+    for (const auto& frame : frames) {
+      // A frame past the chunk size comes alone (a part carrying a large prompt or file). It goes out from
+      // the bus's own text: copying tens of MiB here held the I/O thread, and every request, for most of
+      // a second.
+      if (frame.text->size() > kChunkBytes) {
+        large_ = frame.text;
+      } else {
+        outgoing_ += *frame.text;
+      }
+    }
     flush();
   }
 
   void flush() {
-    if (writing_ || closed_ || outgoing_.empty()) return;
+    if (writing_ || closed_ || (outgoing_.empty() && !large_)) return;
     writing_ = true;
     sending_.swap(outgoing_);
     outgoing_.clear();
-    asio::async_write(stream_, http::make_chunk(asio::const_buffer(sending_.data(), sending_.size())),
+    sending_large_ = std::move(large_);
+    large_.reset();
+    std::array<asio::const_buffer, 2> pieces{
+        asio::const_buffer(sending_.data(), sending_.size()),
+        sending_large_ ? asio::const_buffer(sending_large_->data(), sending_large_->size()) : asio::const_buffer()};
+    asio::async_write(stream_, http::make_chunk(pieces),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
                         self->writing_ = false;
                         self->sending_.clear();
+                        self->sending_large_.reset();
                         if (ec) return self->close_now();
                         self->pull();
                       });
@@ -118,6 +134,8 @@ class EventStream : public Closable, public std::enable_shared_from_this<EventSt
   std::shared_ptr<Subscriber> subscriber_;
   std::string outgoing_;
   std::string sending_;
+  std::shared_ptr<const std::string> large_;          // a frame past the chunk size, after outgoing_
+  std::shared_ptr<const std::string> sending_large_;  // the one being written, after sending_
   std::array<char, 512> peer_buffer_{};
   bool writing_ = false;
   bool closed_ = false;

@@ -121,6 +121,9 @@ void Store::remove_message(const std::string& id) {
 }
 
 void Store::put_part(const json& part) {
+  // Made before the connection is taken: a part may carry tens of MiB of text, and every turn and
+  // request that reads or writes the store waits on it.
+  const auto data = part.dump();
   std::lock_guard lock(mutex_);
   db_.prepare(R"sql(
         INSERT INTO part (id, message_id, session_id, data) VALUES (?1, ?2, ?3, ?4)
@@ -129,7 +132,7 @@ void Store::put_part(const json& part) {
       .bind(1, part.at("id").get<std::string>())
       .bind(2, part.at("messageID").get<std::string>())
       .bind(3, part.at("sessionID").get<std::string>())
-      .bind(4, part.dump())
+      .bind(4, data)
       .step();
 }
 

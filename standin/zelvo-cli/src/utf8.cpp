@@ -74,4 +74,12 @@ std::string to_valid_utf8(std::string_view s) {
   return carry.feed(s) + carry.flush();
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  auto end = max_bytes;
+  // The byte after the cut continues a character: the cut moves back to that character's start.
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
 }  // namespace zelvo

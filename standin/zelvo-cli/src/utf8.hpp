@@ -23,6 +23,9 @@ int utf8_sequence_length(std::string_view s);
 
 bool is_valid_utf8(std::string_view s);
 
+// The longest start of `s` of at most `max_bytes` that does not end inside a character.
+std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes);
+
 // `s` with every byte that is not part of a valid sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view s);
 

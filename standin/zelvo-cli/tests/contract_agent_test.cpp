@@ -123,6 +123,25 @@ TEST(Agent, PlainPromptStreamsTheReplyInOrder) {
   EXPECT_TRUE(running.call("GET", "/session/status").json_body().empty());
 }
 
+// The reply quotes the prompt's first 400 bytes; where they end inside a character, the quote ends before
+// it. Cut inside, the reply could not be stored and the turn failed, leaving the reply unfinished.
+TEST(Agent, AQuotedPromptIsCutBetweenCharacters) {
+  Running running;
+  auto sid = running.create_session()["id"].get<std::string>();
+  EventReader events(running.port());
+  send_prompt(running, sid, std::string(398, 'x') + "ệệ", 1);  // the 400th byte is the middle of "ệ"
+  ASSERT_TRUE(events.wait_for([&](const std::vector<json>& items) { return idle(items, sid); }));
+
+  auto messages = running.call("GET", "/session/" + sid + "/message").json_body();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[1]["info"]["time"]["completed"].is_number());
+  EXPECT_FALSE(messages[1]["info"].contains("error"));
+  std::string reply;
+  for (const auto& part : messages[1]["parts"])
+    if (part["type"] == "text") reply = part["text"];
+  EXPECT_NE(reply.find("> " + std::string(398, 'x') + "\n\nThis reply"), std::string::npos) << reply;
+}
+
 TEST(Agent, EchoRepliesWithThePromptWholeInOneUpdate) {
   Running running;
   auto sid = running.create_session()["id"].get<std::string>();

@@ -181,7 +181,6 @@ TEST_F(Hostile, HeadersAreJudgedBeforeAnyBodyIsRead) {
 // Both once held every request: the first for seconds, the second for half a minute while it took
 // more than 3 GB.
 TEST_F(Hostile, LargeBodiesAreReadWhileEveryoneElseIsAnswered) {
-  using Clock = std::chrono::steady_clock;
   Running fresh;  // a peak memory of its own
   auto sid = fresh.create_session()["id"].get<std::string>();
   struct Case {
@@ -192,34 +191,18 @@ TEST_F(Hostile, LargeBodiesAreReadWhileEveryoneElseIsAnswered) {
       {"{\"parts\": \"" + std::string(60u << 20, 'x') + "\"}", "must be a list."},
   };
   for (const auto& c : cases) {
-    std::atomic<bool> finished = false;
     HttpResult refused;
-    std::thread upload([&] {
-      try {
-        // Reading 60 MiB takes seconds on a loaded machine: the upload waits longer than a probe.
-        refused = http(fresh.port(), "POST", "/session/" + sid + "/message", c.body,
-                       {{"Content-Type", "application/json"}}, 60s);
-      } catch (const std::exception& error) {
-        refused.body = error.what();
-      }
-      finished = true;
+    auto health = probe_health_while(fresh.port(), [&] {
+      // Reading 60 MiB takes seconds on a loaded machine: the upload waits longer than a probe.
+      refused = http(fresh.port(), "POST", "/session/" + sid + "/message", c.body,
+                     {{"Content-Type", "application/json"}}, 60s);
     });
-    double slowest = 0;
-    while (!finished) {
-      auto start = Clock::now();
-      try {
-        EXPECT_EQ(fresh.call("GET", "/global/health").status, 200);
-      } catch (const std::exception& error) {
-        ADD_FAILURE() << "health did not answer: " << error.what();
-      }
-      slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    upload.join();
+    EXPECT_EQ(health.failures, std::vector<std::string>()) << c.sentence;
     expect_named_error(refused, 400, c.sentence);
     EXPECT_NE(refused.json_body()["data"]["message"].dump().find(c.sentence), std::string::npos) << refused.body;
     // Reading the body takes seconds; health, milliseconds. The bound leaves room for a loaded machine.
-    std::printf("%s: the slowest health probe meanwhile took %.0f ms\n", c.sentence.c_str(), slowest * 1000);
-    EXPECT_LT(slowest, 2.0) << c.sentence;
+    std::printf("%s: the slowest health probe meanwhile took %.0f ms\n", c.sentence.c_str(), health.slowest() * 1000);
+    EXPECT_LT(health.slowest(), 2.0) << c.sentence;
     if (c.body.front() == '[') {
       auto peak = peak_resident_bytes(fresh.server->pid);
       std::printf("zelvo-cli peak memory: %.0f MiB\n", static_cast<double>(peak) / (1 << 20));
@@ -228,6 +211,63 @@ TEST_F(Hostile, LargeBodiesAreReadWhileEveryoneElseIsAnswered) {
     }
   }
   EXPECT_EQ(fresh.call("GET", "/session/" + sid + "/message").json_body().size(), 0u);
+}
+
+// A valid prompt just under the body limit is stored, answered, sent to event readers and read back whole,
+// while health answers throughout. Storing, echoing and reading it back once held every other request for
+// seconds.
+TEST_F(Hostile, ALargeValidPromptIsKeptWholeWhileEveryoneElseIsAnswered) {
+  // A reader queue that takes the part's event whole, so that the reader shows what the event carried.
+  Running fresh({{"ZELVO_EVENT_QUEUE_BYTES", std::to_string(256u << 20)}});
+  auto sid = fresh.create_session()["id"].get<std::string>();
+  EventReader reader(fresh.port());
+  reader.parse_items = false;  // searched as text below: parsing 60 MiB three times took most of the test
+  // Characters of several UTF-8 lengths and ones that JSON escapes, as a pasted listing sheet has.
+  const std::string line = "Nhà phố Quận 7, mặt tiền 4 × 20 m, \"sổ hồng\"\tchính chủ 🏠\n";
+  std::string text;
+  while (text.size() + line.size() < (60u << 20)) text += line;
+  const std::string part_id = "prt_f00100000000PageMadeAbcdef";
+  const auto body = json{{"parts", {{{"id", part_id}, {"type", "text"}, {"text", text}}}}}.dump();
+  ASSERT_LT(body.size(), 64u << 20);
+  // The part as every answer and event writes it: its text whole, then its type (members sorted by name).
+  const auto whole = "\"text\":" + json(text).dump() + ",\"type\":\"text\"}";
+  const auto id_member = "\"id\":\"" + part_id + "\"";
+  // Milliseconds each when the server is free; the bound leaves room for a loaded machine.
+  auto expect_answered = [](const HealthProbes& health, const char* meanwhile) {
+    std::printf("%zu health probes while %s; the slowest %.0f ms\n", health.seconds.size(), meanwhile,
+                health.slowest() * 1000);
+    EXPECT_EQ(health.failures, std::vector<std::string>()) << meanwhile;
+    EXPECT_LT(health.slowest(), 2.0) << meanwhile;
+  };
+
+  HttpResult answer;
+  auto posting = probe_health_while(fresh.port(), [&] {
+    answer =
+        http(fresh.port(), "POST", "/session/" + sid + "/message", body, {{"Content-Type", "application/json"}}, 60s);
+  });
+  expect_answered(posting, "the prompt was read, stored and answered");
+  ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 500);
+  EXPECT_NE(answer.body.find(id_member), std::string::npos);
+  EXPECT_NE(answer.body.find(whole), std::string::npos) << "the answer's text differs";
+
+  const std::string* sent = nullptr;
+  reader.wait_until(
+      [&] {
+        for (const auto& event : reader.texts)
+          if (event.find("message.part.updated") != std::string::npos && event.find(id_member) != std::string::npos)
+            sent = &event;
+        return sent != nullptr;
+      },
+      60s);
+  ASSERT_NE(sent, nullptr) << "no event carried the prompt's part";
+  EXPECT_NE(sent->find(whole), std::string::npos) << "the event's text differs";
+
+  HttpResult stored;
+  auto reading = probe_health_while(
+      fresh.port(), [&] { stored = http(fresh.port(), "GET", "/session/" + sid + "/message", "", {}, 60s); });
+  expect_answered(reading, "the session's messages were read back");
+  ASSERT_EQ(stored.status, 200);
+  EXPECT_NE(stored.body.find(whole), std::string::npos) << "the stored text differs";
 }
 
 // Each refused with its status and a sentence that says what to send instead; nothing is changed.

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 namespace zelvo::test {
@@ -385,6 +387,58 @@ json Running::create_session() const {
   auto result = call("POST", "/session", json::object());
   if (result.status != 200) throw std::runtime_error("session.create failed: " + result.body);
   return result.json_body();
+}
+
+double HealthProbes::slowest() const { return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end()); }
+
+namespace {
+
+// GET `target` over a connection kept open from one call to the next (opened when `fd` is -1, closed
+// again on any failure); its status, or a throw when no whole answer came within the time.
+int ask_kept_alive(int& fd, std::uint16_t port, const std::string& target, std::chrono::milliseconds timeout) {
+  try {
+    if (fd < 0) fd = connect_loopback(port);
+    send_all(fd, request_text(port, "GET", target, "", {}));
+    std::string raw;
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+      auto head_end = raw.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        int status = 0;
+        auto headers = parse_head(raw.substr(0, head_end), status);
+        if (raw.size() >= head_end + 4 + std::stoul(headers["content-length"])) return status;
+      }
+      if (Clock::now() >= deadline) throw std::runtime_error("no whole answer in time: " + raw);
+      if (!read_some(fd, raw, 100ms)) throw std::runtime_error("the server closed the connection: " + raw);
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    throw;
+  }
+}
+
+}  // namespace
+
+HealthProbes probe_health_while(std::uint16_t port, const std::function<void()>& work) {
+  auto done = std::async(std::launch::async, work);
+  HealthProbes probes;
+  // One connection for all the probes, and a moment between them while the work goes on: asked as fast
+  // as they can go, they slowed the server's other threads and the work several times over.
+  int fd = -1;
+  while (done.wait_for(10ms) != std::future_status::ready) {
+    auto start = Clock::now();
+    try {
+      auto status = ask_kept_alive(fd, port, "/global/health", 10s);
+      if (status != 200) probes.failures.push_back("status " + std::to_string(status));
+    } catch (const std::exception& error) {
+      probes.failures.push_back(error.what());
+    }
+    probes.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  if (fd >= 0) ::close(fd);
+  done.get();  // what the work threw
+  return probes;
 }
 
 namespace {

@@ -122,6 +122,16 @@ std::vector<std::string> types_of(const std::vector<json>& items);
 // behaviour (it read past the object and crashed a test now and then), so events are asked first.
 const json* part_of(const json& item);
 
+// The time of each /global/health asked while `work` runs on a thread of its own, one at a time on one
+// kept-alive connection, every 10 ms until the work has ended, and the probes that got no answer or
+// another status than 200. What `work` throws is thrown again once it has ended.
+struct HealthProbes {
+  std::vector<double> seconds;
+  std::vector<std::string> failures;
+  double slowest() const;
+};
+HealthProbes probe_health_while(std::uint16_t port, const std::function<void()>& work);
+
 // Figures of a running process from the kernel's own count (/proc/<pid>/status), or -1 when they
 // cannot be read: its peak resident memory in bytes, and its number of threads.
 std::int64_t peak_resident_bytes(pid_t pid);
