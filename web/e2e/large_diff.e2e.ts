@@ -119,10 +119,46 @@ describe('a large diff in the review', () => {
     await korth.app.screenshot('review-view-file-focus')
   })
 
+  const lines = (word: string) => Array.from({ length: HUGE }, (_, i) => `${word} line ${i + 1}`).join('\n') + '\n'
+
+  it('keeps answering while the open file grows to 50,000 lines, and draws only the lines near the view', async () => {
+    const driver = korth.app.driver
+    // The file's tab, opened by the test before, is the one shown.
+    writeFileSync(path.join(project, 'zelvo-demo.md'), lines('old'))
+    const code = await waitForScript<{ count: number; first: string }>(
+      driver,
+      `const view = document.querySelector('[data-component="code"][data-virtualized="true"]')
+       const host = view && [view, ...view.querySelectorAll('*')].find((e) => e.shadowRoot)
+       const drawn = [...(host?.shadowRoot.querySelectorAll('[data-line]') ?? [])]
+       return drawn.length ? { count: drawn.length, first: drawn[0].textContent } : null`,
+      'the file tab never drew the grown file',
+      60_000,
+    )
+    expect(code.first).toContain('old line 1')
+    expect(code.count).toBeLessThan(LINES / 3)
+    await painted(driver)
+    await korth.app.screenshot('file-tab-grown-to-50000-lines')
+    // The wheel over the file draws the lines it brings into view, and drops those it takes away.
+    const view = (await rectOf(driver, '[data-component="code"]'))!
+    const at = [String(Math.round(view.x + view.width / 2)), String(Math.round(Math.min(view.y + 200, 700)))]
+    const scrolled = await driver.wait(
+      async () => {
+        sendX(korth.app, 'mousemove', ...at, 'click', '--repeat', '20', '--delay', '5', '5')
+        const numbers = await driver.executeScript<number[]>(`
+          const view = document.querySelector('[data-component="code"]')
+          const host = view && [view, ...view.querySelectorAll('*')].find((e) => e.shadowRoot)
+          return [...(host?.shadowRoot.querySelectorAll('[data-line]') ?? [])].map((e) => Number(e.getAttribute('data-line')))`)
+        return Math.min(...numbers) > 200 ? numbers : undefined
+      },
+      60_000,
+      'the wheel never brought later lines of the file into view',
+    )
+    expect(scrolled!.length).toBeLessThan(LINES / 3)
+  })
+
   it("shows a rewrite too large to compare in time as the new file, and still draws the edit's diff", async () => {
     const driver = korth.app.driver
     const file = path.join(project, 'zelvo-demo.md')
-    const lines = (word: string) => Array.from({ length: HUGE }, (_, i) => `${word} line ${i + 1}`).join('\n') + '\n'
     writeFileSync(file, lines('old'))
     const { id } = await createSession(korth.server, 'Rewrite past the limit')
     // The agent edits the file, allowed for the session from the first time it asks.

@@ -1,9 +1,11 @@
-// One read-only file, highlighted in the workers, with lines the user can select.
-import { File, type LineAnnotation } from '@pierre/diffs'
-import { createEffect, createMemo, onCleanup, splitProps, untrack, type JSX } from 'solid-js'
+// One read-only file, highlighted in the workers, with lines the user can select; a large one draws
+// only the lines near the view.
+import { DEFAULT_VIRTUAL_FILE_METRICS, File, VirtualizedFile, type LineAnnotation } from '@pierre/diffs'
+import { createEffect, createMemo, createSignal, onCleanup, onMount, splitProps, untrack, type JSX } from 'solid-js'
 import { selectedLinesFrom, type SelectedLines } from './line_selection'
 import { fileContents, viewOptions } from './view_options'
 import { viewRootStyle } from './viewer_style'
+import { LINE_HEIGHT, LINES_PER_STEP, lineCount, scrollRootOf, VIRTUALIZE_LINES, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
 
 export interface CodeFile {
@@ -39,10 +41,30 @@ export function Code(props: CodeProps): JSX.Element {
   })
 
   let root!: HTMLDivElement
-  // One viewer per set of options, always on the unified pool.
+  const large = createMemo(() => lineCount(local.file?.contents ?? '') > VIRTUALIZE_LINES)
+  // One viewer per set of options, always on the unified pool. A large file's draws only the lines
+  // near the view, following the scroller that holds it (known once the root is in the page).
+  const [mounted, setMounted] = createSignal(false)
+  onMount(() => setMounted(true))
   const viewer = createMemo(() => {
-    const made = new File<unknown>(options() as never, workerPool('unified'))
-    onCleanup(() => made.cleanUp())
+    if (!mounted()) return undefined
+    const pool = workerPool('unified')
+    if (!large()) {
+      const made = new File<unknown>(options() as never, pool)
+      onCleanup(() => made.cleanUp())
+      return made
+    }
+    const shared = virtualizerFor(scrollRootOf(root))
+    const made = new VirtualizedFile<unknown>(
+      options() as never,
+      shared.virtualizer,
+      { ...DEFAULT_VIRTUAL_FILE_METRICS, lineHeight: LINE_HEIGHT, hunkLineCount: LINES_PER_STEP },
+      pool,
+    )
+    onCleanup(() => {
+      made.cleanUp()
+      shared.release()
+    })
     return made
   })
 
@@ -50,6 +72,7 @@ export function Code(props: CodeProps): JSX.Element {
     const current = viewer()
     const file = fileContents(local.file, local.file?.cacheKey)
     const annotations = local.annotations
+    if (!current) return
     untrack(() => {
       root.replaceChildren()
       // Forced: the viewer skips a render of the same file, and the root was just emptied.
@@ -60,16 +83,24 @@ export function Code(props: CodeProps): JSX.Element {
   createEffect(() => {
     const current = viewer()
     const selection = local.selectedLines ?? null
-    untrack(() => current.setSelectedLines(selection ? { ...selection } : null))
+    untrack(() => current?.setSelectedLines(selection ? { ...selection } : null))
   })
 
   const onMouseUp = () => {
     if (!others.enableLineSelection) return
     const selection = selectedLinesFrom(root, window.getSelection())
-    if (selection) viewer().setSelectedLines(selection)
+    if (selection) viewer()?.setSelectedLines(selection)
   }
 
   return (
-    <div ref={root} data-component="code" class={local.class} classList={local.classList} style={viewRootStyle} onMouseUp={onMouseUp} />
+    <div
+      ref={root}
+      data-component="code"
+      data-virtualized={large() ? 'true' : 'false'}
+      class={local.class}
+      classList={local.classList}
+      style={viewRootStyle}
+      onMouseUp={onMouseUp}
+    />
   )
 }

@@ -9,7 +9,7 @@ import { createMediaQuery } from './media_query'
 import { fileContents, viewOptions, type FileRecord } from './view_options'
 import { highlightTopFirst, ViewFirstFileDiff } from './view_first'
 import { viewRootStyle } from './viewer_style'
-import { LINES_PER_STEP, scrollRootOf, virtualizerFor } from './virtualizers'
+import { LINE_HEIGHT, LINES_PER_STEP, lineCount, scrollRootOf, VIRTUALIZE_LINES, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
 import { WorkerTimeout } from '../worker_requests'
 
@@ -28,25 +28,12 @@ export interface DiffProps {
 export const NARROW_WIDTH_QUERY = '(max-width: 640px)'
 
 /**
- * Diffs of more lines than this (both sides together) draw only the lines near the view: drawing
- * 10,000 lines at once, and again when their highlighting arrives, holds the page for seconds.
- */
-export const VIRTUALIZE_LINES = 1000
-/**
  * A large diff whose worker failed is compared on the page only where its changed lines (both
  * sides, between the files' common start and end) are at most this many: the comparison grows with
  * the square of a rewrite's size (a rewrite of 50,000 lines took 25 s), and on the page nothing
  * could stop it. A 2,500-line rewrite takes a fifth of a second.
  */
 export const PAGE_COMPARE_LINES = 5000
-// The viewer's estimate for a line not yet measured: the line height the root sets.
-const LINE_HEIGHT = 24
-
-function lineCount(text: string): number {
-  let count = 1
-  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++
-  return count
-}
 
 export function Diff(props: DiffProps): JSX.Element {
   const [local, others] = splitProps(props, ['before', 'after', 'class', 'classList', 'annotations'])

@@ -58,6 +58,7 @@ vi.mock('@pierre/diffs', async (original) => ({
   FileDiff: FakeViewer,
   File: FakeViewer,
   VirtualizedFileDiff: FakeVirtualizedViewer,
+  VirtualizedFile: FakeVirtualizedViewer,
   Virtualizer: FakeVirtualizer,
 }))
 // The pools answer the diffs they are asked to highlight with one made-up line per file line.
@@ -350,6 +351,32 @@ describe('Code', () => {
     ;(viewer.options.onLineSelected as (r: unknown) => void)(null)
     expect(reported).toHaveBeenCalledWith(undefined)
     expect(container.querySelector('[data-component="code"]')!.className).toBe('code')
+  })
+
+  it('draws a file that grows past a thousand lines only near the view, through the scroller that holds it', () => {
+    const [contents, setContents] = createSignal('x')
+    const { container } = render(() => (
+      <div style={{ 'overflow-y': 'auto' }} data-testid="scroller">
+        <Code file={{ name: 'a.md', contents: contents() }} />
+      </div>
+    ))
+    const code = () => container.querySelector('[data-component="code"]')!
+    expect(made[0]).not.toBeInstanceOf(FakeVirtualizedViewer)
+    expect(code().getAttribute('data-virtualized')).toBe('false')
+    const large = Array.from({ length: 50_000 }, (_, i) => `line ${i}`).join('\n')
+    setContents(large)
+    const viewer = made[1] as FakeVirtualizedViewer
+    expect(viewer).toBeInstanceOf(FakeVirtualizedViewer)
+    expect(made[0].cleaned).toBe(true)
+    expect(viewer.virtualizer.root).toBe(container.querySelector('[data-testid="scroller"]'))
+    expect(viewer.renders.at(-1)).toMatchObject({ file: { contents: large }, forceRender: true })
+    expect(code().getAttribute('data-virtualized')).toBe('true')
+    // A change of a large file keeps its viewer; the file going away gives its virtualizer back.
+    setContents(`${large}\nmore`)
+    expect(made).toHaveLength(2)
+    cleanup()
+    expect(viewer.cleaned).toBe(true)
+    expect(virtualizers[0].cleaned).toBe(true)
   })
 
   it('turns a text selection into the viewer selection on mouse-up while line selection is on', () => {

@@ -13,6 +13,21 @@ import { Virtualizer } from '@pierre/diffs'
 export const OVERSCROLL_PX = 120
 export const LINES_PER_STEP = 5
 
+/**
+ * Views of more lines than this (a file, or both sides of a diff together) draw only the lines near
+ * the view: drawing 10,000 lines at once, and again when their highlighting arrives, holds the page
+ * for seconds, and 50,000 for minutes.
+ */
+export const VIRTUALIZE_LINES = 1000
+/** The viewer's estimate for a line not yet measured: the line height the root sets. */
+export const LINE_HEIGHT = 24
+
+export function lineCount(text: string): number {
+  let count = 1
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++
+  return count
+}
+
 const shared = new Map<HTMLElement | Document, { virtualizer: Virtualizer; users: number }>()
 
 /** The element whose scrolling moves `element`, or the document when the page itself scrolls. */
