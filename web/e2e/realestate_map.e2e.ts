@@ -196,12 +196,18 @@ describe('map and explore tabs in the side panel', () => {
 
     // The parcel cut by the tile border lies 96 m east and 15 m north of the centre.
     parcel = { x: centre.x + 96 / METRES_PER_PIXEL_Z18, y: centre.y - 15 / METRES_PER_PIXEL_Z18 }
-    sendX(app, 'mousemove', String(Math.round(parcel.x)), String(Math.round(parcel.y)))
+    // The parcels come with tiles of their own, which may still be on their way once the district shows:
+    // the pointer rests on the parcel, moving by a pixel as a hand does, until the map shows it can be clicked.
+    let nudge = 0
     await driver.wait(
-      () => driver.executeScript<boolean>(`return document.querySelector(arguments[0] + ' canvas').style.cursor === 'pointer'`, MAP_TAB),
+      () => {
+        sendX(app, 'mousemove', String(Math.round(parcel.x) + (nudge++ % 2)), String(Math.round(parcel.y)))
+        return driver.executeScript<boolean>(`return document.querySelector(arguments[0] + ' canvas').style.cursor === 'pointer'`, MAP_TAB)
+      },
       PAGE_WAIT_MS,
       'hovering a parcel did not show the pointer',
     )
+    sendX(app, 'mousemove', String(Math.round(parcel.x)), String(Math.round(parcel.y)))
     const hovered = await app.screenshot('map-parcel-hover')
     const px = (metres: number) => metres / METRES_PER_PIXEL_Z18
     const middle = { x: parcel.x - px(8), y: parcel.y - px(4), width: px(16), height: px(8) }
