@@ -187,10 +187,6 @@ function watchAppEnd(file: string) {
 }
 
 /**
- * A WebDriver command that fails after the app has ended says how it ended, instead of the driver's
- * own empty error about a lost session.
- */
-/**
  * A command's answer, or a failure naming the command once the driver has kept it far longer than its
  * own timeouts (30 s for a script or a page load) allow: a hang then fails where it happened instead
  * of as a test that ran out of time with no word of what it waited on. Starting and ending the
@@ -212,6 +208,10 @@ async function answeredWithin<T>(answer: Promise<T>, name: string): Promise<T> {
   }
 }
 
+/**
+ * A WebDriver command that fails after the app has ended says how it ended, instead of the driver's
+ * own empty error about a lost session.
+ */
 class EndReportingExecutor extends http.Executor {
   constructor(
     client: http.HttpClient,

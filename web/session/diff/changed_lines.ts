@@ -10,7 +10,7 @@ export function changedLineCount(before: string, after: string): number {
   while (end < shorter - start && before.charCodeAt(before.length - 1 - end) === after.charCodeAt(after.length - 1 - end)) end++
   if (start === before.length && start === after.length) return 0
   // Whole lines: from the start of the line where the texts part to the end of the line where they meet again.
-  const from = Math.max(before.lastIndexOf('\n', start - 1), after.lastIndexOf('\n', start - 1)) + 1
+  const from = before.lastIndexOf('\n', start - 1) + 1
   return linesIn(before, from, before.length - end) + linesIn(after, from, after.length - end)
 }
 

@@ -42,7 +42,7 @@ export function Code(props: CodeProps): JSX.Element {
 
   let root!: HTMLDivElement
   const large = createMemo(() => lineCount(local.file?.contents ?? '') > VIRTUALIZE_LINES)
-  // One viewer per set of options, always on the unified pool. A large file's draws only the lines
+  // One viewer per set of options, always on the unified pool. A large file's viewer draws only the lines
   // near the view, following the scroller that holds it (known once the root is in the page).
   const [mounted, setMounted] = createSignal(false)
   onMount(() => setMounted(true))
