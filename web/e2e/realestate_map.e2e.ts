@@ -116,7 +116,12 @@ describe('map and explore tabs in the side panel', () => {
        const r = el.getBoundingClientRect(), at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
        return { classes: el.className, scale: getComputedStyle(el, '::before').scale, rect: [r.x, r.y, r.width, r.height],
                 atMiddle: at ? at.tagName + '.' + at.className + ' ' + (at.dataset?.id ?? '') : null,
-                selectedRow: document.querySelector('[data-selected], tr[aria-selected="true"]')?.getAttribute('data-id') ?? null }`,
+                selectedRow: document.querySelector('[data-selected], tr[aria-selected="true"]')?.getAttribute('data-id') ?? null,
+                map: [...document.querySelectorAll('[data-slot="map-container"]')].filter((c) => c.contains(el)).map((c) => {
+                  const box = c.getBoundingClientRect(), canvas = c.querySelector('canvas')
+                  return { box: [box.x, box.y, box.width, box.height], canvas: canvas ? [canvas.style.width, canvas.style.height] : null,
+                           zoom: c.closest('[data-component="map-view"]')?.dataset.zoom }
+                })[0] ?? null }`,
       css,
     )
   /** Where the middle of the element is once it has stood still for 20 frames (the map may be flying). */
@@ -411,21 +416,51 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-detail-on-top')
   })
 
-  it('shows the listing panel only while explore is the active tab: "Kho hàng" is whole meanwhile', async () => {
+  it('shows the listing panel only while explore is the active tab, and the listing in the middle of the map after a switch during its flight: "Kho hàng" is whole meanwhile', async () => {
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
     const target = page.data.find((l) => l.code === 'MAP-1') ?? page.data[0]
     // "Kho hàng" is opened first: its trigger then lies left in the bar, where the panel does not reach.
     for (const close of await driver.findElements(By.css('[data-slot="detail-close"]'))) await close.click()
     await openTab(app, 'listings')
     await openTab(app, 'explore')
+    // The map is farther out than a chosen listing's zoom; the zoom it reports when its tab is left
+    // (none before its first move) tells whether the flight to the listing was still under way.
+    expect(await mapData(EXPLORE, 'zoom')).not.toBe(16)
+    // Watched from before the row is chosen: when the markers begin to move (the flight has begun)
+    // and the map's zoom when its tab is hidden (the flight's end sets 16).
+    await driver.executeScript(
+      `const layer = document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')
+       const view = layer.querySelector('[data-component="map-view"]')
+       const markers = [...layer.querySelectorAll('.map-marker')], from = markers.map((m) => m.style.transform)
+       window.korthFlightBegan = false
+       window.korthHiddenAtZoom = undefined
+       const look = () => {
+         if (markers.some((m, i) => m.style.transform !== from[i])) window.korthFlightBegan = true
+         else requestAnimationFrame(look)
+       }
+       requestAnimationFrame(look)
+       const watch = new MutationObserver(() => {
+         if (layer.style.display !== 'none') return
+         window.korthHiddenAtZoom = view.dataset.zoom ?? 'none'
+         watch.disconnect()
+       })
+       watch.observe(layer, { attributes: true, attributeFilter: ['style'] })`,
+    )
+    // The row is chosen, and "Kho hàng" pressed as soon as the map has begun its second's flight to
+    // the listing.
+    const trigger = (await boxOf(driver, '[data-component="side-panel"] [data-slot="tabs-trigger"][id$="-trigger-listings"]'))!
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
-    await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
-    // The map has flown to the listing, its marker in the middle of the map.
+    await waitForScript(driver, 'return window.korthFlightBegan', 'the map did not fly to the chosen listing')
+    sendX(app, 'mousemove', String(Math.round(trigger.x + trigger.width / 2)), String(Math.round(trigger.y + trigger.height / 2)), 'click', '1')
+    await waitForScript(driver, `return !!document.querySelector('[data-component="session-listings-tab"]')`, 'the listings tab never opened')
+    const hiddenAt = await waitForScript<string>(
+      driver,
+      `return window.korthHiddenAtZoom ?? null`,
+      'the explore tab was never hidden',
+    )
+    expect(hiddenAt, 'the tab was left after the flight had ended').not.toBe('16')
     const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
-    await restingAt(marker)
 
-    await openTab(app, 'listings')
     await waitForScript(
       driver,
       `return !document.querySelector('[data-component="listing-detail-panel"]')`,
@@ -452,8 +487,17 @@ describe('map and explore tabs in the side panel', () => {
       PAGE_WAIT_MS,
     )
     // The pointer is on the tab bar, far from the row: the chosen listing's marker is still the
-    // highlighted one, in the success colour where the map shows it.
+    // highlighted one, in the middle of the map where the flight took it (not under its panel), in
+    // the success colour where the map shows it.
     await restingAt(marker)
+    expect(await mapData(EXPLORE, 'zoom')).toBe(16)
+    const middle = await driver.executeScript<{ marker: number[]; map: number[] }>(
+      `const mid = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)] }
+       return { marker: mid(document.querySelector(arguments[0])), map: mid(document.querySelector(arguments[1] + ' [data-slot="map-container"]')) }`,
+      marker,
+      EXPLORE,
+    )
+    expect(Math.abs(middle.marker[0] - middle.map[0]) + Math.abs(middle.marker[1] - middle.map[1]), JSON.stringify(middle)).toBeLessThanOrEqual(2)
     const lit = await waitForScript<{ x: number; y: number; fill: string; other: string }>(
       driver,
       `const el = document.querySelector(arguments[0])

@@ -17,6 +17,7 @@ export class FakeMap {
   zoom = 11
   markers: FakeMarker[] = []
   flyTo = vi.fn()
+  resize = vi.fn()
   /** Asks the library for a frame (the library's own changes and camera steps do). */
   triggerRepaint = vi.fn()
   querySourceFeatures = vi.fn((): unknown[] => [])

@@ -215,6 +215,58 @@ describe('MapView', () => {
     expect(onFocusComplete).toHaveBeenCalledTimes(1)
   })
 
+  it('flies to a marker chosen while the map was loading once it has loaded, after its refit', async () => {
+    const onFocusComplete = vi.fn()
+    const [focus, setFocus] = createSignal<string | null>(null)
+    const { map } = await mountView(
+      {
+        markers: [marker('a', 106.6, 10.8), marker('b', 106.7, 10.9)],
+        get focusOnId() {
+          return focus()
+        },
+        onFocusComplete,
+      },
+      false,
+    )
+    setFocus('b')
+    expect(map.flyTo).not.toHaveBeenCalled()
+    map.fire('load')
+    expect(map.flyTo).toHaveBeenLastCalledWith({ center: [106.7, 10.9], zoom: 16, duration: 1000 })
+    expect(onFocusComplete).toHaveBeenCalledTimes(1)
+  })
+
+  it('keeps a hidden map at the size it was drawn at, and follows its container to a new size', async () => {
+    const observers: Array<() => void> = []
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: () => void) {
+          observers.push(callback)
+        }
+        observe() {}
+        disconnect() {}
+      },
+    )
+    const { map, container } = await mountView()
+    expect(map.options.trackResize).toBe(false)
+    const box = container.querySelector<HTMLElement>('[data-slot="map-container"]')!
+    const size = (element: HTMLElement, width: number, height: number) => {
+      Object.defineProperty(element, 'clientWidth', { configurable: true, value: width })
+      Object.defineProperty(element, 'clientHeight', { configurable: true, value: height })
+    }
+    const observed = () => observers.forEach((callback) => callback())
+    size(map.canvas, 910, 580)
+    for (const [width, height, resized] of [
+      [0, 0, 0], // its tab hidden
+      [910, 580, 0], // shown again at the size it was drawn at
+      [700, 580, 1], // the side panel made narrower
+    ] as const) {
+      size(box, width, height)
+      observed()
+      expect(map.resize, `${width} × ${height}`).toHaveBeenCalledTimes(resized)
+    }
+  })
+
   it('reports where the map stopped', async () => {
     const onViewportChange = vi.fn()
     const { map } = await mountView({ onViewportChange })

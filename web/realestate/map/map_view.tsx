@@ -50,6 +50,26 @@ export interface MapViewProps {
 
 const FLIGHT_MS = 1000
 
+/**
+ * Keeps the map the size of its container while the container has one. MapLibre's own tracking
+ * sizes a map whose container measures nothing (its tab hidden) to 400 × 300, and a flight under
+ * way then ends with its target where the middle of the old size was: back in view, the chosen
+ * listing lay off the middle, under its own panel. A hidden map keeps the size it was drawn at.
+ */
+function followContainerSize(m: MapLibreMap, box: HTMLElement): (() => void) | undefined {
+  if (typeof ResizeObserver === 'undefined') return undefined
+  const observer = new ResizeObserver(() => {
+    const width = box.clientWidth
+    const height = box.clientHeight
+    if (width === 0 || height === 0) return
+    const canvas = m.getCanvas()
+    if (canvas.clientWidth === width && canvas.clientHeight === height) return
+    m.resize()
+  })
+  observer.observe(box)
+  return () => observer.disconnect()
+}
+
 export function MapView(props: MapViewProps): JSX.Element {
   const mapStyle = useMapStyle(() => props.accessToken?.())
   let container: HTMLDivElement | undefined
@@ -57,6 +77,7 @@ export function MapView(props: MapViewProps): JSX.Element {
   let tornDown = false
   let markerObjects: Marker[] = []
   let previousBounds: Bounds | undefined
+  let stopFollowingSize: (() => void) | undefined
   let skipFirstRefit = props.initialViewport != null
   let measurement = emptyMeasurement()
   let loaded = false
@@ -206,6 +227,8 @@ export function MapView(props: MapViewProps): JSX.Element {
     }
     drawMarkers()
     refit()
+    // A row chosen while the map was loading is flown to now.
+    flyToFocus(props.focusOnId)
   }
 
   function createMap(style: NonNullable<ReturnType<typeof mapStyle.style>>) {
@@ -216,7 +239,9 @@ export function MapView(props: MapViewProps): JSX.Element {
         center: props.initialViewport?.center ?? defaultMapViewport().center,
         zoom: props.initialViewport?.zoom ?? defaultMapViewport().zoom,
         transformRequest,
+        trackResize: false,
       })
+      stopFollowingSize = followContainerSize(map, container!)
       drawSettlingFrame(map)
       map.addControl(new maplibregl.NavigationControl(), 'bottom-right')
       map.on('load', onLoad)
@@ -257,24 +282,19 @@ export function MapView(props: MapViewProps): JSX.Element {
     ),
   )
   createEffect(on(validMarkers, refit, { defer: true }))
-  createEffect(
-    on(
-      () => props.focusOnId,
-      (id) => {
-        if (id === undefined || id === null) return
-        try {
-          const m = usable()
-          const target = validMarkers().find((marker) => marker.id === id)
-          if (!m || !target) return
-          m.flyTo({ center: [target.lon, target.lat], zoom: 16, duration: FLIGHT_MS })
-          props.onFocusComplete?.()
-        } catch (error) {
-          console.error('[MapView] Error focusing on marker:', error)
-        }
-      },
-      { defer: true },
-    ),
-  )
+  function flyToFocus(id: string | null | undefined) {
+    if (id === undefined || id === null) return
+    try {
+      const m = usable()
+      const target = validMarkers().find((marker) => marker.id === id)
+      if (!m || !target) return
+      m.flyTo({ center: [target.lon, target.lat], zoom: 16, duration: FLIGHT_MS })
+      props.onFocusComplete?.()
+    } catch (error) {
+      console.error('[MapView] Error focusing on marker:', error)
+    }
+  }
+  createEffect(on(() => props.focusOnId, flyToFocus, { defer: true }))
 
   function onRejection(event: PromiseRejectionEvent) {
     if (tornDown || !isMapFailure(event.reason)) return
@@ -288,6 +308,8 @@ export function MapView(props: MapViewProps): JSX.Element {
 
   function tearDown() {
     tornDown = true
+    stopFollowingSize?.()
+    stopFollowingSize = undefined
     try {
       for (const marker of markerObjects) marker.remove()
     } catch (error) {
