@@ -15,7 +15,7 @@ import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/co
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
 import { type AppSession, sendX } from './harness'
 import { pixelsAt } from './screenshot_pixels'
-import { countPixels, GATEWAY_PORT, onDisplay, PAGE_WAIT_MS, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
+import { countPixels, GATEWAY_PORT, onDisplay, PAGE_WAIT_MS, type Rect, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -226,6 +226,26 @@ describe('map and explore tabs in the side panel', () => {
       min: middleBefore + 30,
     })
     expect(measured.count - middleBefore).toBeGreaterThan(30)
+
+    // The window made smaller and back: each time the map takes its container's new size, drawn.
+    for (const [width, height] of [
+      [1270, 800],
+      [1600, 1000],
+    ] as const) {
+      await windowSize(driver, width, height)
+      const box = await waitForScript<Rect>(
+        driver,
+        `const box = document.querySelector(arguments[0] + ' [data-slot="map-container"]'), canvas = box.querySelector('canvas')
+         if (canvas.clientWidth !== box.clientWidth || canvas.clientHeight !== box.clientHeight) return null
+         const r = box.getBoundingClientRect()
+         return { x: r.x, y: r.y, width: r.width, height: r.height }`,
+        `the map did not take its container's size at ${width}×${height}`,
+        PAGE_WAIT_MS,
+        MAP_TAB,
+      )
+      const drawn = await screenshotUntil(app, `map-district-${width}x${height}`, { rgb: [0, 0, 255], tolerance: 60, rect: box, min: 200 })
+      expect(drawn.count, `${width}×${height}`).toBeGreaterThanOrEqual(200)
+    }
   })
 
   it('measures a polygon drawn over parcels alone: its clicks measure no parcel', async () => {

@@ -18,6 +18,7 @@ export class FakeMap {
   markers: FakeMarker[] = []
   flyTo = vi.fn()
   resize = vi.fn()
+  redraw = vi.fn()
   /** Asks the library for a frame (the library's own changes and camera steps do). */
   triggerRepaint = vi.fn()
   querySourceFeatures = vi.fn((): unknown[] => [])

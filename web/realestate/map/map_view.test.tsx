@@ -264,6 +264,7 @@ describe('MapView', () => {
       size(box, width, height)
       observed()
       expect(map.resize, `${width} × ${height}`).toHaveBeenCalledTimes(resized)
+      expect(map.redraw).toHaveBeenCalledTimes(resized)
     }
   })
 

@@ -64,7 +64,9 @@ function followContainerSize(m: MapLibreMap, box: HTMLElement): (() => void) | u
     if (width === 0 || height === 0) return
     const canvas = m.getCanvas()
     if (canvas.clientWidth === width && canvas.clientHeight === height) return
+    // Drawn at once, as the library's own tracking does: a resized canvas is blank until drawn.
     m.resize()
+    m.redraw()
   })
   observer.observe(box)
   return () => observer.disconnect()
