@@ -447,10 +447,14 @@ export function mainWindow(app: AppSession): { id: string; pid: number } {
  * the page and never reaches the window's key handling). Example: sendX(app, 'key', 'ctrl+equal').
  */
 export function sendX(app: AppSession, ...args: string[]) {
-  const env = { ...process.env, DISPLAY: app.display }
   // Without a window manager nothing focuses the window, so focus it first.
-  execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync'], { env })
-  execFileSync('xdotool', args, { env })
+  sendXAtOnce(app, 'search', '--onlyvisible', '--name', '^Korth$', 'windowfocus', '--sync')
+  sendXAtOnce(app, ...args)
+}
+
+/** As `sendX`, without focusing the window first: for input that must follow the input before at once. */
+export function sendXAtOnce(app: AppSession, ...args: string[]) {
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: app.display } })
 }
 
 /**

@@ -13,7 +13,7 @@ import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
-import { type AppSession, sendX } from './harness'
+import { type AppSession, sendX, sendXAtOnce } from './harness'
 import { pixelsAt } from './screenshot_pixels'
 import { countPixels, GATEWAY_PORT, onDisplay, PAGE_WAIT_MS, type Rect, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
@@ -124,6 +124,20 @@ describe('map and explore tabs in the side panel', () => {
                 })[0] ?? null }`,
       css,
     )
+  /** How far a marker's middle lies from its map's middle, in pixels along x plus y, and both middles. */
+  const offMiddle = async (css: string) => {
+    const middle = await driver.executeScript<{ marker: number[]; map: number[] }>(
+      `const mid = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)] }
+       const marker = document.querySelector(arguments[0])
+       return marker ? { marker: mid(marker), map: mid(marker.closest('[data-slot="map-container"]')) } : null`,
+      css,
+    )
+    if (!middle) return { distance: Infinity, middles: 'no marker' }
+    return {
+      distance: Math.abs(middle.marker[0] - middle.map[0]) + Math.abs(middle.marker[1] - middle.map[1]),
+      middles: JSON.stringify(middle),
+    }
+  }
   /** Where the middle of the element is once it has stood still for 20 frames (the map may be flying). */
   const restingAt = (css: string) =>
     driver.executeAsyncScript<{ x: number; y: number }>(
@@ -438,47 +452,62 @@ describe('map and explore tabs in the side panel', () => {
 
   it('shows the listing panel only while explore is the active tab, and the listing in the middle of the map after a switch during its flight: "Kho hàng" is whole meanwhile', async () => {
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
-    const target = page.data.find((l) => l.code === 'MAP-1') ?? page.data[0]
+    let target = page.data.find((l) => l.code === 'MAP-1') ?? page.data[0]
     // "Kho hàng" is opened first: its trigger then lies left in the bar, where the panel does not reach.
     for (const close of await driver.findElements(By.css('[data-slot="detail-close"]'))) await close.click()
     await openTab(app, 'listings')
     await openTab(app, 'explore')
-    // The map is farther out than a chosen listing's zoom; the zoom it reports when its tab is left
-    // (none before its first move) tells whether the flight to the listing was still under way.
-    expect(await mapData(EXPLORE, 'zoom')).not.toBe(16)
-    // Watched from before the row is chosen: when the markers begin to move (the flight has begun)
-    // and the map's zoom when its tab is hidden (the flight's end sets 16).
-    await driver.executeScript(
-      `const layer = document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')
-       const view = layer.querySelector('[data-component="map-view"]')
-       const markers = [...layer.querySelectorAll('.map-marker')], from = markers.map((m) => m.style.transform)
-       window.korthFlightBegan = false
-       window.korthHiddenAtZoom = undefined
-       const look = () => {
-         if (markers.some((m, i) => m.style.transform !== from[i])) window.korthFlightBegan = true
-         else requestAnimationFrame(look)
-       }
-       requestAnimationFrame(look)
-       const watch = new MutationObserver(() => {
-         if (layer.style.display !== 'none') return
-         window.korthHiddenAtZoom = view.dataset.zoom ?? 'none'
-         watch.disconnect()
-       })
-       watch.observe(layer, { attributes: true, attributeFilter: ['style'] })`,
-    )
-    // The row is chosen, and "Kho hàng" pressed as soon as the map has begun its second's flight to
-    // the listing.
+    // A row is chosen and "Kho hàng" pressed as soon as the map has begun its second's flight to the
+    // listing. Watched in the page from before the click: whether the markers had begun to move, and
+    // whether the map had stopped (the flight's end reports where), when the tab was hidden. Where a
+    // loaded machine lands the press after the flight, the other listing is chosen and the press
+    // tried again; only a switch inside a flight is checked.
     const trigger = (await boxOf(driver, '[data-component="side-panel"] [data-slot="tabs-trigger"][id$="-trigger-listings"]'))!
-    await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-    await waitForScript(driver, 'return window.korthFlightBegan', 'the map did not fly to the chosen listing')
-    sendX(app, 'mousemove', String(Math.round(trigger.x + trigger.width / 2)), String(Math.round(trigger.y + trigger.height / 2)), 'click', '1')
-    await waitForScript(driver, `return !!document.querySelector('[data-component="session-listings-tab"]')`, 'the listings tab never opened')
-    const hiddenAt = await waitForScript<string>(
-      driver,
-      `return window.korthHiddenAtZoom ?? null`,
-      'the explore tab was never hidden',
-    )
-    expect(hiddenAt, 'the tab was left after the flight had ended').not.toBe('16')
+    const far = page.data.find((l) => hasPlace(l) && !l.code.startsWith('MAP-'))!
+    let chosen: ListingRecord | undefined
+    for (let attempt = 0; attempt < 6 && !chosen; attempt++) {
+      const pick = attempt % 2 === 0 ? target : far
+      if (attempt > 0) await openTab(app, 'explore')
+      await driver.executeScript(
+        `const layer = document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')
+         const view = layer.querySelector('[data-component="map-view"]')
+         const markers = [...layer.querySelectorAll('.map-marker')], from = markers.map((m) => m.style.transform)
+         const watch = window.korthFlightWatch = { began: false, stopped: false, hidden: false, hiddenInFlight: false }
+         const look = () => {
+           if (markers.some((m, i) => m.style.transform !== from[i])) watch.began = true
+           else requestAnimationFrame(look)
+         }
+         requestAnimationFrame(look)
+         new MutationObserver(() => { watch.stopped = true }).observe(view, { attributes: true, attributeFilter: ['data-center', 'data-zoom'] })
+         const hide = new MutationObserver(() => {
+           if (layer.style.display !== 'none') return
+           Object.assign(watch, { hidden: true, hiddenInFlight: watch.began && !watch.stopped })
+           hide.disconnect()
+         })
+         hide.observe(layer, { attributes: true, attributeFilter: ['style'] })`,
+      )
+      await press(app, `${EXPLORE} tr[data-id="${pick.id}"]`)
+      await driver.executeAsyncScript(
+        `const done = arguments[0]; const look = () => (window.korthFlightWatch.began ? done() : requestAnimationFrame(look)); look()`,
+      )
+      // The window has the focus from the row's click.
+      sendXAtOnce(
+        app,
+        'mousemove',
+        String(Math.round(trigger.x + trigger.width / 2)),
+        String(Math.round(trigger.y + trigger.height / 2)),
+        'click',
+        '1',
+      )
+      const watch = await waitForScript<{ hiddenInFlight: boolean }>(
+        driver,
+        `return window.korthFlightWatch.hidden ? window.korthFlightWatch : null`,
+        'the explore tab was never hidden',
+      )
+      if (watch.hiddenInFlight) chosen = pick
+    }
+    expect(chosen, '"Kho hàng" was never pressed during a flight').toBeDefined()
+    target = chosen!
     const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
 
     await waitForScript(
@@ -511,13 +540,8 @@ describe('map and explore tabs in the side panel', () => {
     // the success colour where the map shows it.
     await restingAt(marker)
     expect(await mapData(EXPLORE, 'zoom')).toBe(16)
-    const middle = await driver.executeScript<{ marker: number[]; map: number[] }>(
-      `const mid = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)] }
-       return { marker: mid(document.querySelector(arguments[0])), map: mid(document.querySelector(arguments[1] + ' [data-slot="map-container"]')) }`,
-      marker,
-      EXPLORE,
-    )
-    expect(Math.abs(middle.marker[0] - middle.map[0]) + Math.abs(middle.marker[1] - middle.map[1]), JSON.stringify(middle)).toBeLessThanOrEqual(2)
+    const middle = await offMiddle(marker)
+    expect(middle.distance, middle.middles).toBeLessThanOrEqual(2)
     const lit = await waitForScript<{ x: number; y: number; fill: string; other: string }>(
       driver,
       `const el = document.querySelector(arguments[0])
@@ -609,6 +633,40 @@ describe('map and explore tabs in the side panel', () => {
     )
     expect(moved.most, moved.trace.join(' | ')).toBeLessThan(1)
     await app.screenshot('explore-reopened-in-place')
+  })
+
+  it('flies to a row chosen while the map is still loading, once it has loaded', async () => {
+    const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
+    // A listing away from where the stored position may be: MAP-1, MAP-2, and the listing the tab switch
+    // above may have flown to.
+    const target = page.data.filter((l) => hasPlace(l) && !l.code.startsWith('MAP-'))[1]
+    await press(app, '[data-slot="tabs-trigger-wrapper"]:has([id$="-trigger-explore"]) [data-slot="tabs-trigger-close-button"] button')
+    await driver.wait(async () => (await driver.findElements(By.css(EXPLORE))).length === 0, PAGE_WAIT_MS, 'the explore tab stayed')
+    const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
+    gateway.holdDocuments(true)
+    try {
+      await openTab(app, 'explore')
+      await driver.wait(until.elementLocated(By.css(`${EXPLORE} tr[data-id="${target.id}"]`)), PAGE_WAIT_MS)
+      await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
+      const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
+      await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
+      // Chosen while the map had not come yet.
+      expect(await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).toHaveLength(1)
+      expect(await driver.findElements(By.css(marker))).toHaveLength(0)
+    } finally {
+      gateway.holdDocuments(false)
+    }
+    // Once loaded, the map flies to the chosen listing: its marker comes to the middle of the map.
+    let last = await offMiddle(marker)
+    await driver
+      .wait(async () => (last = await offMiddle(marker)).distance <= 2, 45_000)
+      .catch(() => {
+        throw new Error(`the map did not fly to the listing chosen while it loaded: ${last.middles}`)
+      })
+    await restingAt(marker)
+    expect((await offMiddle(marker)).distance).toBeLessThanOrEqual(2)
+    expect(await mapData(EXPLORE, 'zoom')).toBe(16)
+    await app.screenshot('explore-chosen-while-loading')
   })
 })
 

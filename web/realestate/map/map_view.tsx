@@ -348,6 +348,7 @@ export function MapView(props: MapViewProps): JSX.Element {
     <div
       data-component="map-view"
       data-zoom={stoppedAt()?.zoom}
+      data-center={stoppedAt()?.center.join(',')}
       data-measured={measured()}
       // The map's own keys (+, −, arrows) and the drawing digits stay with the map rather than go to
       // the composer as stray typing.

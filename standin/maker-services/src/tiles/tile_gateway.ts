@@ -40,6 +40,8 @@ export interface TileGateway {
   readonly requests: GatewayRequest[]
   /** Refuses every token with 401 while true (a key rotation the app has not caught up with). */
   refuseTokens(refuse: boolean): void
+  /** Leaves the tilesets' documents unanswered while true (a slow gateway); setting it false answers them. */
+  holdDocuments(hold: boolean): void
   close(): Promise<void>
 }
 
@@ -97,6 +99,8 @@ export async function startTileGateway(options: TileGatewayOptions): Promise<Til
   const glyphs = options.glyphs ?? createGlyphSource()
   const requests: GatewayRequest[] = []
   let refusing = false
+  let holding = false
+  const held: Array<() => void> = []
   let origin = ''
 
   function tileJson(tileset: Tileset) {
@@ -145,6 +149,7 @@ export async function startTileGateway(options: TileGatewayOptions): Promise<Til
     if (!authorized) return sendError(res, 401, 'a valid access token is required', { ...cors, 'www-authenticate': 'Bearer' })
     if (!route) return sendError(res, 404, 'not found', cors)
 
+    if (route.kind === 'tilejson' && holding) await new Promise<void>((resolve) => held.push(resolve))
     if (route.kind === 'tilejson') return send(res, 200, 'application/json', JSON.stringify(tileJson(route.tileset)), cors)
     if (route.kind === 'tile') {
       const body = tiles.tile(route.tileset, route.z, route.x, route.y)
@@ -174,6 +179,10 @@ export async function startTileGateway(options: TileGatewayOptions): Promise<Til
     origin,
     requests,
     refuseTokens: (refuse) => void (refusing = refuse),
+    holdDocuments(hold) {
+      holding = hold
+      if (!hold) for (const answer of held.splice(0)) answer()
+    },
     close: () =>
       new Promise((resolve) => {
         server.close(() => resolve())
