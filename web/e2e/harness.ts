@@ -504,16 +504,24 @@ export async function dragFilesOnto(app: AppSession, files: string[], to: [numbe
   for (const [px, py] of [[tx * 0.4, ty * 0.4], [tx * 0.75, ty * 0.75], [tx - 20, ty - 20], to])
     x('mousemove', String(Math.round(px)), String(Math.round(py)))
   // Let go only over the window's own idea of where the drag is: released earlier, it drops elsewhere.
-  await app.driver.wait(
-    () =>
-      app.driver.executeScript<boolean>(
-        'const at = window.__e2eDragAt; return !!at && at.x === arguments[0] && at.y === arguments[1]',
-        tx,
-        ty,
-      ),
-    30_000,
-    `the window never saw the drag at ${tx},${ty}`,
-  )
+  // The source sends a new position only once the window has answered the one before, and a move
+  // made meanwhile is not sent at all (on a loaded machine, often the last one): the pointer rests at
+  // the target, moving a pixel aside and back as a hand does, until the window has the target.
+  let seen: unknown = null
+  let waited = 0
+  try {
+    await app.driver.wait(async () => {
+      if (waited++ > 0) x('mousemove', String(tx + 1), String(ty), 'mousemove', String(tx), String(ty))
+      seen = await app.driver.executeScript('return window.__e2eDragAt')
+      const at = seen as { x: number; y: number } | null
+      return !!at && at.x === tx && at.y === ty
+    }, 30_000)
+  } catch (error) {
+    // A drag left hanging holds the pointer, and every later click of the run would miss the page.
+    x('mouseup', '1')
+    source.kill()
+    throw new Error(`the window never saw the drag at ${tx},${ty} (last seen at ${JSON.stringify(seen)}): ${(error as Error).message}`)
+  }
   x('mouseup', '1')
   return source
 }
