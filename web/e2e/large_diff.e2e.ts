@@ -120,6 +120,10 @@ describe('a large diff in the review', () => {
   })
 
   const lines = (word: string) => Array.from({ length: HUGE }, (_, i) => `${word} line ${i + 1}`).join('\n') + '\n'
+  /** Page script: the lines the file view has drawn (in its viewer's shadow root), given the view's selector. */
+  const DRAWN_LINES = `const view = document.querySelector(arguments[0])
+    const host = view && [view, ...view.querySelectorAll('*')].find((e) => e.shadowRoot)
+    const drawn = [...(host?.shadowRoot.querySelectorAll('[data-line]') ?? [])]`
 
   it('keeps answering while the open file grows to 50,000 lines, and draws only the lines near the view', async () => {
     const driver = korth.app.driver
@@ -127,12 +131,11 @@ describe('a large diff in the review', () => {
     writeFileSync(path.join(project, 'zelvo-demo.md'), lines('old'))
     const code = await waitForScript<{ count: number; first: string }>(
       driver,
-      `const view = document.querySelector('[data-component="code"][data-virtualized="true"]')
-       const host = view && [view, ...view.querySelectorAll('*')].find((e) => e.shadowRoot)
-       const drawn = [...(host?.shadowRoot.querySelectorAll('[data-line]') ?? [])]
+      `${DRAWN_LINES}
        return drawn.length ? { count: drawn.length, first: drawn[0].textContent } : null`,
       'the file tab never drew the grown file',
       60_000,
+      '[data-component="code"][data-virtualized="true"]',
     )
     expect(code.first).toContain('old line 1')
     expect(code.count).toBeLessThan(LINES / 3)
@@ -144,10 +147,11 @@ describe('a large diff in the review', () => {
     const scrolled = await driver.wait(
       async () => {
         sendX(korth.app, 'mousemove', ...at, 'click', '--repeat', '20', '--delay', '5', '5')
-        const numbers = await driver.executeScript<number[]>(`
-          const view = document.querySelector('[data-component="code"]')
-          const host = view && [view, ...view.querySelectorAll('*')].find((e) => e.shadowRoot)
-          return [...(host?.shadowRoot.querySelectorAll('[data-line]') ?? [])].map((e) => Number(e.getAttribute('data-line')))`)
+        const numbers = await driver.executeScript<number[]>(
+          `${DRAWN_LINES}
+           return drawn.map((e) => Number(e.getAttribute('data-line')))`,
+          '[data-component="code"]',
+        )
         return Math.min(...numbers) > 200 ? numbers : undefined
       },
       60_000,

@@ -117,11 +117,12 @@ describe('map and explore tabs in the side panel', () => {
        return { classes: el.className, scale: getComputedStyle(el, '::before').scale, rect: [r.x, r.y, r.width, r.height],
                 atMiddle: at ? at.tagName + '.' + at.className + ' ' + (at.dataset?.id ?? '') : null,
                 selectedRow: document.querySelector('[data-selected], tr[aria-selected="true"]')?.getAttribute('data-id') ?? null,
-                map: [...document.querySelectorAll('[data-slot="map-container"]')].filter((c) => c.contains(el)).map((c) => {
+                map: ((c) => {
+                  if (!c) return null
                   const box = c.getBoundingClientRect(), canvas = c.querySelector('canvas')
                   return { box: [box.x, box.y, box.width, box.height], canvas: canvas ? [canvas.style.width, canvas.style.height] : null,
                            zoom: c.closest('[data-component="map-view"]')?.dataset.zoom }
-                })[0] ?? null }`,
+                })(el.closest('[data-slot="map-container"]')) }`,
       css,
     )
   /** How far a marker's middle lies from its map's middle, in pixels along x plus y, and both middles. */
@@ -478,11 +479,13 @@ describe('map and explore tabs in the side panel', () => {
            else requestAnimationFrame(look)
          }
          requestAnimationFrame(look)
-         new MutationObserver(() => { watch.stopped = true }).observe(view, { attributes: true, attributeFilter: ['data-center', 'data-zoom'] })
+         const stop = new MutationObserver(() => { watch.stopped = true })
+         stop.observe(view, { attributes: true, attributeFilter: ['data-center', 'data-zoom'] })
          const hide = new MutationObserver(() => {
            if (layer.style.display !== 'none') return
            Object.assign(watch, { hidden: true, hiddenInFlight: watch.began && !watch.stopped })
            hide.disconnect()
+           stop.disconnect()
          })
          hide.observe(layer, { attributes: true, attributeFilter: ['style'] })`,
       )
