@@ -1,11 +1,12 @@
 // The listings and customers tabs where users meet them: in the side panel of an open session, over
 // the stand-in's seed data, driven with the real pointer, wheel and keys at 1600×1000 and 1280×800.
 // Listings: paging and the category filter, a table whose needed columns fit the panel, a listing's
-// detail panel, an edit saved with a click on "Lưu" after wheel scrolling the editor, a change made
-// elsewhere arriving through the server's event, a suggested prompt and a delete. Customers: every
-// customer, filters applied in the page, the detail panel's labels and times, an edit saved the same
-// way, a refused save, the agent's tool cards; and both tabs' labels and the settings switches in
-// Nord dark.
+// detail panel, an edit saved with a click on "Lưu" after wheel scrolling the editor, a price typed
+// with a decimal comma and one the editor cannot read whole, a change made elsewhere arriving through
+// the server's event, a suggested prompt and a delete. Customers: every customer, filters applied in
+// the page, the detail panel's labels and times, an edit saved the same way, a budget typed with
+// decimal commas, a refused save, the agent's tool cards; and both tabs' labels and the settings
+// switches in Nord dark.
 import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
@@ -105,6 +106,25 @@ describe('real-estate tabs in the side panel', () => {
       .split('\n')
       .filter((line) => line.includes('GET /zelvo/clients ')).length
 
+  /** Replaces what a field holds with keys typed into it, once they have all reached it. */
+  async function retype(field: string, typed: string) {
+    await pressField(app, field)
+    sendX(app, 'key', 'ctrl+a')
+    sendX(app, 'type', '--delay', '20', typed)
+    await driver.wait(
+      async () => (await driver.findElement(By.css(field)).getAttribute('value')) === typed,
+      20_000,
+      'the typing did not reach the field',
+    )
+  }
+
+  /** What an editor's field says under itself about what it will store; empty when it says nothing. */
+  const fieldNote = (field: string) =>
+    driver.executeScript<string>(
+      `return document.querySelector(arguments[0])?.closest('[data-component="input"]')?.querySelector('[data-slot="input-error"]')?.textContent ?? ''`,
+      field,
+    )
+
   /**
    * Opens the editor from the detail panel, types into one of its fields, turns the wheel over the
    * form down to its end and clicks "Lưu" where it is: the footer must be in view and under the
@@ -113,14 +133,7 @@ describe('real-estate tabs in the side panel', () => {
   async function saveWithTheMouse(editor: string, field: string, typed: string, shot: string) {
     await press(app, '[data-slot="detail-edit"]')
     await find(`${editor} form input[name="${field}"]`)
-    await pressField(app, `${editor} input[name="${field}"]`)
-    sendX(app, 'key', 'ctrl+a')
-    sendX(app, 'type', '--delay', '20', typed)
-    await driver.wait(
-      async () => (await driver.findElement(By.css(`${editor} input[name="${field}"]`)).getAttribute('value')) === typed,
-      20_000,
-      'the typing did not reach the field',
-    )
+    await retype(`${editor} input[name="${field}"]`, typed)
     await wheel(app, `${editor} form`, 40)
     // The wheel takes the fields to their end (where they are taller than the dialog), smoothly.
     const atEnd = `const scroller = [arguments[0], ...arguments[0].querySelectorAll('*')].find((e) => e.scrollHeight > e.clientHeight + 1 && getComputedStyle(e).overflowY === 'auto')
@@ -133,6 +146,22 @@ describe('real-estate tabs in the side panel', () => {
     await app.screenshot(shot)
     await pressAsIs(app, save)
     await gone(editor)
+  }
+
+  /** The listings tab at 1600×1000 once its rows are in: the first row and its listing's id. */
+  async function firstListing() {
+    await windowSize(driver, 1600, 1000)
+    await openTab(app, 'listings')
+    await driver.wait(async () => (await listingRows()).length > 0, 20_000, 'no listings showed')
+    await idle()
+    const [first] = await listingRows()
+    return { first, id: await listingId(first.code) }
+  }
+
+  /** Opens the detail panel of the listing in the row with this code. */
+  async function openListing(code: string) {
+    await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', code))
+    await driver.wait(until.elementTextContains(await find('[data-component="listing-detail-panel"]'), code), PATIENT)
   }
 
   /** What a test before may have left open (a failed one included) is closed first. */
@@ -300,15 +329,9 @@ describe('real-estate tabs in the side panel', () => {
   })
 
   it('saves a note typed at 30 ms a key and saved at once whole, leaving the composer alone; an emptied note takes new text', async () => {
-    await windowSize(driver, 1600, 1000)
-    await openTab(app, 'listings')
-    await driver.wait(async () => (await listingRows()).length > 0, 20_000, 'no listings showed')
-    await idle()
-    const [first] = await listingRows()
-    const id = await listingId(first.code)
+    const { first, id } = await firstListing()
     await server('PUT', `/zelvo/listings/${id}`, { tags: { ...(await server('GET', `/zelvo/listings/${id}`)).tags, notes: undefined } })
-    await press(app, '[data-slot="listing-row"]', await rowIndex('listing-row', first.code))
-    await driver.wait(until.elementTextContains(await find('[data-component="listing-detail-panel"]'), first.code), PATIENT)
+    await openListing(first.code)
     const composer = () => text('[data-slot="prompt-input-editor"]')
     const draft = await composer()
 
@@ -383,6 +406,49 @@ describe('real-estate tabs in the side panel', () => {
     await gone(editor)
     expect((await server('GET', `/zelvo/listings/${id}`)).tags.notes).toBe('Goi truoc 9h')
     expect(await composer()).toBe(draft)
+    await press(app, '[data-slot="detail-close"]')
+    await gone('[data-component="listing-detail-panel"]')
+  })
+
+  it('stores a price typed with a decimal comma as typed; a price it cannot read whole says before "Lưu" what it will store', async () => {
+    const { first, id } = await firstListing()
+    await openListing(first.code)
+    const editor = '[data-component="listing-editor"]'
+    const price = `${editor} input[name="price"]`
+    const save = `${editor} button[type="submit"]`
+    const shows = async (amount: string) => {
+      await driver.wait(
+        async () => (await text('[data-slot="detail-price"]')).includes(amount),
+        PATIENT,
+        `the panel never showed ${amount}`,
+      )
+      await driver.wait(async () => (await listingRows()).find((r) => r.code === first.code)?.price === amount, PATIENT)
+    }
+
+    await press(app, '[data-slot="detail-edit"]')
+    await find(price)
+    await retype(price, '12,5')
+    expect(await fieldNote(price)).toBe('')
+    // The editor closes once the server has answered the save.
+    await pressAsIs(app, save)
+    await gone(editor)
+    expect((await server('GET', `/zelvo/listings/${id}`)).price).toBe(12_500_000_000)
+    await shows('12.5 tỷ')
+    await painted(driver)
+    await app.screenshot('listing-price-decimal-comma-saved')
+
+    // Grouped thousands with a decimal comma are not one number: the field says which it will store.
+    await press(app, '[data-slot="detail-edit"]')
+    await find(price)
+    await retype(price, '1.200,5')
+    await driver.wait(async () => (await fieldNote(price)) !== '', PATIENT, 'the field said nothing of what it could not read')
+    expect(await fieldNote(price)).toBe('Chỉ đọc được số ở đầu; sẽ lưu 1.2')
+    await painted(driver)
+    await app.screenshot('listing-price-unreadable-note')
+    await pressAsIs(app, save)
+    await gone(editor)
+    expect((await server('GET', `/zelvo/listings/${id}`)).price).toBe(1_200_000_000)
+    await shows('1.2 tỷ')
     await press(app, '[data-slot="detail-close"]')
     await gone('[data-component="listing-detail-panel"]')
   })
@@ -544,6 +610,32 @@ describe('real-estate tabs in the side panel', () => {
     await app.screenshot('customer-save-refused')
     sendX(app, 'key', 'Escape')
     await gone('[data-component="customer-editor"]')
+  })
+
+  it('stores a budget typed with decimal commas as typed', async () => {
+    await windowSize(driver, 1600, 1000)
+    await openTab(app, 'customers')
+    const [first] = await everyone()
+    await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, 20_000, 'the customer never showed')
+    await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
+    const panel = '[data-component="customer-detail-panel"]'
+    await driver.wait(until.elementTextContains(await find(panel), first.name), PATIENT)
+    const editor = '[data-component="customer-editor"]'
+    await press(app, '[data-slot="detail-edit"]')
+    await find(`${editor} input[name="budget_min"]`)
+    await retype(`${editor} input[name="budget_min"]`, '3,5')
+    await retype(`${editor} input[name="budget_max"]`, '6,5')
+    expect([await fieldNote(`${editor} input[name="budget_min"]`), await fieldNote(`${editor} input[name="budget_max"]`)]).toEqual(['', ''])
+    await pressAsIs(app, `${editor} button[type="submit"]`)
+    await gone(editor)
+    expect((await server('GET', `/zelvo/clients/${first.id}`)).tags.budget).toMatchObject({ min: 3_500_000_000, max: 6_500_000_000 })
+    await driver.wait(
+      async () => (await text(`${panel} [data-slot="detail-budget-amount"]`)) === '3.5 tỷ - 6.5 tỷ',
+      PATIENT,
+      'the panel never showed the budget saved',
+    )
+    await painted(driver)
+    await app.screenshot('customer-budget-decimal-comma-saved')
   })
 
   it('keeps the customer panel and its editor above it while customers change on the server, saves with "Lưu" and closes with one click, at 1280×800', async () => {

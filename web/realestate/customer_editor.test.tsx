@@ -102,6 +102,25 @@ describe('CustomerEditor', () => {
     })
   })
 
+  it('reads a decimal comma in the budget, and says under a field what text it cannot read whole will store', async () => {
+    const onSave = vi.fn(async (_: unknown) => {})
+    await open({ id: 3, name: 'Anh Tú' } as Client, onSave)
+    const note = (name: string) => document.getElementById(input(name)!.getAttribute('aria-describedby') ?? '')?.textContent
+    type('budget_min', '3,5')
+    type('budget_max', '6,5 tỷ')
+    fireEvent.click(screen.getByText('+ Phòng ngủ'))
+    type('bedrooms_min', '2,7')
+    expect([note('budget_min'), note('budget_max'), note('bedrooms_min')]).toEqual([
+      undefined,
+      'Chỉ đọc được số ở đầu; sẽ lưu 6.5',
+      'Chỉ nhận số nguyên; sẽ lưu 2',
+    ])
+    expect(input('bedrooms_min')!.value).toBe('2,7')
+    save()
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
+    expect(onSave.mock.calls[0][0]).toMatchObject({ tags: { budget: { min: 3_500_000_000, max: 6_500_000_000 }, bedrooms: { min: 2 } } })
+  })
+
   it('toggles a location on and off, tinting only what is chosen', async () => {
     const onSave = vi.fn(async () => {})
     await open({ id: 3, name: 'Bác Tư', status: 'new', readiness: 'warm', tags: { category: 'rent' } }, onSave)

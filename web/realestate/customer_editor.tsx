@@ -139,8 +139,9 @@ export function CustomerEditor(props: CustomerEditorProps): JSX.Element {
                 <NumberField
                   label="Phòng ngủ (tối thiểu)"
                   name="bedrooms_min"
+                  whole
                   value={form.bedrooms_min}
-                  onChange={(value) => setForm('bedrooms_min', Math.trunc(value))}
+                  onChange={(value) => setForm('bedrooms_min', value)}
                 />
               </Show>
               <Show when={shown('timeline')}>

@@ -2,7 +2,7 @@
 import { createEffect, createSignal, For, on, untrack, type JSX } from 'solid-js'
 import { Select, TextField } from '../shell/ui'
 import { toneClass } from './chip'
-import { leadingNumber } from './format'
+import { readTypedNumber } from './typed_number'
 
 export interface Option {
   key: string
@@ -10,16 +10,20 @@ export interface Option {
 }
 
 /**
- * A number typed as text: the field keeps what the user typed ("2." on the way to "2.5") and hands
- * its owner the leading decimal number, or 0. It shows nothing for 0 unless `showZero`.
+ * A number typed as text: the field keeps what the user typed ("2," on the way to "2,5") and hands
+ * its owner the number it reads, or 0. Text that does not read whole as that number says under the
+ * field what will be stored, before the user saves. It shows nothing for 0 unless `showZero`.
  */
 export function NumberField(props: {
   label: string
   value: number
   onChange: (value: number) => void
   showZero?: boolean
+  /** Whole numbers only: what is typed is cut to its whole part. */
+  whole?: boolean
   name?: string
 }): JSX.Element {
+  const rules = () => ({ whole: props.whole, showZero: props.showZero })
   const shown = (value: number) => (value === 0 && !props.showZero ? '' : String(value))
   const [text, setText] = createSignal(shown(Number(props.value) || 0))
   // A value set from outside (the start values arriving, maybe before this first runs) replaces the
@@ -28,10 +32,11 @@ export function NumberField(props: {
     on(
       () => Number(props.value) || 0,
       (value) => {
-        if (untrack(() => leadingNumber(text())) !== value) setText(shown(value))
+        if (untrack(() => readTypedNumber(text(), rules()).value) !== value) setText(shown(value))
       },
     ),
   )
+  const note = () => readTypedNumber(text(), rules()).note
   return (
     <TextField
       type="text"
@@ -39,9 +44,11 @@ export function NumberField(props: {
       label={props.label}
       name={props.name}
       value={text()}
+      validationState={note() ? 'invalid' : undefined}
+      error={note()}
       onChange={(typed) => {
         setText(typed)
-        props.onChange(leadingNumber(typed))
+        props.onChange(readTypedNumber(typed, rules()).value)
       }}
     />
   )

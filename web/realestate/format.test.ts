@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { billionsToVnd, formatBudgetAmounts, formatBudgetRange, formatDate, formatPrice, leadingNumber, vndToBillions } from './format'
+import { billionsToVnd, formatBudgetAmounts, formatBudgetRange, formatDate, formatPrice, vndToBillions } from './format'
 
 describe('formatPrice', () => {
   it.each([
@@ -45,17 +45,6 @@ describe('money in billions', () => {
   it('reads VND back as billions without float noise', () => {
     expect(vndToBillions(1_100_000_000)).toBe(1.1)
     expect(vndToBillions(2_300_000_000)).toBe(2.3)
-  })
-
-  it.each([
-    ['2.5', 2.5],
-    [' 3 tỷ', 3],
-    ['.5', 0.5],
-    ['2.', 2],
-    ['abc', 0],
-    ['', 0],
-  ])('typed %j reads as %s', (text, value) => {
-    expect(leadingNumber(text)).toBe(value)
   })
 })
 

@@ -57,12 +57,6 @@ export function vndToBillions(amount: number): number {
   return new BigNumber(amount).div(BILLION).toNumber()
 }
 
-/** The leading decimal number of typed text ("2.5 tỷ" → 2.5), or 0 when it has none. */
-export function leadingNumber(text: string): number {
-  const match = /^\s*[-+]?(\d+(\.\d*)?|\.\d+)/.exec(text)
-  return match ? Number(match[0]) : 0
-}
-
 /** The bounds of a budget tag that are numbers; undefined when there is no budget or neither bound is one. */
 function budgetBounds(budget: unknown): { min?: number; max?: number } | undefined {
   if (!budget || typeof budget !== 'object' || Array.isArray(budget)) return undefined

@@ -108,6 +108,22 @@ describe('ListingEditor', () => {
     await waitFor(() => expect(screen.queryByText('Sửa tin Q7-1001')).toBeNull())
   })
 
+  it('reads a decimal comma in every number field, and says under a field what text it cannot read whole will store', async () => {
+    const onSave = vi.fn(async (_: unknown) => {})
+    await open(onSave)
+    await screen.findByText('Thông tin bắt buộc')
+    const note = (label: string) => document.getElementById(field(label).getAttribute('aria-describedby') ?? '')?.textContent
+    type('Giá (tỷ)', '12,5')
+    type('Chiều ngang (m)', '4,25')
+    type('Diện tích (m²)', '1.200,5')
+    expect(note('Giá (tỷ)')).toBeUndefined()
+    expect(note('Diện tích (m²)')).toBe('Chỉ đọc được số ở đầu; sẽ lưu 1.2')
+    expect(field('Diện tích (m²)').value).toBe('1.200,5')
+    fireEvent.click(screen.getByText('Lưu'))
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1))
+    expect(onSave.mock.calls[0][0]).toMatchObject({ price: 12_500_000_000, tags: { area: 1.2, width: 4.25 } })
+  })
+
   it('keeps a filled field in place when the user empties it, and takes what is typed next', async () => {
     const onSave = vi.fn(async (_: unknown) => {})
     await open(onSave)
