@@ -32,7 +32,10 @@ export interface TagCatalog {
   tags?: TagDef[]
 }
 
-export type ListingId = string | number
+/** A listing's or a customer's id: the server's number, or text. */
+export type RecordId = string | number
+export type ListingId = RecordId
+export type ClientId = RecordId
 
 /** Date-times arrive as ISO 8601 text or milliseconds since the epoch. */
 export type DateTime = string | number
@@ -53,7 +56,7 @@ export interface ListingPage {
 }
 
 export interface Client {
-  id: ListingId
+  id: ClientId
   name: string
   phone?: string
   status: string
@@ -72,5 +75,5 @@ export interface ClientPage {
 /** The answer of a delete. */
 export interface Deleted {
   deleted: boolean
-  id: ListingId
+  id: RecordId
 }

@@ -1,18 +1,18 @@
 // The record a table tab shows in its detail panel, and the update and delete the panel asks of
 // it. Shared by the listings and customers tabs: both keep the selection across reloads by id.
 import { batch, createSignal } from 'solid-js'
-import type { ListingId } from './types'
+import type { RecordId } from './types'
 
 export interface RecordSelectionDeps<T, C> {
   /** Loads the table again; the records on show, or undefined when the load failed or was overtaken. */
   load: () => Promise<readonly T[] | undefined>
-  update: (id: ListingId, changes: C) => Promise<{ data?: T }>
-  remove: (id: ListingId) => Promise<unknown>
+  update: (id: RecordId, changes: C) => Promise<{ data?: T }>
+  remove: (id: RecordId) => Promise<unknown>
   /** Closes the dialog on show (the delete confirmation). */
   closeDialog: () => void
 }
 
-export function createRecordSelection<T extends { id: ListingId }, C>(deps: RecordSelectionDeps<T, C>) {
+export function createRecordSelection<T extends { id: RecordId }, C>(deps: RecordSelectionDeps<T, C>) {
   const [selected, setSelected] = createSignal<T>()
   const [actionLoading, setActionLoading] = createSignal(false)
 

@@ -5,9 +5,9 @@
 // The fresh copy instead updates the panel in place.
 import { createMemo, onCleanup, Show, type Accessor, type JSX } from 'solid-js'
 import { catchFallenFocus } from '../shell/focus_handover'
-import type { ListingId } from './types'
+import type { RecordId } from './types'
 
-export function SelectedRecordPanel<T extends { id: ListingId }>(props: {
+export function SelectedRecordPanel<T extends { id: RecordId }>(props: {
   selected: Accessor<T | undefined>
   /** Draws the panel once per selected record; `record` follows that record's fresh copies. */
   children: (record: Accessor<T>) => JSX.Element

@@ -7,6 +7,7 @@ export type {
   DateTime,
   Listing,
   ListingId,
+  RecordId,
   ListingPage,
   LocalizedText,
   TagCatalog,
