@@ -460,34 +460,37 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'explore')
     // A row is chosen and "Kho hàng" pressed as soon as the map has begun its second's flight to the
     // listing. Watched in the page from before the click: whether the markers had begun to move, and
-    // whether the map had stopped (the flight's end reports where), when the tab was hidden. Where a
-    // loaded machine lands the press after the flight, the other listing is chosen and the press
-    // tried again; only a switch inside a flight is checked.
+    // whether the flight had ended (it ends with the chosen listing's marker in the middle of the
+    // map), when the tab was hidden. Where a loaded machine lands the press after the flight, the
+    // other listing is chosen and the press tried again; only a switch inside a flight is checked.
     const trigger = (await boxOf(driver, '[data-component="side-panel"] [data-slot="tabs-trigger"][id$="-trigger-listings"]'))!
     const far = page.data.find((l) => hasPlace(l) && !l.code.startsWith('MAP-'))!
     let chosen: ListingRecord | undefined
+    const watches: unknown[] = []
     for (let attempt = 0; attempt < 6 && !chosen; attempt++) {
       const pick = attempt % 2 === 0 ? target : far
       if (attempt > 0) await openTab(app, 'explore')
       await driver.executeScript(
         `const layer = document.querySelector('[data-slot="side-panel-layer"][data-tab="explore"]')
-         const view = layer.querySelector('[data-component="map-view"]')
+         const box = layer.querySelector('[data-slot="map-container"]'), middle = [box.clientWidth / 2, box.clientHeight / 2]
          const markers = [...layer.querySelectorAll('.map-marker')], from = markers.map((m) => m.style.transform)
-         const watch = window.korthFlightWatch = { began: false, stopped: false, hidden: false, hiddenInFlight: false }
+         const chosen = layer.querySelector('.map-marker[data-id="' + CSS.escape(arguments[0]) + '"]')
+         // A marker's place in the map, from the transform the map gives it on every frame it draws.
+         const place = (m) => (/translate\\(([-\\d.]+)px, ([-\\d.]+)px\\)/.exec(m.style.transform) ?? []).slice(1).map(Number)
+         const arrived = () => place(chosen).every((at, i) => Math.abs(at - middle[i]) <= 1)
+         const watch = window.korthFlightWatch = { began: false, hidden: false, hiddenInFlight: false }
          const look = () => {
            if (markers.some((m, i) => m.style.transform !== from[i])) watch.began = true
            else requestAnimationFrame(look)
          }
          requestAnimationFrame(look)
-         const stop = new MutationObserver(() => { watch.stopped = true })
-         stop.observe(view, { attributes: true, attributeFilter: ['data-center', 'data-zoom'] })
          const hide = new MutationObserver(() => {
            if (layer.style.display !== 'none') return
-           Object.assign(watch, { hidden: true, hiddenInFlight: watch.began && !watch.stopped })
+           Object.assign(watch, { hidden: true, hiddenInFlight: watch.began && !arrived(), place: place(chosen), middle })
            hide.disconnect()
-           stop.disconnect()
          })
          hide.observe(layer, { attributes: true, attributeFilter: ['style'] })`,
+        String(pick.id),
       )
       await press(app, `${EXPLORE} tr[data-id="${pick.id}"]`)
       await driver.executeAsyncScript(
@@ -507,9 +510,10 @@ describe('map and explore tabs in the side panel', () => {
         `return window.korthFlightWatch.hidden ? window.korthFlightWatch : null`,
         'the explore tab was never hidden',
       )
+      watches.push(watch)
       if (watch.hiddenInFlight) chosen = pick
     }
-    expect(chosen, '"Kho hàng" was never pressed during a flight').toBeDefined()
+    expect(chosen, `"Kho hàng" was never pressed during a flight: ${JSON.stringify(watches)}`).toBeDefined()
     target = chosen!
     const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
 

@@ -85,9 +85,9 @@ export function MapView(props: MapViewProps): JSX.Element {
   let loaded = false
   const [loading, setLoading] = createSignal(true)
   const [errorText, setErrorText] = createSignal<string>()
-  // Where the map stopped last and how many parcels it has measured, on the root element for tests
-  // that drive the map by hand.
-  const [stoppedAt, setStoppedAt] = createSignal<MapViewport>()
+  // The zoom the map stopped at last and how many parcels it has measured, on the root element for
+  // tests that drive the map by hand.
+  const [stoppedZoom, setStoppedZoom] = createSignal<number>()
   const [measured, setMeasured] = createSignal(0)
 
   const validMarkers = createMemo(() => (props.markers ?? []).filter(isValidMarker))
@@ -221,7 +221,7 @@ export function MapView(props: MapViewProps): JSX.Element {
         if (tornDown) return
         const { lng, lat } = m.getCenter()
         const viewport: MapViewport = { center: [lng, lat], zoom: m.getZoom() }
-        setStoppedAt(viewport)
+        setStoppedZoom(viewport.zoom)
         props.onViewportChange?.(viewport)
       })
     } catch (error) {
@@ -347,8 +347,7 @@ export function MapView(props: MapViewProps): JSX.Element {
   return (
     <div
       data-component="map-view"
-      data-zoom={stoppedAt()?.zoom}
-      data-center={stoppedAt()?.center.join(',')}
+      data-zoom={stoppedZoom()}
       data-measured={measured()}
       // The map's own keys (+, −, arrows) and the drawing digits stay with the map rather than go to
       // the composer as stray typing.
