@@ -1,8 +1,8 @@
 // The HTTP server every maker stand-in runs on. The four stand-ins share one process (the runner,
 // stand_ins_cli.ts), so one request must never end it: each route names the largest body it takes
 // (none, unless it says otherwise) and the body is read within that bound before the handler sees
-// the request; a path that is no URL path is refused; a handler that throws (or whose promise fails) is
-// answered 500 and logged, and the server goes on.
+// the request; a path that is no URL path is refused; a handler that throws, or whose promise
+// fails, is answered 500 and logged, and the server goes on.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
 import { BodyTooLarge, readBody } from './request_body.ts'
 
