@@ -3,7 +3,7 @@ import { createServer } from 'node:http'
 import type { AddressInfo } from 'node:net'
 import { describe, expect, it, vi } from 'vitest'
 import { createSseParser, MAX_EVENT_CHARS, type SseEvent } from './sse_parser'
-import { MIN_RETRY_MS, parseSseChunk, readEventStream, retryDelay } from './sse_reader'
+import { MIN_RETRY_MS, readEventStream, retryDelay } from './sse_reader'
 import { makeServerClient } from './make_server_client'
 
 function body(...chunks: string[]) {
@@ -15,23 +15,21 @@ function body(...chunks: string[]) {
   })
 }
 
-describe('parseSseChunk', () => {
-  it('joins data lines, reads id and retry, ignores comments and keeps the unfinished rest', () => {
-    const { events, rest } = parseSseChunk(': hi\n\ndata: {"a":1}\ndata:  two\nid: 7\nretry: 1000\nevent: x\n\ndata: par')
-    expect(events).toEqual([{}, { data: '{"a":1}\ntwo', id: '7', retry: 1000 }])
-    expect(rest).toBe('data: par')
-  })
-  it('drops a retry value of zero or less', () => {
-    expect(parseSseChunk('retry: 0\n\nretry: -50\n\nretry: 1\n\n').events).toEqual([{}, {}, { retry: 1 }])
-  })
-  it('does not take a carriage return as a line end', () => {
-    expect(parseSseChunk('data: a\r\n\r\n').events).toEqual([])
-  })
-})
-
 describe('createSseParser', () => {
   const stream = ': hi\n\nid: 1\ndata: {"a":1}\ndata:  two\n\n\n\nretry: 2000\ndata: x\n\nid: 9\n'
   const whole = createSseParser().push(stream)
+
+  it.each([
+    [
+      'joins data lines, reads id and retry, and skips other fields',
+      'data: {"a":1}\ndata:  two\nid: 7\nretry: 1000\nevent: x\n\n',
+      [{ data: '{"a":1}\ntwo', id: '7', retry: 1000 }],
+    ],
+    ['drops a retry value of zero or less', 'retry: 0\n\nretry: -50\n\nretry: 1\n\n', [{}, {}, { retry: 1 }]],
+    ['does not take a carriage return as a line end', 'data: a\r\n\r\n', []],
+  ])('%s', (_name, text, events) => {
+    expect(createSseParser().push(text)).toEqual(events)
+  })
 
   it('cuts a stream into the same events wherever its pieces end', () => {
     expect(whole).toEqual([{}, { id: '1', data: '{"a":1}\ntwo' }, {}, { retry: 2000, data: 'x' }])

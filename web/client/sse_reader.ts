@@ -4,7 +4,7 @@
 // reconnection waits at least `MIN_RETRY_MS`: a server that closes at once must not make the page
 // reconnect in a tight loop.
 import { ignoreFailure } from '../shell/ignore_failure'
-import { createSseParser, MAX_EVENT_CHARS, type SseEvent } from './sse_parser'
+import { createSseParser, MAX_EVENT_CHARS } from './sse_parser'
 
 export interface SseOptions {
   /** Builds the request of one connection attempt; `lastEventId` is the last id seen so far. */
@@ -25,13 +25,6 @@ const STREAMING = { stream: true }
 
 /** The shortest wait between two connection attempts of one stream. */
 export const MIN_RETRY_MS = 1000
-
-/** Splits complete events off the front of the buffer; the unfinished rest stays in `rest`. */
-export function parseSseChunk(buffer: string): { events: SseEvent[]; rest: string } {
-  const parser = createSseParser(Infinity)
-  const events = parser.push(buffer)
-  return { events, rest: parser.rest() }
-}
 
 /** Wait before attempt n+1 after n failed attempts: base doubled per attempt, capped, never below the floor. */
 export function retryDelay(base: number, attempt: number, max: number): number {

@@ -8,15 +8,11 @@
 // the account service's signing key and refresh tokens (account.json), so the app's stored sign-in
 // still holds after a restart, and the release folder (releases/), where nothing is published: the
 // release server answers that there is no update.
-import { mkdirSync } from 'node:fs'
 import os from 'node:os'
 import { join } from 'node:path'
-import { startAccountServer } from './account/account_server.ts'
 import { HELD_PORT_WAIT_MS, startOnFixedPort } from './fixed_port.ts'
-import { STAND_IN_PORTS, standInOrigin, type StandInPorts } from './ports.ts'
-import { startReleaseServer } from './release/release_server.ts'
-import { startSiteServer } from './site/site_server.ts'
-import { startTileGateway } from './tiles/tile_gateway.ts'
+import { STAND_IN_PORTS, standInOrigin } from './ports.ts'
+import { standIns } from './stand_ins.ts'
 
 function option(name: string): string | undefined {
   const prefix = `--${name}=`
@@ -25,22 +21,7 @@ function option(name: string): string | undefined {
 
 const state = option('state') ?? join(process.env.XDG_STATE_HOME || join(os.homedir(), '.local', 'state'), 'korth-stand-ins')
 
-const standIns: Array<{ name: keyof StandInPorts; label: string; start: (port: number) => Promise<{ origin: string }> }> = [
-  { name: 'account', label: 'account service', start: (port) => startAccountServer({ port, stateFile: join(state, 'account.json') }) },
-  { name: 'site', label: 'web site', start: (port) => startSiteServer({ port }) },
-  { name: 'tiles', label: 'map-tile gateway', start: (port) => startTileGateway({ port, issuer: standInOrigin('account') }) },
-  {
-    name: 'release',
-    label: 'release server',
-    start: (port) => {
-      const releases = join(state, 'releases')
-      mkdirSync(releases, { recursive: true })
-      return startReleaseServer(releases, port)
-    },
-  },
-]
-
-for (const { name, label, start } of standIns) {
+for (const { name, label, start } of standIns(state, () => standInOrigin('account'))) {
   const port = STAND_IN_PORTS[name]
   try {
     const outcome = await startOnFixedPort(port, start, {

@@ -1,5 +1,6 @@
 // How many lines two texts differ in, counted between their common start and common end: what a
 // comparison has to work through, whatever the length of the lines the two texts share.
+import { lineCount } from './line_count'
 
 /** The lines of both texts that lie between their longest common start and end, counted together. */
 export function changedLineCount(before: string, after: string): number {
@@ -11,12 +12,5 @@ export function changedLineCount(before: string, after: string): number {
   if (start === before.length && start === after.length) return 0
   // Whole lines: from the start of the line where the texts part to the end of the line where they meet again.
   const from = before.lastIndexOf('\n', start - 1) + 1
-  return linesIn(before, from, before.length - end) + linesIn(after, from, after.length - end)
-}
-
-function linesIn(text: string, from: number, to: number): number {
-  if (to <= from) return 0
-  let count = 1
-  for (let at = text.indexOf('\n', from); at >= 0 && at < to - 1; at = text.indexOf('\n', at + 1)) count++
-  return count
+  return lineCount(before, from, before.length - end) + lineCount(after, from, after.length - end)
 }

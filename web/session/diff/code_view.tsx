@@ -2,10 +2,11 @@
 // only the lines near the view.
 import { DEFAULT_VIRTUAL_FILE_METRICS, File, VirtualizedFile, type LineAnnotation } from '@pierre/diffs'
 import { createEffect, createMemo, createSignal, onCleanup, onMount, splitProps, untrack, type JSX } from 'solid-js'
+import { lineCount } from './line_count'
 import { selectedLinesFrom, type SelectedLines } from './line_selection'
 import { fileContents, viewOptions } from './view_options'
 import { viewRootStyle } from './viewer_style'
-import { LINE_HEIGHT, LINES_PER_STEP, lineCount, scrollRootOf, VIRTUALIZE_LINES, virtualizerFor } from './virtualizers'
+import { LINE_HEIGHT, LINES_PER_STEP, scrollRootOf, VIRTUALIZE_LINES, virtualizerFor } from './virtualizers'
 import { workerPool } from './worker_pools'
 
 export interface CodeFile {

@@ -21,6 +21,9 @@ export class ViewFirstFileDiff<LAnnotation> extends VirtualizedFileDiff<LAnnotat
   /**
    * Shows highlighted lines that are not the whole diff's: the viewer keeps asking the pool for the
    * whole diff, fills the lines this lacks with plain ones, and replaces all of them when it comes.
+   * The library has no public way to do this, so its renderer is told directly, as the pool tells
+   * it, that the result is not the whole highlighting; view_first.test.ts holds the pinned version
+   * of the library to that.
    */
   showEarlyHighlight(diff: FileDiffMetadata, result: ThemedDiffResult, options: RenderDiffOptions): void {
     this.hunksRenderer.onHighlightSuccess(diff, result, options, false)

@@ -22,12 +22,6 @@ export const VIRTUALIZE_LINES = 1000
 /** The viewer's estimate for a line not yet measured: the line height the root sets. */
 export const LINE_HEIGHT = 24
 
-export function lineCount(text: string): number {
-  let count = 1
-  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++
-  return count
-}
-
 const shared = new Map<HTMLElement | Document, { virtualizer: Virtualizer; users: number }>()
 
 /** The element whose scrolling moves `element`, or the document when the page itself scrolls. */

@@ -1,9 +1,7 @@
 // The composer dock's measured height, which the conversation leaves free at its foot: a conversation
 // that was at its bottom when the dock changed height is put back at its bottom on the next frame.
 import { onCleanup } from 'solid-js'
-
-/** Closer than this to the bottom counts as being at it. */
-const AT_BOTTOM = 10
+import { readerAtBottom } from '../ui/scroll_bottom'
 
 /**
  * Follows the dock's height into `setHeight` for as long as the caller lives. `conversation` is the
@@ -24,9 +22,9 @@ export function followDockHeight(
     const next = Math.ceil(entries[0]?.borderBoxSize?.[0]?.blockSize ?? dock.getBoundingClientRect().height)
     if (next === height()) return
     const view = conversation()
-    const atBottom = !!view?.isConnected && view.scrollHeight - view.clientHeight - view.scrollTop < AT_BOTTOM
+    const keepBottom = !!view?.isConnected && readerAtBottom(view)
     setHeight(next)
-    if (atBottom) requestAnimationFrame(() => view.scrollTo({ top: view.scrollHeight, behavior: 'auto' }))
+    if (keepBottom) requestAnimationFrame(() => view.scrollTo({ top: view.scrollHeight, behavior: 'auto' }))
   })
   observer.observe(dock)
   onCleanup(() => observer.disconnect())

@@ -8,13 +8,12 @@
 // the reader sees stays where it is. A view opened at its bottom stays there while the turns around it
 // settle, until the reader scrolls, clicks or types.
 import { onCleanup } from 'solid-js'
+import { atBottom } from '../ui/scroll_bottom'
 
 /** The height taken for a turn that has never been drawn. */
 export const ESTIMATED_TURN_HEIGHT = 420
 /** How far beyond the view turns are drawn: the view's own height above and below it. */
 const DRAW_MARGIN = '100% 0px 100% 0px'
-/** Closer than this to the bottom counts as being at it. */
-const AT_BOTTOM = 2
 const RELEASING_INPUT = ['wheel', 'pointerdown', 'touchstart'] as const
 /** How long a smooth jump to a turn takes. */
 export const GLIDE_MS = 400
@@ -149,7 +148,7 @@ export function createTimelineWindow(): TimelineWindow {
       // the view: the content shrank under it (a turn drawn smaller than its estimate) and pulled it
       // up, then grew again before the scroll was reported. The view goes back to the bottom.
       const onScroll = () => {
-        if (!holdingBottom || element.scrollHeight - element.clientHeight - element.scrollTop < AT_BOTTOM) return
+        if (!holdingBottom || atBottom(element)) return
         if (element.scrollHeight === heldHeight) release()
         else keepBottom(element)
       }

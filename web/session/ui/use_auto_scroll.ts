@@ -2,11 +2,10 @@
 // shows they want to read elsewhere: a wheel turn upwards, a drag or touch away from the bottom, or a
 // click in the content. Following comes back at the bottom, and whenever work starts or stops.
 import { createEffect, createMemo, createSignal, on, onCleanup, type Accessor } from 'solid-js'
+import { atBottom, distanceFromBottom, readerAtBottom } from './scroll_bottom'
 
 export const SETTLE_MS = 300
-const RESUME_DISTANCE = 10
 const SMOOTH_LIMIT = 96
-const AT_BOTTOM = 2
 /** How long a smooth scroll to the bottom is taken to run at most, should it never reach its end. */
 const GLIDE_MS = 500
 
@@ -56,16 +55,14 @@ export function useAutoScroll(options: AutoScrollOptions) {
   // status going from busy to retry and back): only a change of its value is a change of `working`.
   const working = createMemo(options.working)
   const active = () => working() || settling
-  const distance = () => (element ? element.scrollHeight - element.clientHeight - element.scrollTop : 0)
   const gliding = () => glide !== undefined && performance.now() < glide.until
 
   function scroll(force: boolean) {
     if (!force && (!active() || userScrolled())) return
     if (!element) return
     if (force && userScrolled()) setUserScrolled(false)
-    const gap = distance()
-    if (gap < AT_BOTTOM) return
-    const smooth = !force && gap <= SMOOTH_LIMIT
+    if (atBottom(element)) return
+    const smooth = !force && distanceFromBottom(element) <= SMOOTH_LIMIT
     // A streaming reply grows a little every frame. A new smooth scroll for each growth would draw a
     // whole glide each time: the one under way goes on, and the next starts where it ends.
     if (smooth && gliding()) return
@@ -149,7 +146,7 @@ export function useAutoScroll(options: AutoScrollOptions) {
   function handleScroll() {
     if (!active() || !element) return
     // Keyboard and programmatic scrolling never stop following; only a held pointer or touch does.
-    if (distance() < RESUME_DISTANCE) setUserScrolled(false)
+    if (readerAtBottom(element)) setUserScrolled(false)
     else if (pointerDown) markInteraction()
   }
 

@@ -8,13 +8,16 @@
 // as a real account service's do, and a sign-in kept by the app still holds after a restart.
 import { createHash, randomBytes, randomUUID } from 'node:crypto'
 import { closeSync, constants, fstatSync, mkdirSync, openSync, readSync, renameSync, writeFileSync } from 'node:fs'
-import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
+import type { Server, ServerResponse } from 'node:http'
 import { dirname } from 'node:path'
 import { exportJWK, generateKeyPair, importJWK, jwtVerify, SignJWT, type CryptoKey, type JWK } from 'jose'
+import { createStandInServer } from '../stand_in_server.ts'
 
 export const CLIENT_ID = 'zelvo'
 export const REDIRECT_URI = 'zelvo://auth/callback'
 const CODE_LIFETIME_MS = 60_000
+/** A token request is a short form; nothing the app sends comes near this. */
+const TOKEN_BODY_LIMIT = 64 * 1024
 
 export interface AccountUser {
   id: string
@@ -67,19 +70,6 @@ interface PendingCode {
 function sendJson(res: ServerResponse, status: number, body: unknown) {
   res.writeHead(status, { 'content-type': 'application/json', 'cache-control': 'no-store' })
   res.end(JSON.stringify(body))
-}
-
-function readBody(req: IncomingMessage, limit = 64 * 1024): Promise<string> {
-  return new Promise((resolve, reject) => {
-    let text = ''
-    req.setEncoding('utf8')
-    req.on('data', (chunk: string) => {
-      text += chunk
-      if (text.length > limit) reject(new Error('request body too large'))
-    })
-    req.on('end', () => resolve(text))
-    req.on('error', reject)
-  })
 }
 
 const s256 = (verifier: string) => createHash('sha256').update(verifier).digest('base64url')
@@ -241,8 +231,8 @@ export async function startAccountServer(options: AccountServerOptions = {}): Pr
     res.end()
   }
 
-  async function token(req: IncomingMessage, res: ServerResponse) {
-    const form = new URLSearchParams(await readBody(req))
+  async function token(body: Buffer, res: ServerResponse) {
+    const form = new URLSearchParams(body.toString('utf8'))
     const grant = form.get('grant_type')
     if (grant === 'authorization_code') {
       const code = form.get('code') ?? ''
@@ -272,34 +262,35 @@ export async function startAccountServer(options: AccountServerOptions = {}): Pr
     return sendJson(res, 400, { error: 'unsupported_grant_type' })
   }
 
-  const server = createServer((req, res) => {
-    // The page calls from its own scheme's origin.
-    res.setHeader('access-control-allow-origin', '*')
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, { 'access-control-allow-methods': 'GET, POST', 'access-control-allow-headers': 'content-type' })
-      return void res.end()
-    }
-    const url = new URL(req.url ?? '/', issuer)
-    const route = `${req.method} ${url.pathname}`
-    if (route === 'GET /.well-known/oauth-authorization-server') {
-      return sendJson(res, 200, {
-        issuer,
-        authorization_endpoint: `${issuer}/authorize`,
-        token_endpoint: `${issuer}/token`,
-        jwks_uri: `${issuer}/.well-known/jwks.json`,
-        response_types_supported: ['code'],
-        grant_types_supported: ['authorization_code', 'refresh_token'],
-        code_challenge_methods_supported: ['S256'],
-        token_endpoint_auth_methods_supported: ['none'],
-      })
-    }
-    if (route === 'GET /.well-known/jwks.json') return sendJson(res, 200, { keys: [jwk] })
-    if (route === 'GET /authorize') return authorize(url, res)
-    if (route === 'POST /token') {
-      return void token(req, res).catch(() => sendJson(res, 400, { error: 'invalid_request' }))
-    }
-    sendJson(res, 404, { error: 'not_found' })
-  })
+  const server = createStandInServer(
+    'account service',
+    (req, res, { url, body }) => {
+      // The page calls from its own scheme's origin.
+      res.setHeader('access-control-allow-origin', '*')
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, { 'access-control-allow-methods': 'GET, POST', 'access-control-allow-headers': 'content-type' })
+        return void res.end()
+      }
+      const route = `${req.method} ${url.pathname}`
+      if (route === 'GET /.well-known/oauth-authorization-server') {
+        return sendJson(res, 200, {
+          issuer,
+          authorization_endpoint: `${issuer}/authorize`,
+          token_endpoint: `${issuer}/token`,
+          jwks_uri: `${issuer}/.well-known/jwks.json`,
+          response_types_supported: ['code'],
+          grant_types_supported: ['authorization_code', 'refresh_token'],
+          code_challenge_methods_supported: ['S256'],
+          token_endpoint_auth_methods_supported: ['none'],
+        })
+      }
+      if (route === 'GET /.well-known/jwks.json') return sendJson(res, 200, { keys: [jwk] })
+      if (route === 'GET /authorize') return authorize(url, res)
+      if (route === 'POST /token') return token(body, res)
+      sendJson(res, 404, { error: 'not_found' })
+    },
+    (method, url) => (method === 'POST' && url.pathname === '/token' ? TOKEN_BODY_LIMIT : 0),
+  )
 
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject)

@@ -6,8 +6,9 @@
 //   GET /trickle/<path>  announces the whole file but sends one byte every 200 ms
 //   GET /endless/<path>  sends the file, then zeros for as long as the client reads, with no length announced
 import { promises as fs } from 'node:fs'
-import { createServer, type ServerResponse, type Server } from 'node:http'
+import type { ServerResponse, Server } from 'node:http'
 import { basename, join, normalize, sep } from 'node:path'
+import { createStandInServer } from '../stand_in_server.ts'
 
 const MODES = ['cut', 'trickle', 'endless'] as const
 type Mode = (typeof MODES)[number] | 'whole'
@@ -36,11 +37,15 @@ function endless(res: ServerResponse, body: Buffer): void {
 }
 
 export function startReleaseServer(root: string, port = 0): Promise<{ server: Server; origin: string }> {
-  const server = createServer(async (req, res) => {
-    const url = new URL(req.url ?? '/', 'http://127.0.0.1')
+  const server = createStandInServer('release server', async (_req, res, { url }) => {
     const first = url.pathname.split('/')[1] ?? ''
     const mode: Mode = (MODES as readonly string[]).includes(first) ? (first as Mode) : 'whole'
-    const relative = normalize(decodeURIComponent(mode === 'whole' ? url.pathname : url.pathname.slice(first.length + 1)))
+    let relative: string
+    try {
+      relative = normalize(decodeURIComponent(mode === 'whole' ? url.pathname : url.pathname.slice(first.length + 1)))
+    } catch {
+      return void res.writeHead(400, { 'content-type': 'text/plain' }).end('the path holds a broken percent-escape')
+    }
     const file = join(root, relative)
     if (!file.startsWith(root + sep)) return void res.writeHead(403).end('outside the release folder')
     let body: Buffer

@@ -1,5 +1,6 @@
 // The maker's web-site stand-in on 127.0.0.1: the release-notes feed at /changelog.json.
-import { createServer, type Server } from 'node:http'
+import type { Server } from 'node:http'
+import { createStandInServer } from '../stand_in_server.ts'
 
 export interface SiteServerOptions {
   port?: number
@@ -42,10 +43,9 @@ export const sampleChangelog = {
 export async function startSiteServer(options: SiteServerOptions = {}): Promise<SiteServer> {
   let feed: unknown = options.changelog ?? sampleChangelog
   let failure: number | undefined
-  const server = createServer((req, res) => {
+  const server = createStandInServer('web site', (req, res, { url }) => {
     res.setHeader('access-control-allow-origin', '*')
-    const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname
-    if (req.method !== 'GET' || path !== '/changelog.json') {
+    if (req.method !== 'GET' || url.pathname !== '/changelog.json') {
       res.writeHead(404, { 'content-type': 'text/plain' })
       return void res.end('not found')
     }

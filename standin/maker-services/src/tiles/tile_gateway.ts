@@ -4,11 +4,12 @@
 //   GET /api/tiles/fonts/{fontstack}/{start}-{end}.pbf      a glyph range
 // Every route needs `Authorization: Bearer <access token>` signed by the account service (401
 // otherwise). Browsers are answered only for the app's own origins, with credentials allowed.
-import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
+import type { IncomingMessage, Server, ServerResponse } from 'node:http'
 import { createRemoteJWKSet, jwtVerify } from 'jose'
 import { AREA_CENTER, type Tileset } from './synthetic_area.ts'
 import { createGlyphSource, type GlyphSource } from './glyphs.ts'
 import { createTileSource, MAX_ZOOM, type TileSource } from './vector_tiles.ts'
+import { createStandInServer } from '../stand_in_server.ts'
 
 /** The app's page origin, and the web build's development server. */
 export const APP_ORIGINS = ['korth://localhost', 'http://localhost:1420']
@@ -117,7 +118,7 @@ export async function startTileGateway(options: TileGatewayOptions): Promise<Til
     }
   }
 
-  async function handle(req: IncomingMessage, res: ServerResponse) {
+  async function handle(req: IncomingMessage, res: ServerResponse, url: URL) {
     const requestOrigin = req.headers.origin
     // A browser page from anywhere else gets no answer it may read.
     if (requestOrigin !== undefined && !allowed.has(requestOrigin)) return sendError(res, 403, 'origin not allowed')
@@ -135,10 +136,9 @@ export async function startTileGateway(options: TileGatewayOptions): Promise<Til
     }
     if (req.method !== 'GET' && req.method !== 'HEAD') return sendError(res, 405, 'method not allowed', { ...cors, allow: 'GET' })
 
+    const path = url.pathname
     let route: Route | undefined
-    let path: string
     try {
-      path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname
       route = routeOf(path)
     } catch {
       return sendError(res, 400, 'malformed path', cors)
@@ -161,13 +161,7 @@ export async function startTileGateway(options: TileGatewayOptions): Promise<Til
     return send(res, 200, 'application/x-protobuf', body, cors)
   }
 
-  const server = createServer((req, res) => {
-    handle(req, res).catch((error) => {
-      console.error('tile gateway stand-in:', error)
-      if (!res.headersSent) sendError(res, 500, 'internal error')
-      else res.destroy()
-    })
-  })
+  const server = createStandInServer('map-tile gateway', (req, res, { url }) => handle(req, res, url))
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject)
     server.listen(options.port ?? 0, '127.0.0.1', () => resolve())
