@@ -16,6 +16,11 @@ export const artifactsDir = path.join(here, 'artifacts')
 export const automationSwitch = '--automation'
 /** The name the app gives its automation session; WebDriver matches it against browserName. */
 export const browserName = 'Korth'
+/**
+ * How long a test waits for the app or its page to do what it was asked (a key, a click, a redraw, a
+ * reply): bounded so that a hang fails, and long enough for a machine that several test runs share.
+ */
+export const PATIENT = 30_000
 
 export function appBinary(): string {
   return process.env.KORTH_E2E_BINARY ?? path.join(repoRoot, 'build/bin/korth')

@@ -11,7 +11,7 @@ import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { displayShot, sendX, type AppSession } from './harness'
+import { displayShot, PATIENT, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import {
   clickAt,
@@ -61,9 +61,6 @@ interface Customer {
   readiness: string
   tags: Record<string, unknown>
 }
-
-/** How long a wait on the page's own work may take: patient with a busy machine, bounded against a hang. */
-const PATIENT = 30_000
 
 describe('real-estate tabs in the side panel', () => {
   let korth: SignedInKorth
