@@ -14,7 +14,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { displayShot, dragFilesOnto, repoRoot, sendX } from './harness'
+import { displayShot, dragFilesOnto, PATIENT, repoRoot, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -241,12 +241,12 @@ describe('sending', () => {
     expect(sent.parts[1].id > sent.info.id.replace('msg_', 'prt_')).toBe(true)
     expect(sent.parts[1].text).toBe('Hello from the composer @composer-e2e-notes.md please')
     expect(sent.parts[0].url).toMatch(/^file:\/\/.*composer-e2e-notes\.md$/)
-    await korth.app.driver.wait(async () => (await messagesOf(sessionID)).some((m) => m.info.role === 'assistant'), 20_000, 'no reply')
+    await korth.app.driver.wait(async () => (await messagesOf(sessionID)).some((m) => m.info.role === 'assistant'), PATIENT, 'no reply')
     await waitForScript(
       korth.app.driver,
       `return document.querySelector('[data-component="session-turn"] [data-component="markdown"]')`,
       'the reply never rendered',
-      20_000,
+      PATIENT,
     )
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-sent')
@@ -289,11 +289,11 @@ describe('sending', () => {
         driver,
         `return document.querySelectorAll('[data-slot="session-turn-wrapper"]').length > ${turns}`,
         `the /${trigger} turn never showed`,
-        20_000,
+        PATIENT,
       )
       await openLastTurnSteps(korth.app)
       const card = `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`
-      await waitForScript(driver, `return !!document.querySelector('${card}')`, `no ${tool} card`, 20_000)
+      await waitForScript(driver, `return !!document.querySelector('${card}')`, `no ${tool} card`, PATIENT)
       await clickAt(korth.app, card)
       const drawn = await waitForScript<{ title: string; subtitle: string; rows: number }>(
         driver,
@@ -302,7 +302,7 @@ describe('sending', () => {
          const rows = card.querySelectorAll('[data-component="tool-output"] [data-component="markdown"] table tbody tr').length
          return rows > 0 && { title: q('[data-slot="basic-tool-tool-title"]'), subtitle: q('[data-slot="basic-tool-tool-subtitle"]'), rows }`,
         `the ${tool} card never drew its table`,
-        20_000,
+        PATIENT,
       )
       expect(drawn.title).toBe(title)
       expect(drawn.subtitle).toMatch(subtitle)
@@ -609,7 +609,7 @@ describe('an opened session', () => {
       model: { providerID: 'zelvo', modelID: 'scripted-mini' },
       parts: [{ type: 'text', text: 'Lập kế hoạch tuần này' }],
     })
-    await korth.app.driver.wait(async () => (await messagesOf(id)).some((m) => m.info.role === 'assistant'), 20_000, 'no reply')
+    await korth.app.driver.wait(async () => (await messagesOf(id)).some((m) => m.info.role === 'assistant'), PATIENT, 'no reply')
     await go('/session')
     await korth.app.driver.wait(
       async () => (await shown('composer-agent-select')) === 'build',
@@ -661,7 +661,7 @@ describe('an opened session', () => {
         driver,
         `return document.documentElement.dataset.colorScheme === arguments[0] && document.querySelector('[data-component="prompt-input"]')`,
         `the ${scheme} composer never showed`,
-        20_000,
+        PATIENT,
         scheme,
       )
       sendX(korth.app, 'mousemove', '1', '1')

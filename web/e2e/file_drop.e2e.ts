@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, expect, it } from 'vitest'
-import { type AppSession, dragFilesOnto, invokeInPage, launchApp } from './harness'
+import { type AppSession, dragFilesOnto, invokeInPage, launchApp, PATIENT } from './harness'
 
 let app: AppSession
 let source: ChildProcess | undefined
@@ -15,7 +15,7 @@ const files = [path.join(folder, 'plan.txt'), path.join(folder, 'photo one.png')
 beforeAll(async () => {
   for (const f of files) writeFileSync(f, 'x')
   app = await launchApp()
-  await app.driver.wait(async () => (await app.driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+  await app.driver.wait(async () => (await app.driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
   await app.driver.executeScript(`window.__drops = []
     for (const name of ['weft://drag-enter', 'weft://drag-drop', 'weft://drag-leave'])
       window.__WEFT__.event.listen(name, (e) => window.__drops.push([name, e.payload.paths]))`)

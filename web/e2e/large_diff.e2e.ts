@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   drawnRectOf,
@@ -65,7 +65,7 @@ describe('a large diff in the review', () => {
       driver,
       `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"]').length`,
       'the review lists no file',
-      20_000,
+      PATIENT,
     )
     if (
       !(await driver.executeScript<number>(
@@ -75,7 +75,7 @@ describe('a large diff in the review', () => {
       const index = await indexOfText(driver, `${REVIEW} button`, 'Expand all')
       await clickAt(korth.app, `${REVIEW} button`, index)
     }
-    await driver.wait(async () => (await drawn()).count > 0, 20_000, 'the diff drew no line')
+    await driver.wait(async () => (await drawn()).count > 0, PATIENT, 'the diff drew no line')
     const top = await drawn()
     expect(top.virtualized).toBe('true')
     expect(top.first).toBe(1)
@@ -185,7 +185,7 @@ describe('a large diff in the review', () => {
       driver,
       `return document.querySelector('${REVIEW} [data-slot="accordion-item"][data-expanded] [data-component="diff"]')`,
       'the review never opened the file',
-      20_000,
+      PATIENT,
     )
     await openLastTurnSteps(korth.app)
     await waitForScript(

@@ -333,7 +333,7 @@ describe('map and explore tabs in the side panel', () => {
     await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, PATIENT, 'the map tab stayed')
     gateway.refuseTokens(true)
     await openTab(app, 'map')
-    const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), 15_000)
+    const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), PATIENT)
     expect(await message.getText()).toContain('Không thể tải cấu hình bản đồ. Vui lòng thử lại sau.')
     await app.screenshot('map-refused')
 
@@ -364,10 +364,10 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'explore')
     await driver.wait(
       async () => (await text('[data-slot="markers-count"]')) === `${placed.length}/${page.total} có vị trí`,
-      20_000,
+      PATIENT,
       'the count of listings with a place never showed',
     )
-    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length, 20_000, 'no markers')
+    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length, PATIENT, 'no markers')
     await driver.wait(
       async () => (await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).length === 0,
       45_000,
@@ -575,7 +575,7 @@ describe('map and explore tabs in the side panel', () => {
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
     const target = page.data.find((l) => l.code === 'MAP-2')!
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-    await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, 15_000, 'the map did not fly to the listing')
+    await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, PATIENT, 'the map did not fly to the listing')
     // With a listing selected, the list (a page of 100) turned down by the wheel: rows pass under the
     // sticky header, whose layers add up to an opaque surface, so no row shows through it.
     await wheel(app, `${EXPLORE} [data-slot="drawer-list"]`, 3)
@@ -618,7 +618,7 @@ describe('map and explore tabs in the side panel', () => {
 
   it('keeps the stored position when the tab opens again: the markers do not move it', async () => {
     await openTab(app, 'explore')
-    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length > 0, 20_000, 'no markers')
+    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length > 0, PATIENT, 'no markers')
     await driver.wait(
       async () => (await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).length === 0,
       45_000,

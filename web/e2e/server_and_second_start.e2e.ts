@@ -5,7 +5,7 @@ import os from 'node:os'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, repoRoot } from './harness'
+import { appBinary, type AppSession, freePort, invokeInPage, launchApp, PATIENT, repoRoot } from './harness'
 
 // The host with the real zelvo-cli stand-in beside it: the server start, a second start carrying a
 // deep link (by hand, without a display, and through the installed desktop entry), and the
@@ -54,7 +54,7 @@ describe('local server and second start', () => {
 
   it('starts the server and tells the page it is ready', async () => {
     const { driver } = app
-    await driver.wait(() => driver.executeScript<boolean>('return window.__ZELVO__?.serverReady === true'), 20_000)
+    await driver.wait(() => driver.executeScript<boolean>('return window.__ZELVO__?.serverReady === true'), PATIENT)
     expect(await invokeInPage(driver, 'ensure_server_started')).toEqual({ ok: true, value: null })
     expect(app.log()).toMatch(/Server ready after [0-9.]+(ms|s)\n/)
     await app.screenshot('server-ready')

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -64,7 +64,7 @@ describe('the conversation column', () => {
       driver(),
       `return document.querySelector('${EDITOR}').textContent === arguments[0]`,
       'the prompt was not typed',
-      10_000,
+      PATIENT,
       text,
     )
     key('Return')
@@ -179,7 +179,7 @@ describe('the conversation column', () => {
        return t.dataset.drawn === 'true' && t.querySelector('[data-slot="user-message-text"]')?.textContent === 'Question 1 of a long session' &&
          Math.abs(t.getBoundingClientRect().top - s.top) < 4 && location.hash === '#' + t.id`,
       'the first turn did not come drawn to the top',
-      10_000,
+      PATIENT,
     )
     // The turns far below it are boxes again; the newest stays drawn, as it is the one that works.
     await waitForScript(
@@ -230,7 +230,7 @@ describe('the conversation column', () => {
       driver(),
       `const r = document.querySelector('${review}'); return r.scrollHeight > r.clientHeight + 600`,
       'the review never grew taller than the window',
-      20_000,
+      PATIENT,
     )
     // Real wheel turns down over the review.
     const box = (await rectOf(driver(), review))!
@@ -255,7 +255,7 @@ describe('the conversation column', () => {
     // The position comes back once the diff is drawn tall enough again.
     await driver().wait(
       async () => Math.abs((await driver().executeScript<number>(`return document.querySelector('${review}').scrollTop`)) - left) <= 2,
-      10_000,
+      PATIENT,
       'the review did not come back to where it was left',
     )
     await painted(driver())

@@ -2,7 +2,7 @@
 // sends them (the page follows the reply on the event stream), and the user's clicks, typing and
 // wheel turns are real X input on the window.
 import type { WebDriver } from 'selenium-webdriver'
-import { sendX, type AppSession } from './harness'
+import { type AppSession, PATIENT, sendX } from './harness'
 import type { SignedInKorth } from './signed_in'
 
 type Server = SignedInKorth['server']
@@ -82,7 +82,7 @@ export async function openSession(driver: WebDriver, id: string): Promise<void> 
   // The address changes before the page has drawn the session: tests go on from its header.
   await driver.wait(
     async () => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="session-header"]')`),
-    20_000,
+    PATIENT,
     `the page never drew session ${id}`,
   )
 }
@@ -91,7 +91,7 @@ export async function waitForScript<T>(
   driver: WebDriver,
   script: string,
   what: string,
-  timeoutMs = 20_000,
+  timeoutMs = PATIENT,
   ...args: unknown[]
 ): Promise<T> {
   let last: T | undefined
@@ -149,7 +149,7 @@ export async function drawnRectOf(driver: WebDriver, css: string, index = 0): Pr
     driver,
     'return !!document.querySelectorAll(arguments[0])[arguments[1]]',
     `nothing at ${css} [${index}]`,
-    20_000,
+    PATIENT,
     css,
     index,
   )

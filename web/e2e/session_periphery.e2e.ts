@@ -5,7 +5,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -107,7 +107,7 @@ describe('the session periphery', () => {
     await clickHeader()
     key('ctrl+shift+grave')
     await driver()
-      .wait(async () => terminals().length === 2, 20_000)
+      .wait(async () => terminals().length === 2, PATIENT)
       .catch(async () => {
         const tabs = await driver().executeScript<number>(count('[data-component="terminal-panel"] [data-slot="terminal-tab"]'))
         const files = readdirSync(korth.dataDir, { recursive: true, withFileTypes: true })
@@ -271,7 +271,7 @@ describe('the session periphery', () => {
           (body = await driver().executeScript<string | null>(
             deepText('[data-component="side-panel"] [data-component="file-tab-view"]'),
           ))?.includes('Second file'),
-        20_000,
+        PATIENT,
       )
       .catch(async () => {
         const html = await driver().executeScript<string>(

@@ -10,7 +10,7 @@ import { By, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { auditMarkdown } from '../session/markdown_audit'
 import { hostileCases, legitimateMarkdown } from '../session/markdown_hostile_cases'
-import { type AppSession, freePort, launchApp } from './harness'
+import { type AppSession, freePort, launchApp, PATIENT } from './harness'
 import { openCard, painted } from './session_driving'
 
 // A 2×2 PNG, red and blue.
@@ -61,10 +61,10 @@ describe('session services', () => {
     port = await freePort()
     app = await launchApp({ env: { ZELVO_PORT: String(port) } })
     driver = app.driver
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     // Counts any script that gets to run; nothing below may call it.
     await script(`location.hash = arguments[0]; location.reload()`, `#/session-gallery?directory=${encodeURIComponent(workspace)}`)
-    await driver.wait(() => script<boolean>(`return !!window.__sessionGallery`), 20_000)
+    await driver.wait(() => script<boolean>(`return !!window.__sessionGallery`), PATIENT)
     await script(`window.__xssCount = 0; window.__xss = () => { window.__xssCount++ }`)
   })
   afterAll(async () => {
@@ -231,7 +231,7 @@ describe('session services', () => {
          return !!host?.shadowRoot?.querySelector('[data-line] span[style*="var(--syntax-"]')`,
         section(id),
       )
-    await driver.wait(async () => (await highlighted('split-diff')) && (await highlighted('unified-diff')), 20_000)
+    await driver.wait(async () => (await highlighted('split-diff')) && (await highlighted('unified-diff')), PATIENT)
     const shape = await script<Record<string, number>>(
       `const root = (id) => document.querySelector('[data-gallery-section="' + id + '"] diffs-container').shadowRoot
        return {

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -69,7 +69,7 @@ describe('the conversation timeline', () => {
       driver(),
       count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]`),
       'the steps did not open',
-      10_000,
+      PATIENT,
     )
   }
 
@@ -334,7 +334,7 @@ describe('the conversation timeline', () => {
       driver(),
       `const s = document.querySelector('[data-slot="session-scroller"]'); const t = document.getElementById('message-${targets[0]}'); return Math.abs(t.getBoundingClientRect().top - s.getBoundingClientRect().top) < 4`,
       'the first turn did not come to the top',
-      10_000,
+      PATIENT,
     )
     sendX(korth.app, 'mousemove', '900', '500')
     await painted(driver())
@@ -373,7 +373,7 @@ describe('the conversation timeline', () => {
       driver(),
       'return location.pathname.startsWith("/session/") && !location.pathname.endsWith(arguments[0])',
       'the subtitle did not open the child session',
-      10_000,
+      PATIENT,
       demo,
     )
     await waitForScript(
@@ -448,11 +448,11 @@ describe('the conversation timeline', () => {
         const diff = document.querySelector('${review} [data-component="diff"]')
         const host = [diff, ...diff.querySelectorAll('*')].find((e) => e.shadowRoot)
         return host?.shadowRoot.querySelector('pre[data-diff-type]')?.getAttribute('data-diff-type') ?? null`)
-    await driver().wait(async () => (await layout()) === 'split', 10_000, 'the diff is not split')
+    await driver().wait(async () => (await layout()) === 'split', PATIENT, 'the diff is not split')
     await painted(driver())
     await korth.app.screenshot('review-split')
     await clickAt(korth.app, `${review} [data-slot="radio-group-item-label"]`, 0)
-    await driver().wait(async () => (await layout()) === 'single', 10_000, 'the diff did not turn unified')
+    await driver().wait(async () => (await layout()) === 'single', PATIENT, 'the diff did not turn unified')
     await painted(driver())
     await korth.app.screenshot('review-unified')
   })
@@ -584,7 +584,7 @@ describe('the conversation timeline', () => {
     await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')', 'no retry shown')
     const middle = await scrollerMiddle()
     await wheel(middle.x, middle.y, '4', 4)
-    await driver().wait(async () => (await fromBottom()) > 300, 10_000, 'the wheel did not scroll up')
+    await driver().wait(async () => (await fromBottom()) > 300, PATIENT, 'the wheel did not scroll up')
     const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
     const retrying = 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')'
     expect(await driver().executeScript(retrying), 'the retry ended before the reader scrolled').toBe(true)
@@ -797,7 +797,7 @@ describe('the conversation timeline', () => {
       expect(point.inScroller).toBe(false)
       const before = await scrollTop()
       await wheel(point.x, point.y, '4', 3)
-      await driver().wait(async () => (await scrollTop()) < before - 50, 10_000, 'the wheel beside the composer scrolled nothing')
+      await driver().wait(async () => (await scrollTop()) < before - 50, PATIENT, 'the wheel beside the composer scrolled nothing')
       await painted(driver())
       await korth.app.screenshot('wheel-beside-composer')
     })

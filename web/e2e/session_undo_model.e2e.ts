@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import { clickAt, indexOfText, openSession, painted, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -102,7 +102,7 @@ describe('undo, redo and the model of the next prompt', () => {
       await clickAt(korth.app, EDITOR)
       type(text)
       key('Return')
-      await driver().wait(async () => (await userTexts()).some((m) => m.text === text), 20_000, `${text} never reached the server`)
+      await driver().wait(async () => (await userTexts()).some((m) => m.text === text), PATIENT, `${text} never reached the server`)
       await idle()
     }
     expect(await userTexts()).toEqual([

@@ -7,7 +7,7 @@ import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { contrastRatio } from '../shell/ui/theme/contrast'
-import { type AppSession, repoRoot, sendX } from './harness'
+import { type AppSession, PATIENT, repoRoot, sendX } from './harness'
 import { pixelsAt } from './screenshot_pixels'
 import { keysHandled, painted, watchKeys } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
@@ -58,7 +58,7 @@ describe('settings in the real window', () => {
       `no ${css} reading "${label}"`,
     ) as Promise<WebElement>
   }
-  const toast = (label: string) => byText('[data-component="toast"]', label, 15_000)
+  const toast = (label: string) => byText('[data-component="toast"]', label, PATIENT)
   async function dismissToasts() {
     await d().executeScript(
       `document.querySelectorAll('[data-component="toast"] [data-slot="toast-close-button"]').forEach((b) => b.click())`,
@@ -370,7 +370,7 @@ describe('settings in the real window', () => {
 
     await click(await find('[data-component="provider-connected"][data-provider="openai"] [data-action="disconnect"]'))
     await toast('Đã ngắt kết nối OpenAI')
-    await find('[data-component="provider-popular"][data-provider="openai"]', 15_000)
+    await find('[data-component="provider-popular"][data-provider="openai"]', PATIENT)
     await gone('[data-component="provider-connected"][data-provider="openai"]')
     await painted(d())
     await app.screenshot('settings-providers')

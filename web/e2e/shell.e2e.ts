@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process'
 import { readdirSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, lastingFolders, launchApp, waitFor } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp, PATIENT, waitFor } from './harness'
 import { painted } from './session_driving'
 import { buildProbe } from './shell_probe/build_probe'
 
@@ -44,7 +44,7 @@ describe('shell in the real window', () => {
   const launch = async () => {
     app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(await freePort()) } })
     const d = app.driver
-    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     await d.executeScript(probe)
     return app
   }

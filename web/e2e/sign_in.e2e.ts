@@ -11,7 +11,7 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, waitFor } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, PATIENT, secondStart as startAgain, waitFor } from './harness'
 import { clickToOpen, painted } from './session_driving'
 import { ACCOUNT_PORT, SITE_PORT } from './signed_in'
 
@@ -124,7 +124,7 @@ describe('sign-in', () => {
   it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async () => {
     app = await launchApp({ env })
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     // The start-up screen while the server is not answering yet, and no login screen before it.
     const gate = await find('[data-component="server-gate"]', 30_000)
     expect(await gate.getText()).toContain('Starting server...')
@@ -139,7 +139,7 @@ describe('sign-in', () => {
     await app.screenshot('sign-in-login')
 
     await login.click()
-    await driver.wait(() => opened().length > 0, 15_000, 'the browser stand-in was never asked to open a page')
+    await driver.wait(() => opened().length > 0, PATIENT, 'the browser stand-in was never asked to open a page')
     const authorize = new URL(opened()[0])
     expect(`${authorize.origin}${authorize.pathname}`).toBe(`${account.issuer}/authorize`)
     expect(authorize.searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
@@ -204,7 +204,7 @@ describe('sign-in', () => {
         const texts = await rowTexts()
         return texts.some((t) => t.includes('E2E second session')) && texts.some((t) => t.includes('E2E first session'))
       },
-      20_000,
+      PATIENT,
       'the sidebar never listed the server sessions',
     )
     const shot = await app.screenshot('sign-in-shell')
@@ -241,7 +241,7 @@ describe('sign-in', () => {
 
     const before = opened().length
     await login.click()
-    await app.driver.wait(() => opened().length > before, 15_000, 'the browser stand-in was never asked to open a page')
+    await app.driver.wait(() => opened().length > before, PATIENT, 'the browser stand-in was never asked to open a page')
     const { code, state } = await answerInBrowser(opened()[before])
     expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`)).toBe(0)
     await find('[data-component="app-frame"]')

@@ -3,7 +3,7 @@
 // server leaving the sidebar. One launch serves the whole file.
 import type { WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import { clickToOpen, openSession, painted, waitForScript } from './session_driving'
 import { press, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -122,7 +122,7 @@ describe('the signed-in shell', () => {
       )
     await driver.wait(
       async () => (await rowTexts()).some((t) => t.includes('E2E deleted session')),
-      20_000,
+      PATIENT,
       'the sidebar never listed the new sessions',
     )
 

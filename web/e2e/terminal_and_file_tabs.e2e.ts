@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import { clickAt, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 import { connectedAfter, type Pty, shellDid, socketOpens, watchSockets } from './terminal_driving'
@@ -87,7 +87,7 @@ describe('terminal panes and file tabs', () => {
       driver(),
       `return [...document.querySelectorAll('[data-slot="list-item"]')].some((row) => row.dataset.key === arguments[0])`,
       `the dialog never listed ${file}`,
-      20_000,
+      PATIENT,
       file,
     )
     // Enter opens the best match: the row typed for has to be the active one.
@@ -95,7 +95,7 @@ describe('terminal panes and file tabs', () => {
       driver(),
       `return document.querySelector('[data-slot="list-item"][data-active="true"]')?.dataset.key === arguments[0]`,
       `${file} was not the best match`,
-      20_000,
+      PATIENT,
       file,
     )
     key('Return')
@@ -201,7 +201,7 @@ describe('terminal panes and file tabs', () => {
       driver(),
       `return [...document.querySelectorAll('[data-slot="file-tab-name"]')].some((n) => n.textContent === arguments[0])`,
       'the quoted file got no tab',
-      20_000,
+      PATIENT,
       QUOTED,
     )
     await waitForScript(driver(), fileShows('holds a quote'), 'the quoted file never showed')

@@ -4,7 +4,7 @@ import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { By } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp } from './harness'
+import { type AppSession, launchApp, PATIENT } from './harness'
 
 // The kit gallery in the real window, in light and dark, and a chosen theme across a restart.
 // Both runs share one data folder so the webview's local storage survives the restart.
@@ -15,9 +15,9 @@ describe('kit gallery and themes', () => {
   const launch = () => launchApp({ env: { XDG_DATA_HOME: dataHome } })
 
   async function openGallery(driver: WebDriver) {
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     await driver.executeScript(`location.hash = '#/kit-gallery'; location.reload()`)
-    await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="kit-gallery"]')`), 15_000)
+    await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="kit-gallery"]')`), PATIENT)
   }
 
   const rootState = (driver: WebDriver) =>
@@ -79,8 +79,8 @@ describe('kit gallery and themes', () => {
 
     app = await launch()
     const next = app.driver
-    await next.wait(async () => (await next.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
-    await next.wait(() => next.executeScript<boolean>(`return document.getElementById('root')?.childElementCount > 0`), 15_000)
+    await next.wait(async () => (await next.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
+    await next.wait(() => next.executeScript<boolean>(`return document.getElementById('root')?.childElementCount > 0`), PATIENT)
     // The start-up script in the page shell paints the stored theme before any module runs; by the
     // time the page has content the Theme context may already have taken over from it.
     expect(await next.executeScript(`return !!document.getElementById('qn-theme-preload-script')`)).toBe(true)
