@@ -36,11 +36,11 @@ it.each([
       /* not shown yet */
     }
     return id !== ''
-  }, 30_000)
+  }, PATIENT)
   expect(id).not.toBe('')
   expect(await app.driver.executeScript('return window.__answer')).toBe('pending')
   execFileSync('xdotool', ['windowfocus', '--sync', id], { env })
   execFileSync('xdotool', ['key', ...keys], { env })
-  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__answer !== 'pending'"), 30_000)
+  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__answer !== 'pending'"), PATIENT)
   expect(await app.driver.executeScript('return window.__answer')).toBe(expected)
 })

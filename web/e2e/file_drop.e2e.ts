@@ -29,7 +29,7 @@ afterAll(async () => {
 it('hands dropped files to the page as drag events', async () => {
   source = await dragFilesOnto(app, files, [520, 420])
 
-  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"), 30_000)
+  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"), PATIENT)
   const drops = await app.driver.executeScript<[string, string[]][]>('return window.__drops')
   expect(drops[0]).toEqual(['weft://drag-enter', []])
   expect(drops.find(([n]) => n === 'weft://drag-drop')).toEqual(['weft://drag-drop', files])

@@ -112,7 +112,7 @@ describe('a large diff in the review', () => {
       `const tab = document.activeElement
        return !document.querySelector(arguments[0]) && tab?.matches('[role="tab"][aria-selected="true"]') ? tab.dataset.key : null`,
       "the file's tab did not take the focus",
-      30_000,
+      PATIENT,
       REVIEW,
     )
     expect(focused).toBe('file://zelvo-demo.md')
@@ -170,7 +170,7 @@ describe('a large diff in the review', () => {
     const asked = await driver.wait(async () => {
       const pending = (await serverCall(korth.server, 'GET', '/permission')) as { id: string; sessionID: string }[]
       return pending.find((request) => request.sessionID === id)?.id
-    }, 30_000)
+    }, PATIENT)
     await serverCall(korth.server, 'POST', `/permission/${asked}/reply`, { reply: 'always' })
     await waitIdle(korth.server, id)
     // The user rewrites every line in an editor of their own, and the agent adds a line again: the

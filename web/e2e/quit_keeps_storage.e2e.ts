@@ -42,7 +42,7 @@ describe('local storage across a quit', () => {
     const window = mainWindow(first)
     quits[how](first, window)
     // Checked every millisecond, so the kill follows the app's end closely.
-    expect(await waitFor(() => processEnded(window.pid), 30_000, 1)).toBe(true)
+    expect(await waitFor(() => processEnded(window.pid), PATIENT, 1)).toBe(true)
     first.killAll()
 
     const second = await launch()

@@ -69,7 +69,7 @@ describe('starting again, signed in', () => {
   it('asks the release stand-in when "Check now" is pressed in a plain build', async () => {
     const { driver } = app!
     sendX(app!, 'key', 'ctrl+comma')
-    const check = await driver.wait(until.elementLocated(By.css('[data-action="check-updates"]')), 30_000)
+    const check = await driver.wait(until.elementLocated(By.css('[data-action="check-updates"]')), PATIENT)
     await pointerClick(app!, check)
     // "Up to date" comes only from a check that reached a release server; a failed one says so.
     const toasts = () =>
@@ -102,7 +102,7 @@ describe('starting again, signed in', () => {
       const row = (await driver.wait(async () => {
         for (const e of await driver.findElements(By.css('[role="option"]'))) if ((await e.getText()).includes(option)) return e
         return false
-      }, 30_000)) as WebElement
+      }, PATIENT)) as WebElement
       await pointerMove(app!, row)
       await driver.wait(async () => (await playing()) >= count, PATIENT, `the preview of ${option} never played`)
     }
@@ -129,7 +129,7 @@ describe('starting again, signed in', () => {
     // The stand-ins started for Korth ended with it.
     for (const port of Object.values(STAND_IN_PORTS)) {
       let open = true
-      for (const deadline = Date.now() + 30_000; open && Date.now() < deadline;) open = await listening(port)
+      for (const deadline = Date.now() + PATIENT; open && Date.now() < deadline;) open = await listening(port)
       expect(open, `a stand-in still listens on ${port} after Korth ended`).toBe(false)
     }
     app = await launchApp({ env })

@@ -154,7 +154,7 @@ describe('stock services', () => {
     await app!.driver.executeScript(
       "const n = new Notification('Session done [click]'); n.onclick = () => { window.__clickedNotification = true }",
     )
-    await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), 30_000)
+    await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), PATIENT)
   })
 
   it("gives the desktop the notification icon the page names, from the app's own content", async () => {

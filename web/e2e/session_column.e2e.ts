@@ -98,7 +98,7 @@ describe('the conversation column', () => {
       window.__pageWatch = new MutationObserver(check)
       window.__pageWatch.observe(document.body, { childList: true, subtree: true })`)
     await typePrompt('Show the tools #tools')
-    await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="edit"]'), 'the edit card never showed', 30_000)
+    await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="edit"]'), 'the edit card never showed', PATIENT)
     await waitIdle(korth.server, toolsSession)
     // The edit card's diff is the launch's first: its view's code loads now, under the watch.
     await openLastTurnSteps(korth.app)
@@ -124,14 +124,14 @@ describe('the conversation column', () => {
       driver(),
       count('[data-component="terminal-panel"] [data-component="terminal"]'),
       'the terminal panel did not open',
-      30_000,
+      PATIENT,
     )
     // The pane takes the focus once its socket is open; the click in the composer takes it back.
     await waitForScript(
       driver(),
       'return !!document.activeElement?.closest(\'[data-component="terminal-panel"]\')',
       'the terminal never took the focus',
-      30_000,
+      PATIENT,
     )
     await typePrompt('Fail please #error')
     await waitForScript(
@@ -139,7 +139,7 @@ describe('the conversation column', () => {
       `return document.querySelector('${LAST_TURN} [data-slot="user-message-text"]')?.textContent === 'Fail please #error'`,
       'the prompt never showed as a turn',
     )
-    await waitForScript(driver(), `return !!document.querySelector('${LAST_TURN} .error-card')`, 'no error card', 30_000)
+    await waitForScript(driver(), `return !!document.querySelector('${LAST_TURN} .error-card')`, 'no error card', PATIENT)
     await waitIdle(korth.server, toolsSession)
     await painted(driver())
     for (const part of [`${LAST_TURN} [data-slot="user-message-text"]`, `${LAST_TURN} .error-card`]) {

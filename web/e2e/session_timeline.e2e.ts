@@ -164,7 +164,7 @@ describe('the conversation timeline', () => {
       driver(),
       `return document.querySelectorAll('[data-component="tool-trigger"][data-status="pending"]').length === ${BUILT_IN.length}`,
       'the pending cards never showed',
-      30_000,
+      PATIENT,
     )
     const byStatus = await driver().executeScript<Record<string, string[]>>(`
       const out = {}
@@ -421,7 +421,7 @@ describe('the conversation timeline', () => {
        return (seconds === null || seconds < arguments[0]) &&
          { seconds, attempt: document.querySelector('[data-slot="session-turn-retry-attempt"]')?.textContent ?? null }`,
       'the retry countdown neither counted down nor ended',
-      30_000,
+      PATIENT,
       first,
     )
     expect(later.seconds, 'the retry ended before its countdown moved').not.toBeNull()
@@ -520,7 +520,7 @@ describe('the conversation timeline', () => {
       driver(),
       `const s = document.querySelector('${SCROLLER}'); return s && s.scrollHeight > s.clientHeight + 400`,
       'the reply never outgrew the view',
-      30_000,
+      PATIENT,
     )
     // Five looks, each once the reply has grown by a few more lines and the page has drawn frames
     // since, in which a view that follows has come down with it.
@@ -530,7 +530,7 @@ describe('the conversation timeline', () => {
         driver(),
         `const h = document.querySelector('${SCROLLER}').scrollHeight; return h >= arguments[0] + 60 && h`,
         'the reply stopped growing',
-        30_000,
+        PATIENT,
         height,
       )
       await painted(driver())
@@ -546,12 +546,12 @@ describe('the conversation timeline', () => {
     const middle = await scrollerMiddle()
     await wheel(middle.x, middle.y, '4', 3)
     // The wheel took the view up, and its smooth scroll came to rest while the reply keeps growing below.
-    await waitForScript(driver(), 'return window.__e2eWentUp', 'the wheel did not scroll up', 30_000)
+    await waitForScript(driver(), 'return window.__e2eWentUp', 'the wheel did not scroll up', PATIENT)
     const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
     const gap = await fromBottom()
     // Nothing must take the view down: checked once the reply has grown well below the reader and the
     // page has drawn frames since, in which a view still following would have moved.
-    await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew below the reader')
+    await driver().wait(async () => (await fromBottom()) > gap + 200, PATIENT, 'the reply never grew below the reader')
     await painted(driver())
     expect(await scrollTop()).toBeLessThanOrEqual(top)
     await korth.app.screenshot('autoscroll-stopped')
@@ -590,7 +590,7 @@ describe('the conversation timeline', () => {
     expect(await driver().executeScript(retrying), 'the retry ended before the reader scrolled').toBe(true)
     // The retry ends: the reply streams below the reader.
     const gap = await fromBottom()
-    await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew after the retry')
+    await driver().wait(async () => (await fromBottom()) > gap + 200, PATIENT, 'the reply never grew after the retry')
     // Frames drawn since the reply grew, in which a view that followed it would have moved.
     await painted(driver())
     expect(Math.abs((await scrollTop()) - top)).toBeLessThan(2)
@@ -650,7 +650,7 @@ describe('the conversation timeline', () => {
           driver(),
           `return document.getElementById('message-${first.other}').dataset.drawn === 'false'`,
           'the first turn stayed drawn',
-          30_000,
+          PATIENT,
         ),
       )
       // How far the turn lies below the view's top at each step of the way is noted.
@@ -685,7 +685,7 @@ describe('the conversation timeline', () => {
           await wheel(middle.x, middle.y, '5', 15)
           return driver().executeScript<boolean>(`return document.getElementById('message-${first.other}').dataset.drawn === 'false'`)
         },
-        30_000,
+        PATIENT,
         'the first turn stayed drawn',
       )
       await jumpToFirst()
@@ -777,7 +777,7 @@ describe('the conversation timeline', () => {
         driver(),
         'return window.__asked !== undefined && window.__asked + 1',
         'the session was never asked for again',
-        30_000,
+        PATIENT,
       )
       expect(frames - 1, 'frames drawn before the request').toBeGreaterThanOrEqual(2)
       await waitForScript(driver(), AT_BOTTOM, 'the session did not open at its bottom')

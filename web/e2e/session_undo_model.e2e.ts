@@ -109,19 +109,19 @@ describe('undo, redo and the model of the next prompt', () => {
       { text: 'first prompt', model: 'scripted-mini' },
       { text: 'second prompt', model: 'scripted-mini' },
     ])
-    await driver().wait(async () => (await turns()) === 2, 30_000, 'the two turns never showed')
+    await driver().wait(async () => (await turns()) === 2, PATIENT, 'the two turns never showed')
 
     await palette('Undo')
     await closed()
-    await driver().wait(async () => (await turns()) === 1, 30_000, 'undo left the turn')
-    await driver().wait(async () => (await editorText()) === 'second prompt', 30_000, 'undo did not put the prompt back')
+    await driver().wait(async () => (await turns()) === 1, PATIENT, 'undo left the turn')
+    await driver().wait(async () => (await editorText()) === 'second prompt', PATIENT, 'undo did not put the prompt back')
     await painted(driver())
     await korth.app.screenshot('periphery-undo')
 
     await palette('Redo')
     await closed()
-    await driver().wait(async () => (await turns()) === 2, 30_000, 'redo did not bring the turn back')
-    await driver().wait(async () => (await editorText()) === '', 30_000, 'redo left the prompt in the composer')
+    await driver().wait(async () => (await turns()) === 2, PATIENT, 'redo did not bring the turn back')
+    await driver().wait(async () => (await editorText()) === '', PATIENT, 'redo left the prompt in the composer')
     await painted(driver())
     await korth.app.screenshot('periphery-redo')
   })

@@ -31,7 +31,7 @@ async function restartedFrom(display: string, before: { pid: string; helpers: st
       const now = processes(display)
       return now.pid === before.pid && now.helpers.some((h) => !before.helpers.includes(h))
     },
-    30_000,
+    PATIENT,
     250,
   )
 }
@@ -65,7 +65,7 @@ describe('shell in the real window', () => {
     await driver.executeScript("window.__shellProbe.toast('Đã lưu cài đặt')")
     const text = await driver.wait(
       () => driver.executeScript<string | null>(`return document.querySelector('[data-component="toast"]')?.textContent ?? null`),
-      30_000,
+      PATIENT,
     )
     expect(text).toContain('Đã lưu cài đặt')
     await painted(driver)

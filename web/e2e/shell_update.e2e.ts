@@ -93,7 +93,7 @@ describe('update offer', () => {
         d.executeScript<string | null>(
           `return document.querySelector('[data-component="toast"][data-variant="error"]')?.textContent ?? null`,
         ),
-      30_000,
+      PATIENT,
       'no error toast after the refused update',
     )
     expect(failed).toContain("The update's signature is for version 1.1.0, but the release server offers it as 1.2.0")

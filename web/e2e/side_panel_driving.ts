@@ -12,7 +12,7 @@ export async function windowSize(driver: WebDriver, width: number, height: numbe
   await driver.manage().window().setRect({ x: 0, y: 0, width, height })
   await driver.wait(
     () => driver.executeScript<boolean>('return window.innerWidth === arguments[0] && window.innerHeight === arguments[1]', width, height),
-    30_000,
+    PATIENT,
     `the window did not become ${width}×${height}`,
   )
 }

@@ -85,7 +85,7 @@ describe('sign-in', () => {
         ],
         { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } },
       ).toString()
-    if (!(await waitFor(() => hasOwner().includes('boolean true'), 30_000, 100)))
+    if (!(await waitFor(() => hasOwner().includes('boolean true'), PATIENT, 100)))
       throw new Error('the keyring daemon never took its bus name')
     env = {
       ZELVO_PORT: String(port),
@@ -117,7 +117,7 @@ describe('sign-in', () => {
   /** A second start of the app with one argument, as the desktop does for a zelvo:// link. */
   const secondStart = (link: string) => startAgain(app!, [link], env)
 
-  async function find(css: string, timeout = 30_000) {
+  async function find(css: string, timeout = PATIENT) {
     return app!.driver.wait(until.elementLocated(By.css(css)), timeout)
   }
 
@@ -126,14 +126,14 @@ describe('sign-in', () => {
     const { driver } = app
     await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     // The start-up screen while the server is not answering yet, and no login screen before it.
-    const gate = await find('[data-component="server-gate"]', 30_000)
+    const gate = await find('[data-component="server-gate"]', PATIENT)
     expect(await gate.getText()).toContain('Starting server...')
     expect(await driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
     // The flow needs the host's server supervisor and its deep-link forwarding.
     const probe = await invokeInPage(driver, 'ensure_server_started')
     expect(probe, 'the host did not answer ensure_server_started').toMatchObject({ ok: true })
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
-    await driver.wait(until.elementIsVisible(login), 30_000)
+    await driver.wait(until.elementIsVisible(login), PATIENT)
     expect(await login.getText()).toBe('Đăng nhập')
     await painted(driver)
     await app.screenshot('sign-in-login')
@@ -154,7 +154,7 @@ describe('sign-in', () => {
         driver.executeScript<boolean>(
           `return [...document.querySelectorAll('[data-component="toast"]')].some((t) => t.textContent.includes('Liên kết đăng nhập đã hết hạn'))`,
         ),
-      30_000,
+      PATIENT,
       'the page never refused the link of another sign-in',
     )
     expect(account.grants.code).toBe(0)
@@ -193,7 +193,7 @@ describe('sign-in', () => {
       '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]',
       `return document.querySelector('[data-slot="sidebar-column"]').style.width !== '48px'`,
       'the sidebar',
-      30_000,
+      PATIENT,
     )
     const rowTexts = () =>
       driver.executeScript<string[]>(
@@ -235,7 +235,7 @@ describe('sign-in', () => {
     app = await launchApp({ env })
     // The sealed tokens of the earlier runs cannot be opened now: the login screen, as after a sign-out.
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]', 45_000)
-    await app.driver.wait(until.elementIsVisible(login), 30_000)
+    await app.driver.wait(until.elementIsVisible(login), PATIENT)
     const tokenFile = findFile(env.XDG_DATA_HOME, 'auth.dat')!
     const sealedBefore = JSON.parse(readFileSync(tokenFile, 'utf8')).zelvo_auth_tokens as string
 

@@ -65,7 +65,7 @@ describe('start-up', () => {
       await driver.executeScript(`localStorage.setItem('e2e', 'kept')
         return [isSecureContext, typeof crypto.randomUUID(), localStorage.getItem('e2e')]`),
     ).toEqual([true, 'string', 'kept'])
-    await driver.wait(() => existsSync(path.join(app.dataHome, 'io.kor.desktop')), 30_000)
+    await driver.wait(() => existsSync(path.join(app.dataHome, 'io.kor.desktop')), PATIENT)
 
     const shot = await app.screenshot('start-up')
     expect(statSync(shot).size).toBeGreaterThan(1000)
