@@ -1,7 +1,8 @@
 // The conversation column as a user meets it while the window and the panels around it change: a
 // first run with tool cards whose views load on demand, a prompt sent with the terminal panel open,
-// the rail's jump to a turn of a long session that is not drawn yet, and the narrow layout's review
-// and dock. Prompts are typed into the composer with real keys. One
+// the rail's jump to a turn of a long session that is not drawn yet, the narrow layout's review
+// and dock, and the header's side-panel toggle pressed on its icon's strokes. Prompts are typed
+// into the composer with real keys. One
 // launch serves the whole file, and its first test is the launch's first run: the views that load on
 // demand have not loaded yet.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
@@ -260,5 +261,67 @@ describe('the conversation column', () => {
     )
     await painted(driver())
     await korth.app.screenshot('column-narrow-review-kept')
+  })
+
+  it("toggles the side panel with a click pressed on a stroke of the header toggle's icon", async () => {
+    await windowSize(driver(), 1280, 860)
+    await openSession(driver(), (await createSession(korth.server, 'Panel toggle')).id)
+    const toggle = '[data-slot="session-header-panel-toggle"]'
+    await waitForScript(driver(), count(toggle), 'the header shows no side-panel toggle')
+    const panelOpen = () => driver().executeScript<boolean>(`return !!document.querySelector('[data-slot="session-page-side-panel"]')`)
+    const shownIcon = () =>
+      driver().executeScript<string | null>(
+        `return document.querySelector('${toggle} [data-slot="session-header-panel-icon"][data-shown]')?.dataset.icon ?? null`,
+      )
+    // Where the press lands, as the page has it.
+    await driver().executeScript(`
+      if (!window.__e2ePressWatched) addEventListener('pointerdown', (event) => (window.__e2ePressed = event.target.tagName), true)
+      window.__e2ePressWatched = true`)
+    const header = (await rectOf(driver(), '[data-component="session-header"]'))!
+    for (const pass of [1, 2]) {
+      // Each press starts from the pointer away from the toggle.
+      sendX(korth.app, 'mousemove', String(Math.round(header.x + header.width / 2)), String(Math.round(header.y + header.height / 2)))
+      await waitForScript(driver(), `return !document.querySelector('${toggle}:hover')`, 'the pointer stayed on the toggle')
+      const wasOpen = await panelOpen()
+      const side = wasOpen ? 'right' : 'left'
+      await driver().wait(async () => (await shownIcon()) === `layout-${side}`, PATIENT, `the toggle did not rest on layout-${side}`)
+      // The engine's own hit test names the points of the icon's strokes; the middle of the topmost
+      // row of them lies on the frame's top edge, which the icon of every state draws.
+      const stroke = await driver().executeScript<[number, number] | null>(
+        `const box = document.querySelector('${toggle} [data-shown] svg').getBoundingClientRect()
+         const hits = []
+         for (let y = Math.floor(box.top); y <= box.bottom; y++)
+           for (let x = Math.floor(box.left); x <= box.right; x++) {
+             const at = document.elementFromPoint(x, y)
+             if (at?.tagName === 'path' && at.closest('${toggle}')) hits.push([x, y])
+           }
+         const top = hits.filter(([, y]) => y === hits[0]?.[1])
+         return top[Math.floor(top.length / 2)] ?? null`,
+      )
+      expect(stroke, 'no point of the toggle hits a stroke of its icon').not.toBeNull()
+      const [x, y] = stroke!
+      sendX(korth.app, 'mousemove', String(x), String(y))
+      await driver().wait(
+        async () => (await shownIcon()) === `layout-${side}-partial`,
+        PATIENT,
+        'the toggle did not show the pointer over it',
+      )
+      await driver().executeScript('window.__e2ePressed = null')
+      sendX(korth.app, 'mousedown', '1')
+      await driver().wait(async () => (await shownIcon()) === `layout-${side}-full`, PATIENT, 'the toggle did not show the press')
+      expect(await driver().executeScript<string>('return window.__e2ePressed'), 'the press did not land on a stroke').toBe('path')
+      if (pass === 1) {
+        await painted(driver())
+        await korth.app.screenshot('header-toggle-pressed-on-stroke')
+      }
+      sendX(korth.app, 'mouseup', '1')
+      await driver().wait(
+        async () => (await panelOpen()) !== wasOpen,
+        PATIENT,
+        `a click pressed on the icon's stroke at ${x},${y} did not ${wasOpen ? 'close' : 'open'} the side panel`,
+      )
+    }
+    await painted(driver())
+    await korth.app.screenshot('header-toggle-clicked-on-stroke')
   })
 })
