@@ -3,6 +3,10 @@
 # the command runs in a network of its own; where the machine refuses one, the command runs on the
 # machine's network and finds the ports free for its own stand-ins. Each case checks from outside,
 # while the command waits, and again once it has ended.
+# On a machine that refuses network namespaces, the first case cannot run: it is skipped with the
+# machine's reason (exit status 77), and the second still runs. That holds under CI as well: such a
+# machine lacks nothing that setup could install, and the end-to-end phase runs there all the same,
+# on the machine's own network (the second case).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
@@ -56,11 +60,24 @@ check() {
   [ "$after" = free ] || fail "$name: the port was still $after after the command ended"
 }
 
-check private "$PATH" held
-grep -q "hold-ports: holding $port" "$work/private.err" || fail "private: the holder did not say it held $port"
+# Asked as the script asks: as root a network namespace alone, otherwise inside a user namespace.
+if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --user --map-root-user --net); fi
+refused=
+if "${ns[@]}" -- true 2>"$work/namespace.err"; then
+  check private "$PATH" held
+  grep -q "hold-ports: holding $port" "$work/private.err" || fail "private: the holder did not say it held $port"
+else
+  refused=$(tr '\n' ' ' <"$work/namespace.err")
+  refused="${ns[*]}: ${refused:-failed without a word}"
+fi
 check refused "$work/refusing:$PATH" free
 grep -q "refuses a private network namespace" "$work/refused.err" || fail "refused: no warning that it runs on the machine's network"
 grep -q "hold-ports:" "$work/refused.err" && fail "refused: the holder ran: $(cat "$work/refused.err")"
 
 ((failures == 0)) || exit 1
+if [ -n "$refused" ]; then
+  echo "SKIP: this machine refuses a network namespace (${refused% }), so a command cannot be shown" \
+    "to run in one; the run on the machine's own network passed"
+  exit 77
+fi
 echo "in-private-network: the ports are held outside only while the command has a network of its own"

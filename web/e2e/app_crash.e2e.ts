@@ -1,6 +1,6 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import { afterAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp, mainWindow, processEnded, waitFor } from './harness'
+import { type AppSession, launchApp, mainWindow, PATIENT, processEnded, waitFor } from './harness'
 
 // When the app under test dies, the next WebDriver command says how, instead of the driver's empty error.
 describe('an app that crashes under test', () => {
@@ -30,7 +30,7 @@ describe('an app that crashes under test', () => {
   it('names the signal and its last output', async () => {
     app = await launchApp()
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     const { pid } = mainWindow(app)
     expect(await waitFor(endWith(pid, 'SIGSEGV'), 60_000, 500)).toBe(true)
 
@@ -52,7 +52,7 @@ describe('an app that crashes under test', () => {
     app?.killAll()
     app = await launchApp()
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     const { pid } = mainWindow(app)
     const [web] = readdirSync('/proc')
       .filter((name) => /^\d+$/.test(name))

@@ -14,7 +14,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { displayShot, dragFilesOnto, repoRoot, sendX } from './harness'
+import { displayShot, dragFilesOnto, PATIENT, repoRoot, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -47,7 +47,7 @@ const editorShape = () =>
 
 /** Until the editor has this shape: the keys sent before reach the page a moment later. */
 const shapeComes = (expected: string[]) =>
-  vi.waitFor(async () => expect(await editorShape()).toEqual(expected), { timeout: 30_000, interval: 100 })
+  vi.waitFor(async () => expect(await editorShape()).toEqual(expected), { timeout: PATIENT, interval: 100 })
 
 const placeholderShown = () =>
   korth.app.driver.executeScript<boolean>('return !!document.querySelector(\'[data-slot="prompt-input-placeholder"]\')')
@@ -74,7 +74,7 @@ async function focusEmptyComposer() {
   await waitForScript(korth.app.driver, `return document.querySelector('${EDITOR}')`, 'the composer never showed')
   await clickAt(korth.app, EDITOR)
   key('ctrl+a', 'BackSpace')
-  await korth.app.driver.wait(async () => (await editorShape()).length === 0, 30_000, 'the editor did not empty')
+  await korth.app.driver.wait(async () => (await editorShape()).length === 0, PATIENT, 'the editor did not empty')
 }
 
 async function messagesOf(sessionID: string): Promise<Message[]> {
@@ -113,7 +113,7 @@ describe('editing', () => {
     expect(await sendDisabled()).toBe(false)
     await korth.app.screenshot('composer-multiline')
     key('BackSpace', 'BackSpace', 'BackSpace')
-    await korth.app.driver.wait(async () => (await editorShape()).length === 0, 30_000)
+    await korth.app.driver.wait(async () => (await editorShape()).length === 0, PATIENT)
     expect(await placeholderShown()).toBe(true)
   })
 
@@ -121,7 +121,7 @@ describe('editing', () => {
     await focusEmptyComposer()
     copy('one\ntwo\n\nthree')
     key('ctrl+v')
-    await korth.app.driver.wait(async () => (await editorShape()).length > 0, 30_000, 'nothing was pasted')
+    await korth.app.driver.wait(async () => (await editorShape()).length > 0, PATIENT, 'nothing was pasted')
     expect(await editorShape()).toEqual(['"one"', 'br', '"two"', 'br', '"~"', 'br', '"three"'])
     await focusEmptyComposer()
     copy('<b>bold</b><img src=x onerror="window.__pasted=1">', 'text/html')
@@ -151,11 +151,11 @@ describe('editing', () => {
     expect(row).toContain('composer-e2e-notes.md')
     await korth.app.screenshot('composer-at-popover')
     key('Return')
-    await korth.app.driver.wait(async () => (await editorShape()).some((node) => node.startsWith('@file')), 30_000, 'no pill')
+    await korth.app.driver.wait(async () => (await editorShape()).some((node) => node.startsWith('@file')), PATIENT, 'no pill')
     expect(await editorShape()).toEqual(['"see "', '@file:@composer-e2e-notes.md', '" "'])
     typeText('x')
     key('BackSpace', 'BackSpace', 'BackSpace')
-    await korth.app.driver.wait(async () => !(await editorShape()).some((node) => node.startsWith('@')), 30_000, 'the pill stayed')
+    await korth.app.driver.wait(async () => !(await editorShape()).some((node) => node.startsWith('@')), PATIENT, 'the pill stayed')
     expect(await editorShape()).toEqual(['"see "'])
   })
 
@@ -163,7 +163,7 @@ describe('editing', () => {
     // Such a line once took the server 21 s for each name, so the search ended at its bound with
     // nothing to offer. It excludes the names that end in "xzz" (a set of "[", ":" and "x", then "zz").
     const ignore = path.join(korth.server.directory, '.gitignore')
-    writeFileSync(ignore, '*[' + '[:'.repeat(30_000) + 'x]zz\n')
+    writeFileSync(ignore, '*[' + '[:'.repeat(PATIENT) + 'x]zz\n')
     writeFileSync(path.join(korth.server.directory, 'bracket-e2e-kept.md'), 'kept\n')
     writeFileSync(path.join(korth.server.directory, 'bracket-e2e-leftxzz'), 'left out\n')
     try {
@@ -241,12 +241,12 @@ describe('sending', () => {
     expect(sent.parts[1].id > sent.info.id.replace('msg_', 'prt_')).toBe(true)
     expect(sent.parts[1].text).toBe('Hello from the composer @composer-e2e-notes.md please')
     expect(sent.parts[0].url).toMatch(/^file:\/\/.*composer-e2e-notes\.md$/)
-    await korth.app.driver.wait(async () => (await messagesOf(sessionID)).some((m) => m.info.role === 'assistant'), 20_000, 'no reply')
+    await korth.app.driver.wait(async () => (await messagesOf(sessionID)).some((m) => m.info.role === 'assistant'), PATIENT, 'no reply')
     await waitForScript(
       korth.app.driver,
       `return document.querySelector('[data-component="session-turn"] [data-component="markdown"]')`,
       'the reply never rendered',
-      20_000,
+      PATIENT,
     )
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-sent')
@@ -264,7 +264,7 @@ describe('sending', () => {
     key('Return')
     await shapeComes(['"/compact "'])
     key('Return')
-    await korth.app.driver.wait(() => korth.app.log().includes(`POST /session/${sessionID}/command`), 30_000, 'no command request')
+    await korth.app.driver.wait(() => korth.app.log().includes(`POST /session/${sessionID}/command`), PATIENT, 'no command request')
     expect(korth.app.log()).toContain(`POST /session/${sessionID}/command 200`)
   })
 
@@ -289,11 +289,11 @@ describe('sending', () => {
         driver,
         `return document.querySelectorAll('[data-slot="session-turn-wrapper"]').length > ${turns}`,
         `the /${trigger} turn never showed`,
-        20_000,
+        PATIENT,
       )
       await openLastTurnSteps(korth.app)
       const card = `${LAST_TURN} [data-component="tool-trigger"][data-tool="${tool}"]`
-      await waitForScript(driver, `return !!document.querySelector('${card}')`, `no ${tool} card`, 20_000)
+      await waitForScript(driver, `return !!document.querySelector('${card}')`, `no ${tool} card`, PATIENT)
       await clickAt(korth.app, card)
       const drawn = await waitForScript<{ title: string; subtitle: string; rows: number }>(
         driver,
@@ -302,7 +302,7 @@ describe('sending', () => {
          const rows = card.querySelectorAll('[data-component="tool-output"] [data-component="markdown"] table tbody tr').length
          return rows > 0 && { title: q('[data-slot="basic-tool-tool-title"]'), subtitle: q('[data-slot="basic-tool-tool-subtitle"]'), rows }`,
         `the ${tool} card never drew its table`,
-        20_000,
+        PATIENT,
       )
       expect(drawn.title).toBe(title)
       expect(drawn.subtitle).toMatch(subtitle)
@@ -325,7 +325,7 @@ describe('sending', () => {
     )
     await korth.app.driver.wait(
       async () => (await editorShape()).join('') === '"this one fails #http-500"',
-      30_000,
+      PATIENT,
       'the draft did not come back',
     )
     const shown = await korth.app.driver.executeScript<number>(
@@ -362,7 +362,7 @@ async function removeAttachments() {
       'no remove button',
     )
     await clickAt(korth.app, '[data-slot="composer-attachment-remove"]')
-    await korth.app.driver.wait(async () => (await thumbnails()).length < before, 30_000, 'the attachment stayed')
+    await korth.app.driver.wait(async () => (await thumbnails()).length < before, PATIENT, 'the attachment stayed')
   }
 }
 
@@ -374,7 +374,7 @@ describe('attachments', () => {
     await focusEmptyComposer()
     copy(png, 'image/png')
     key('ctrl+v')
-    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 30_000, 'the pasted image was not attached')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, PATIENT, 'the pasted image was not attached')
     expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     // The image is an attachment, not a picture in the text.
     expect(await editorShape()).toEqual([])
@@ -413,24 +413,24 @@ describe('attachments', () => {
     await removeAttachments()
     copy(png, 'image/png')
     key('ctrl+v')
-    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 30_000, 'the pasted image was not attached')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, PATIENT, 'the pasted image was not attached')
     expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     const sentImages = async () =>
       (await messagesOf(sessionID)).flatMap((m) => m.parts).filter((p) => p.type === 'file' && p.url?.startsWith('data:image/png;base64,'))
     await clickAt(korth.app, EDITOR)
     key('Return')
-    await korth.app.driver.wait(async () => (await sentImages()).length === 1, 30_000, 'the image was not sent')
-    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 30_000, 'the composer kept the image')
+    await korth.app.driver.wait(async () => (await sentImages()).length === 1, PATIENT, 'the image was not sent')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, PATIENT, 'the composer kept the image')
     expect((await sentImages())[0].url).toBe(`data:image/png;base64,${png.toString('base64')}`)
 
     key('Up')
-    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, 30_000, 'the history did not bring the image back')
+    await korth.app.driver.wait(async () => (await thumbnails()).length > 0, PATIENT, 'the history did not bring the image back')
     expect(await thumbnails()).toEqual([{ alt: 'image.png', src: 'data:image/png;base64,' }])
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-history-image')
     // Back down to the empty draft set aside.
     key('Down')
-    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, 30_000, 'the draft set aside did not come back')
+    await korth.app.driver.wait(async () => (await thumbnails()).length === 0, PATIENT, 'the draft set aside did not come back')
   })
 })
 
@@ -442,7 +442,7 @@ describe('the caret', () => {
     const suggestion = '[data-slot="new-session-suggestion"]'
     await clickAt(korth.app, suggestion, await indexOfText(korth.app.driver, suggestion, 'Tìm nhà phù hợp cho khách'))
     typeText('XY')
-    await korth.app.driver.wait(async () => (await editorText()) === 'Tìm nhà phù hợp cho kháchXY', 30_000, 'XY went elsewhere')
+    await korth.app.driver.wait(async () => (await editorText()) === 'Tìm nhà phù hợp cho kháchXY', PATIENT, 'XY went elsewhere')
     await korth.app.screenshot('composer-caret-after-suggestion')
 
     await focusEmptyComposer()
@@ -453,7 +453,7 @@ describe('the caret', () => {
       false,
     )
     typeText('d')
-    await korth.app.driver.wait(async () => (await editorText()) === 'abcd', 30_000, 'the stray key went elsewhere')
+    await korth.app.driver.wait(async () => (await editorText()) === 'abcd', PATIENT, 'the stray key went elsewhere')
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-caret-after-stray-key')
     // A click into the text, from outside the editor, puts the caret where the pointer is.
@@ -464,7 +464,7 @@ describe('the caret', () => {
     )
     sendX(korth.app, 'mousemove', String(start.x), String(start.y), 'click', '1')
     typeText('Z')
-    await korth.app.driver.wait(async () => (await editorText()) === 'Zabcd', 30_000, 'the click did not place the caret')
+    await korth.app.driver.wait(async () => (await editorText()) === 'Zabcd', PATIENT, 'the click did not place the caret')
     await focusEmptyComposer()
   })
 })
@@ -503,7 +503,7 @@ describe("the caret's blinking", () => {
         const found = displayShot(korth.app, shot, columns).findIndex((colour) => colour !== background)
         return found >= 0 ? { x: columns[found][0], y: caret.y } : false
       },
-      30_000,
+      PATIENT,
       'no caret right of the text',
     )
     return { column, background }
@@ -515,7 +515,7 @@ describe("the caret's blinking", () => {
       .wait(() => {
         const last = watch.changes.at(-1)
         return watch.changes.some((c) => c.at > since) && !!last && last.colour !== background && Date.now() - last.at > 2_500
-      }, 30_000)
+      }, PATIENT)
       .catch(() => {
         const seen = watch.changes.filter((c) => c.at > since).map((c) => `${c.colour} at ${c.at - since} ms`)
         throw new Error(`the caret never stopped blinking with the caret shown (background ${background}): ${seen.slice(-8).join(', ')}`)
@@ -525,7 +525,7 @@ describe("the caret's blinking", () => {
   it("stops blinking, shown, after the desktop's timeout without input, and blinks again at the next key", async () => {
     await focusEmptyComposer()
     typeText('caret')
-    await korth.app.driver.wait(async () => (await editorText()) === 'caret', 30_000, 'the text never arrived')
+    await korth.app.driver.wait(async () => (await editorText()) === 'caret', PATIENT, 'the text never arrived')
     const { column, background } = await caretColumn('composer-caret-typed')
     const watch = watchPixel(column)
     try {
@@ -565,10 +565,10 @@ describe("the caret's blinking", () => {
     // until Space ends the word, the code stands in the field as a word being composed.
     key('ctrl+shift+u')
     typeText('1b0')
-    await korth.app.driver.wait(async () => (await editorText()).includes('1b0'), 30_000, 'the input method composed nothing')
+    await korth.app.driver.wait(async () => (await editorText()).includes('1b0'), PATIENT, 'the input method composed nothing')
     await korth.app.driver.wait(
       () => korth.app.driver.executeScript<boolean>('return window.__restSeen.rests.length > 0'),
-      30_000,
+      PATIENT,
       "the caret never rested after the desktop's timeout",
     )
     // A move the rest made is announced in a task of its own, which has run once a timer's has.
@@ -580,7 +580,7 @@ describe("the caret's blinking", () => {
     expect(movedAtRest, 'the rest moved the selection inside the word being composed').toBe(0)
     key('space')
     await korth.app.driver
-      .wait(async () => (await editorText()) === 'ư', 30_000)
+      .wait(async () => (await editorText()) === 'ư', PATIENT)
       .catch(async () => {
         throw new Error(`the word being composed did not survive the rest: the field holds ${JSON.stringify(await editorText())}`)
       })
@@ -609,17 +609,17 @@ describe('an opened session', () => {
       model: { providerID: 'zelvo', modelID: 'scripted-mini' },
       parts: [{ type: 'text', text: 'Lập kế hoạch tuần này' }],
     })
-    await korth.app.driver.wait(async () => (await messagesOf(id)).some((m) => m.info.role === 'assistant'), 20_000, 'no reply')
+    await korth.app.driver.wait(async () => (await messagesOf(id)).some((m) => m.info.role === 'assistant'), PATIENT, 'no reply')
     await go('/session')
     await korth.app.driver.wait(
       async () => (await shown('composer-agent-select')) === 'build',
-      30_000,
+      PATIENT,
       'the composer did not start on build',
     )
 
     await openFromHeader('Kế hoạch')
-    await korth.app.driver.wait(async () => (await korth.app.driver.getCurrentUrl()).endsWith(`/session/${id}`), 30_000, 'not opened')
-    await korth.app.driver.wait(async () => (await shown('composer-agent-select')) === 'plan', 30_000, 'the agent stayed')
+    await korth.app.driver.wait(async () => (await korth.app.driver.getCurrentUrl()).endsWith(`/session/${id}`), PATIENT, 'not opened')
+    await korth.app.driver.wait(async () => (await shown('composer-agent-select')) === 'plan', PATIENT, 'the agent stayed')
     expect(await shown('composer-model-button')).toBe('Scripted Mini')
     await painted(korth.app.driver)
     await korth.app.screenshot('composer-restored-agent')
@@ -661,7 +661,7 @@ describe('an opened session', () => {
         driver,
         `return document.documentElement.dataset.colorScheme === arguments[0] && document.querySelector('[data-component="prompt-input"]')`,
         `the ${scheme} composer never showed`,
-        20_000,
+        PATIENT,
         scheme,
       )
       sendX(korth.app, 'mousemove', '1', '1')
@@ -691,7 +691,7 @@ describe('an opened session', () => {
           expect(beyond, `${scheme}: the shadow ends within 8 px`).toBe(page)
           if (scheme === 'light') expect(brightness(under), `the shadow ${under} under the composer`).toBeLessThan(brightness(page))
         },
-        { timeout: 30_000, interval: 200 },
+        { timeout: PATIENT, interval: 200 },
       )
     }
   })

@@ -1,12 +1,12 @@
 // The dialog service's message boxes in the real window, answered from the keyboard.
 import { execFileSync } from 'node:child_process'
 import { afterAll, beforeAll, expect, it } from 'vitest'
-import { type AppSession, launchApp, waitFor } from './harness'
+import { type AppSession, launchApp, PATIENT, waitFor } from './harness'
 
 let app: AppSession
 beforeAll(async () => {
   app = await launchApp()
-  await app.driver.wait(async () => (await app.driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+  await app.driver.wait(async () => (await app.driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
 })
 afterAll(async () => app?.close())
 
@@ -36,11 +36,11 @@ it.each([
       /* not shown yet */
     }
     return id !== ''
-  }, 30_000)
+  }, PATIENT)
   expect(id).not.toBe('')
   expect(await app.driver.executeScript('return window.__answer')).toBe('pending')
   execFileSync('xdotool', ['windowfocus', '--sync', id], { env })
   execFileSync('xdotool', ['key', ...keys], { env })
-  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__answer !== 'pending'"), 30_000)
+  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__answer !== 'pending'"), PATIENT)
   expect(await app.driver.executeScript('return window.__answer')).toBe(expected)
 })

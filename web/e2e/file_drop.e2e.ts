@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, expect, it } from 'vitest'
-import { type AppSession, dragFilesOnto, invokeInPage, launchApp } from './harness'
+import { type AppSession, dragFilesOnto, invokeInPage, launchApp, PATIENT } from './harness'
 
 let app: AppSession
 let source: ChildProcess | undefined
@@ -15,7 +15,7 @@ const files = [path.join(folder, 'plan.txt'), path.join(folder, 'photo one.png')
 beforeAll(async () => {
   for (const f of files) writeFileSync(f, 'x')
   app = await launchApp()
-  await app.driver.wait(async () => (await app.driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+  await app.driver.wait(async () => (await app.driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
   await app.driver.executeScript(`window.__drops = []
     for (const name of ['weft://drag-enter', 'weft://drag-drop', 'weft://drag-leave'])
       window.__WEFT__.event.listen(name, (e) => window.__drops.push([name, e.payload.paths]))`)
@@ -29,7 +29,7 @@ afterAll(async () => {
 it('hands dropped files to the page as drag events', async () => {
   source = await dragFilesOnto(app, files, [520, 420])
 
-  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"), 30_000)
+  await app.driver.wait(() => app.driver.executeScript<boolean>("return window.__drops.some(([n]) => n === 'weft://drag-drop')"), PATIENT)
   const drops = await app.driver.executeScript<[string, string[]][]>('return window.__drops')
   expect(drops[0]).toEqual(['weft://drag-enter', []])
   expect(drops.find(([n]) => n === 'weft://drag-drop')).toEqual(['weft://drag-drop', files])

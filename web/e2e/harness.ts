@@ -16,6 +16,11 @@ export const artifactsDir = path.join(here, 'artifacts')
 export const automationSwitch = '--automation'
 /** The name the app gives its automation session; WebDriver matches it against browserName. */
 export const browserName = 'Korth'
+/**
+ * How long a test waits for the app or its page to do what it was asked (a key, a click, a redraw, a
+ * reply): bounded so that a hang fails, and long enough for a machine that several test runs share.
+ */
+export const PATIENT = 30_000
 
 export function appBinary(): string {
   return process.env.KORTH_E2E_BINARY ?? path.join(repoRoot, 'build/bin/korth')
@@ -74,7 +79,7 @@ function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
   return new Promise((resolve, reject) => {
     let out = ''
     let err = ''
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), 30_000)
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${err}`)), PATIENT)
     proc.stderr!.on('data', (d) => (err += d))
     proc.stdout!.on('data', (d) => {
       out += d
@@ -344,7 +349,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     liveGroups.add(driverProc)
     driverProc.stdout!.on('data', (d) => (output += d))
     driverProc.stderr!.on('data', (d) => (output += d))
-    await waitUntilListening(driverPort, 30_000, 'WebKitWebDriver', driverProc)
+    await waitUntilListening(driverPort, PATIENT, 'WebKitWebDriver', driverProc)
 
     const caps = new Capabilities()
     caps.set('browserName', browserName)
@@ -356,7 +361,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     const driver = WebDriver.createSession(executor, caps)
     // A navigation the app refuses would otherwise hold a command for the default 300 s; 30 s still
     // lets a loaded machine load the page and run a script.
-    await driver.manage().setTimeouts({ pageLoad: 30_000, script: 30_000 })
+    await driver.manage().setTimeouts({ pageLoad: PATIENT, script: PATIENT })
 
     return {
       driver,
@@ -373,7 +378,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       async close() {
         try {
           // Bounds against a hang only: a loaded machine takes its time closing.
-          await Promise.race([driver.quit(), delay(30_000)])
+          await Promise.race([driver.quit(), delay(PATIENT)])
         } catch {
           /* the app may be gone already */
         }
@@ -515,7 +520,7 @@ export async function dragFilesOnto(app: AppSession, files: string[], to: [numbe
       seen = await app.driver.executeScript('return window.__e2eDragAt')
       const at = seen as { x: number; y: number } | null
       return !!at && at.x === tx && at.y === ty
-    }, 30_000)
+    }, PATIENT)
   } catch (error) {
     // A drag left hanging holds the pointer, and every later click of the run would miss the page.
     x('mouseup', '1')
@@ -544,13 +549,13 @@ export function secondStart(app: AppSession, args: string[], env: Record<string,
     stdio: 'ignore',
   })
   return new Promise((resolve) => {
-    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), 30_000)
+    const timer = setTimeout(() => (child.kill('SIGKILL'), resolve(null)), PATIENT)
     child.once('exit', (code) => (clearTimeout(timer), resolve(code)))
   })
 }
 
 /** The first line of a process's output that matches, waiting at most `timeoutMs`. */
-export function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = 30_000): Promise<string> {
+export function lineFrom(proc: ChildProcess, match: RegExp, timeoutMs = PATIENT): Promise<string> {
   return new Promise((resolve, reject) => {
     let out = ''
     const timer = setTimeout(() => reject(new Error(`no line matching ${match} in: ${out}`)), timeoutMs)

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   drawnRectOf,
@@ -65,7 +65,7 @@ describe('a large diff in the review', () => {
       driver,
       `return document.querySelectorAll('${REVIEW} [data-slot="accordion-item"]').length`,
       'the review lists no file',
-      20_000,
+      PATIENT,
     )
     if (
       !(await driver.executeScript<number>(
@@ -75,7 +75,7 @@ describe('a large diff in the review', () => {
       const index = await indexOfText(driver, `${REVIEW} button`, 'Expand all')
       await clickAt(korth.app, `${REVIEW} button`, index)
     }
-    await driver.wait(async () => (await drawn()).count > 0, 20_000, 'the diff drew no line')
+    await driver.wait(async () => (await drawn()).count > 0, PATIENT, 'the diff drew no line')
     const top = await drawn()
     expect(top.virtualized).toBe('true')
     expect(top.first).toBe(1)
@@ -112,7 +112,7 @@ describe('a large diff in the review', () => {
       `const tab = document.activeElement
        return !document.querySelector(arguments[0]) && tab?.matches('[role="tab"][aria-selected="true"]') ? tab.dataset.key : null`,
       "the file's tab did not take the focus",
-      30_000,
+      PATIENT,
       REVIEW,
     )
     expect(focused).toBe('file://zelvo-demo.md')
@@ -170,7 +170,7 @@ describe('a large diff in the review', () => {
     const asked = await driver.wait(async () => {
       const pending = (await serverCall(korth.server, 'GET', '/permission')) as { id: string; sessionID: string }[]
       return pending.find((request) => request.sessionID === id)?.id
-    }, 30_000)
+    }, PATIENT)
     await serverCall(korth.server, 'POST', `/permission/${asked}/reply`, { reply: 'always' })
     await waitIdle(korth.server, id)
     // The user rewrites every line in an editor of their own, and the agent adds a line again: the
@@ -185,7 +185,7 @@ describe('a large diff in the review', () => {
       driver,
       `return document.querySelector('${REVIEW} [data-slot="accordion-item"][data-expanded] [data-component="diff"]')`,
       'the review never opened the file',
-      20_000,
+      PATIENT,
     )
     await openLastTurnSteps(korth.app)
     await waitForScript(

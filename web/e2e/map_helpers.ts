@@ -3,14 +3,8 @@
 import path from 'node:path'
 import { By, type WebDriver } from 'selenium-webdriver'
 import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
-import { artifactsDir, displayShot, type AppSession } from './harness'
+import { artifactsDir, displayShot, PATIENT, type AppSession } from './harness'
 import { readScreenshot } from './screenshot_pixels'
-
-/**
- * How long a test waits for the page to do what it was asked (a key, a click, a redraw): bounded so
- * that a hang fails, and long enough for a machine that several test runs share.
- */
-export const PAGE_WAIT_MS = 30_000
 
 /** The address a plain build points the map at (shell/maker_urls.ts). */
 export const GATEWAY_PORT = STAND_IN_PORTS.tiles
@@ -81,7 +75,7 @@ export async function screenshotUntil(
   app: { driver: WebDriver; screenshot(name: string): Promise<string> },
   name: string,
   colour: { rgb: [number, number, number]; tolerance: number; rect: Rect; min?: number; max?: number },
-  timeoutMs = PAGE_WAIT_MS,
+  timeoutMs = PATIENT,
 ): Promise<{ file: string; count: number }> {
   const { min = 0, max = Infinity } = colour
   const deadline = Date.now() + timeoutMs

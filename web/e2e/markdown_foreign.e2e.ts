@@ -10,7 +10,7 @@ import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { MAX_ELEMENTS } from '../session/markdown_budget'
 import { costlyCases } from '../session/markdown_hostile_cases'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   openCard,
@@ -54,7 +54,7 @@ describe('foreign markup in the conversation', () => {
     const driver = korth.app.driver
     await openLastTurnSteps(korth.app)
     const trigger = `${LAST_TURN} [data-component="tool-trigger"][data-tool="listing"]`
-    await waitForScript(driver, `return !!document.querySelector('${trigger}')`, 'no listing card', 10_000)
+    await waitForScript(driver, `return !!document.querySelector('${trigger}')`, 'no listing card', PATIENT)
     await openCard(korth.app, trigger)
     await waitForScript(
       driver,

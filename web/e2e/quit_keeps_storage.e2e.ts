@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp, mainWindow, processEnded, repoRoot, waitFor } from './harness'
+import { type AppSession, launchApp, mainWindow, PATIENT, processEnded, repoRoot, waitFor } from './harness'
 
 // What the page keeps in local storage survives the ways a user quits. The value is written just
 // before quitting, and everything the app leaves behind is killed the moment the app's own process
@@ -15,7 +15,7 @@ describe('local storage across a quit', () => {
   const launch = async () => {
     app = await launchApp({ env: { XDG_DATA_HOME: dataHome } })
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     return app
   }
 
@@ -42,7 +42,7 @@ describe('local storage across a quit', () => {
     const window = mainWindow(first)
     quits[how](first, window)
     // Checked every millisecond, so the kill follows the app's end closely.
-    expect(await waitFor(() => processEnded(window.pid), 30_000, 1)).toBe(true)
+    expect(await waitFor(() => processEnded(window.pid), PATIENT, 1)).toBe(true)
     first.killAll()
 
     const second = await launch()

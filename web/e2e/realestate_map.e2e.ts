@@ -13,9 +13,9 @@ import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { contrastRatio, over, parseColor, type Rgba } from '../shell/ui/theme/contrast'
 import { startTileGateway, type TileGateway } from '../../standin/maker-services/src/tiles/tile_gateway'
-import { type AppSession, sendX, sendXAtOnce } from './harness'
+import { type AppSession, PATIENT, sendX, sendXAtOnce } from './harness'
 import { pixelsAt } from './screenshot_pixels'
-import { countPixels, GATEWAY_PORT, onDisplay, PAGE_WAIT_MS, type Rect, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
+import { countPixels, GATEWAY_PORT, onDisplay, type Rect, screenshotUntil, waitForMap, whenPortFree } from './map_helpers'
 import { serverCall, waitForScript } from './session_driving'
 import { boxOf, openSessionWithPanel, openTab, press, pressAsIs, reachable, wheel, windowSize } from './side_panel_driving'
 import { ACCOUNT_PORT, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -62,11 +62,7 @@ function mapDriving(app: () => AppSession) {
       )
       const before = await driver().executeScript<number>(count)
       sendX(app(), 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '1')
-      await driver().wait(
-        async () => (await driver().executeScript<number>(count)) > before,
-        PAGE_WAIT_MS,
-        'the click never reached the page',
-      )
+      await driver().wait(async () => (await driver().executeScript<number>(count)) > before, PATIENT, 'the click never reached the page')
     },
   }
 }
@@ -75,7 +71,7 @@ function mapDriving(app: () => AppSession) {
 async function launchWithPanel(title: string, env?: Record<string, string>): Promise<SignedInKorth> {
   const korth = await whenPortFree(() => launchSignedIn({ env }))
   // Counting pixels of a whole-window screenshot in the page takes a few seconds.
-  await korth.app.driver.manage().setTimeouts({ pageLoad: PAGE_WAIT_MS, script: 60_000 })
+  await korth.app.driver.manage().setTimeouts({ pageLoad: PATIENT, script: 60_000 })
   await windowSize(korth.app.driver, 1600, 1000)
   await openSessionWithPanel(korth, title)
   return korth
@@ -173,14 +169,14 @@ describe('map and explore tabs in the side panel', () => {
     await press(app, '[data-open-tab="map"]')
     await waitForMap(driver, MAP_TAB)
     sendX(app, 'key', '2')
-    await driver.wait(async () => (await pressedMode()) === 'rectangle', PAGE_WAIT_MS, 'the key 2 did not choose the rectangle mode')
+    await driver.wait(async () => (await pressedMode()) === 'rectangle', PATIENT, 'the key 2 did not choose the rectangle mode')
     expect(await draft()).toBe('')
     // The button went with the click: the focus it had is the map tab's, not the page's.
     expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
     await app.screenshot('map-digit-after-open-button')
     // Back to moving the map, for the clicks on parcels below.
     sendX(app, 'key', '1')
-    await driver.wait(async () => (await pressedMode()) === 'static', PAGE_WAIT_MS, 'the key 1 did not go back to moving the map')
+    await driver.wait(async () => (await pressedMode()) === 'static', PATIENT, 'the key 1 did not go back to moving the map')
     expect(await draft()).toBe('')
   })
 
@@ -188,13 +184,13 @@ describe('map and explore tabs in the side panel', () => {
     expect(await driver.executeScript<boolean>(`return !!document.activeElement?.closest('[data-tab="map"]')`)).toBe(true)
     const panelShown = () => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="side-panel"]')`)
     sendX(app, 'key', 'ctrl+shift+r')
-    await driver.wait(async () => !(await panelShown()), PAGE_WAIT_MS, 'the side panel stayed open')
+    await driver.wait(async () => !(await panelShown()), PATIENT, 'the side panel stayed open')
     sendX(app, 'key', 'x')
-    await driver.wait(async () => (await draft()) === 'x', PAGE_WAIT_MS, 'the letter did not reach the composer')
+    await driver.wait(async () => (await draft()) === 'x', PATIENT, 'the letter did not reach the composer')
     sendX(app, 'key', 'BackSpace')
-    await driver.wait(async () => (await draft()) === '', PAGE_WAIT_MS, 'the draft was not emptied')
+    await driver.wait(async () => (await draft()) === '', PATIENT, 'the draft was not emptied')
     sendX(app, 'key', 'ctrl+shift+r')
-    await driver.wait(panelShown, PAGE_WAIT_MS, 'the side panel did not open again')
+    await driver.wait(panelShown, PATIENT, 'the side panel did not open again')
   })
 
   it('draws the district, highlights a hovered parcel and measures a clicked one', async () => {
@@ -208,7 +204,7 @@ describe('map and explore tabs in the side panel', () => {
     for (let step = 0; step < 12 && (await mapData(MAP_TAB, 'zoom')) < 18; step++) {
       const from = await mapData(MAP_TAB, 'zoom')
       sendX(app, 'key', 'equal')
-      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, PAGE_WAIT_MS, 'the map did not zoom in')
+      await driver.wait(async () => (await mapData(MAP_TAB, 'zoom')) > from, PATIENT, 'the map did not zoom in')
     }
     expect(await mapData(MAP_TAB, 'zoom')).toBe(18)
     const district = await screenshotUntil(app, 'map-district', { rgb: [0, 0, 255], tolerance: 60, rect, min: 200 })
@@ -224,7 +220,7 @@ describe('map and explore tabs in the side panel', () => {
         sendX(app, 'mousemove', String(Math.round(parcel.x) + (nudge++ % 2)), String(Math.round(parcel.y)))
         return driver.executeScript<boolean>(`return document.querySelector(arguments[0] + ' canvas').style.cursor === 'pointer'`, MAP_TAB)
       },
-      PAGE_WAIT_MS,
+      PATIENT,
       'hovering a parcel did not show the pointer',
     )
     sendX(app, 'mousemove', String(Math.round(parcel.x)), String(Math.round(parcel.y)))
@@ -233,7 +229,7 @@ describe('map and explore tabs in the side panel', () => {
     const middle = { x: parcel.x - px(8), y: parcel.y - px(4), width: px(16), height: px(8) }
     const middleBefore = await countPixels(driver, hovered, MEASUREMENT_BLUE, 60, middle)
     click(parcel.x, parcel.y)
-    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, PAGE_WAIT_MS, 'the click measured nothing')
+    await driver.wait(async () => (await mapData(MAP_TAB, 'measured')) === 1, PATIENT, 'the click measured nothing')
     const measured = await screenshotUntil(app, 'map-parcel-measurement', {
       rgb: MEASUREMENT_BLUE,
       tolerance: 60,
@@ -255,7 +251,7 @@ describe('map and explore tabs in the side panel', () => {
          const r = box.getBoundingClientRect()
          return { x: r.x, y: r.y, width: r.width, height: r.height }`,
         `the map did not take its container's size at ${width}×${height}`,
-        PAGE_WAIT_MS,
+        PATIENT,
         MAP_TAB,
       )
       const drawn = await screenshotUntil(app, `map-district-${width}x${height}`, { rgb: [0, 0, 255], tolerance: 60, rect: box, min: 200 })
@@ -265,13 +261,13 @@ describe('map and explore tabs in the side panel', () => {
 
   it('measures a polygon drawn over parcels alone: its clicks measure no parcel', async () => {
     sendX(app, 'key', '4')
-    await driver.wait(async () => (await pressedMode()) === 'polygon', PAGE_WAIT_MS, 'the key 4 did not choose the polygon mode')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', PATIENT, 'the key 4 did not choose the polygon mode')
     const before = await mapData(MAP_TAB, 'measured')
     // A right triangle with 200 px legs over the measured parcel and its neighbours, closed on its first point.
     const side = 200
     const a = { x: parcel.x - 100, y: parcel.y - 60 }
     for (const p of [a, { x: a.x + side, y: a.y }, { x: a.x, y: a.y + side }, a]) await clickHandled(p.x, p.y)
-    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, 'the polygon was not finished')
+    await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PATIENT, 'the polygon was not finished')
     const area = (await toolbarText('area')) ?? ''
     const metres = side * METRES_PER_PIXEL_Z18
     const expected = (metres * metres) / 2
@@ -309,22 +305,22 @@ describe('map and explore tabs in the side panel', () => {
     // Outside the map tab a stray digit does both: the hidden map's mode changes, and the page hands
     // the key to the composer.
     sendX(app, 'key', '3')
-    await driver.wait(async () => (await draft()) === '3', PAGE_WAIT_MS, 'the stray digit did not reach the composer')
+    await driver.wait(async () => (await draft()) === '3', PATIENT, 'the stray digit did not reach the composer')
     sendX(app, 'key', 'BackSpace')
-    await driver.wait(async () => (await draft()) === '', PAGE_WAIT_MS, 'the draft was not emptied')
+    await driver.wait(async () => (await draft()) === '', PATIENT, 'the draft was not emptied')
     await openTab(app, 'map')
-    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), PAGE_WAIT_MS)
+    await driver.wait(until.elementLocated(By.css('[data-component="map-drawing-toolbar"]')), PATIENT)
     expect(await pressedMode()).toBe('circle')
     expect(await toolbarText('shape-count')).toBe('1 hình vẽ')
 
     // The map's tab was just clicked, then a toolbar button: each digit is the map's alone.
     const digitSwitches = async (key: string, mode: string) => {
       sendX(app, 'key', key)
-      await driver.wait(async () => (await pressedMode()) === mode, PAGE_WAIT_MS, `the key ${key} did not choose ${mode}`)
+      await driver.wait(async () => (await pressedMode()) === mode, PATIENT, `the key ${key} did not choose ${mode}`)
     }
     await digitSwitches('2', 'rectangle')
     await press(app, `${MAP_TAB} [data-mode="polygon"]`)
-    await driver.wait(async () => (await pressedMode()) === 'polygon', PAGE_WAIT_MS, 'the toolbar button did not choose the polygon mode')
+    await driver.wait(async () => (await pressedMode()) === 'polygon', PATIENT, 'the toolbar button did not choose the polygon mode')
     await digitSwitches('5', 'linestring')
     await digitSwitches('1', 'static')
     expect(await draft()).toBe('')
@@ -334,10 +330,10 @@ describe('map and explore tabs in the side panel', () => {
 
   it('shows a refused token, and a retry loads the map once the token is taken again', async () => {
     await press(app, '[data-slot="tabs-trigger-wrapper"]:has([id$="-trigger-map"]) [data-slot="tabs-trigger-close-button"] button')
-    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, PAGE_WAIT_MS, 'the map tab stayed')
+    await driver.wait(async () => (await driver.findElements(By.css(MAP_TAB))).length === 0, PATIENT, 'the map tab stayed')
     gateway.refuseTokens(true)
     await openTab(app, 'map')
-    const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), 15_000)
+    const message = await driver.wait(until.elementLocated(By.css(`${MAP_TAB} [data-slot="map-message"]`)), PATIENT)
     expect(await message.getText()).toContain('Không thể tải cấu hình bản đồ. Vui lòng thử lại sau.')
     await app.screenshot('map-refused')
 
@@ -368,10 +364,10 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'explore')
     await driver.wait(
       async () => (await text('[data-slot="markers-count"]')) === `${placed.length}/${page.total} có vị trí`,
-      20_000,
+      PATIENT,
       'the count of listings with a place never showed',
     )
-    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length, 20_000, 'no markers')
+    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length === placed.length, PATIENT, 'no markers')
     await driver.wait(
       async () => (await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).length === 0,
       45_000,
@@ -401,7 +397,7 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return document.querySelector(arguments[0]).matches(':hover')`,
       'the marker is not under the pointer',
-      PAGE_WAIT_MS,
+      PATIENT,
       marker,
     )
     // It grows (and the explore tab highlights it, which grows it a little more).
@@ -409,7 +405,7 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return Number.parseFloat(getComputedStyle(document.querySelector(arguments[0]), '::before').scale) > 1.15`,
       'the marker did not grow under the pointer',
-      PAGE_WAIT_MS,
+      PATIENT,
       marker,
     )
     const hovered = await restingAt(marker)
@@ -425,8 +421,8 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-marker-hover')
 
     sendX(app, 'click', '1')
-    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
-    await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
+    const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PATIENT)
+    await driver.wait(until.elementTextContains(panel, target.code), PATIENT)
 
     // The panel lies over the side panel's tab bar too: every point of its header and chips row is the panel's.
     const box = (await boxOf(driver, '[data-component="listing-detail-panel"]'))!
@@ -537,10 +533,10 @@ describe('map and explore tabs in the side panel', () => {
     await openTab(app, 'explore')
     await driver.wait(
       until.elementTextContains(
-        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS),
+        await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PATIENT),
         target.code,
       ),
-      PAGE_WAIT_MS,
+      PATIENT,
     )
     // The pointer is on the tab bar, far from the row: the chosen listing's marker is still the
     // highlighted one, in the middle of the map where the flight took it (not under its panel), in
@@ -559,7 +555,7 @@ describe('map and explore tabs in the side panel', () => {
        const other = document.querySelector(arguments[1] + ' .map-marker:not(.map-marker--highlighted)')
        return { x, y, fill: dot.backgroundColor, other: other ? getComputedStyle(other, '::before').backgroundColor : '' }`,
       "the chosen listing's marker is not shown highlighted after the tab switch",
-      PAGE_WAIT_MS,
+      PATIENT,
       marker,
       EXPLORE,
     ).catch(async (error: Error) => {
@@ -579,7 +575,7 @@ describe('map and explore tabs in the side panel', () => {
     const page = (await server('GET', '/zelvo/listings?status=active&limit=100&offset=0')) as { data: ListingRecord[] }
     const target = page.data.find((l) => l.code === 'MAP-2')!
     await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-    await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, 15_000, 'the map did not fly to the listing')
+    await driver.wait(async () => (await mapData(EXPLORE, 'zoom')) === 16, PATIENT, 'the map did not fly to the listing')
     // With a listing selected, the list (a page of 100) turned down by the wheel: rows pass under the
     // sticky header, whose layers add up to an opaque surface, so no row shows through it.
     await wheel(app, `${EXPLORE} [data-slot="drawer-list"]`, 3)
@@ -590,7 +586,7 @@ describe('map and explore tabs in the side panel', () => {
        if (!head || list.scrollTop === 0) return null
        return { scrolled: list.scrollTop, layers: [head, head.querySelector('tr'), head.querySelector('th')].map((e) => getComputedStyle(e).backgroundColor) }`,
       'the list did not scroll to the selected row',
-      PAGE_WAIT_MS,
+      PATIENT,
       EXPLORE,
     )
     const seeThrough = head.layers.reduce((left, layer) => left * (1 - colour(layer).a), 1)
@@ -598,7 +594,7 @@ describe('map and explore tabs in the side panel', () => {
     await app.screenshot('explore-head-over-rows')
     await driver.wait(
       until.elementTextContains(await driver.findElement(By.css('[data-component="listing-detail-panel"]')), 'MAP-2'),
-      PAGE_WAIT_MS,
+      PATIENT,
     )
     // The detail panel covers the window's right edge, where the drawer's header ends: "Gửi Chat"
     // stays out from under it, and the pointer presses it.
@@ -616,13 +612,13 @@ describe('map and explore tabs in the side panel', () => {
       driver,
       `return [...document.querySelectorAll('[data-component="prompt-input"], [contenteditable="true"]')].some((e) => e.textContent.includes('Listing MAP-2: '))`,
       'the draft was not filled',
-      PAGE_WAIT_MS,
+      PATIENT,
     )
   })
 
   it('keeps the stored position when the tab opens again: the markers do not move it', async () => {
     await openTab(app, 'explore')
-    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length > 0, 20_000, 'no markers')
+    await driver.wait(async () => (await driver.findElements(By.css('.map-marker'))).length > 0, PATIENT, 'no markers')
     await driver.wait(
       async () => (await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).length === 0,
       45_000,
@@ -648,15 +644,15 @@ describe('map and explore tabs in the side panel', () => {
     // above may have flown to.
     const target = page.data.filter((l) => hasPlace(l) && !l.code.startsWith('MAP-'))[1]
     await press(app, '[data-slot="tabs-trigger-wrapper"]:has([id$="-trigger-explore"]) [data-slot="tabs-trigger-close-button"] button')
-    await driver.wait(async () => (await driver.findElements(By.css(EXPLORE))).length === 0, PAGE_WAIT_MS, 'the explore tab stayed')
+    await driver.wait(async () => (await driver.findElements(By.css(EXPLORE))).length === 0, PATIENT, 'the explore tab stayed')
     const marker = `${EXPLORE} .map-marker[data-id="${target.id}"]`
     gateway.holdDocuments(true)
     try {
       await openTab(app, 'explore')
-      await driver.wait(until.elementLocated(By.css(`${EXPLORE} tr[data-id="${target.id}"]`)), PAGE_WAIT_MS)
+      await driver.wait(until.elementLocated(By.css(`${EXPLORE} tr[data-id="${target.id}"]`)), PATIENT)
       await press(app, `${EXPLORE} tr[data-id="${target.id}"]`)
-      const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PAGE_WAIT_MS)
-      await driver.wait(until.elementTextContains(panel, target.code), PAGE_WAIT_MS)
+      const panel = await driver.wait(until.elementLocated(By.css('[data-component="listing-detail-panel"]')), PATIENT)
+      await driver.wait(until.elementTextContains(panel, target.code), PATIENT)
       // Chosen while the map had not come yet.
       expect(await driver.findElements(By.css(`${EXPLORE} [data-slot="map-loading"]`))).toHaveLength(1)
       expect(await driver.findElements(By.css(marker))).toHaveLength(0)
@@ -714,32 +710,32 @@ describe('drawing on the map tab as the app renders it', () => {
     // frame follows the one that draws it, nor the one after the clear.
     for (const [round, mode] of ['rectangle', 'circle', 'rectangle'].entries()) {
       sendX(app, 'key', DIGIT_OF_MODE[mode])
-      await driver.wait(async () => (await pressedMode()) === mode, PAGE_WAIT_MS, `the key did not choose the ${mode} mode`)
+      await driver.wait(async () => (await pressedMode()) === mode, PATIENT, `the key did not choose the ${mode} mode`)
       const [first, second] = [
         { x: centre.x - 120, y: centre.y - 40 },
         { x: centre.x + 60, y: centre.y + 100 },
       ]
       click(first.x, first.y)
       click(second.x, second.y)
-      await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PAGE_WAIT_MS, `the ${mode} was not finished`)
+      await driver.wait(async () => (await toolbarText('shape-count')) === '1 hình vẽ', PATIENT, `the ${mode} was not finished`)
       sendX(app, 'key', 'Escape')
-      await driver.wait(async () => (await pressedMode()) === 'static', PAGE_WAIT_MS, 'Escape did not go back to moving the map')
+      await driver.wait(async () => (await pressedMode()) === 'static', PATIENT, 'Escape did not go back to moving the map')
       // Its outline, 4 px wide: a rectangle of 180 × 140 px or a circle of 228 px radius around the first click.
       const drawn = await screenshotUntil(
         display,
         `map-drawn-${round}-${mode}`,
         { rgb: DRAWING_BLUE, tolerance: 24, rect, min: 1500 },
-        PAGE_WAIT_MS,
+        PATIENT,
       )
       expect(drawn.count, `the finished ${mode} did not show`).toBeGreaterThanOrEqual(1500)
 
       await press(app, `${MAP_TAB} [data-slot="clear"]`)
-      await driver.wait(async () => (await toolbarText('shape-count')) === null, PAGE_WAIT_MS, '"Xóa tất cả" left the count')
+      await driver.wait(async () => (await toolbarText('shape-count')) === null, PATIENT, '"Xóa tất cả" left the count')
       const cleared = await screenshotUntil(
         display,
         `map-cleared-${round}-${mode}`,
         { rgb: DRAWING_BLUE, tolerance: 24, rect, max: 50 },
-        PAGE_WAIT_MS,
+        PATIENT,
       )
       expect(cleared.count, `the cleared ${mode} stayed on the map`).toBeLessThanOrEqual(50)
       // The focus the button had went to the toolbar, and opened no tooltip over the map.

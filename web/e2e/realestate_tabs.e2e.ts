@@ -11,7 +11,7 @@ import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { displayShot, sendX, type AppSession } from './harness'
+import { displayShot, PATIENT, sendX, type AppSession } from './harness'
 import { countPixels, type Rect } from './map_helpers'
 import {
   clickAt,
@@ -62,17 +62,14 @@ interface Customer {
   tags: Record<string, unknown>
 }
 
-/** How long a wait on the page's own work may take: patient with a busy machine, bounded against a hang. */
-const PATIENT = 30_000
-
 describe('real-estate tabs in the side panel', () => {
   let korth: SignedInKorth
   let app: AppSession
   let driver: WebDriver
 
   const server = (method: string, path: string, body?: unknown) => serverCall(korth.server, method, path, body) as Promise<any>
-  const find = (css: string, timeout = 20_000) => driver.wait(until.elementLocated(By.css(css)), timeout)
-  const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, 20_000, `${css} stayed`)
+  const find = (css: string, timeout = PATIENT) => driver.wait(until.elementLocated(By.css(css)), timeout)
+  const gone = (css: string) => driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, PATIENT, `${css} stayed`)
   const text = (css: string) => driver.executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   const idle = () => driver.wait(async () => (await driver.findElements(By.css('[data-slot="loading"]'))).length === 0, PATIENT)
   const listingRows = () =>
@@ -113,7 +110,7 @@ describe('real-estate tabs in the side panel', () => {
     sendX(app, 'type', '--delay', '20', typed)
     await driver.wait(
       async () => (await driver.findElement(By.css(field)).getAttribute('value')) === typed,
-      20_000,
+      PATIENT,
       'the typing did not reach the field',
     )
   }
@@ -152,7 +149,7 @@ describe('real-estate tabs in the side panel', () => {
   async function firstListing() {
     await windowSize(driver, 1600, 1000)
     await openTab(app, 'listings')
-    await driver.wait(async () => (await listingRows()).length > 0, 20_000, 'no listings showed')
+    await driver.wait(async () => (await listingRows()).length > 0, PATIENT, 'no listings showed')
     await idle()
     const [first] = await listingRows()
     return { first, id: await listingId(first.code) }
@@ -190,7 +187,7 @@ describe('real-estate tabs in the side panel', () => {
   it('opens the listings from the side panel, pages through them and filters by category', async () => {
     await openTab(app, 'listings')
     const active = (await server('GET', '/zelvo/listings?status=active&limit=1')).total as number
-    await driver.wait(async () => (await listingRows()).length === 50, 20_000, 'the first page never showed')
+    await driver.wait(async () => (await listingRows()).length === 50, PATIENT, 'the first page never showed')
     expect(await text('[data-slot="listings-count"]')).toBe(`${active} kết quả`)
     expect(await text('[data-slot="pager-text"]')).toBe(`1 / ${Math.ceil(active / 50)}`)
     const first = await listingRows()
@@ -347,7 +344,7 @@ describe('real-estate tabs in the side panel', () => {
     sendX(app, 'type', '--delay', '30', note)
     sendX(app, 'mousemove', String(Math.round(save.x + save.width / 2)), String(Math.round(save.y + save.height / 2)), 'click', '1')
     await gone(editor)
-    await driver.wait(async () => (await server('GET', `/zelvo/listings/${id}`)).tags.notes !== undefined, 20_000, 'nothing was saved')
+    await driver.wait(async () => (await server('GET', `/zelvo/listings/${id}`)).tags.notes !== undefined, PATIENT, 'nothing was saved')
     expect((await server('GET', `/zelvo/listings/${id}`)).tags.notes).toBe(note)
     expect(await composer()).toBe(draft)
 
@@ -358,7 +355,7 @@ describe('real-estate tabs in the side panel', () => {
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
     await driver.wait(
       async () => (await driver.findElement(By.css(notes)).getAttribute('value')) === '',
-      20_000,
+      PATIENT,
       'the note was not emptied',
     )
     await driver.executeScript(
@@ -372,7 +369,7 @@ describe('real-estate tabs in the side panel', () => {
     await gone(editor)
     await driver.wait(
       async () => (await driver.executeScript<number>('return window.__keyups')) >= note.length,
-      20_000,
+      PATIENT,
       'the typed keys never all arrived',
     )
     expect(await composer()).toBe(draft)
@@ -383,7 +380,7 @@ describe('real-estate tabs in the side panel', () => {
     await pressField(app, notes)
     const field = await driver.findElement(By.css(notes))
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
-    await driver.wait(async () => (await field.getAttribute('value')) === '', 20_000, 'the note was not emptied')
+    await driver.wait(async () => (await field.getAttribute('value')) === '', PATIENT, 'the note was not emptied')
     const size = () =>
       driver.executeScript<{ height: number; hidden: number }>(
         `const t = document.querySelector(arguments[0]); return { height: t.offsetHeight, hidden: t.scrollHeight - t.clientHeight }`,
@@ -392,14 +389,14 @@ describe('real-estate tabs in the side panel', () => {
     const empty = await size()
     const long = 'Nha mat tien, so hong rieng, chu can ban gap truoc Tet. '.repeat(6)
     sendX(app, 'type', '--delay', '5', long)
-    await driver.wait(async () => (await field.getAttribute('value')) === long, 20_000, 'the long note did not arrive')
+    await driver.wait(async () => (await field.getAttribute('value')) === long, PATIENT, 'the long note did not arrive')
     const grown = await size()
     expect(grown.height, 'the note did not grow').toBeGreaterThan(empty.height)
     expect(grown.hidden, 'part of the long note is hidden').toBeLessThanOrEqual(0)
     sendX(app, 'key', 'ctrl+a', 'BackSpace')
-    await driver.wait(async () => (await size()).height === empty.height, 20_000, 'the emptied note did not shrink back')
+    await driver.wait(async () => (await size()).height === empty.height, PATIENT, 'the emptied note did not shrink back')
     sendX(app, 'type', '--delay', '30', 'Goi truoc 9h')
-    await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', 20_000, 'the typing did not reach the note')
+    await driver.wait(async () => (await field.getAttribute('value')) === 'Goi truoc 9h', PATIENT, 'the typing did not reach the note')
     await painted(driver)
     await app.screenshot('listing-editor-note-emptied-and-typed')
     await pressAsIs(app, `${editor} button[type="submit"]`)
@@ -495,7 +492,7 @@ describe('real-estate tabs in the side panel', () => {
     expect((await server('GET', '/zelvo/clients')).data.length).toBeLessThan(all.length)
     await driver.wait(
       async () => (await text('[data-slot="customers-count"]')) === `${all.length} khách hàng`,
-      20_000,
+      PATIENT,
       'not every customer came',
     )
     await idle()
@@ -599,7 +596,7 @@ describe('real-estate tabs in the side panel', () => {
     sendX(app, 'type', '--delay', '20', '0912 345 678')
     // The keys reach the page after xdotool has sent them; a click before they are all in the field
     // would take the focus from it and the rest of them with it.
-    await driver.wait(async () => (await phone.getAttribute('value')) === '0912 345 678', 20_000, 'the typing did not reach the field')
+    await driver.wait(async () => (await phone.getAttribute('value')) === '0912 345 678', PATIENT, 'the typing did not reach the field')
     await server('DELETE', `/zelvo/clients/${id}`)
     await press(app, '[data-component="customer-editor"] button[type="submit"]')
     const error = await find('[data-component="customer-editor"] [data-slot="editor-error"]')
@@ -616,7 +613,7 @@ describe('real-estate tabs in the side panel', () => {
     await windowSize(driver, 1600, 1000)
     await openTab(app, 'customers')
     const [first] = await everyone()
-    await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, 20_000, 'the customer never showed')
+    await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, PATIENT, 'the customer never showed')
     await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
     const panel = '[data-component="customer-detail-panel"]'
     await driver.wait(until.elementTextContains(await find(panel), first.name), PATIENT)
@@ -643,7 +640,7 @@ describe('real-estate tabs in the side panel', () => {
     await openTab(app, 'customers')
     const all = await everyone()
     const [first] = all
-    await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, 20_000, 'the customer never showed')
+    await driver.wait(async () => (await rowIndex('customer-row', first.name)) >= 0, PATIENT, 'the customer never showed')
     await press(app, '[data-slot="customer-row"]', await rowIndex('customer-row', first.name))
     const panel = '[data-component="customer-detail-panel"]'
     await driver.wait(until.elementTextContains(await find(panel), first.name), PATIENT)
@@ -666,7 +663,7 @@ describe('real-estate tabs in the side panel', () => {
     sendX(app, 'key', 'ctrl+a')
     sendX(app, 'type', '--delay', '20', 'Kien truc su')
     const field = await driver.findElement(By.css(occupation))
-    await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', 20_000, 'the typing did not reach the field')
+    await driver.wait(async () => (await field.getAttribute('value')) === 'Kien truc su', PATIENT, 'the typing did not reach the field')
 
     // Another customer changes, then the one shown: the table follows, and the open panel takes the
     // shown customer's fresh record in place, under its editor.
@@ -737,7 +734,7 @@ describe('real-estate tabs in the side panel', () => {
        })
        return cards.every((c) => c.table) && cards`,
       'not every card drew its table',
-      20_000,
+      PATIENT,
       tools,
     )
     const updated = (await everyone()).find((c) => before.find((b) => b.id === c.id)?.status === 'new' && c.status === 'negotiating')!
@@ -762,7 +759,7 @@ describe('real-estate tabs in the side panel', () => {
     await driver.wait(
       async () =>
         (await customerRows()).some((r) => r.name === updated.name && r.status === 'Đang thương lượng' && r.readiness === '🔥 Hot'),
-      20_000,
+      PATIENT,
       'the updated customer did not show changed',
     )
   })
@@ -782,7 +779,7 @@ describe('real-estate tabs in the side panel', () => {
       )
       await windowSize(driver, 1600, 1000)
       await openTab(app, 'listings')
-      await driver.wait(async () => (await listingRows()).length > 0, 20_000, 'no listings showed')
+      await driver.wait(async () => (await listingRows()).length > 0, PATIENT, 'no listings showed')
       await idle()
       await press(app, '[data-slot="listing-row"]')
       await press(app, '[data-slot="detail-edit"]')
@@ -828,7 +825,7 @@ describe('real-estate tabs in the side panel', () => {
       45_000,
     )
     await openTab(app, 'listings')
-    await driver.wait(async () => (await listingRows()).length > 0, 20_000)
+    await driver.wait(async () => (await listingRows()).length > 0, PATIENT)
     // The badge's text is the theme's strong success or info step, not the faint base step.
     const badge = await driver.executeScript<{ text: string; expected: string }>(
       `const chip = document.querySelector('[data-slot="listing-row"] [data-component="re-chip"]')

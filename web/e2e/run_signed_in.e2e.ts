@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { answers as listening } from '../../standin/maker-services/src/fixed_port'
 import { STAND_IN_PORTS, standInOrigin } from '../../standin/maker-services/src/ports'
-import { type AppSession, freePort, lastingFolders, launchApp, repoRoot, sendX } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp, PATIENT, repoRoot, sendX } from './harness'
 import { painted } from './session_driving'
 
 const IDENTIFIER = 'io.kor.desktop'
@@ -44,7 +44,7 @@ describe('starting again, signed in', () => {
   })
 
   async function startedAt(driver: WebDriver) {
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
   }
 
   it('through scripts/run: the stand-ins listen first, and the restart lands in the signed-in app', async () => {
@@ -69,12 +69,12 @@ describe('starting again, signed in', () => {
   it('asks the release stand-in when "Check now" is pressed in a plain build', async () => {
     const { driver } = app!
     sendX(app!, 'key', 'ctrl+comma')
-    const check = await driver.wait(until.elementLocated(By.css('[data-action="check-updates"]')), 30_000)
+    const check = await driver.wait(until.elementLocated(By.css('[data-action="check-updates"]')), PATIENT)
     await pointerClick(app!, check)
     // "Up to date" comes only from a check that reached a release server; a failed one says so.
     const toasts = () =>
       driver.executeScript<string[]>(`return [...document.querySelectorAll('[data-component="toast"]')].map((t) => t.textContent)`)
-    await driver.wait(async () => (await toasts()).some((t) => /mới nhất|Không kiểm tra được/.test(t)), 15_000, 'no answer to "Check now"')
+    await driver.wait(async () => (await toasts()).some((t) => /mới nhất|Không kiểm tra được/.test(t)), PATIENT, 'no answer to "Check now"')
     expect((await toasts()).join('\n')).toContain('Bạn đang dùng bản mới nhất')
     await painted(driver)
     await app!.screenshot('check-now-release-stand-in')
@@ -102,9 +102,9 @@ describe('starting again, signed in', () => {
       const row = (await driver.wait(async () => {
         for (const e of await driver.findElements(By.css('[role="option"]'))) if ((await e.getText()).includes(option)) return e
         return false
-      }, 30_000)) as WebElement
+      }, PATIENT)) as WebElement
       await pointerMove(app!, row)
-      await driver.wait(async () => (await playing()) >= count, 15_000, `the preview of ${option} never played`)
+      await driver.wait(async () => (await playing()) >= count, PATIENT, `the preview of ${option} never played`)
     }
     await painted(driver)
     await app!.screenshot('sounds-without-session-bus')
@@ -129,7 +129,7 @@ describe('starting again, signed in', () => {
     // The stand-ins started for Korth ended with it.
     for (const port of Object.values(STAND_IN_PORTS)) {
       let open = true
-      for (const deadline = Date.now() + 30_000; open && Date.now() < deadline;) open = await listening(port)
+      for (const deadline = Date.now() + PATIENT; open && Date.now() < deadline;) open = await listening(port)
       expect(open, `a stand-in still listens on ${port} after Korth ended`).toBe(false)
     }
     app = await launchApp({ env })

@@ -5,7 +5,7 @@ import os from 'node:os'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, repoRoot } from './harness'
+import { appBinary, type AppSession, freePort, invokeInPage, launchApp, PATIENT, repoRoot } from './harness'
 
 // The host with the real zelvo-cli stand-in beside it: the server start, a second start carrying a
 // deep link (by hand, without a display, and through the installed desktop entry), and the
@@ -32,12 +32,12 @@ describe('local server and second start', () => {
       window.__e2eListening = true
       window.__WEFT__.event.listen('deep-link-cli', (e) => window.__e2eLinks.push(e.payload)).then(() => done())`)
     expect(await start()).toBe(0)
-    await driver.wait(() => driver.executeScript<number>('return window.__e2eLinks.length'), 30_000)
+    await driver.wait(() => driver.executeScript<number>('return window.__e2eLinks.length'), PATIENT)
     // A start after it hands over a link of its own: the running Korth takes hand-overs one after
     // another, so a duplicate of the first would have come before this one.
     const marker = `zelvo://e2e/handed-over-after-${++handOvers}`
     expect(await exitCode(appBinary(), [marker], { ...sessionEnv(), DISPLAY: app.display })).toBe(0)
-    await driver.wait(() => driver.executeScript<boolean>('return window.__e2eLinks.includes(arguments[0])', marker), 30_000)
+    await driver.wait(() => driver.executeScript<boolean>('return window.__e2eLinks.includes(arguments[0])', marker), PATIENT)
     const links = await driver.executeScript<unknown[]>('return window.__e2eLinks')
     return links.filter((link) => link !== marker)
   }
@@ -54,7 +54,7 @@ describe('local server and second start', () => {
 
   it('starts the server and tells the page it is ready', async () => {
     const { driver } = app
-    await driver.wait(() => driver.executeScript<boolean>('return window.__ZELVO__?.serverReady === true'), 20_000)
+    await driver.wait(() => driver.executeScript<boolean>('return window.__ZELVO__?.serverReady === true'), PATIENT)
     expect(await invokeInPage(driver, 'ensure_server_started')).toEqual({ ok: true, value: null })
     expect(app.log()).toMatch(/Server ready after [0-9.]+(ms|s)\n/)
     await app.screenshot('server-ready')
@@ -121,7 +121,7 @@ describe('local server and second start', () => {
 
   it('stops the server when the window closes', async () => {
     await app.driver.close().catch(() => {}) // the last window: the app exits
-    const deadline = Date.now() + 30_000
+    const deadline = Date.now() + PATIENT
     // The server's own farewell line may come between the two.
     const stopped = /Received Exit\n(.*\n)*Killed server\n/
     while (!stopped.test(app.log()) && Date.now() < deadline) await delay(50)

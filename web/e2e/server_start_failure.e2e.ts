@@ -5,7 +5,7 @@ import { copyFileSync, mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, appBinary, freePort, invokeInPage, launchApp, waitFor } from './harness'
+import { appBinary, type AppSession, freePort, invokeInPage, launchApp, PATIENT, waitFor } from './harness'
 import { painted } from './session_driving'
 
 const errorDetails = (app: AppSession) =>
@@ -26,8 +26,8 @@ describe('a server that does not start', () => {
 
   it("shows the failure and the server's output on the error page", async () => {
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
-    await driver.wait(async () => (await errorDetails(app)) !== null, 30_000, 'the error page never showed')
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
+    await driver.wait(async () => (await errorDetails(app)) !== null, PATIENT, 'the error page never showed')
     const text = (await errorDetails(app))!
     expect(text).toContain('Failed to spawn ZELVO Server')
     for (const line of ['line 1', 'line 2', 'line 3']) expect(text).toContain(`[STDOUT] ${line}`)
@@ -40,7 +40,7 @@ describe('a server that does not start', () => {
 
   it('says so on the terminal, and hands the page the whole output', async () => {
     const failed = `Failed to spawn ZELVO Server: nothing answered on port ${port} within 7s\n`
-    expect(await waitFor(() => app.log().includes(failed), 15_000)).toBe(true)
+    expect(await waitFor(() => app.log().includes(failed), PATIENT)).toBe(true)
     const answer = await invokeInPage(app.driver, 'ensure_server_started')
     expect(answer.ok).toBe(false)
     const text = String((answer as { error: unknown }).error)
@@ -66,11 +66,11 @@ describe('a server program that cannot be started', () => {
 
   it('gives the reason on the terminal, and the fixed text on the error page', async () => {
     const reason = `Failed to spawn zelvo: No such file or directory (${path.join(scratch, 'zelvo-cli')})`
-    expect(await waitFor(() => app.log().includes(`Failed to start the local server: ${reason}\n`), 30_000)).toBe(true)
+    expect(await waitFor(() => app.log().includes(`Failed to start the local server: ${reason}\n`), PATIENT)).toBe(true)
     expect(await invokeInPage(app.driver, 'ensure_server_started')).toEqual({ ok: false, error: 'Failed to get server status' })
     await app.driver.wait(
       async () => (await errorDetails(app))?.includes('Failed to get server status') === true,
-      30_000,
+      PATIENT,
       'the error page never showed',
     )
     expect(await errorDetails(app)).not.toContain(reason)

@@ -6,7 +6,18 @@ import { createServer, type Server, type ServerResponse } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, invokeInPage, lastingFolders, launchApp, lineFrom, processEnded, repoRoot, waitFor } from './harness'
+import {
+  type AppSession,
+  freePort,
+  invokeInPage,
+  lastingFolders,
+  launchApp,
+  lineFrom,
+  PATIENT,
+  processEnded,
+  repoRoot,
+  waitFor,
+} from './harness'
 
 const identifier = 'io.kor.desktop'
 const startLink = 'zelvo://auth/callback?code=abc&state=xyz'
@@ -30,7 +41,7 @@ describe('stock services', () => {
       env: { ...xdg, DBUS_SESSION_BUS_ADDRESS: busAddress, ZELVO_PORT: String(await freePort()) },
       args: [startLink],
     })
-    await app.driver.wait(async () => (await app!.driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await app.driver.wait(async () => (await app!.driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     return app
   }
   // Ends the app through the process service, as the page's restart does before starting it again,
@@ -143,7 +154,7 @@ describe('stock services', () => {
     await app!.driver.executeScript(
       "const n = new Notification('Session done [click]'); n.onclick = () => { window.__clickedNotification = true }",
     )
-    await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), 30_000)
+    await app!.driver.wait(() => app!.driver.executeScript<boolean>('return window.__clickedNotification === true'), PATIENT)
   })
 
   it("gives the desktop the notification icon the page names, from the app's own content", async () => {

@@ -1,14 +1,15 @@
 // The conversation column as a user meets it while the window and the panels around it change: a
 // first run with tool cards whose views load on demand, a prompt sent with the terminal panel open,
-// the rail's jump to a turn of a long session that is not drawn yet, and the narrow layout's review
-// and dock. Prompts are typed into the composer with real keys. One
+// the rail's jump to a turn of a long session that is not drawn yet, the narrow layout's review
+// and dock, and the header's side-panel toggle pressed on its icon's strokes. Prompts are typed
+// into the composer with real keys. One
 // launch serves the whole file, and its first test is the launch's first run: the views that load on
 // demand have not loaded yet.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -64,7 +65,7 @@ describe('the conversation column', () => {
       driver(),
       `return document.querySelector('${EDITOR}').textContent === arguments[0]`,
       'the prompt was not typed',
-      10_000,
+      PATIENT,
       text,
     )
     key('Return')
@@ -98,7 +99,7 @@ describe('the conversation column', () => {
       window.__pageWatch = new MutationObserver(check)
       window.__pageWatch.observe(document.body, { childList: true, subtree: true })`)
     await typePrompt('Show the tools #tools')
-    await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="edit"]'), 'the edit card never showed', 30_000)
+    await waitForScript(driver(), count('[data-component="tool-trigger"][data-tool="edit"]'), 'the edit card never showed', PATIENT)
     await waitIdle(korth.server, toolsSession)
     // The edit card's diff is the launch's first: its view's code loads now, under the watch.
     await openLastTurnSteps(korth.app)
@@ -124,14 +125,14 @@ describe('the conversation column', () => {
       driver(),
       count('[data-component="terminal-panel"] [data-component="terminal"]'),
       'the terminal panel did not open',
-      30_000,
+      PATIENT,
     )
     // The pane takes the focus once its socket is open; the click in the composer takes it back.
     await waitForScript(
       driver(),
       'return !!document.activeElement?.closest(\'[data-component="terminal-panel"]\')',
       'the terminal never took the focus',
-      30_000,
+      PATIENT,
     )
     await typePrompt('Fail please #error')
     await waitForScript(
@@ -139,7 +140,7 @@ describe('the conversation column', () => {
       `return document.querySelector('${LAST_TURN} [data-slot="user-message-text"]')?.textContent === 'Fail please #error'`,
       'the prompt never showed as a turn',
     )
-    await waitForScript(driver(), `return !!document.querySelector('${LAST_TURN} .error-card')`, 'no error card', 30_000)
+    await waitForScript(driver(), `return !!document.querySelector('${LAST_TURN} .error-card')`, 'no error card', PATIENT)
     await waitIdle(korth.server, toolsSession)
     await painted(driver())
     for (const part of [`${LAST_TURN} [data-slot="user-message-text"]`, `${LAST_TURN} .error-card`]) {
@@ -179,7 +180,7 @@ describe('the conversation column', () => {
        return t.dataset.drawn === 'true' && t.querySelector('[data-slot="user-message-text"]')?.textContent === 'Question 1 of a long session' &&
          Math.abs(t.getBoundingClientRect().top - s.top) < 4 && location.hash === '#' + t.id`,
       'the first turn did not come drawn to the top',
-      10_000,
+      PATIENT,
     )
     // The turns far below it are boxes again; the newest stays drawn, as it is the one that works.
     await waitForScript(
@@ -230,7 +231,7 @@ describe('the conversation column', () => {
       driver(),
       `const r = document.querySelector('${review}'); return r.scrollHeight > r.clientHeight + 600`,
       'the review never grew taller than the window',
-      20_000,
+      PATIENT,
     )
     // Real wheel turns down over the review.
     const box = (await rectOf(driver(), review))!
@@ -255,10 +256,72 @@ describe('the conversation column', () => {
     // The position comes back once the diff is drawn tall enough again.
     await driver().wait(
       async () => Math.abs((await driver().executeScript<number>(`return document.querySelector('${review}').scrollTop`)) - left) <= 2,
-      10_000,
+      PATIENT,
       'the review did not come back to where it was left',
     )
     await painted(driver())
     await korth.app.screenshot('column-narrow-review-kept')
+  })
+
+  it("toggles the side panel with a click pressed on a stroke of the header toggle's icon", async () => {
+    await windowSize(driver(), 1280, 860)
+    await openSession(driver(), (await createSession(korth.server, 'Panel toggle')).id)
+    const toggle = '[data-slot="session-header-panel-toggle"]'
+    await waitForScript(driver(), count(toggle), 'the header shows no side-panel toggle')
+    const panelOpen = () => driver().executeScript<boolean>(`return !!document.querySelector('[data-slot="session-page-side-panel"]')`)
+    const shownIcon = () =>
+      driver().executeScript<string | null>(
+        `return document.querySelector('${toggle} [data-slot="session-header-panel-icon"][data-shown]')?.dataset.icon ?? null`,
+      )
+    // Where the press lands, as the page has it.
+    await driver().executeScript(`
+      if (!window.__e2ePressWatched) addEventListener('pointerdown', (event) => (window.__e2ePressed = event.target.tagName), true)
+      window.__e2ePressWatched = true`)
+    const header = (await rectOf(driver(), '[data-component="session-header"]'))!
+    for (const pass of [1, 2]) {
+      // Each press starts from the pointer away from the toggle.
+      sendX(korth.app, 'mousemove', String(Math.round(header.x + header.width / 2)), String(Math.round(header.y + header.height / 2)))
+      await waitForScript(driver(), `return !document.querySelector('${toggle}:hover')`, 'the pointer stayed on the toggle')
+      const wasOpen = await panelOpen()
+      const side = wasOpen ? 'right' : 'left'
+      await driver().wait(async () => (await shownIcon()) === `layout-${side}`, PATIENT, `the toggle did not rest on layout-${side}`)
+      // The engine's own hit test names the points of the icon's strokes; the middle of the topmost
+      // row of them lies on the frame's top edge, which the icon of every state draws.
+      const stroke = await driver().executeScript<[number, number] | null>(
+        `const box = document.querySelector('${toggle} [data-shown] svg').getBoundingClientRect()
+         const hits = []
+         for (let y = Math.floor(box.top); y <= box.bottom; y++)
+           for (let x = Math.floor(box.left); x <= box.right; x++) {
+             const at = document.elementFromPoint(x, y)
+             if (at?.tagName === 'path' && at.closest('${toggle}')) hits.push([x, y])
+           }
+         const top = hits.filter(([, y]) => y === hits[0]?.[1])
+         return top[Math.floor(top.length / 2)] ?? null`,
+      )
+      expect(stroke, 'no point of the toggle hits a stroke of its icon').not.toBeNull()
+      const [x, y] = stroke!
+      sendX(korth.app, 'mousemove', String(x), String(y))
+      await driver().wait(
+        async () => (await shownIcon()) === `layout-${side}-partial`,
+        PATIENT,
+        'the toggle did not show the pointer over it',
+      )
+      await driver().executeScript('window.__e2ePressed = null')
+      sendX(korth.app, 'mousedown', '1')
+      await driver().wait(async () => (await shownIcon()) === `layout-${side}-full`, PATIENT, 'the toggle did not show the press')
+      expect(await driver().executeScript<string>('return window.__e2ePressed'), 'the press did not land on a stroke').toBe('path')
+      if (pass === 1) {
+        await painted(driver())
+        await korth.app.screenshot('header-toggle-pressed-on-stroke')
+      }
+      sendX(korth.app, 'mouseup', '1')
+      await driver().wait(
+        async () => (await panelOpen()) !== wasOpen,
+        PATIENT,
+        `a click pressed on the icon's stroke at ${x},${y} did not ${wasOpen ? 'close' : 'open'} the side panel`,
+      )
+    }
+    await painted(driver())
+    await korth.app.screenshot('header-toggle-clicked-on-stroke')
   })
 })

@@ -2,7 +2,7 @@
 // sends them (the page follows the reply on the event stream), and the user's clicks, typing and
 // wheel turns are real X input on the window.
 import type { WebDriver } from 'selenium-webdriver'
-import { sendX, type AppSession } from './harness'
+import { type AppSession, PATIENT, sendX } from './harness'
 import type { SignedInKorth } from './signed_in'
 
 type Server = SignedInKorth['server']
@@ -78,11 +78,11 @@ export async function openSession(driver: WebDriver, id: string): Promise<void> 
      document.body.append(link); link.click(); link.remove()`,
     id,
   )
-  await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), 30_000, `the page did not open session ${id}`)
+  await driver.wait(async () => (await driver.getCurrentUrl()).includes(`/session/${id}`), PATIENT, `the page did not open session ${id}`)
   // The address changes before the page has drawn the session: tests go on from its header.
   await driver.wait(
     async () => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="session-header"]')`),
-    20_000,
+    PATIENT,
     `the page never drew session ${id}`,
   )
 }
@@ -91,7 +91,7 @@ export async function waitForScript<T>(
   driver: WebDriver,
   script: string,
   what: string,
-  timeoutMs = 20_000,
+  timeoutMs = PATIENT,
   ...args: unknown[]
 ): Promise<T> {
   let last: T | undefined
@@ -149,7 +149,7 @@ export async function drawnRectOf(driver: WebDriver, css: string, index = 0): Pr
     driver,
     'return !!document.querySelectorAll(arguments[0])[arguments[1]]',
     `nothing at ${css} [${index}]`,
-    20_000,
+    PATIENT,
     css,
     index,
   )
@@ -177,7 +177,7 @@ export async function clickPoint(app: AppSession, x: number, y: number): Promise
      addEventListener('pointerup', () => (window.__e2eReleased = true), { capture: true, once: true })`,
   )
   sendX(app, 'mousemove', String(x), String(y), 'click', '1')
-  await waitForScript(app.driver, 'return window.__e2eReleased !== false', `the click at ${x},${y} never reached the page`, 30_000)
+  await waitForScript(app.driver, 'return window.__e2eReleased !== false', `the click at ${x},${y} never reached the page`, PATIENT)
 }
 
 /** Moves the real pointer to a point of the window (not where it is already), done once the page has had the move. */
@@ -192,7 +192,7 @@ export async function movePointer(app: AppSession, x: number, y: number): Promis
     app.driver,
     'const at = window.__e2ePointer; return !!at && at[0] === arguments[0] && at[1] === arguments[1]',
     `the pointer's move to ${x},${y} never reached the page`,
-    30_000,
+    PATIENT,
     x,
     y,
   )
@@ -223,7 +223,7 @@ export function keysHandled(driver: WebDriver, count: number): Promise<HandledKe
     driver,
     'return window.__e2eKeys.length >= arguments[0] && window.__e2eKeys',
     `the page was never handed ${count} keys`,
-    30_000,
+    PATIENT,
     count,
   )
 }
@@ -234,7 +234,7 @@ export const LAST_TURN = '[data-slot="session-turn-wrapper"][data-last="true"]'
  * Opens the steps of the last turn once it has finished, with a real click on its trigger. A turn's
  * end closes its steps again, so they are opened only after it, and only when they are closed.
  */
-export async function openLastTurnSteps(app: AppSession, timeoutMs = 30_000): Promise<void> {
+export async function openLastTurnSteps(app: AppSession, timeoutMs = PATIENT): Promise<void> {
   const trigger = `${LAST_TURN} [data-slot="session-turn-collapsible-trigger-content"]`
   await waitForScript(
     app.driver,
@@ -287,7 +287,7 @@ export async function painted(driver: WebDriver): Promise<void> {
  * Opens a collapsible card by its trigger with the real pointer, unless it is open already (the page
  * keeps what a reader opened).
  */
-export async function openCard(app: AppSession, trigger: string, timeoutMs = 30_000): Promise<void> {
+export async function openCard(app: AppSession, trigger: string, timeoutMs = PATIENT): Promise<void> {
   const open = `return !!document.querySelector(${JSON.stringify(trigger)})?.closest('[data-component="collapsible"]')?.hasAttribute('data-expanded')`
   await clickToOpen(app, trigger, open, `the card of ${trigger}`, timeoutMs)
 }
@@ -399,7 +399,7 @@ export async function turnWheel(app: AppSession, x: number, y: number, button: '
   )
   sendX(app, 'mousemove', String(Math.round(x)), String(Math.round(y)), 'click', '--repeat', String(turns), '--delay', '30', button)
   const handed = 'return window.__e2eWheel.reduce((sum, delta) => sum + Math.abs(delta), 0) / 120 >= arguments[0]'
-  await waitForScript(app.driver, handed, `the page was never handed ${turns} wheel turns`, 30_000, turns).catch(async (error: Error) => {
+  await waitForScript(app.driver, handed, `the page was never handed ${turns} wheel turns`, PATIENT, turns).catch(async (error: Error) => {
     const deltas = await app.driver.executeScript<number[]>('return window.__e2eWheel')
     throw new Error(`${error.message} (the wheel events it had: ${JSON.stringify(deltas)})`)
   })

@@ -5,7 +5,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -71,7 +71,7 @@ describe('the session periphery', () => {
   it('runs a command in a terminal, keeps its screen across tab switches and follows a resize', async () => {
     await watchSockets(driver())
     key('ctrl+grave')
-    await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not open with a terminal', 30_000)
+    await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not open with a terminal', PATIENT)
     // The pane focuses itself once its socket is open; the shell reads what is typed before its prompt.
     await connectedAfter(driver(), 0, 'the terminal never connected')
     await waitForScript(driver(), `return !!document.activeElement?.closest('[data-component="terminal"]')`, 'the terminal took no focus')
@@ -94,7 +94,7 @@ describe('the session periphery', () => {
     sendX(korth.app, 'mouseup', '1')
     await driver().wait(
       async () => Object.entries(await rows()).some(([id, now]) => now > (rowsBefore[id] ?? Infinity)),
-      30_000,
+      PATIENT,
       'the taller panel never gave the terminal more rows',
     )
     await clickAt(korth.app, TERMINAL)
@@ -107,7 +107,7 @@ describe('the session periphery', () => {
     await clickHeader()
     key('ctrl+shift+grave')
     await driver()
-      .wait(async () => terminals().length === 2, 20_000)
+      .wait(async () => terminals().length === 2, PATIENT)
       .catch(async () => {
         const tabs = await driver().executeScript<number>(count('[data-component="terminal-panel"] [data-slot="terminal-tab"]'))
         const files = readdirSync(korth.dataDir, { recursive: true, withFileTypes: true })
@@ -271,7 +271,7 @@ describe('the session periphery', () => {
           (body = await driver().executeScript<string | null>(
             deepText('[data-component="side-panel"] [data-component="file-tab-view"]'),
           ))?.includes('Second file'),
-        20_000,
+        PATIENT,
       )
       .catch(async () => {
         const html = await driver().executeScript<string>(
@@ -301,7 +301,7 @@ describe('the session periphery', () => {
     await painted(driver())
     await korth.app.screenshot('periphery-file-tab-drag')
     sendX(korth.app, 'mouseup', '1')
-    await driver().wait(async () => (await order()).join() === 'notes.md,README.md', 30_000, 'the dragged tab did not move first')
+    await driver().wait(async () => (await order()).join() === 'notes.md,README.md', PATIENT, 'the dragged tab did not move first')
   })
 
   it('opens the side panel on the listings, keeps the map as a layer and honours ?tab=', async () => {
@@ -324,7 +324,7 @@ describe('the session periphery', () => {
       'the header toggle did not close the panel',
     )
     await clickAt(korth.app, '[data-slot="session-header-panel-toggle"]')
-    await waitForScript(driver(), count('[data-component="session-listings-tab"]'), 'an empty panel did not open on the listings', 30_000)
+    await waitForScript(driver(), count('[data-component="session-listings-tab"]'), 'an empty panel did not open on the listings', PATIENT)
     expect(await selected()).toBe('Kho hàng')
 
     await clickAt(korth.app, '[data-component="side-panel"] [data-open-tab="map"]')
@@ -332,7 +332,7 @@ describe('the session periphery', () => {
       driver(),
       count('[data-slot="side-panel-layer"][data-tab="map"] [data-component="session-map-tab"]'),
       'the map never showed',
-      30_000,
+      PATIENT,
     )
     expect(await selected()).toBe('Bản đồ')
     await painted(driver())
@@ -351,9 +351,9 @@ describe('the session periphery', () => {
       `const link = document.createElement('a'); link.href = '/session/' + arguments[0] + '?tab=customers'; document.body.append(link); link.click(); link.remove()`,
       id,
     )
-    await waitForScript(driver(), count('[data-component="session-customers-tab"]'), 'the customers tab never showed', 30_000)
+    await waitForScript(driver(), count('[data-component="session-customers-tab"]'), 'the customers tab never showed', PATIENT)
     expect(await selected()).toBe('Khách')
-    await driver().wait(async () => !(await driver().getCurrentUrl()).includes('tab='), 30_000, 'the tab parameter stayed in the address')
+    await driver().wait(async () => !(await driver().getCurrentUrl()).includes('tab='), PATIENT, 'the tab parameter stayed in the address')
     await painted(driver())
     await korth.app.screenshot('periphery-side-panel-customers')
   })
@@ -388,18 +388,18 @@ describe('the session periphery', () => {
     await toggle('notes')
     await driver().wait(
       async () => (await rows()).find((row) => row.name === 'notes')?.status === 'connected',
-      30_000,
+      PATIENT,
       'notes never connected',
     )
     await toggle('docs')
     await driver().wait(
       async () => (await rows()).find((row) => row.name === 'docs')?.status === 'disabled',
-      30_000,
+      PATIENT,
       'docs never disconnected',
     )
     // The stand-in refuses the browser bridge: the row stays as it was, once the page has had the answer.
     await toggle('browser')
-    await driver().wait(() => korth.app.log().includes('POST /mcp/browser/connect 400'), 30_000, 'the switch asked nothing of the server')
+    await driver().wait(() => korth.app.log().includes('POST /mcp/browser/connect 400'), PATIENT, 'the switch asked nothing of the server')
     await waitForScript(driver(), `return !document.querySelector('[data-slot="mcp-pending"]')`, 'the page never took the answer')
     expect((await rows()).find((row) => row.name === 'browser')).toEqual({ name: 'browser', status: 'failed', on: false })
     const server = (await serverCall(korth.server, 'GET', '/mcp')) as Record<string, { status: string }>
@@ -426,7 +426,7 @@ describe('the session periphery', () => {
     const ROW = '[data-component="session-context-tab"] [data-slot="context-raw-trigger"]'
     await waitForScript(driver(), count('[aria-label="View context"]'), 'the context usage button never showed')
     await clickAt(korth.app, '[aria-label="View context"]')
-    await waitForScript(driver(), count(ROW) + ' >= 2', 'the context tab listed no raw messages', 30_000)
+    await waitForScript(driver(), count(ROW) + ' >= 2', 'the context tab listed no raw messages', PATIENT)
     // How far each row's text starts from the row's own start.
     const offsets = await driver().executeScript<number[]>(
       `return [...document.querySelectorAll(arguments[0])].map((row) => {

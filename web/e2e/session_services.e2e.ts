@@ -10,7 +10,7 @@ import { By, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { auditMarkdown } from '../session/markdown_audit'
 import { hostileCases, legitimateMarkdown } from '../session/markdown_hostile_cases'
-import { type AppSession, freePort, launchApp } from './harness'
+import { type AppSession, freePort, launchApp, PATIENT } from './harness'
 import { openCard, painted } from './session_driving'
 
 // A 2×2 PNG, red and blue.
@@ -61,10 +61,10 @@ describe('session services', () => {
     port = await freePort()
     app = await launchApp({ env: { ZELVO_PORT: String(port) } })
     driver = app.driver
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     // Counts any script that gets to run; nothing below may call it.
     await script(`location.hash = arguments[0]; location.reload()`, `#/session-gallery?directory=${encodeURIComponent(workspace)}`)
-    await driver.wait(() => script<boolean>(`return !!window.__sessionGallery`), 20_000)
+    await driver.wait(() => script<boolean>(`return !!window.__sessionGallery`), PATIENT)
     await script(`window.__xssCount = 0; window.__xss = () => { window.__xssCount++ }`)
   })
   afterAll(async () => {
@@ -90,7 +90,7 @@ describe('session services', () => {
           script<boolean>(
             `return [...document.querySelectorAll('[data-case] :is(img[src], details[open])')].every((e) => window.__e2eDispatched.has(e))`,
           ),
-        30_000,
+        PATIENT,
       )
       .catch(async () => {
         const waiting = await script<string[]>(
@@ -162,7 +162,7 @@ describe('session services', () => {
           `const pres = [...(${root}?.querySelectorAll('pre') ?? [])]
            return !!${root}?.textContent.includes('The end.') && pres.length === 4 && pres.every((pre) => pre.querySelector('span[style*="--syntax-"]'))`,
         ),
-      30_000,
+      PATIENT,
     )
     const whole = await settled<string>(`window.__sessionGallery.render('long whole', arguments[0])`, text)
     expect(text.length).toBeGreaterThan(60_000)
@@ -231,7 +231,7 @@ describe('session services', () => {
          return !!host?.shadowRoot?.querySelector('[data-line] span[style*="var(--syntax-"]')`,
         section(id),
       )
-    await driver.wait(async () => (await highlighted('split-diff')) && (await highlighted('unified-diff')), 20_000)
+    await driver.wait(async () => (await highlighted('split-diff')) && (await highlighted('unified-diff')), PATIENT)
     const shape = await script<Record<string, number>>(
       `const root = (id) => document.querySelector('[data-gallery-section="' + id + '"] diffs-container').shadowRoot
        return {
@@ -263,11 +263,11 @@ describe('session services', () => {
       )
     const light = await comment()
     await driver.findElement(By.css('[data-gallery-scheme="dark"]')).click()
-    await driver.wait(async () => (await comment()) !== light, 30_000)
+    await driver.wait(async () => (await comment()) !== light, PATIENT)
     await scrollTo(section('split-diff'))
     await app.screenshot('session-diffs-dark')
     await driver.findElement(By.css('[data-gallery-scheme="light"]')).click()
-    await driver.wait(async () => (await comment()) === light, 30_000)
+    await driver.wait(async () => (await comment()) === light, PATIENT)
   })
 
   it('maps a selection dragged with the mouse to the lines it covers', async () => {
@@ -292,7 +292,7 @@ describe('session services', () => {
     execFileSync('xdotool', ['mousemove', '--sync', x(to), y(to)], { env })
     execFileSync('xdotool', ['mousemove', '--sync', x(to), String(Number(y(to)) + 1), 'mouseup', '1'], { env })
     const selected = () => script<string>(`return document.querySelector('[data-gallery="selected-lines"]').textContent`)
-    await driver.wait(async () => (await selected()) !== 'null', 30_000)
+    await driver.wait(async () => (await selected()) !== 'null', PATIENT)
     expect(JSON.parse(await selected())).toEqual({ start: 8, end: 3, side: 'additions' })
     await app.screenshot('session-code-selection')
   })
@@ -305,18 +305,18 @@ describe('session services', () => {
     const before = await serverPtys()
     const newTerminal = await driver.findElement(By.css('[data-gallery="new-terminal"]'))
     await newTerminal.click()
-    await driver.wait(async () => (await tabs()).length === 1, 30_000)
+    await driver.wait(async () => (await tabs()).length === 1, PATIENT)
     await newTerminal.click()
-    await driver.wait(async () => (await tabs()).length === 2, 30_000)
+    await driver.wait(async () => (await tabs()).length === 2, PATIENT)
     const [first, second] = await tabs()
     expect(second.active).toBe('true')
     expect(await serverPtys()).toEqual([...before, first.id, second.id])
 
     await scrollTo(section('terminals'))
     await driver.findElement(By.css(`[data-gallery-terminal="${second.id}"] [aria-label^="Close"]`)).click()
-    await driver.wait(async () => (await tabs()).length === 1, 30_000)
+    await driver.wait(async () => (await tabs()).length === 1, PATIENT)
     expect(await tabs()).toEqual([{ id: first.id, active: 'true' }])
-    await driver.wait(async () => !(await serverPtys()).includes(second.id), 30_000)
+    await driver.wait(async () => !(await serverPtys()).includes(second.id), PATIENT)
     expect(await serverPtys()).toEqual([...before, first.id])
   })
 
@@ -338,27 +338,27 @@ describe('session services', () => {
       )
     for (const file of ['notes.md', 'pixels.png', 'logo.svg', 'missing.md']) await open(file)
 
-    await driver.wait(async () => (await tabText('notes.md')).includes('first version'), 30_000)
+    await driver.wait(async () => (await tabText('notes.md')).includes('first version'), PATIENT)
     const images = () =>
       script<number[]>(`return arguments[0].map((s) => document.querySelector(s + ' img')?.naturalWidth ?? 0)`, [
         tab('pixels.png'),
         tab('logo.svg'),
       ])
-    await driver.wait(async () => (await images()).every((w) => w > 0), 30_000)
+    await driver.wait(async () => (await images()).every((w) => w > 0), PATIENT)
     expect((await images())[0]).toBe(2)
 
     // A failed load shows its error and a retry, never a spinner.
-    await driver.wait(async () => (await tabText('missing.md')).includes('does not exist'), 30_000)
+    await driver.wait(async () => (await tabText('missing.md')).includes('does not exist'), PATIENT)
     expect(await script<boolean>(`return !document.querySelector(arguments[0] + ' [data-slot="file-loading"]')`, tab('missing.md'))).toBe(
       true,
     )
     writeFileSync(path.join(workspace, 'missing.md'), 'found now\n')
     await driver.findElement(By.css(`${tab('missing.md')} [data-gallery="retry"]`)).click()
-    await driver.wait(async () => (await tabText('missing.md')).includes('found now'), 30_000)
+    await driver.wait(async () => (await tabText('missing.md')).includes('found now'), PATIENT)
 
     // Changed on disk, outside the server: the stand-in reports it and the open tab reloads.
     writeFileSync(path.join(workspace, 'notes.md'), '# Notes\n\nsecond version, changed on disk\n')
-    await driver.wait(async () => (await tabText('notes.md')).includes('second version'), 30_000)
+    await driver.wait(async () => (await tabText('notes.md')).includes('second version'), PATIENT)
     expect(await script<number>(`return window.__xssCount`)).toBe(0)
 
     await scrollTo(section('terminals'))

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import {
   clickAt,
   indexOfText,
@@ -69,7 +69,7 @@ describe('the conversation timeline', () => {
       driver(),
       count(`${LAST_TURN} [data-slot="session-turn-collapsible-content-inner"] [data-component="tool-part-wrapper"]`),
       'the steps did not open',
-      10_000,
+      PATIENT,
     )
   }
 
@@ -164,7 +164,7 @@ describe('the conversation timeline', () => {
       driver(),
       `return document.querySelectorAll('[data-component="tool-trigger"][data-status="pending"]').length === ${BUILT_IN.length}`,
       'the pending cards never showed',
-      30_000,
+      PATIENT,
     )
     const byStatus = await driver().executeScript<Record<string, string[]>>(`
       const out = {}
@@ -334,7 +334,7 @@ describe('the conversation timeline', () => {
       driver(),
       `const s = document.querySelector('[data-slot="session-scroller"]'); const t = document.getElementById('message-${targets[0]}'); return Math.abs(t.getBoundingClientRect().top - s.getBoundingClientRect().top) < 4`,
       'the first turn did not come to the top',
-      10_000,
+      PATIENT,
     )
     sendX(korth.app, 'mousemove', '900', '500')
     await painted(driver())
@@ -373,7 +373,7 @@ describe('the conversation timeline', () => {
       driver(),
       'return location.pathname.startsWith("/session/") && !location.pathname.endsWith(arguments[0])',
       'the subtitle did not open the child session',
-      10_000,
+      PATIENT,
       demo,
     )
     await waitForScript(
@@ -421,7 +421,7 @@ describe('the conversation timeline', () => {
        return (seconds === null || seconds < arguments[0]) &&
          { seconds, attempt: document.querySelector('[data-slot="session-turn-retry-attempt"]')?.textContent ?? null }`,
       'the retry countdown neither counted down nor ended',
-      30_000,
+      PATIENT,
       first,
     )
     expect(later.seconds, 'the retry ended before its countdown moved').not.toBeNull()
@@ -448,11 +448,11 @@ describe('the conversation timeline', () => {
         const diff = document.querySelector('${review} [data-component="diff"]')
         const host = [diff, ...diff.querySelectorAll('*')].find((e) => e.shadowRoot)
         return host?.shadowRoot.querySelector('pre[data-diff-type]')?.getAttribute('data-diff-type') ?? null`)
-    await driver().wait(async () => (await layout()) === 'split', 10_000, 'the diff is not split')
+    await driver().wait(async () => (await layout()) === 'split', PATIENT, 'the diff is not split')
     await painted(driver())
     await korth.app.screenshot('review-split')
     await clickAt(korth.app, `${review} [data-slot="radio-group-item-label"]`, 0)
-    await driver().wait(async () => (await layout()) === 'single', 10_000, 'the diff did not turn unified')
+    await driver().wait(async () => (await layout()) === 'single', PATIENT, 'the diff did not turn unified')
     await painted(driver())
     await korth.app.screenshot('review-unified')
   })
@@ -520,7 +520,7 @@ describe('the conversation timeline', () => {
       driver(),
       `const s = document.querySelector('${SCROLLER}'); return s && s.scrollHeight > s.clientHeight + 400`,
       'the reply never outgrew the view',
-      30_000,
+      PATIENT,
     )
     // Five looks, each once the reply has grown by a few more lines and the page has drawn frames
     // since, in which a view that follows has come down with it.
@@ -530,7 +530,7 @@ describe('the conversation timeline', () => {
         driver(),
         `const h = document.querySelector('${SCROLLER}').scrollHeight; return h >= arguments[0] + 60 && h`,
         'the reply stopped growing',
-        30_000,
+        PATIENT,
         height,
       )
       await painted(driver())
@@ -546,12 +546,12 @@ describe('the conversation timeline', () => {
     const middle = await scrollerMiddle()
     await wheel(middle.x, middle.y, '4', 3)
     // The wheel took the view up, and its smooth scroll came to rest while the reply keeps growing below.
-    await waitForScript(driver(), 'return window.__e2eWentUp', 'the wheel did not scroll up', 30_000)
+    await waitForScript(driver(), 'return window.__e2eWentUp', 'the wheel did not scroll up', PATIENT)
     const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
     const gap = await fromBottom()
     // Nothing must take the view down: checked once the reply has grown well below the reader and the
     // page has drawn frames since, in which a view still following would have moved.
-    await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew below the reader')
+    await driver().wait(async () => (await fromBottom()) > gap + 200, PATIENT, 'the reply never grew below the reader')
     await painted(driver())
     expect(await scrollTop()).toBeLessThanOrEqual(top)
     await korth.app.screenshot('autoscroll-stopped')
@@ -584,13 +584,13 @@ describe('the conversation timeline', () => {
     await waitForScript(driver(), 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')', 'no retry shown')
     const middle = await scrollerMiddle()
     await wheel(middle.x, middle.y, '4', 4)
-    await driver().wait(async () => (await fromBottom()) > 300, 10_000, 'the wheel did not scroll up')
+    await driver().wait(async () => (await fromBottom()) > 300, PATIENT, 'the wheel did not scroll up')
     const top = await scrollRests(driver(), SCROLLER, 'after the wheel')
     const retrying = 'return !!document.querySelector(\'[data-slot="session-turn-retry-seconds"]\')'
     expect(await driver().executeScript(retrying), 'the retry ended before the reader scrolled').toBe(true)
     // The retry ends: the reply streams below the reader.
     const gap = await fromBottom()
-    await driver().wait(async () => (await fromBottom()) > gap + 200, 30_000, 'the reply never grew after the retry')
+    await driver().wait(async () => (await fromBottom()) > gap + 200, PATIENT, 'the reply never grew after the retry')
     // Frames drawn since the reply grew, in which a view that followed it would have moved.
     await painted(driver())
     expect(Math.abs((await scrollTop()) - top)).toBeLessThan(2)
@@ -650,7 +650,7 @@ describe('the conversation timeline', () => {
           driver(),
           `return document.getElementById('message-${first.other}').dataset.drawn === 'false'`,
           'the first turn stayed drawn',
-          30_000,
+          PATIENT,
         ),
       )
       // How far the turn lies below the view's top at each step of the way is noted.
@@ -685,7 +685,7 @@ describe('the conversation timeline', () => {
           await wheel(middle.x, middle.y, '5', 15)
           return driver().executeScript<boolean>(`return document.getElementById('message-${first.other}').dataset.drawn === 'false'`)
         },
-        30_000,
+        PATIENT,
         'the first turn stayed drawn',
       )
       await jumpToFirst()
@@ -777,7 +777,7 @@ describe('the conversation timeline', () => {
         driver(),
         'return window.__asked !== undefined && window.__asked + 1',
         'the session was never asked for again',
-        30_000,
+        PATIENT,
       )
       expect(frames - 1, 'frames drawn before the request').toBeGreaterThanOrEqual(2)
       await waitForScript(driver(), AT_BOTTOM, 'the session did not open at its bottom')
@@ -797,7 +797,7 @@ describe('the conversation timeline', () => {
       expect(point.inScroller).toBe(false)
       const before = await scrollTop()
       await wheel(point.x, point.y, '4', 3)
-      await driver().wait(async () => (await scrollTop()) < before - 50, 10_000, 'the wheel beside the composer scrolled nothing')
+      await driver().wait(async () => (await scrollTop()) < before - 50, PATIENT, 'the wheel beside the composer scrolled nothing')
       await painted(driver())
       await korth.app.screenshot('wheel-beside-composer')
     })

@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import { clickAt, indexOfText, openSession, painted, serverCall, waitForScript } from './session_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
 
@@ -102,26 +102,26 @@ describe('undo, redo and the model of the next prompt', () => {
       await clickAt(korth.app, EDITOR)
       type(text)
       key('Return')
-      await driver().wait(async () => (await userTexts()).some((m) => m.text === text), 20_000, `${text} never reached the server`)
+      await driver().wait(async () => (await userTexts()).some((m) => m.text === text), PATIENT, `${text} never reached the server`)
       await idle()
     }
     expect(await userTexts()).toEqual([
       { text: 'first prompt', model: 'scripted-mini' },
       { text: 'second prompt', model: 'scripted-mini' },
     ])
-    await driver().wait(async () => (await turns()) === 2, 30_000, 'the two turns never showed')
+    await driver().wait(async () => (await turns()) === 2, PATIENT, 'the two turns never showed')
 
     await palette('Undo')
     await closed()
-    await driver().wait(async () => (await turns()) === 1, 30_000, 'undo left the turn')
-    await driver().wait(async () => (await editorText()) === 'second prompt', 30_000, 'undo did not put the prompt back')
+    await driver().wait(async () => (await turns()) === 1, PATIENT, 'undo left the turn')
+    await driver().wait(async () => (await editorText()) === 'second prompt', PATIENT, 'undo did not put the prompt back')
     await painted(driver())
     await korth.app.screenshot('periphery-undo')
 
     await palette('Redo')
     await closed()
-    await driver().wait(async () => (await turns()) === 2, 30_000, 'redo did not bring the turn back')
-    await driver().wait(async () => (await editorText()) === '', 30_000, 'redo left the prompt in the composer')
+    await driver().wait(async () => (await turns()) === 2, PATIENT, 'redo did not bring the turn back')
+    await driver().wait(async () => (await editorText()) === '', PATIENT, 'redo left the prompt in the composer')
     await painted(driver())
     await korth.app.screenshot('periphery-redo')
   })

@@ -7,7 +7,7 @@ import path from 'node:path'
 import { By, until, type WebElement } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { contrastRatio } from '../shell/ui/theme/contrast'
-import { type AppSession, repoRoot, sendX } from './harness'
+import { type AppSession, PATIENT, repoRoot, sendX } from './harness'
 import { pixelsAt } from './screenshot_pixels'
 import { keysHandled, painted, watchKeys } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
@@ -35,8 +35,8 @@ describe('settings in the real window', () => {
   })
 
   const d = () => app.driver
-  const find = (css: string, timeout = 30_000) => d().wait(until.elementLocated(By.css(css)), timeout)
-  const gone = (css: string, timeout = 30_000) =>
+  const find = (css: string, timeout = PATIENT) => d().wait(until.elementLocated(By.css(css)), timeout)
+  const gone = (css: string, timeout = PATIENT) =>
     d().wait(async () => (await d().findElements(By.css(css))).length === 0, timeout, `${css} is still shown`)
   const text = (css: string) => d().executeScript<string>(`return document.querySelector(arguments[0])?.textContent ?? ''`, css)
   /** A real pointer click in the middle of the element (the window fills the screen at its origin). */
@@ -48,7 +48,7 @@ describe('settings in the real window', () => {
   const click = (element: WebElement) => pointAt(element, 'click', '1')
   const hover = (element: WebElement) => pointAt(element)
   /** The element under `css` whose text contains `label`. */
-  async function byText(css: string, label: string, timeout = 30_000): Promise<WebElement> {
+  async function byText(css: string, label: string, timeout = PATIENT): Promise<WebElement> {
     return d().wait(
       async () => {
         for (const element of await d().findElements(By.css(css))) if ((await element.getText()).includes(label)) return element
@@ -58,7 +58,7 @@ describe('settings in the real window', () => {
       `no ${css} reading "${label}"`,
     ) as Promise<WebElement>
   }
-  const toast = (label: string) => byText('[data-component="toast"]', label, 15_000)
+  const toast = (label: string) => byText('[data-component="toast"]', label, PATIENT)
   async function dismissToasts() {
     await d().executeScript(
       `document.querySelectorAll('[data-component="toast"] [data-slot="toast-close-button"]').forEach((b) => b.click())`,
@@ -82,7 +82,7 @@ describe('settings in the real window', () => {
         d().executeScript<boolean>(
           `return document.querySelector('[data-component="select-content"]')?.getAnimations({ subtree: true }).length === 0`,
         ),
-      30_000,
+      PATIENT,
       'the list never came to rest',
     )
   }
@@ -121,7 +121,7 @@ describe('settings in the real window', () => {
         const [off, on] = await pixelsAt(d(), shot, places as [number, number][])
         expect(contrastRatio(off, on)).toBeGreaterThanOrEqual(3)
       },
-      { timeout: 30_000, interval: 200 },
+      { timeout: PATIENT, interval: 200 },
     )
     // Back to the top of the tab, where the next tests find their settings.
     await d().executeScript(`document.querySelector('[data-setting="language"]')?.scrollIntoView({ block: 'center' })`)
@@ -132,7 +132,7 @@ describe('settings in the real window', () => {
     await openSelect('language')
     await click(await byText('[role="option"]', 'English'))
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'General', 30_000)
+    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'General', PATIENT)
     expect(await d().executeScript('return document.documentElement.lang')).toBe('en')
     expect(await text('[data-setting="language"] [data-slot="select-select-trigger-value"]')).toBe('English')
     // The command palette lists the settings command under the English title.
@@ -147,7 +147,7 @@ describe('settings in the real window', () => {
     await openSelect('language')
     await click(await byText('[role="option"]', 'Tieng Viet'))
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'Chung', 30_000)
+    await d().wait(async () => (await text('[data-slot="tabs-trigger"][data-selected]')) === 'Chung', PATIENT)
     expect(await d().executeScript('return document.documentElement.lang')).toBe('vi')
   })
 
@@ -157,17 +157,17 @@ describe('settings in the real window', () => {
     await openSelect('theme')
     for (const name of ['Dracula', 'Nord', 'Monokai']) {
       await hover(await byText('[role="option"]', name))
-      await d().wait(async () => (await theme()) === name.toLowerCase(), 30_000, `no preview of ${name}`)
+      await d().wait(async () => (await theme()) === name.toLowerCase(), PATIENT, `no preview of ${name}`)
     }
     sendX(app, 'key', 'Escape')
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await theme()) === 'qn-1', 30_000, 'the committed theme was not restored')
+    await d().wait(async () => (await theme()) === 'qn-1', PATIENT, 'the committed theme was not restored')
     await find('.settings-dialog')
 
     await openSelect('theme')
     await click(await byText('[role="option"]', 'Dracula'))
     await gone('[data-component="select-content"]')
-    await d().wait(async () => (await theme()) === 'dracula', 30_000)
+    await d().wait(async () => (await theme()) === 'dracula', PATIENT)
     expect(await d().executeScript(`return localStorage.getItem('quenra-theme-id')`)).toBe('dracula')
   })
 
@@ -198,7 +198,7 @@ describe('settings in the real window', () => {
     // process, with the plugin list the harness keeps across launches: about a second on a busy machine.
     const reached = (match: RegExp) =>
       d()
-        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), 30_000)
+        .wait(async () => (await played()).some((p) => p.playing && match.test(p.src)), PATIENT)
         .catch(async () => {
           throw new Error(
             `no preview of ${match} reached "playing": ${JSON.stringify((await played()).map((p) => ({ ...p, src: p.src.slice(0, 60) })))}`,
@@ -220,7 +220,7 @@ describe('settings in the real window', () => {
     const row = '[data-component="shortcut-row"][data-command="settings.open"] [data-slot="shortcut-keybind"]'
     expect(await text(row)).toBe('Ctrl+Comma')
     await click(await find(row))
-    await d().wait(async () => (await text(row)) === 'Nhấn phím', 30_000)
+    await d().wait(async () => (await text(row)) === 'Nhấn phím', PATIENT)
     sendX(app, 'key', 'ctrl+shift+p')
     const refused = await toast('Phím tắt đã được sử dụng')
     // The toast floats dark in Dracula's light mode too: its title must stand out from it.
@@ -238,7 +238,7 @@ describe('settings in the real window', () => {
     await app.screenshot('toast-dracula-light')
     expect(await text(row)).toBe('Nhấn phím')
     sendX(app, 'key', 'ctrl+alt+k')
-    await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', 30_000)
+    await d().wait(async () => (await text(row)) === 'Ctrl+Alt+K', PATIENT)
     await dismissToasts()
     await painted(d())
     await app.screenshot('settings-shortcuts')
@@ -266,10 +266,10 @@ describe('settings in the real window', () => {
     const focused = () =>
       d().executeScript<string>('return document.activeElement?.getAttribute("name") ?? document.activeElement?.outerHTML.slice(0, 80)')
     await d()
-      .wait(async () => (await focused()) === 'apiKey', 30_000)
+      .wait(async () => (await focused()) === 'apiKey', PATIENT)
       .catch(async () => expect(await focused(), 'the element with the focus').toBe('apiKey'))
     sendX(app, 'type', '--delay', '20', SECRET_KEY)
-    await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, 30_000, 'the typed key is not in its field')
+    await d().wait(async () => (await input.getAttribute('value')) === SECRET_KEY, PATIENT, 'the typed key is not in its field')
     await painted(d())
     await app.screenshot('provider-api-key-typed')
     sendX(app, 'key', 'Return')
@@ -309,7 +309,7 @@ describe('settings in the real window', () => {
       (await d().executeScript<boolean>(`return document.querySelector(arguments[0]).checked`, `${gpt5} input`)).toString()
     expect(await checked()).toBe('true')
     await click(await find(`${gpt5} [data-slot="switch-control"]`))
-    await d().wait(async () => (await checked()) === 'false', 30_000)
+    await d().wait(async () => (await checked()) === 'false', PATIENT)
     await painted(d())
     await app.screenshot('settings-models')
 
@@ -335,7 +335,7 @@ describe('settings in the real window', () => {
       })
       window.__tooltipWatch.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-expanded'] })
       window.__pressedAt = performance.now()`)
-    await click(await find('[data-slot="composer-model-button"]', 30_000))
+    await click(await find('[data-slot="composer-model-button"]', PATIENT))
     const names = '[data-component="model-selector-popover"] [data-slot="model-name"]'
     await find(names)
     const offered = await d().executeScript<string[]>(
@@ -350,7 +350,7 @@ describe('settings in the real window', () => {
         d().executeAsyncScript(
           `const done = arguments[0]; requestAnimationFrame(() => done(performance.now() - window.__pressedAt > 1000))`,
         ),
-      30_000,
+      PATIENT,
     )
     await painted(d())
     await app.screenshot('composer-model-choice')
@@ -370,7 +370,7 @@ describe('settings in the real window', () => {
 
     await click(await find('[data-component="provider-connected"][data-provider="openai"] [data-action="disconnect"]'))
     await toast('Đã ngắt kết nối OpenAI')
-    await find('[data-component="provider-popular"][data-provider="openai"]', 15_000)
+    await find('[data-component="provider-popular"][data-provider="openai"]', PATIENT)
     await gone('[data-component="provider-connected"][data-provider="openai"]')
     await painted(d())
     await app.screenshot('settings-providers')

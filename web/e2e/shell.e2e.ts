@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process'
 import { readdirSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, lastingFolders, launchApp, waitFor } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp, PATIENT, waitFor } from './harness'
 import { painted } from './session_driving'
 import { buildProbe } from './shell_probe/build_probe'
 
@@ -31,7 +31,7 @@ async function restartedFrom(display: string, before: { pid: string; helpers: st
       const now = processes(display)
       return now.pid === before.pid && now.helpers.some((h) => !before.helpers.includes(h))
     },
-    30_000,
+    PATIENT,
     250,
   )
 }
@@ -44,7 +44,7 @@ describe('shell in the real window', () => {
   const launch = async () => {
     app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(await freePort()) } })
     const d = app.driver
-    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     await d.executeScript(probe)
     return app
   }
@@ -65,7 +65,7 @@ describe('shell in the real window', () => {
     await driver.executeScript("window.__shellProbe.toast('Đã lưu cài đặt')")
     const text = await driver.wait(
       () => driver.executeScript<string | null>(`return document.querySelector('[data-component="toast"]')?.textContent ?? null`),
-      30_000,
+      PATIENT,
     )
     expect(text).toContain('Đã lưu cài đặt')
     await painted(driver)

@@ -10,7 +10,7 @@ import { By } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { painted } from './session_driving'
 import { buildProbe } from './shell_probe/build_probe'
-import { type AppSession, freePort, launchApp, repoRoot } from './harness'
+import { type AppSession, freePort, launchApp, PATIENT, repoRoot } from './harness'
 
 // Fixed, because the endpoint is compiled into the app.
 const RELEASE_PORT = 47651
@@ -47,7 +47,7 @@ describe('update offer', () => {
       detached: true,
     })
     await new Promise<void>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('the release stand-in did not start')), 20_000)
+      const timer = setTimeout(() => reject(new Error('the release stand-in did not start')), PATIENT)
       server!.stdout!.on('data', (d) => String(d).includes('listening') && (clearTimeout(timer), resolve()))
     })
   }, 900_000)
@@ -69,12 +69,12 @@ describe('update offer', () => {
       else process.env.KORTH_E2E_BINARY = previous
     }
     const d = app.driver
-    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await d.wait(async () => (await d.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     await d.executeScript(probe)
     await d.executeScript('window.__shellProbe.updateChecks()')
     const text = await d.wait(
       () => d.executeScript<string | null>(`return document.querySelector('[data-component="toast"]')?.textContent ?? null`),
-      15_000,
+      PATIENT,
     )
     expect(text).toContain('Update available')
     expect(text).toContain('A new version (1.2.0) is now available to install.')
@@ -93,7 +93,7 @@ describe('update offer', () => {
         d.executeScript<string | null>(
           `return document.querySelector('[data-component="toast"][data-variant="error"]')?.textContent ?? null`,
         ),
-      30_000,
+      PATIENT,
       'no error toast after the refused update',
     )
     expect(failed).toContain("The update's signature is for version 1.1.0, but the release server offers it as 1.2.0")

@@ -1,7 +1,7 @@
 // Driving the real-estate tabs where users meet them: in the side panel of an open session, with
 // the real pointer and wheel (xdotool) on the window, at the window sizes people use.
 import type { WebDriver } from 'selenium-webdriver'
-import { sendX, type AppSession } from './harness'
+import { type AppSession, PATIENT, sendX } from './harness'
 import { drawnRectOf, openSession, waitForScript } from './session_driving'
 import { createSession, type SignedInKorth } from './signed_in'
 
@@ -12,7 +12,7 @@ export async function windowSize(driver: WebDriver, width: number, height: numbe
   await driver.manage().window().setRect({ x: 0, y: 0, width, height })
   await driver.wait(
     () => driver.executeScript<boolean>('return window.innerWidth === arguments[0] && window.innerHeight === arguments[1]', width, height),
-    30_000,
+    PATIENT,
     `the window did not become ${width}×${height}`,
   )
 }
@@ -49,7 +49,7 @@ export async function pressField(app: AppSession, css: string, index = 0): Promi
         css,
         index,
       ),
-    20_000,
+    PATIENT,
     `${css} [${index}] never took the focus`,
   )
 }

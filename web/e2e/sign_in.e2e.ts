@@ -11,7 +11,7 @@ import { By, until } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, secondStart as startAgain, waitFor } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, lineFrom, PATIENT, secondStart as startAgain, waitFor } from './harness'
 import { clickToOpen, painted } from './session_driving'
 import { ACCOUNT_PORT, SITE_PORT } from './signed_in'
 
@@ -85,7 +85,7 @@ describe('sign-in', () => {
         ],
         { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress } },
       ).toString()
-    if (!(await waitFor(() => hasOwner().includes('boolean true'), 30_000, 100)))
+    if (!(await waitFor(() => hasOwner().includes('boolean true'), PATIENT, 100)))
       throw new Error('the keyring daemon never took its bus name')
     env = {
       ZELVO_PORT: String(port),
@@ -117,29 +117,29 @@ describe('sign-in', () => {
   /** A second start of the app with one argument, as the desktop does for a zelvo:// link. */
   const secondStart = (link: string) => startAgain(app!, [link], env)
 
-  async function find(css: string, timeout = 30_000) {
+  async function find(css: string, timeout = PATIENT) {
     return app!.driver.wait(until.elementLocated(By.css(css)), timeout)
   }
 
   it('shows the start screen, then the login screen, and signs in through the browser and a deep link', async () => {
     app = await launchApp({ env })
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     // The start-up screen while the server is not answering yet, and no login screen before it.
-    const gate = await find('[data-component="server-gate"]', 30_000)
+    const gate = await find('[data-component="server-gate"]', PATIENT)
     expect(await gate.getText()).toContain('Starting server...')
     expect(await driver.findElements(By.css('[data-component="login-screen"]'))).toHaveLength(0)
     // The flow needs the host's server supervisor and its deep-link forwarding.
     const probe = await invokeInPage(driver, 'ensure_server_started')
     expect(probe, 'the host did not answer ensure_server_started').toMatchObject({ ok: true })
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]')
-    await driver.wait(until.elementIsVisible(login), 30_000)
+    await driver.wait(until.elementIsVisible(login), PATIENT)
     expect(await login.getText()).toBe('Đăng nhập')
     await painted(driver)
     await app.screenshot('sign-in-login')
 
     await login.click()
-    await driver.wait(() => opened().length > 0, 15_000, 'the browser stand-in was never asked to open a page')
+    await driver.wait(() => opened().length > 0, PATIENT, 'the browser stand-in was never asked to open a page')
     const authorize = new URL(opened()[0])
     expect(`${authorize.origin}${authorize.pathname}`).toBe(`${account.issuer}/authorize`)
     expect(authorize.searchParams.get('redirect_uri')).toBe('zelvo://auth/callback')
@@ -154,7 +154,7 @@ describe('sign-in', () => {
         driver.executeScript<boolean>(
           `return [...document.querySelectorAll('[data-component="toast"]')].some((t) => t.textContent.includes('Liên kết đăng nhập đã hết hạn'))`,
         ),
-      30_000,
+      PATIENT,
       'the page never refused the link of another sign-in',
     )
     expect(account.grants.code).toBe(0)
@@ -193,7 +193,7 @@ describe('sign-in', () => {
       '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]',
       `return document.querySelector('[data-slot="sidebar-column"]').style.width !== '48px'`,
       'the sidebar',
-      30_000,
+      PATIENT,
     )
     const rowTexts = () =>
       driver.executeScript<string[]>(
@@ -204,7 +204,7 @@ describe('sign-in', () => {
         const texts = await rowTexts()
         return texts.some((t) => t.includes('E2E second session')) && texts.some((t) => t.includes('E2E first session'))
       },
-      20_000,
+      PATIENT,
       'the sidebar never listed the server sessions',
     )
     const shot = await app.screenshot('sign-in-shell')
@@ -235,13 +235,13 @@ describe('sign-in', () => {
     app = await launchApp({ env })
     // The sealed tokens of the earlier runs cannot be opened now: the login screen, as after a sign-out.
     const login = await find('[data-component="login-screen"] [data-slot="login-button"]', 45_000)
-    await app.driver.wait(until.elementIsVisible(login), 30_000)
+    await app.driver.wait(until.elementIsVisible(login), PATIENT)
     const tokenFile = findFile(env.XDG_DATA_HOME, 'auth.dat')!
     const sealedBefore = JSON.parse(readFileSync(tokenFile, 'utf8')).zelvo_auth_tokens as string
 
     const before = opened().length
     await login.click()
-    await app.driver.wait(() => opened().length > before, 15_000, 'the browser stand-in was never asked to open a page')
+    await app.driver.wait(() => opened().length > before, PATIENT, 'the browser stand-in was never asked to open a page')
     const { code, state } = await answerInBrowser(opened()[before])
     expect(await secondStart(`zelvo://auth/callback?code=${encodeURIComponent(code)}&state=${encodeURIComponent(state)}`)).toBe(0)
     await find('[data-component="app-frame"]')

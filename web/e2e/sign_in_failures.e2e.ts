@@ -7,7 +7,7 @@ import path from 'node:path'
 import { By, until, type WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startAccountServer } from '../../standin/maker-services/src/account/account_server'
-import { type AppSession, freePort, lastingFolders, launchApp, secondStart } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp, PATIENT, secondStart } from './harness'
 import { painted } from './session_driving'
 
 const systemDataDirs = () => (process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share').split(':').filter(Boolean)
@@ -88,7 +88,7 @@ describe('sign-in that cannot go on', () => {
     const { driver } = app
     const login = await driver.findElement(By.css('[data-component="login-screen"] [data-slot="login-button"]'))
     await login.click()
-    await driver.wait(async () => (await toastTexts(driver)).length === 1, 30_000, 'no toast after pressing Đăng nhập')
+    await driver.wait(async () => (await toastTexts(driver)).length === 1, PATIENT, 'no toast after pressing Đăng nhập')
     const [first] = await toastTexts(driver)
     expect(first).toContain('Không mở được trình duyệt')
     expect(first.split('/authorize?'), 'the address is shown once').toHaveLength(2)
@@ -101,12 +101,12 @@ describe('sign-in that cannot go on', () => {
 
     // A second press replaces the pending sign-in; the first page's link then no longer signs in.
     await login.click()
-    await driver.wait(async () => (await toastTexts(driver)).length === 2, 30_000, 'no toast after the second press')
+    await driver.wait(async () => (await toastTexts(driver)).length === 2, PATIENT, 'no toast after the second press')
     expiredState = new URL(address!).searchParams.get('state')!
     expect(await secondStart(app, [`zelvo://auth/callback?code=from-first-page&state=${encodeURIComponent(expiredState)}`], env)).toBe(0)
     await driver.wait(
       async () => (await toastTexts(driver)).some((t) => t.includes('Liên kết đăng nhập đã hết hạn')),
-      30_000,
+      PATIENT,
       'the link of the first press failed without a word',
     )
     // The service is still down: the login screen still says so.
@@ -127,7 +127,7 @@ describe('sign-in that cannot go on', () => {
         .findElement(By.css('[data-component="login-screen"] [data-slot="login-notice"]'))
         .getText()
         .catch(() => '')
-    await driver.wait(async () => (await notice()).includes('việc đăng nhập chưa hoàn tất'), 30_000, 'the notice never said so')
+    await driver.wait(async () => (await notice()).includes('việc đăng nhập chưa hoàn tất'), PATIENT, 'the notice never said so')
     expect(await notice()).not.toContain('vẫn được giữ')
     // The pair stored before is no part of this sign-in: it stays (protected by now), to be tried again.
     expect(JSON.parse(readFileSync(authFile, 'utf8')).zelvo_auth_tokens).toEqual(expect.any(String))

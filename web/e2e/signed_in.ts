@@ -6,7 +6,7 @@ import path from 'node:path'
 import { startAccountServer, type AccountServer } from '../../standin/maker-services/src/account/account_server'
 import { STAND_IN_PORTS } from '../../standin/maker-services/src/ports'
 import { startSiteServer, type SiteServer } from '../../standin/maker-services/src/site/site_server'
-import { type AppSession, freePort, lastingFolders, launchApp } from './harness'
+import { type AppSession, freePort, lastingFolders, launchApp, PATIENT } from './harness'
 
 /** The addresses a plain build points the sign-in and the release notes at (shell/maker_urls.ts). */
 export const ACCOUNT_PORT = STAND_IN_PORTS.account
@@ -66,7 +66,7 @@ export async function launchSignedIn(options: { env?: Record<string, string | un
     const launch = async () => {
       app = await launchApp({ env: { ...xdg, ZELVO_PORT: String(port), DBUS_SESSION_BUS_ADDRESS: '', ...options.env }, cwd: options.cwd })
       const { driver } = app
-      await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+      await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
       await driver
         .wait(
           () => driver.executeScript<boolean>('return !!document.querySelector(\'[data-component="app-frame"]\')'),

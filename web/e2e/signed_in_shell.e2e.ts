@@ -3,7 +3,7 @@
 // server leaving the sidebar. One launch serves the whole file.
 import type { WebDriver } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import { clickToOpen, openSession, painted, waitForScript } from './session_driving'
 import { press, windowSize } from './side_panel_driving'
 import { createSession, launchSignedIn, type SignedInKorth } from './signed_in'
@@ -35,7 +35,7 @@ describe('the signed-in shell', () => {
   it('opens the palette and the settings with their keys, and runs a command from the palette', async () => {
     const { app } = korth
     const { driver } = app
-    const waitForDialog = (what: string, check: () => Promise<boolean>) => driver.wait(check, 30_000, what)
+    const waitForDialog = (what: string, check: () => Promise<boolean>) => driver.wait(check, PATIENT, what)
 
     sendX(app, 'key', 'ctrl+shift+p')
     await waitForDialog('Ctrl+Shift+P did not open the command palette', () => isPalette(driver))
@@ -73,9 +73,9 @@ describe('the signed-in shell', () => {
       '[data-slot="sidebar-column"] [aria-label="Expand sidebar"]',
       `return document.querySelector('[data-slot="sidebar-column"]').getBoundingClientRect().width > 48`,
       'the sidebar',
-      30_000,
+      PATIENT,
     )
-    await driver.wait(async () => (await columnWidth()) === 280, 30_000, 'the sidebar did not settle at its default width')
+    await driver.wait(async () => (await columnWidth()) === 280, PATIENT, 'the sidebar did not settle at its default width')
 
     const handle = (await rectOf(driver, '[data-component="resize-handle"]'))!
     const column = (await rectOf(driver, '[data-slot="sidebar-column"]'))!
@@ -100,10 +100,10 @@ describe('the signed-in shell', () => {
       'mouseup',
       '1',
     )
-    await driver.wait(async () => (await columnWidth()) === 340, 30_000, 'dragging the handle 60 px did not widen the sidebar to 340 px')
+    await driver.wait(async () => (await columnWidth()) === 340, PATIENT, 'dragging the handle 60 px did not widen the sidebar to 340 px')
     // Past the maximum the width stops at 400 px.
     sendX(app, 'mousemove', String(x + 60), String(y), 'mousedown', '1', 'mousemove', String(x + 400), String(y), 'mouseup', '1')
-    await driver.wait(async () => (await columnWidth()) === 400, 30_000, 'the sidebar did not stop at 400 px')
+    await driver.wait(async () => (await columnWidth()) === 400, PATIENT, 'the sidebar did not stop at 400 px')
     // Resting on the handle shows its line on the sidebar's edge.
     const moved = (await rectOf(driver, '[data-component="resize-handle"]'))!
     sendX(app, 'mousemove', String(Math.round(moved.x + moved.width / 2)), String(y))
@@ -122,7 +122,7 @@ describe('the signed-in shell', () => {
       )
     await driver.wait(
       async () => (await rowTexts()).some((t) => t.includes('E2E deleted session')),
-      20_000,
+      PATIENT,
       'the sidebar never listed the new sessions',
     )
 
@@ -133,7 +133,7 @@ describe('the signed-in shell', () => {
     expect(deleted.ok).toBe(true)
     await driver.wait(
       async () => !(await rowTexts()).some((t) => t.includes('E2E deleted session')),
-      30_000,
+      PATIENT,
       'the deleted session stayed in the sidebar',
     )
     expect((await rowTexts()).some((t) => t.includes('E2E kept session'))).toBe(true)
@@ -170,7 +170,7 @@ describe('the signed-in shell', () => {
       await app.screenshot(`narrow-shell-title-${height}`)
 
       await press(app, '[data-slot="main-pane"] > [aria-label="Menu"]')
-      await driver.wait(async () => (await sheetX()) === 0, 30_000, 'the menu sheet did not slide in')
+      await driver.wait(async () => (await sheetX()) === 0, PATIENT, 'the menu sheet did not slide in')
       const hidden = await driver.executeScript<string[]>(
         `return [...document.querySelectorAll('[data-slot="mobile-sheet"] a, [data-slot="mobile-sheet"] button')].flatMap((control) => {
            const r = control.getBoundingClientRect(), at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
@@ -192,7 +192,7 @@ describe('the signed-in shell', () => {
         const sheet = await rectOf(driver, '[data-slot="mobile-sheet"]')
         return !sheet || sheet.x + sheet.width <= 0
       }
-      await driver.wait(sheetGone, 30_000, 'the menu sheet stayed')
+      await driver.wait(sheetGone, PATIENT, 'the menu sheet stayed')
     }
   })
 })

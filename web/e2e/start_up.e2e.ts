@@ -2,7 +2,7 @@ import { existsSync, statSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, freePort, invokeInPage, launchApp, windowTitles } from './harness'
+import { type AppSession, freePort, invokeInPage, launchApp, PATIENT, windowTitles } from './harness'
 
 describe('start-up', () => {
   let app: AppSession
@@ -18,13 +18,13 @@ describe('start-up', () => {
 
   it('shows the embedded page with the start-up values and the command bridge', async () => {
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     expect(await driver.getTitle()).toBe('Korth')
     expect(windowTitles(app)).toContain('Korth')
     // The window takes the primary monitor's logical size (the test display is 1920 x 1080 at scale 1).
     expect(await driver.executeScript('return [window.innerWidth, window.innerHeight]')).toEqual([1920, 1080])
     // The page's own module ran and rendered into the mount element.
-    await driver.wait(() => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'), 15_000)
+    await driver.wait(() => driver.executeScript<boolean>('return document.getElementById("root")?.childElementCount > 0'), PATIENT)
 
     const zelvo = await driver.executeScript<{ port: number; updaterEnabled: boolean }>('return window.__ZELVO__')
     expect(zelvo.port).toBe(port)
@@ -65,7 +65,7 @@ describe('start-up', () => {
       await driver.executeScript(`localStorage.setItem('e2e', 'kept')
         return [isSecureContext, typeof crypto.randomUUID(), localStorage.getItem('e2e')]`),
     ).toEqual([true, 'string', 'kept'])
-    await driver.wait(() => existsSync(path.join(app.dataHome, 'io.kor.desktop')), 30_000)
+    await driver.wait(() => existsSync(path.join(app.dataHome, 'io.kor.desktop')), PATIENT)
 
     const shot = await app.screenshot('start-up')
     expect(statSync(shot).size).toBeGreaterThan(1000)

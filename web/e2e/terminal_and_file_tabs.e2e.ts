@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { sendX } from './harness'
+import { PATIENT, sendX } from './harness'
 import { clickAt, painted, rectOf, serverCall, waitForScript } from './session_driving'
 import { launchSignedIn, type SignedInKorth } from './signed_in'
 import { connectedAfter, type Pty, shellDid, socketOpens, watchSockets } from './terminal_driving'
@@ -87,7 +87,7 @@ describe('terminal panes and file tabs', () => {
       driver(),
       `return [...document.querySelectorAll('[data-slot="list-item"]')].some((row) => row.dataset.key === arguments[0])`,
       `the dialog never listed ${file}`,
-      20_000,
+      PATIENT,
       file,
     )
     // Enter opens the best match: the row typed for has to be the active one.
@@ -95,7 +95,7 @@ describe('terminal panes and file tabs', () => {
       driver(),
       `return document.querySelector('[data-slot="list-item"][data-active="true"]')?.dataset.key === arguments[0]`,
       `${file} was not the best match`,
-      20_000,
+      PATIENT,
       file,
     )
     key('Return')
@@ -137,7 +137,7 @@ describe('terminal panes and file tabs', () => {
       ),
     ).toBe(true)
     await driver()
-      .wait(async () => (await selectedTabOutside())?.outside === 0, 30_000)
+      .wait(async () => (await selectedTabOutside())?.outside === 0, PATIENT)
       .catch(async () => {
         throw new Error(`the last opened tab is out of view: ${JSON.stringify(await selectedTabOutside())}`)
       })
@@ -146,8 +146,8 @@ describe('terminal panes and file tabs', () => {
     await korth.app.screenshot('file-tabs-opened-tab-in-view')
     // Opening the first one again scrolls back to it.
     await openFromDialog('chapter-1-', CHAPTERS[0])
-    await driver().wait(async () => (await selectedTabOutside())?.name === CHAPTERS[0], 30_000, 'the first tab was not chosen again')
-    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, 30_000, 'the first tab stayed out of view')
+    await driver().wait(async () => (await selectedTabOutside())?.name === CHAPTERS[0], PATIENT, 'the first tab was not chosen again')
+    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, PATIENT, 'the first tab stayed out of view')
     expect(await driver().executeScript<number>(count(FILE_TABS))).toBe(CHAPTERS.length)
     await painted(driver())
     await korth.app.screenshot('file-tabs-reopened-tab-in-view')
@@ -157,7 +157,7 @@ describe('terminal panes and file tabs', () => {
     await watchSockets(driver())
     await clickColumn()
     key('ctrl+grave')
-    await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not open with a terminal', 30_000)
+    await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not open with a terminal', PATIENT)
     await connectedAfter(driver(), 0, 'the first terminal never connected')
     await clickAt(korth.app, TERMINAL)
     type('echo EARLIER-$((40+2)); touch earlier-done\n')
@@ -201,7 +201,7 @@ describe('terminal panes and file tabs', () => {
       driver(),
       `return [...document.querySelectorAll('[data-slot="file-tab-name"]')].some((n) => n.textContent === arguments[0])`,
       'the quoted file got no tab',
-      20_000,
+      PATIENT,
       QUOTED,
     )
     await waitForScript(driver(), fileShows('holds a quote'), 'the quoted file never showed')
@@ -219,28 +219,28 @@ describe('terminal panes and file tabs', () => {
           `${FILE_TABS} [data-slot="file-tab-name"]`,
         )
         return names.length === CHAPTERS.length + 1 && names.includes(QUOTED)
-      }, 30_000)
+      }, PATIENT)
       .catch(() => {
         throw new Error(`the stored tabs did not come back: ${JSON.stringify(names)}`)
       })
     const quoted = names.indexOf(QUOTED)
     await clickAt(korth.app, `${FILE_TABS} [data-slot="file-tab-name"]`, quoted)
-    await waitForScript(driver(), fileShows('holds a quote'), 'the quoted file did not show after the restart', 30_000)
+    await waitForScript(driver(), fileShows('holds a quote'), 'the quoted file did not show after the restart', PATIENT)
     // The tab clicked stays in view.
-    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, 30_000, 'the clicked tab went out of view')
+    await driver().wait(async () => (await selectedTabOutside())?.outside === 0, PATIENT, 'the clicked tab went out of view')
     expect(await driver().executeScript<number>(count('[data-component="error-page"]'))).toBe(0)
     await painted(driver())
     await korth.app.screenshot('file-tab-quote-after-restart')
 
     // The terminal's shell ended with the old server: the tab gets a new one that answers.
-    await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not come back', 30_000)
+    await waitForScript(driver(), count(`${TERMINAL} canvas`), 'the terminal panel did not come back', PATIENT)
     let ptys: Pty[] = []
     await driver()
       .wait(async () => {
         ptys = (await serverCall(korth.server, 'GET', '/pty')) as Pty[]
         // A pane reports its size once its socket is open.
         return ptys.some((pty) => !before.includes(pty.id) && (pty.size.cols !== 80 || pty.size.rows !== 24))
-      }, 30_000)
+      }, PATIENT)
       .catch(() => {
         throw new Error(`no terminal of the new server was connected: ${JSON.stringify(ptys)}`)
       })

@@ -2,6 +2,7 @@
 // having run what was typed (a command ends by making a file the test waits for).
 import { existsSync } from 'node:fs'
 import type { WebDriver } from 'selenium-webdriver'
+import { PATIENT } from './harness'
 
 /** A terminal as the server lists it (GET /pty): a pane reports its size once its socket is open. */
 export interface Pty {
@@ -27,10 +28,10 @@ export const socketOpens = (driver: WebDriver) => driver.executeScript<number>('
 
 /** Until the page has opened more terminal sockets than `opens`. */
 export async function connectedAfter(driver: WebDriver, opens: number, what: string): Promise<void> {
-  await driver.wait(async () => (await socketOpens(driver)) > opens, 30_000, what)
+  await driver.wait(async () => (await socketOpens(driver)) > opens, PATIENT, what)
 }
 
 /** Until the shell has made `file`, as the last of the commands typed before it. */
 export async function shellDid(driver: WebDriver, file: string, what: string): Promise<void> {
-  await driver.wait(async () => existsSync(file), 30_000, what)
+  await driver.wait(async () => existsSync(file), PATIENT, what)
 }

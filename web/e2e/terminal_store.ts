@@ -3,6 +3,7 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
+import { PATIENT } from './harness'
 
 export interface StoredTerminal {
   id: string
@@ -38,7 +39,7 @@ export async function savedScreen(
 ): Promise<string> {
   let buffer = ''
   await driver
-    .wait(async () => matches((buffer = tab()?.buffer ?? '')), 20_000)
+    .wait(async () => matches((buffer = tab()?.buffer ?? '')), PATIENT)
     .catch(() => {
       throw new Error(`${what}; the saved screen was ${JSON.stringify(buffer.slice(-2000))}`)
     })

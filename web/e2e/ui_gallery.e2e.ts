@@ -4,7 +4,7 @@ import path from 'node:path'
 import type { WebDriver } from 'selenium-webdriver'
 import { By } from 'selenium-webdriver'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp } from './harness'
+import { type AppSession, launchApp, PATIENT } from './harness'
 
 // The kit gallery in the real window, in light and dark, and a chosen theme across a restart.
 // Both runs share one data folder so the webview's local storage survives the restart.
@@ -15,9 +15,9 @@ describe('kit gallery and themes', () => {
   const launch = () => launchApp({ env: { XDG_DATA_HOME: dataHome } })
 
   async function openGallery(driver: WebDriver) {
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     await driver.executeScript(`location.hash = '#/kit-gallery'; location.reload()`)
-    await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="kit-gallery"]')`), 15_000)
+    await driver.wait(() => driver.executeScript<boolean>(`return !!document.querySelector('[data-component="kit-gallery"]')`), PATIENT)
   }
 
   const rootState = (driver: WebDriver) =>
@@ -52,7 +52,7 @@ describe('kit gallery and themes', () => {
     const looks: Record<string, string> = {}
     for (const scheme of ['light', 'dark']) {
       await driver.findElement(By.css(`[data-gallery-scheme="${scheme}"]`)).click()
-      await driver.wait(async () => (await rootState(driver)).scheme === scheme, 30_000)
+      await driver.wait(async () => (await rootState(driver)).scheme === scheme, PATIENT)
       const state = await rootState(driver)
       expect(state.theme).toBe('qn-1')
       looks[scheme] = state.background
@@ -68,9 +68,9 @@ describe('kit gallery and themes', () => {
       const items = await driver.findElements(By.css('[data-slot="select-select-item"]'))
       for (const item of items) if ((await item.getText()).trim() === 'Dracula') return item
       return undefined
-    }, 30_000)
+    }, PATIENT)
     await option!.click()
-    await driver.wait(async () => (await rootState(driver)).theme === 'dracula', 30_000)
+    await driver.wait(async () => (await rootState(driver)).theme === 'dracula', PATIENT)
     const chosen = await rootState(driver)
     expect(await driver.executeScript(`return localStorage.getItem('quenra-theme-id')`)).toBe('dracula')
     // Closing right after the change keeps it: the app writes local storage on its way out.
@@ -79,12 +79,12 @@ describe('kit gallery and themes', () => {
 
     app = await launch()
     const next = app.driver
-    await next.wait(async () => (await next.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
-    await next.wait(() => next.executeScript<boolean>(`return document.getElementById('root')?.childElementCount > 0`), 15_000)
+    await next.wait(async () => (await next.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
+    await next.wait(() => next.executeScript<boolean>(`return document.getElementById('root')?.childElementCount > 0`), PATIENT)
     // The start-up script in the page shell paints the stored theme before any module runs; by the
     // time the page has content the Theme context may already have taken over from it.
     expect(await next.executeScript(`return !!document.getElementById('qn-theme-preload-script')`)).toBe(true)
-    await next.wait(async () => (await rootState(next)).theme === 'dracula', 30_000)
+    await next.wait(async () => (await rootState(next)).theme === 'dracula', PATIENT)
     expect(await rootState(next)).toMatchObject({ theme: 'dracula', scheme: 'dark' })
     expect(await next.executeScript(`return getComputedStyle(document.documentElement).getPropertyValue('--background-base').trim()`)).toBe(
       '#14151f',

@@ -2,7 +2,7 @@ import { type ChildProcess, execFileSync, spawn } from 'node:child_process'
 import { existsSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
-import { type AppSession, displayShot, lastingFolders, launchApp, repoRoot, sendX, waitFor } from './harness'
+import { type AppSession, displayShot, lastingFolders, launchApp, PATIENT, repoRoot, sendX, waitFor } from './harness'
 
 /** "#rrggbb" with no channel above a quarter of full light. */
 const isDark = (hex: string) => Math.max(...[1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16))) < 64
@@ -69,7 +69,7 @@ describe('window look', () => {
       // The page has painted once two frames have gone by; the watcher has seen all until then once it
       // reports the colour the corner now shows.
       await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
-      const caughtUp = await waitFor(() => reported().at(-1) === displayShot(app!, 'window-dark-start', [[20, 20]])[0], 30_000)
+      const caughtUp = await waitFor(() => reported().at(-1) === displayShot(app!, 'window-dark-start', [[20, 20]])[0], PATIENT)
       expect(caughtUp, `the watcher saw ${reported().join(' ')}; ${ended} ${complaints}`).toBe(true)
     } finally {
       watcher?.kill()
@@ -99,13 +99,17 @@ describe('window look', () => {
 
   it('offers no browser menu (back, forward, stop, reload) on a right-click', async () => {
     const { driver } = app!
-    await driver.wait(() => driver.executeScript<boolean>(`return document.readyState === 'complete'`), 30_000)
+    await driver.wait(() => driver.executeScript<boolean>(`return document.readyState === 'complete'`), PATIENT)
     await driver.executeScript(
       `window.__e2eMenuAsked = false; addEventListener('contextmenu', () => (window.__e2eMenuAsked = true), { once: true })`,
     )
     sendX(app!, 'mousemove', '300', '300', 'click', '3')
     // The page has the click before the window asks for a menu: from then on, a menu would show within this.
-    await driver.wait(() => driver.executeScript<boolean>('return window.__e2eMenuAsked'), 30_000, 'the right-click never reached the page')
+    await driver.wait(
+      () => driver.executeScript<boolean>('return window.__e2eMenuAsked'),
+      PATIENT,
+      'the right-click never reached the page',
+    )
     await new Promise((r) => setTimeout(r, 700))
     displayShot(app!, 'context-menu-page')
     expect(menus()).toEqual([])
@@ -122,7 +126,7 @@ describe('window look', () => {
       field.focus()
       field.select()`)
     sendX(app!, 'mousemove', '80', '60', 'click', '3')
-    expect(await waitFor(() => menus().length === 1, 30_000)).toBe(true)
+    expect(await waitFor(() => menus().length === 1, PATIENT)).toBe(true)
     displayShot(app!, 'context-menu-text-field')
     sendX(app!, 'key', 'Escape')
   })

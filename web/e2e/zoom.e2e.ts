@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type AppSession, launchApp, sendX } from './harness'
+import { type AppSession, launchApp, PATIENT, sendX } from './harness'
 
 describe('page zoom keys', () => {
   let app: AppSession
@@ -13,7 +13,7 @@ describe('page zoom keys', () => {
 
   it('zooms with Ctrl =, Ctrl -, Ctrl 0 and Ctrl + wheel', async () => {
     const { driver } = app
-    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), 15_000)
+    await driver.wait(async () => (await driver.getCurrentUrl()).startsWith('korth://localhost/'), PATIENT)
     // The layout width shrinks as the page zoom grows: 1920 px of window at 110 % is 1745 CSS px.
     const width = () => driver.executeScript<number>('return window.innerWidth')
     const full = await width()
@@ -28,7 +28,7 @@ describe('page zoom keys', () => {
       sendX(app, ...input)
       let seen = 0
       await driver
-        .wait(async () => (seen = await width()) === expected, 5_000)
+        .wait(async () => (seen = await width()) === expected, PATIENT)
         .catch(() => expect(seen, `after ${input.join(' ')}`).toBe(expected))
     }
   })

@@ -1,14 +1,15 @@
 // The bar across the top of the session page: the session selector (with the way back to the parent
 // of a sub-session), the new-chat link and the side panel's toggle. It sends nothing to the server.
 import { A, useNavigate, useParams } from '@solidjs/router'
-import { createMemo, createSignal, Show, type JSX } from 'solid-js'
+import { createMemo, Show, type JSX } from 'solid-js'
 import { useSync } from '../../client/contexts'
 import type { Session } from '../../client/types'
 import { useCommand } from '../../shell/command'
 import { useLayout } from '../../shell/layout'
-import { Button, Icon, IconButton, KeybindTooltip, Select, Tooltip, type IconName } from '../../shell/ui'
+import { IconButton, KeybindTooltip, Select, Tooltip } from '../../shell/ui'
 import { createMediaQuery } from '../diff/media_query'
 import { headerSessions } from './header_sessions'
+import { PanelToggle } from './panel_toggle'
 import './session_header.css'
 
 export function SessionHeader(): JSX.Element {
@@ -85,31 +86,5 @@ export function SessionHeader(): JSX.Element {
         </Show>
       </div>
     </header>
-  )
-}
-
-function PanelToggle(props: { open: boolean; onToggle: () => void }): JSX.Element {
-  const [hovered, setHovered] = createSignal(false)
-  const [pressed, setPressed] = createSignal(false)
-  const icon = (): IconName => {
-    const side = props.open ? 'right' : 'left'
-    if (pressed()) return `layout-${side}-full`
-    if (hovered()) return `layout-${side}-partial`
-    return `layout-${side}`
-  }
-  return (
-    <Button
-      variant="ghost"
-      data-slot="session-header-panel-toggle"
-      aria-label="Toggle sidebar"
-      aria-pressed={props.open}
-      onPointerEnter={() => setHovered(true)}
-      onPointerLeave={() => (setHovered(false), setPressed(false))}
-      onPointerDown={() => setPressed(true)}
-      onPointerUp={() => setPressed(false)}
-      onClick={() => props.onToggle()}
-    >
-      <Icon name={icon()} size="small" />
-    </Button>
   )
 }
